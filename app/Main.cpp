@@ -1,0 +1,3 @@
+#include "app/CindralApplication.h"
+
+START_JUCE_APPLICATION (cindral::CindralApplication)

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace testing_support
+{
+/** The temporary HOME this test process runs in (removed when it ends). */
+juce::File testHome();
+
+/** The build tree's root folder. */
+juce::File buildFolder();
+
+/** The project's own test VST3 bundles (exact bundle folder, no trailing slash). */
+juce::File testPluginBundle();       ///< made by an "other maker": sandboxed by default
+juce::File makerTestPluginBundle();  ///< made by "Halvo Audio": runs in the application
+
+/** An executable built by this project (tools/, app/) by its target name. */
+juce::File builtExecutable (const juce::String& name);
+
+/** A fresh, empty folder inside the test HOME. */
+juce::File makeTempFolder (const juce::String& prefix);
+
+/** Runs the message loop for up to ms milliseconds or until done() is true. */
+bool pumpMessagesUntil (std::function<bool()> done, int ms);
+
+/** URIs of real LV2 plug-ins that Debian packages install (x42-plugins, lsp-plugins-lv2). */
+namespace lv2
+{
+    inline constexpr const char* x42Delay = "http://gareus.org/oss/lv2/nodelay";
+    inline constexpr const char* lspCompressorMono = "http://lsp-plug.in/plugins/lv2/compressor_mono";
+    inline constexpr const char* lspSidechainCompressorMono = "http://lsp-plug.in/plugins/lv2/sc_compressor_mono";
+    inline constexpr const char* lspSidechainCompressorStereo = "http://lsp-plug.in/plugins/lv2/sc_compressor_stereo";
+}
+} // namespace testing_support

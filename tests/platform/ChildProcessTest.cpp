@@ -1,0 +1,80 @@
+#include "platform/ChildProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/wait.h>
+
+namespace
+{
+bool hasZombie (pid_t pid)
+{
+    auto stat = juce::File ("/proc/" + juce::String (pid) + "/stat").loadFileAsString();
+    return stat.fromLastOccurrenceOf (")", false, false).trim().startsWith ("Z");
+}
+} // namespace
+
+TEST (ChildProcess, ReportsExitStatusAndLeavesNoZombie)
+{
+    struct Case { const char* script; int status; bool bySignal; };
+    const Case cases[] = {
+        { "exit 0", 0, false },
+        { "exit 7", 7, false },
+        { "kill -SEGV $$", -SIGSEGV, true },
+    };
+
+    for (auto& c : cases)
+    {
+        platform::ChildProcess child;
+        ASSERT_TRUE (child.start ({ "/bin/sh", "-c", c.script }));
+        const auto pid = child.getPid();
+        ASSERT_TRUE (child.waitForExit (5000)) << c.script;
+        EXPECT_EQ (child.getExitStatus(), c.status) << c.script;
+        EXPECT_EQ (child.endedBySignal(), c.bySignal) << c.script;
+        EXPECT_FALSE (child.isRunning());
+        EXPECT_FALSE (hasZombie (pid)) << c.script;
+    }
+}
+
+TEST (ChildProcess, KillEndsAHungChildAndReapsIt)
+{
+    platform::ChildProcess child;
+    ASSERT_TRUE (child.start ({ "/bin/sleep", "60" }));
+    const auto pid = child.getPid();
+    EXPECT_TRUE (child.isRunning());
+    EXPECT_FALSE (child.waitForExit (50));
+
+    child.kill();
+    EXPECT_FALSE (child.isRunning());
+    EXPECT_EQ (child.getExitStatus(), -SIGKILL);
+    EXPECT_EQ (waitpid (pid, nullptr, WNOHANG), -1) << "already reaped";
+}
+
+TEST (ChildProcess, DestructorKillsAndReaps)
+{
+    pid_t pid = 0;
+    {
+        platform::ChildProcess child;
+        ASSERT_TRUE (child.start ({ "/bin/sleep", "60" }));
+        pid = child.getPid();
+    }
+    EXPECT_FALSE (juce::File ("/proc/" + juce::String (pid)).exists() && hasZombie (pid));
+    EXPECT_EQ (waitpid (pid, nullptr, WNOHANG), -1);
+}
+
+TEST (ChildProcess, ChildOutputIsNotPipedBack)
+{
+    // A child printing megabytes must finish even though nobody reads its output.
+    platform::ChildProcess child;
+    ASSERT_TRUE (child.start ({ "/bin/sh", "-c", "head -c 4000000 /dev/zero" }));
+    EXPECT_TRUE (child.waitForExit (10000));
+    EXPECT_EQ (child.getExitStatus(), 0);
+}
+
+TEST (ChildProcess, MissingExecutableFailsToStart)
+{
+    platform::ChildProcess child;
+    EXPECT_FALSE (child.start ({ "/nonexistent/worker" }));
+    EXPECT_FALSE (child.start ({}));
+    EXPECT_EQ (child.getPid(), 0);
+}

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test. GUI tests need a
+# display, so the whole run happens inside a virtual X server.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash tools/build.sh
+
+jobs=$(nproc 2>/dev/null || echo 2)
+xvfb-run -a -s "-screen 0 1920x1080x24" \
+  ctest --test-dir build --output-on-failure --parallel "$jobs" "$@"
