@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake g++ make pkg-config git
+  cmake g++ make pkg-config git ccache
   juce-modules-source
   libasound2-dev libjack-jackd2-dev
   libfreetype-dev libfontconfig1-dev

@@ -8,4 +8,4 @@ bash tools/build.sh
 
 jobs=$(nproc 2>/dev/null || echo 2)
 xvfb-run -a -s "-screen 0 1920x1080x24" \
-  ctest --test-dir build --output-on-failure --parallel "$jobs" "$@"
+  ctest --test-dir "${PONDERA_BUILD_DIR:-build}" --output-on-failure --parallel "$jobs" "$@"
