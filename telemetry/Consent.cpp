@@ -1,0 +1,162 @@
+#include "telemetry/Consent.h"
+
+#include "telemetry/CrashReporterLink.h"
+#include "telemetry/Files.h"
+#include "telemetry/Paths.h"
+
+namespace halvo::telemetry
+{
+namespace
+{
+    void deleteMatching (const juce::File& folder, const juce::String& pattern)
+    {
+        if (! folder.isDirectory())
+            return;
+
+        for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, pattern))
+            file.deleteFile();
+    }
+
+    void removeIfEmpty (const juce::File& folder)
+    {
+        // rmdir refuses a folder that still holds something, such as another
+        // product's reports, which is exactly what must survive.
+        if (folder.isDirectory())
+            folder.deleteFile();
+    }
+} // namespace
+
+Consent readConsent()
+{
+    Consent consent;
+    const auto file = consentFile();
+    if (! file.existsAsFile())
+        return consent;
+
+    const auto parsed = juce::JSON::parse (file.loadFileAsString());
+    auto* object = parsed.getDynamicObject();
+    if (object == nullptr || parsed.isArray())
+        return consent;
+
+    consent.answered = true;
+    consent.usage = static_cast<bool> (object->getProperty ("usage"));
+    consent.crash = static_cast<bool> (object->getProperty ("crash"));
+    consent.askedAt = object->hasProperty ("askedAt") ? object->getProperty ("askedAt").toString() : juce::String();
+    consent.deviceId = object->hasProperty ("deviceId") ? object->getProperty ("deviceId").toString() : juce::String();
+    consent.policyVersion = static_cast<int> (object->getProperty ("policyVersion"));
+    return consent;
+}
+
+void writeConsent (bool usage, bool crash)
+{
+    const auto old = readConsent();
+
+    {
+        const std::lock_guard<std::mutex> guard (detail::fileLock());
+        detail::writeFile (usage, crash, false, usage || crash);
+    }
+
+    const auto telemetry = telemetryFolder();
+
+    if (! usage)
+    {
+        // Every product of the maker shares the folder and the answer, so the
+        // wildcards deliberately reach the other products' files as well.
+        const std::lock_guard<std::mutex> guard (detail::fileLock());
+        deleteMatching (telemetry, "queue-*.jsonl");
+        deleteMatching (telemetry, "session-*.json");
+    }
+
+    if (! crash && (old.crash || ! old.answered))
+    {
+        deleteMatching (crashFolder(), "*.json");
+        deleteMatching (crashFolder(), "*.part");
+        deleteMatching (approvedCrashFolder(), "*.json");
+    }
+
+    if (! usage && ! crash)
+    {
+        deleteMatching (telemetry, "sent-*.txt");
+
+        // Reports approved one by one would otherwise still be uploaded after
+        // the user switched all sharing off and was told nothing waits.
+        deleteMatching (approvedCrashFolder(), "*.json");
+
+        removeIfEmpty (approvedCrashFolder());
+        removeIfEmpty (crashFolder());
+        removeIfEmpty (telemetry);
+    }
+
+    detail::usageFlag().exchange (usage);
+    detail::setCrashReporterEnabled (crash);
+}
+
+namespace detail
+{
+    std::atomic<bool>& usageFlag()
+    {
+        static std::atomic<bool> flag { false };
+        return flag;
+    }
+
+    std::mutex& fileLock()
+    {
+        static std::mutex lock;
+        return lock;
+    }
+
+    bool writeFile (bool usage, bool crash, bool keepAskedAt, bool ensureDeviceId)
+    {
+        const auto file = consentFile();
+        auto parsed = juce::JSON::parse (file.existsAsFile() ? file.loadFileAsString() : juce::String());
+
+        juce::DynamicObject::Ptr object;
+        if (auto* existing = parsed.getDynamicObject(); existing != nullptr && ! parsed.isArray())
+            object = existing;
+        else
+            object = new juce::DynamicObject();
+
+        object->setProperty ("v", 1);
+        object->setProperty ("usage", usage);
+        object->setProperty ("crash", crash);
+
+        if (! keepAskedAt || object->getProperty ("askedAt").toString().isEmpty())
+            object->setProperty ("askedAt", utcText (nowSeconds()));
+
+        if (ensureDeviceId && object->getProperty ("deviceId").toString().isEmpty())
+            object->setProperty ("deviceId", newDeviceId());
+
+        object->setProperty ("policyVersion", 1);
+
+        if (! file.getParentDirectory().createDirectory().wasOk())
+            return false;
+
+        const auto text = juce::JSON::toString (juce::var (object.get()), false) + "\r\n";
+        return replaceFileAtomically (file, text);
+    }
+
+    void applyConsent (const Consent& consent)
+    {
+        usageFlag().exchange (consent.answered && consent.usage);
+        setCrashReporterEnabled (consent.answered && consent.crash);
+    }
+
+    juce::String newDeviceId()
+    {
+        juce::Random random;
+        random.setSeedRandomly();
+
+        const char* digits = "0123456789abcdef";
+        auto hex = [&] (int count)
+        {
+            juce::String text;
+            for (int i = 0; i < count; ++i)
+                text << digits[random.nextInt (16)];
+            return text;
+        };
+
+        return hex (8) + "-" + hex (4) + "-4" + hex (3) + "-"
+             + juce::String::charToString (digits[8 + random.nextInt (4)]) + hex (3) + "-" + hex (12);
+    }
+} // namespace detail
+} // namespace halvo::telemetry

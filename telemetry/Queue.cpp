@@ -1,0 +1,72 @@
+#include "telemetry/Queue.h"
+
+#include "telemetry/Consent.h"
+#include "telemetry/Files.h"
+#include "telemetry/Paths.h"
+
+#include <mutex>
+
+namespace halvo::telemetry
+{
+namespace detail
+{
+    juce::StringArray readQueueLines (const juce::File& queue)
+    {
+        return queue.existsAsFile() ? nonBlankLines (queue.loadFileAsString()) : juce::StringArray();
+    }
+
+    bool rewriteQueue (const juce::File& queue, const juce::StringArray& lines)
+    {
+        if (lines.isEmpty())
+            return queue.deleteFile();
+
+        return replaceFileAtomically (queue, lines.joinIntoString ("\r\n") + "\r\n");
+    }
+} // namespace detail
+
+void append (const juce::String& appId, const juce::var& event)
+{
+    if (! detail::usageFlag().load())
+        return;
+
+    const auto line = detail::oneLineJson (event).replace ("\n", " ") + "\n";
+    const auto lineBytes = (juce::int64) detail::byteLength (line);
+
+    const std::lock_guard<std::mutex> guard (detail::fileLock());
+
+    const auto queue = queueFile (appId);
+    if (! queue.getParentDirectory().createDirectory().wasOk())
+        return;
+
+    const auto size = queue.existsAsFile() ? queue.getSize() : 0;
+
+    if (size + lineBytes > queueCapBytes)
+    {
+        auto lines = detail::readQueueLines (queue);
+
+        // One byte per line end, as the cap was always measured.
+        juce::int64 total = lineBytes;
+        for (const auto& kept : lines)
+            total += detail::byteLength (kept) + 1;
+
+        int dropped = 0;
+        while (dropped < lines.size() && total > queueCapBytes)
+            total -= detail::byteLength (lines[dropped++]) + 1;
+
+        lines.removeRange (0, dropped);
+
+        // A queue that could not be trimmed keeps its lines and loses this
+        // event rather than growing past the cap.
+        const auto text = lines.isEmpty() ? juce::String() : lines.joinIntoString ("\r\n") + "\r\n";
+        if (! detail::replaceFileAtomically (queue, text))
+            return;
+    }
+
+    juce::FileOutputStream out (queue, 16384);
+    if (! out.openedOk())
+        return;
+
+    out.write (line.toRawUTF8(), line.getNumBytesAsUTF8());
+    out.flush();
+}
+} // namespace halvo::telemetry

@@ -1,0 +1,92 @@
+#include "TelemetryFixture.h"
+
+#include "telemetry/Files.h"
+#include "telemetry/Queue.h"
+
+using namespace halvo::telemetry;
+using telemetry_testing::TelemetryTest;
+
+namespace
+{
+juce::var event (const juce::String& name, int padding = 0)
+{
+    auto* object = new juce::DynamicObject();
+    object->setProperty ("t", "error");
+    object->setProperty ("code", name);
+    if (padding > 0)
+        object->setProperty ("pad", juce::String::repeatedString ("x", padding));
+    return juce::var (object);
+}
+
+/** An event whose queue line is exactly `bytes` long, line end included. */
+juce::var eventOfLineLength (const juce::String& name, int bytes)
+{
+    const auto base = juce::JSON::toString (event (name, 1), true).getNumBytesAsUTF8() + 1;
+    return event (name, 1 + bytes - (int) base);
+}
+} // namespace
+
+class QueueTest : public TelemetryTest {};
+
+TEST_F (QueueTest, NothingIsQueuedWithoutUsageConsent)
+{
+    append ("pondera", event ("a"));
+    EXPECT_FALSE (queueFile ("pondera").exists());
+    EXPECT_FALSE (telemetryFolder().exists());
+}
+
+TEST_F (QueueTest, EachEventIsOneLfTerminatedJsonLine)
+{
+    detail::usageFlag() = true;
+    append ("pondera", event ("first"));
+    append ("pondera", event ("multi\nline"));
+
+    const auto text = queueFile ("pondera").loadFileAsString();
+    EXPECT_EQ (text, "{\"t\": \"error\", \"code\": \"first\"}\n{\"t\": \"error\", \"code\": \"multi\\nline\"}\n");
+    EXPECT_EQ (juce::JSON::parse (text.fromFirstOccurrenceOf ("\n", false, false).upToFirstOccurrenceOf ("\n", false, false))["code"],
+               juce::var ("multi\nline"));
+}
+
+TEST_F (QueueTest, AFullQueueDropsItsOldestLinesToStayUnderTheCap)
+{
+    detail::usageFlag() = true;
+
+    // 1048 lines of 1000 bytes each (LF included): 1048000 bytes.
+    juce::String text;
+    for (int i = 0; i < 1048; ++i)
+        text << juce::JSON::toString (eventOfLineLength ("old" + juce::String (i), 1000), true) << "\n";
+    write (queueFile ("pondera"), text);
+    ASSERT_EQ (queueFile ("pondera").getSize(), 1048000);
+
+    append ("pondera", eventOfLineLength ("new", 1000));
+
+    // Kept lines (one byte per line end) plus the new line must fit 1048576:
+    // 1048 * 1000 + 1000 = 1049000, so the oldest 1 line goes (1048000 fits).
+    const auto written = queueFile ("pondera").loadFileAsString();
+    const auto lines = detail::nonBlankLines (written);
+    ASSERT_EQ (lines.size(), 1048);
+    EXPECT_EQ (juce::JSON::parse (lines[0])["code"], juce::var ("old1"));
+    EXPECT_EQ (juce::JSON::parse (lines[1046])["code"], juce::var ("old1047"));
+    EXPECT_EQ (juce::JSON::parse (lines[1047])["code"], juce::var ("new"));
+
+    // Rewritten lines end in CR LF, the appended one in LF.
+    EXPECT_TRUE (written.startsWith (lines[0] + "\r\n"));
+    EXPECT_TRUE (written.endsWith ("}\r\n" + lines[1047] + "\n"));
+
+    juce::int64 measured = 0;
+    for (const auto& line : lines)
+        measured += (juce::int64) line.getNumBytesAsUTF8() + 1;
+    EXPECT_LE (measured, queueCapBytes);
+}
+
+TEST_F (QueueTest, TrimmingDropsBlankLinesAndCanEmptyTheQueue)
+{
+    detail::usageFlag() = true;
+    write (queueFile ("pondera"), "\n   \n" + juce::JSON::toString (eventOfLineLength ("old", 600000), true) + "\n\n");
+
+    append ("pondera", eventOfLineLength ("big", 600000));
+
+    const auto lines = detail::nonBlankLines (queueFile ("pondera").loadFileAsString());
+    ASSERT_EQ (lines.size(), 1);
+    EXPECT_EQ (juce::JSON::parse (lines[0])["code"], juce::var ("big"));
+}
