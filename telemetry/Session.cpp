@@ -8,6 +8,9 @@
 #include "telemetry/SystemInfo.h"
 
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
 
 namespace halvo::telemetry
 {
@@ -17,9 +20,33 @@ Session& Session::get()
     return instance;
 }
 
+struct Session::Record
+{
+    // Set and cleared on the message thread only, read there without a lock.
+    juce::String appId, version;
+    juce::int64 start = 0;
+    double startMs = 0;
+
+    // Guarded: consent changes and shutdown touch them too.
+    mutable std::mutex lock;
+    std::map<std::string, int> counters;
+    double sampleRate = 0;
+    int bufferSize = 0;
+};
+
+Session::Session()
+    : record (std::make_unique<Record>())
+{
+}
+
 Session::~Session()
 {
     stopTimer();
+}
+
+bool Session::isOpen() const
+{
+    return record->appId.isNotEmpty();
 }
 
 bool Session::isValidName (const char* name)
@@ -40,26 +67,26 @@ bool Session::isValidName (const char* name)
 
 void Session::count (const char* name)
 {
-    if (! detail::usageFlag().load() || appId.isEmpty() || ! isValidName (name))
+    if (! detail::usageFlag().load() || record->appId.isEmpty() || ! isValidName (name))
         return;
 
-    const std::lock_guard<std::mutex> guard (lock);
-    ++counters[name];
+    const std::lock_guard<std::mutex> guard (record->lock);
+    ++record->counters[name];
 }
 
 void Session::error (const char* code)
 {
-    if (! detail::usageFlag().load() || appId.isEmpty() || ! isValidName (code))
+    if (! detail::usageFlag().load() || record->appId.isEmpty() || ! isValidName (code))
         return;
 
     auto* event = new juce::DynamicObject();
     event->setProperty ("t", "error");
-    event->setProperty ("product", appId);
+    event->setProperty ("product", record->appId);
     event->setProperty ("kind", "app");
-    event->setProperty ("version", version);
+    event->setProperty ("version", record->version);
     event->setProperty ("code", juce::String (code));
     event->setProperty ("start", detail::utcText (detail::nowSeconds()));
-    append (appId, juce::var (event));
+    append (record->appId, juce::var (event));
 }
 
 juce::var Session::summary() const
@@ -68,9 +95,9 @@ juce::var Session::summary() const
 
     auto* object = new juce::DynamicObject();
     object->setProperty ("t", "session");
-    object->setProperty ("product", appId);
+    object->setProperty ("product", record->appId);
     object->setProperty ("kind", "app");
-    object->setProperty ("version", version);
+    object->setProperty ("version", record->version);
     object->setProperty ("os", system.os);
     if (system.osVersion.isNotEmpty())
         object->setProperty ("osVersion", system.osVersion);
@@ -80,20 +107,20 @@ juce::var Session::summary() const
 
     auto* features = new juce::DynamicObject();
     {
-        const std::lock_guard<std::mutex> guard (lock);
+        const std::lock_guard<std::mutex> guard (record->lock);
 
-        if (sampleRate > 0)
-            object->setProperty ("sampleRate", (juce::int64) sampleRate);
-        if (bufferSize > 0)
-            object->setProperty ("bufferSize", bufferSize);
+        if (record->sampleRate > 0)
+            object->setProperty ("sampleRate", (juce::int64) record->sampleRate);
+        if (record->bufferSize > 0)
+            object->setProperty ("bufferSize", record->bufferSize);
 
-        for (const auto& [name, uses] : counters)
+        for (const auto& [name, uses] : record->counters)
             features->setProperty (juce::Identifier (juce::String (name)), uses);
     }
 
-    object->setProperty ("start", detail::utcText (start));
+    object->setProperty ("start", detail::utcText (record->start));
     object->setProperty ("durationSec",
-                         (juce::int64) ((juce::Time::getMillisecondCounterHiRes() - startMs) / 1000.0));
+                         (juce::int64) ((juce::Time::getMillisecondCounterHiRes() - record->startMs) / 1000.0));
     object->setProperty ("features", juce::var (features));
     return juce::var (object);
 }
@@ -105,41 +132,41 @@ void Session::consentChanged()
 
     if (! consent.usage)
     {
-        const std::lock_guard<std::mutex> guard (lock);
-        counters.clear();
+        const std::lock_guard<std::mutex> guard (record->lock);
+        record->counters.clear();
     }
 }
 
 void Session::open (const juce::String& newAppId, const juce::String& newVersion)
 {
-    appId = newAppId;
-    version = newVersion;
-    start = detail::nowSeconds();
-    startMs = juce::Time::getMillisecondCounterHiRes();
+    record->appId = newAppId;
+    record->version = newVersion;
+    record->start = detail::nowSeconds();
+    record->startMs = juce::Time::getMillisecondCounterHiRes();
 
     {
         // A new run starts from nothing, also when an earlier one was closed
         // in this process.
-        const std::lock_guard<std::mutex> guard (lock);
-        counters.clear();
-        sampleRate = 0;
-        bufferSize = 0;
+        const std::lock_guard<std::mutex> guard (record->lock);
+        record->counters.clear();
+        record->sampleRate = 0;
+        record->bufferSize = 0;
     }
 
     const auto consent = readConsent();
     detail::applyConsent (consent);
 
-    detail::installCrashReporter (appId, version, systemInfo(), crashFolder());
+    detail::installCrashReporter (record->appId, record->version, systemInfo(), crashFolder());
 
     // A run that ended without its shutdown left its last five-minute summary.
-    const auto leftover = sessionFile (appId);
+    const auto leftover = sessionFile (record->appId);
     if (leftover.existsAsFile())
     {
         const auto parsed = juce::JSON::parse (leftover.loadFileAsString());
         leftover.deleteFile();
 
         if (consent.answered && consent.usage && parsed.getDynamicObject() != nullptr && ! parsed.isArray())
-            append (appId, parsed);
+            append (record->appId, parsed);
     }
 
     startTimer (rewriteIntervalMs);
@@ -147,34 +174,34 @@ void Session::open (const juce::String& newAppId, const juce::String& newVersion
 
 void Session::setAudioSettings (double newSampleRate, int newBufferSize)
 {
-    const std::lock_guard<std::mutex> guard (lock);
-    sampleRate = newSampleRate;
-    bufferSize = newBufferSize;
+    const std::lock_guard<std::mutex> guard (record->lock);
+    record->sampleRate = newSampleRate;
+    record->bufferSize = newBufferSize;
 }
 
 void Session::close()
 {
     stopTimer();
 
-    if (appId.isEmpty())
+    if (record->appId.isEmpty())
         return;
 
     const auto consent = readConsent();
     detail::applyConsent (consent);
 
     if (consent.answered && consent.usage)
-        append (appId, summary());
+        append (record->appId, summary());
 
-    sessionFile (appId).deleteFile();
-    appId = {};
+    sessionFile (record->appId).deleteFile();
+    record->appId = {};
 }
 
 void Session::timerCallback()
 {
-    if (appId.isEmpty() || ! detail::usageFlag().load())
+    if (record->appId.isEmpty() || ! detail::usageFlag().load())
         return;
 
-    const auto file = sessionFile (appId);
+    const auto file = sessionFile (record->appId);
     if (file.getParentDirectory().createDirectory().wasOk())
         detail::replaceFileAtomically (file, detail::oneLineJson (summary()));
 }

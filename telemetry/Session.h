@@ -3,9 +3,7 @@
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
-#include <map>
-#include <mutex>
-#include <string>
+#include <memory>
 
 namespace halvo::telemetry
 {
@@ -51,7 +49,7 @@ public:
     void close();
 
     /** True between open() and close(). */
-    bool isOpen() const { return appId.isNotEmpty(); }
+    bool isOpen() const;
 
     /** Rewrites the session file with the current summary. */
     void timerCallback() override;
@@ -64,16 +62,11 @@ public:
     ~Session() override;
 
 private:
-    Session() = default;
+    Session();
 
-    juce::String appId, version;
-    juce::int64 start = 0;
-    double startMs = 0;
-
-    mutable std::mutex lock;
-    std::map<std::string, int> counters;
-    double sampleRate = 0;
-    int bufferSize = 0;
+    // Kept out of this header, which feature code all over the program includes.
+    struct Record;
+    std::unique_ptr<Record> record;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Session)
 };
