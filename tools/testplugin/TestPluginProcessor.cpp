@@ -45,6 +45,9 @@ TestPluginProcessor::BusesProperties TestPluginProcessor::makeBuses()
 
 TestPluginProcessor::TestPluginProcessor() : AudioProcessor (makeBuses())
 {
+    if (const char* fixed = std::getenv ("PONDERA_TEST_PLUGIN_FIXED_LAYOUT"); fixed != nullptr && juce::String (fixed) == "1")
+        fixedWidth = defaultChannels();
+
     if (const char* onLoad = std::getenv ("PONDERA_TEST_PLUGIN_ON_LOAD"))
     {
         const juce::String what (onLoad);
@@ -93,6 +96,9 @@ bool TestPluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) co
     const auto in = layouts.getMainInputChannelSet();
     const auto out = layouts.getMainOutputChannelSet();
     if (in != out || in.isDisabled() || in.size() > 32)
+        return false;
+
+    if (fixedWidth > 0 && in.size() != fixedWidth)
         return false;
 
     if (layouts.inputBuses.size() > 1)

@@ -17,6 +17,7 @@
     Chosen by the environment before loading, since no parameter exists yet then:
       PONDERA_TEST_PLUGIN_ON_LOAD = crash | segfault | hang
       PONDERA_TEST_PLUGIN_CHANNELS = the main bus width by default (1..32, default 2)
+      PONDERA_TEST_PLUGIN_FIXED_LAYOUT = 1: refuses any other main bus width
 */
 class TestPluginProcessor : public juce::AudioProcessor
 {
@@ -62,6 +63,7 @@ private:
     juce::AudioParameterChoice* trap = nullptr;
     juce::AudioParameterFloat* keyMix = nullptr;
 
+    int fixedWidth = 0;  ///< the only main bus width accepted; 0 accepts any
     double currentRate = 48000.0;
     juce::AudioBuffer<float> delayLine;
     int delayWrite = 0;

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "engine/Biquad.h"
+#include "engine/EngineIds.h"
+#include "engine/InsertChain.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+namespace cindral
+{
+/** The record of one input channel, 0..127. The engine creates all 128 once
+    and never replaces them, so references stay valid for the engine's life.
+
+    Atomic fields are settings that views, the remote, scenes and user keys
+    write (with atomic exchanges) and the audio thread reads; fields marked
+    "audio thread" are written only by the audio callback and read elsewhere
+    for display, one sub-block late at worst. */
+class Channel
+{
+public:
+    static constexpr int maxLatencyDelay = 16384;
+    static constexpr int delayLineLength = maxLatencyDelay + 1;
+
+    /** Record n with its defaults: "Input n+1", default colour, mono chain. */
+    explicit Channel (int n);
+
+    /** Sizes the buffers for a block, clears the delay lines, resets every
+        feed ramp to silence (so feeds fade in) and redesigns the crowd key
+        detector; prepares the chain. Runs while the audio callback does not. */
+    void prepare (double sampleRate, int blockSize);
+
+    /** The device input this channel reads: its own index while `input` is negative. */
+    int effectiveInput() const noexcept;
+
+    juce::String name;
+    std::uint32_t colour;                     ///< ARGB
+
+    std::atomic<float> trimDb { 0.0f };
+    std::atomic<float> faderDb { 0.0f };      ///< -59.95 and below is off
+    std::atomic<float> pan { 0.0f };          ///< -1 left .. +1 right
+    std::atomic<bool> mute { false };
+    std::atomic<bool> solo { false };
+    std::atomic<bool> recallSafe { false };
+    std::atomic<int> group { -1 };            ///< -1 main mix, else the aux place of its group
+    std::atomic<int> focus { 0 };             ///< the user's choice: 0 automatic, else a role 1..6
+    std::atomic<int> focusRole { 4 };         ///< the role in effect (updateFocusRoles)
+    float focusDipDb = 0.0f;                  ///< audio thread
+    float mainLevel = 0.0f;                   ///< audio thread
+    std::atomic<float> crowdDepthDb { 10.0f };
+    std::atomic<float> crowdLiftDb { 0.0f };
+    std::atomic<int> crowdKey { -1 };         ///< -1 automatic, 0 no, 1 yes
+    std::atomic<bool> speech { false };
+    float crowdDb = 0.0f;                     ///< audio thread
+    float detectorLevel = 0.0f;               ///< audio thread
+    std::atomic<bool> armed { false };
+    std::atomic<bool> stereo { false };
+    std::atomic<bool> pairedRight { false };  ///< the right half of the previous channel's pair
+    std::atomic<int> input { -1 };            ///< 0-based device input; -1 own index
+    std::atomic<bool> noInput { false };
+    std::atomic<bool> toMain { true };
+    std::atomic<int> directOut { -1 };        ///< 0-based device output; -1 none
+    std::atomic<bool> directOutPre { false };
+    std::atomic<int> outWidth { 0 };          ///< 0 follows stereo, 1 mono, 2 stereo
+    std::atomic<int> deskChannel { 0 };
+    std::array<std::atomic<float>, numAuxBuses> sends;  ///< dB, -60 off
+    std::atomic<bool> keyed { false };
+    int keyHold = 0;                          ///< audio thread
+    int index;
+
+    InsertChain chain { 1 };
+    juce::AudioBuffer<float> buffer { 2, 512 };
+    std::vector<float> delayLeft, delayRight;
+    int delayWritePos = 0;
+    std::atomic<int> latencyDelay { 0 };      ///< 0..16384 samples
+
+    juce::SmoothedValue<float> trimGain;
+    juce::SmoothedValue<float> mainGainLeft, mainGainRight;
+    juce::SmoothedValue<float> directGain;
+    std::array<juce::SmoothedValue<float>, numAuxBuses> sendGainLeft, sendGainRight;
+
+    double sampleRate = 48000.0;
+    int blockSize = 512;
+
+    std::atomic<float> peakLeft { 0.0f }, peakRight { 0.0f }, peak { 0.0f };
+
+    Biquad highPass, lowPass;                 ///< the crowd key detector
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Channel)
+};
+} // namespace cindral
