@@ -7,6 +7,7 @@
 #include <juce_events/juce_events.h>
 
 #include <cstdlib>
+#include <dlfcn.h>
 #include <string>
 #include <unistd.h>
 
@@ -21,12 +22,36 @@ std::string makeTestHome()
     return pattern;
 }
 
+/** JUCE installs its forgiving X error handler only in a real application;
+    without it Xlib's default handler ends the process on the first harmless
+    error (JUCE sets window properties whose atoms a display without a window
+    manager, such as xvfb's, does not have). Tests that open windows get the
+    same handler an application has. */
+void tolerateXErrors()
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        return;
+
+    void* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_GLOBAL);
+    if (x11 == nullptr)
+        return;
+
+    using Handler = int (*) (void*, void*);
+    using SetHandler = Handler (*) (Handler);
+    if (auto set = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
+        set ([] (void*, void*) { return 0; });
+}
+
 /** Keeps the JUCE message manager alive for the whole test run: plug-in
     instances may only be created where the message thread is reachable. */
 class JuceEnvironment : public ::testing::Environment
 {
 public:
-    void SetUp() override { initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
+    void SetUp() override
+    {
+        tolerateXErrors();
+        initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+    }
     void TearDown() override { initialiser.reset(); }
 
 private:
