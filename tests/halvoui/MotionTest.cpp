@@ -279,3 +279,34 @@ TEST (Animator, StopPostedBeforeDestructionDoesNothingAfterIt)
     SUCCEED();
 }
 } // namespace
+
+namespace
+{
+TEST (SliderMotion, GlideRunsOnTheDisplayRefreshOfAWindowOnScreen)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+
+    MotionSetting setting ("0");
+    juce::Component window;
+    juce::Slider slider (juce::Slider::LinearVertical, juce::Slider::NoTextBox);
+    slider.setRange (0.0, 1.0);
+    window.setBounds (0, 0, 60, 220);
+    slider.setBounds (10, 10, 40, 200);
+    window.addAndMakeVisible (slider);
+    window.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    window.setVisible (true);
+
+    halvoui::shownProportion (slider);
+    slider.setValue (1.0, juce::sendNotificationSync);
+    auto* motion = halvoui::SliderMotion::find (slider);
+    ASSERT_NE (motion, nullptr);
+    ASSERT_TRUE (motion->isMoving());
+
+    EXPECT_TRUE (testing_support::pumpMessagesUntil ([&] { return ! motion->isMoving(); }, 3000));
+    EXPECT_FLOAT_EQ (motion->shown(), 1.0f);
+    EXPECT_TRUE (testing_support::pumpMessagesUntil ([&] { return ! motion->animator().isRunning(); }, 3000))
+        << "frames stop once settled";
+    window.removeFromDesktop();
+}
+} // namespace
