@@ -1,0 +1,152 @@
+#include "remote/HttpRequest.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace cindral
+{
+namespace
+{
+    /** The head's bytes as text, one character per byte: header bytes are not
+        necessarily UTF-8 and must never fail to decode. */
+    juce::String latin1 (const char* data, size_t size)
+    {
+        std::vector<juce::juce_wchar> chars (size + 1, 0);
+        for (size_t i = 0; i < size; ++i)
+            chars[i] = (juce::juce_wchar) (unsigned char) data[i];
+        return juce::String (juce::CharPointer_UTF32 (chars.data()), size);
+    }
+
+    juce::StringArray headLines (const char* head, size_t size)
+    {
+        juce::StringArray lines;
+        lines.addTokens (latin1 (head, size), "\r\n", "");
+        lines.removeEmptyStrings();
+        return lines;
+    }
+
+    std::int64_t parseLength (const juce::String& text)
+    {
+        const auto value = text.trim();
+        if (value.isEmpty() || ! value.containsOnly ("0123456789"))
+            return -1;
+
+        std::int64_t result = 0;
+        for (auto c : value)
+        {
+            const auto digit = (std::int64_t) (c - '0');
+            if (result > (std::numeric_limits<std::int64_t>::max() - digit) / 10)
+                return std::numeric_limits<std::int64_t>::max();
+            result = result * 10 + digit;
+        }
+        return result;
+    }
+
+    size_t findHeadEnd (const std::vector<char>& buffer, size_t searchFrom)
+    {
+        static const char marker[] = { '\r', '\n', '\r', '\n' };
+        const auto begin = buffer.begin() + (std::ptrdiff_t) searchFrom;
+        const auto found = std::search (begin, buffer.end(), std::begin (marker), std::end (marker));
+        return found == buffer.end() ? std::string::npos : (size_t) (found - buffer.begin());
+    }
+}
+
+juce::String HttpRequest::header (const juce::String& lowerCaseName) const
+{
+    const auto found = headers.find (lowerCaseName);
+    return found == headers.end() ? juce::String() : found->second;
+}
+
+std::int64_t contentLengthOf (const char* head, size_t size)
+{
+    std::int64_t length = 0;
+    for (auto& line : headLines (head, size))
+        if (line.startsWithIgnoreCase ("content-length:"))
+            length = parseLength (line.fromFirstOccurrenceOf (":", false, false));
+    return length;
+}
+
+HttpRequest parseHttpHead (const char* head, size_t size)
+{
+    HttpRequest request;
+    const auto lines = headLines (head, size);
+    if (lines.isEmpty())
+        return request;
+
+    juce::StringArray tokens;
+    tokens.addTokens (lines[0], " ", "");
+    request.method = tokens[0].toUpperCase();
+    request.path = tokens[1].upToFirstOccurrenceOf ("?", false, false);
+
+    for (int i = 1; i < lines.size(); ++i)
+    {
+        const auto& line = lines[i];
+        if (! line.containsChar (':'))
+            continue;
+
+        const auto name = line.upToFirstOccurrenceOf (":", false, false).trim().toLowerCase();
+        request.headers[name] = line.fromFirstOccurrenceOf (":", false, false).trim();
+    }
+    return request;
+}
+
+HttpReadResult readHttpRequest (juce::StreamingSocket& socket, const HttpReadLimits& limits)
+{
+    constexpr int pollMs = 200;
+    constexpr int chunkBytes = 4096;
+
+    const auto start = juce::Time::getMillisecondCounter();
+    std::vector<char> buffer;
+    buffer.reserve (chunkBytes);
+    size_t headEnd = std::string::npos;
+    size_t expected = std::numeric_limits<size_t>::max();
+    char chunk[chunkBytes];
+
+    for (;;)
+    {
+        const auto elapsed = (int) (juce::Time::getMillisecondCounter() - start);
+        if (elapsed >= limits.timeoutMs || buffer.size() > limits.maxBytes)
+            break;
+
+        const int ready = socket.waitUntilReady (true, std::min (pollMs, limits.timeoutMs - elapsed));
+        if (ready < 0)
+            break;
+        if (ready == 0)
+            continue;
+
+        const int got = socket.read (chunk, chunkBytes, false);
+        if (got <= 0)
+            break;
+
+        const auto searchFrom = buffer.size() >= 3 ? buffer.size() - 3 : 0;
+        buffer.insert (buffer.end(), chunk, chunk + got);
+
+        if (headEnd == std::string::npos)
+        {
+            headEnd = findHeadEnd (buffer, searchFrom);
+            if (headEnd != std::string::npos)
+            {
+                // A length that can never arrive within the limit is refused at
+                // once instead of holding the worker until the time-out.
+                const auto length = contentLengthOf (buffer.data(), headEnd);
+                const auto room = (std::int64_t) limits.maxBytes - (std::int64_t) (headEnd + 4);
+                if (length < 0 || length > room)
+                    return { HttpReadOutcome::badLength, parseHttpHead (buffer.data(), headEnd) };
+                expected = headEnd + 4 + (size_t) length;
+            }
+        }
+
+        if (headEnd != std::string::npos && buffer.size() >= expected)
+            break;
+    }
+
+    if (headEnd == std::string::npos)
+        return {};
+
+    HttpReadResult result { HttpReadOutcome::request, parseHttpHead (buffer.data(), headEnd) };
+    const auto bodyEnd = std::min (buffer.size(), expected);
+    result.request.body.assign (buffer.begin() + (std::ptrdiff_t) (headEnd + 4),
+                                buffer.begin() + (std::ptrdiff_t) bodyEnd);
+    return result;
+}
+} // namespace cindral

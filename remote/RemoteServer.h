@@ -1,0 +1,110 @@
+#pragma once
+
+#include "remote/HttpRequest.h"
+#include "remote/HttpResponse.h"
+
+#include <juce_core/juce_core.h>
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <utility>
+
+namespace cindral
+{
+/** The small HTTP/1.1 server of the phone and tablet remote: one web page and
+    a JSON API ("/api/ping", "/api/state", "/api/action") behind a four-digit
+    PIN, with a per-address limit on wrong PINs. It listens on every interface
+    of a venue network, so every read, write and wait is bounded. It knows
+    nothing of the mix: its Host answers state requests and performs actions.
+
+    The accept thread ("Pondera remote") hands each connection to a pool of 8
+    workers; at most 32 connections are queued or handled at once. */
+class RemoteServer : public juce::Thread
+{
+public:
+    /** What the server asks of the application. */
+    class Host
+    {
+    public:
+        virtual ~Host() = default;
+
+        /** The JSON text of the current state. Called on pool threads: must be
+            thread-safe and fast. */
+        virtual juce::String remoteState() = 0;
+
+        /** Performs one action and returns its result, an object with at least
+            "ok" and "message". Called on the message thread only. */
+        virtual juce::var remoteAction (const juce::var& request) = 0;
+    };
+
+    /** Time limits, fixed in the product; tests shorten them. */
+    struct Limits
+    {
+        int readTimeoutMs = 3000;      ///< to receive one whole request
+        int actionTimeoutMs = 3000;    ///< for an action to start on the message thread
+        int writeTimeoutMs = 3000;     ///< to hand one whole reply to a client that may not read
+    };
+
+    /** A millisecond counter that wraps at 32 bits, like Time::getMillisecondCounter. */
+    using Clock = std::function<juce::uint32()>;
+
+    static constexpr int firstPort = 8420;
+    static constexpr int lastPort = 8429;
+    static constexpr int poolThreads = 8;
+    static constexpr int maxJobs = 32;
+    static constexpr int maxWrongPins = 5;
+    static constexpr juce::uint32 wrongPinWindowMs = 60000;
+
+    /** Takes no network resources; the PIN starts as a freshly drawn one. */
+    explicit RemoteServer (Host& host);
+    RemoteServer (Host& host, Limits limits, Clock clock = {});
+    ~RemoteServer() override;
+
+    /** Listens on the first free port from 8420 to 8429 on all interfaces.
+        False when every one of them is taken; true at once when running. */
+    bool start();
+
+    /** Stops accepting, drops queued requests and waits for running ones. */
+    void stop();
+
+    /** Stores the PIN, keeping its digits only. An empty PIN opens nothing. */
+    void setPin (const juce::String& newPin);
+    juce::String getPin() const;
+
+    bool isRunning() const noexcept { return running.load(); }
+    int getPort() const noexcept { return port.load(); }
+
+    /** How many addresses read the state successfully within the last windowMs. */
+    int countClientsSeenWithin (juce::uint32 windowMs) const;
+
+private:
+    struct Pending;
+
+    void run() override;
+    void handle (juce::StreamingSocket& socket, const juce::String& clientAddress);
+    HttpResponse respond (const HttpRequest& request, const juce::String& clientAddress);
+    HttpResponse checkPin (const HttpRequest& request, const juce::String& clientAddress);
+    HttpResponse performAction (const HttpRequest& request);
+    juce::uint32 now() const;
+
+    Host* host;
+    std::unique_ptr<juce::StreamingSocket> listener;
+    juce::ThreadPool pool { poolThreads };
+    std::atomic<bool> running { false };
+    std::atomic<int> port { 0 };
+    std::shared_ptr<std::atomic<bool>> valid = std::make_shared<std::atomic<bool>> (true);
+    juce::CriticalSection lock;
+    juce::String pin;
+    std::map<juce::String, juce::uint32> lastSeen;
+    std::map<juce::String, std::pair<int, juce::uint32>> failures;
+
+    const Limits limits;
+    const Clock clock;
+    bool threadEverStarted = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RemoteServer)
+};
+} // namespace cindral
