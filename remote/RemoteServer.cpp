@@ -224,15 +224,13 @@ HttpResponse RemoteServer::respond (const HttpRequest& request, const juce::Stri
     if (! path.startsWith ("/api/"))
         return jsonError (404, notFound);
 
-    if (auto refusal = checkPin (request, clientAddress); refusal.status != 200)
+    const bool stateRead = method == "GET" && path == "/api/state";
+
+    if (auto refusal = checkPin (request, clientAddress, stateRead); refusal.status != 200)
         return refusal;
 
-    if (method == "GET" && path == "/api/state")
+    if (stateRead)
     {
-        {
-            const juce::ScopedLock sl (lock);
-            lastSeen[clientAddress] = now();
-        }
         response.body = host->remoteState();
         return response;
     }
@@ -243,7 +241,7 @@ HttpResponse RemoteServer::respond (const HttpRequest& request, const juce::Stri
     return performAction (request);
 }
 
-HttpResponse RemoteServer::checkPin (const HttpRequest& request, const juce::String& clientAddress)
+HttpResponse RemoteServer::checkPin (const HttpRequest& request, const juce::String& clientAddress, bool stateRead)
 {
     const auto sent = request.header ("x-halvo-pin");
 
@@ -271,6 +269,11 @@ HttpResponse RemoteServer::checkPin (const HttpRequest& request, const juce::Str
 
     count = 0;
     windowStart = t;
+
+    // Noted in the same locked step: phones poll the state several times a
+    // second, and one lock per request keeps that path as cheap as the ping.
+    if (stateRead)
+        lastSeen[clientAddress] = t;
     return {};
 }
 

@@ -86,7 +86,7 @@ private:
     void run() override;
     void handle (juce::StreamingSocket& socket, const juce::String& clientAddress);
     HttpResponse respond (const HttpRequest& request, const juce::String& clientAddress);
-    HttpResponse checkPin (const HttpRequest& request, const juce::String& clientAddress);
+    HttpResponse checkPin (const HttpRequest& request, const juce::String& clientAddress, bool stateRead);
     HttpResponse performAction (const HttpRequest& request);
     juce::uint32 now() const;
 
