@@ -1,0 +1,84 @@
+#include "desk/PlanApply.h"
+
+#include <map>
+
+namespace cindral::wing
+{
+namespace
+{
+constexpr int checkTimeoutMs = 250;
+constexpr int pauseEveryChanges = 16;
+constexpr int pauseMs = 2;
+constexpr int repeatPauseMs = 20;
+
+juce::String wantedText (const osc::Arg& value)
+{
+    return value.type == 's' ? value.s : juce::String (value.i);
+}
+
+/** Reads `path` back; `report` gets what the desk said, for the problem line. */
+bool check (Link& link, const juce::String& path, const osc::Arg& wanted, juce::String& report)
+{
+    osc::Message reply;
+    if (! link.query (path, reply, checkTimeoutMs))
+    {
+        report = "no answer";
+        return false;
+    }
+
+    if (wanted.type == 's')
+    {
+        report = osc::replyText (reply);
+        return report == wanted.s;
+    }
+
+    const int value = reply.asInt (-9999);
+    report = juce::String (value);
+    return value == wanted.i;
+}
+} // namespace
+
+bool apply (Link& link, const Plan& plan, juce::StringArray& problems,
+            const remote::Progress& progress, const juce::String& deskWord)
+{
+    problems.clear();
+
+    const int total = juce::jmax (1, (int) plan.changes.size() * 2);
+    int done = 0;
+    auto report = [&] {
+        if (progress)
+            progress ((float) done / (float) total);
+    };
+
+    for (const auto& change : plan.changes)
+    {
+        link.set (change.path, change.value);
+        ++done;
+        if (done % pauseEveryChanges == 0)
+            juce::Thread::sleep (pauseMs);
+        report();
+    }
+
+    std::map<juce::String, osc::Arg> wanted;
+    for (const auto& change : plan.changes)
+        wanted[change.path] = change.value;
+
+    for (const auto& [path, value] : wanted)
+    {
+        juce::String said;
+        if (! check (link, path, value, said))
+        {
+            link.set (path, value);
+            juce::Thread::sleep (repeatPauseMs);
+            if (! check (link, path, value, said))
+                problems.add (path + " (wanted " + wantedText (value) + ", the " + deskWord + " has " + said + ")");
+        }
+        ++done;
+        report();
+    }
+
+    if (progress)
+        progress (1.0f);
+    return problems.isEmpty();
+}
+} // namespace cindral::wing

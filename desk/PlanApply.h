@@ -1,0 +1,15 @@
+#pragma once
+
+#include "desk/DeskDriver.h"
+
+namespace cindral::wing
+{
+/** Sends every change of `plan` in order, then reads each distinct path
+    back once (the later value wins when a path repeats), sends a value the
+    desk did not take once more, and lists what still differs in `problems`,
+    naming the desk as `deskWord` ("WING", "X32"). Never stops early: one
+    stubborn value must not leave the rest of a re-patch unsent. True when
+    every value reads back as wanted. */
+bool apply (Link& link, const Plan& plan, juce::StringArray& problems,
+            const remote::Progress& progress, const juce::String& deskWord = "WING");
+} // namespace cindral::wing

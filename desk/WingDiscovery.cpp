@@ -1,0 +1,118 @@
+#include "desk/WingDiscovery.h"
+
+#include <cmath>
+
+namespace cindral::wing
+{
+namespace
+{
+constexpr int maxReply = 511;
+
+bool isIPv4 (const juce::String& text)
+{
+    const auto parts = juce::StringArray::fromTokens (text, ".", "");
+    if (parts.size() != 4)
+        return false;
+    for (const auto& part : parts)
+        if (part.isEmpty() || part.length() > 3 || ! part.containsOnly ("0123456789") || part.getIntValue() > 255)
+            return false;
+    return true;
+}
+} // namespace
+
+juce::StringArray discoveryTargets (const juce::StringArray& broadcasts, const juce::String& typedIp)
+{
+    juce::StringArray targets;
+    for (const auto& address : broadcasts)
+        targets.addIfNotAlreadyThere (address);
+    if (typedIp.trim().isNotEmpty())
+        targets.addIfNotAlreadyThere (typedIp.trim());
+    return targets;
+}
+
+juce::StringArray broadcastAddresses()
+{
+    juce::StringArray addresses { "255.255.255.255" };
+    for (const auto& address : juce::IPAddress::getAllAddresses (false))
+    {
+        if (address == juce::IPAddress::local())
+            continue;
+        const auto broadcast = juce::IPAddress::getInterfaceBroadcastAddress (address);
+        if (! broadcast.isNull())
+            addresses.addIfNotAlreadyThere (broadcast.toString());
+    }
+    return addresses;
+}
+
+bool parseDiscoveryReply (const char* data, int size, const juce::String& sender, Console& console)
+{
+    int length = 0;
+    while (length < size && data[length] != 0)
+        ++length;
+
+    const auto text = juce::String::fromUTF8 (data, length).trim();
+    juce::StringArray fields;
+    fields.addTokens (text, ",", "");
+    if (fields.size() < 2 || fields[0].trim() != "WING")
+        return false;
+
+    const auto claimed = fields[1].trim();
+    if (! isIPv4 (claimed) && claimed != "0.0.0.0")
+        return false;
+
+    console = {};
+    console.ip = sender;
+    console.name = fields[2].trim();
+    console.model = fields[3].trim();
+    console.serial = fields[4].trim();
+    console.firmware = fields[5].trim();
+    if (claimed != "0.0.0.0" && claimed != sender)
+        console.reportedIp = claimed;
+    return true;
+}
+
+std::vector<Console> discoverWings (int timeoutMs, const juce::String& typedIp, const remote::DiscoveryOptions& options)
+{
+    std::vector<Console> found;
+
+    juce::DatagramSocket socket (options.broadcast);
+    if (! socket.bindToPort (0))
+        return found;
+
+    static const char request[] = { 'W', 'I', 'N', 'G', '?' };
+    const auto targets = discoveryTargets (options.broadcast ? broadcastAddresses() : juce::StringArray(), typedIp);
+    for (const auto& target : targets)
+        socket.write (target, options.port, request, (int) sizeof (request));
+
+    const double deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    char buffer[maxReply + 1];
+    for (;;)
+    {
+        const double left = deadline - juce::Time::getMillisecondCounterHiRes();
+        if (left <= 0.0)
+            break;
+        const int ready = socket.waitUntilReady (true, juce::jmax (1, (int) std::ceil (left)));
+        if (ready < 0)
+            juce::Thread::sleep (1);
+        if (ready != 1)
+            continue;
+
+        juce::String sender;
+        int senderPort = 0;
+        const int got = socket.read (buffer, maxReply, false, sender, senderPort);
+        if (got <= 0)
+            continue;
+
+        Console console;
+        if (! parseDiscoveryReply (buffer, got, sender, console))
+            continue;
+
+        const bool known = std::any_of (found.begin(), found.end(), [&] (const Console& c) {
+            return c.ip == console.ip && c.serial == console.serial;
+        });
+        if (! known)
+            found.push_back (console);
+    }
+    return found;
+}
+} // namespace cindral::wing

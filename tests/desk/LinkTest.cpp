@@ -1,0 +1,99 @@
+#include "StandInFixture.h"
+
+#include "desk/OscCodec.h"
+
+#include <thread>
+
+using cindral::wing::Link;
+using cindral::wing::osc::Arg;
+using cindral::wing::osc::Message;
+
+using LinkTest = StandInTest;
+
+TEST_F (LinkTest, QueryReturnsTheDesksValueForThatAddress)
+{
+    desk->setText ("/ch/1/name", "Kick");
+    Message reply;
+    ASSERT_TRUE (link->query ("/ch/1/name", reply, 200));
+    EXPECT_EQ (reply.address, "/ch/1/name");
+    ASSERT_EQ (reply.args.size(), 1u);
+    EXPECT_EQ (reply.args[0].s, "Kick");
+    EXPECT_EQ (desk->timesAsked ("/ch/1/name"), 1);
+}
+
+TEST_F (LinkTest, SetIsStoredWithoutAnAnswer)
+{
+    link->set ("/io/altsw", Arg::integer (1));
+    Message reply;
+    ASSERT_TRUE (link->query ("/io/altsw", reply, 200));
+    EXPECT_EQ (reply.asInt (-1), 1);
+    EXPECT_EQ (desk->timesSet ("/io/altsw"), 1);
+}
+
+TEST_F (LinkTest, SkipsLateRepliesToOtherAddressesAndRepliesFromOtherSenders)
+{
+    desk->setInt ("/ch/1/in/conn/in", 5);
+    desk->setInt ("/ch/2/in/conn/in", 6);
+    desk->setStrayReplies (true);
+
+    // Each answer is preceded by a decoy from 127.0.0.2 and a stale answer to
+    // the question before; only the real answer may end the wait.
+    for (int round = 0; round < 3; ++round)
+    {
+        Message reply;
+        ASSERT_TRUE (link->query ("/ch/1/in/conn/in", reply, 300));
+        EXPECT_EQ (reply.asInt (-1), 5);
+        ASSERT_TRUE (link->query ("/ch/2/in/conn/in", reply, 300));
+        EXPECT_EQ (reply.asInt (-1), 6);
+    }
+}
+
+TEST_F (LinkTest, AnUnansweredQueryIsSentTwiceAndCostsAboutTwoTimeouts)
+{
+    desk->setSilent (true);
+    Message reply;
+    bool answered = true;
+    const double ms = millisecondsFor ([&] { answered = link->query ("/io/altsw", reply, 100); });
+
+    EXPECT_FALSE (answered);
+    EXPECT_GE (ms, 195.0);
+    EXPECT_LT (ms, 400.0);
+    EXPECT_EQ (desk->timesAsked ("/io/altsw"), 2);
+}
+
+TEST_F (LinkTest, AStrangersDatagramDoesNotEndTheWait)
+{
+    desk->remove ("/io/altsw");
+
+    // Someone else on 127.0.0.2 sends a perfectly good answer to our port.
+    juce::DatagramSocket stranger (false);
+    ASSERT_TRUE (stranger.bindToPort (0, "127.0.0.2"));
+    const auto ownPort = link->socket.getBoundPort();
+    std::thread sender ([&] {
+        Message fake;
+        fake.address = "/io/altsw";
+        fake.args = { Arg::integer (1) };
+        const auto bytes = cindral::wing::osc::encode (fake);
+        for (int k = 0; k < 5; ++k)
+        {
+            stranger.write ("127.0.0.1", ownPort, bytes.getData(), (int) bytes.getSize());
+            juce::Thread::sleep (10);
+        }
+    });
+
+    Message reply;
+    EXPECT_FALSE (link->query ("/io/altsw", reply, 60));
+    sender.join();
+}
+
+TEST (LinkWithoutAddress, NeverTouchesTheNetwork)
+{
+    Link link ("   ", 2223);
+    EXPECT_FALSE (link.open);
+    EXPECT_EQ (link.host, "");
+
+    Message reply;
+    const double ms = millisecondsFor ([&] { EXPECT_FALSE (link.query ("/io/altsw", reply, 500)); });
+    EXPECT_LT (ms, 50.0);
+    link.set ("/io/altsw", Arg::integer (1));
+}
