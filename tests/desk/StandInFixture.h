@@ -1,5 +1,7 @@
 #pragma once
 
+#include "GTestPrinters.h"
+
 #include "desk/WingLink.h"
 #include "tools/deskstandin/WingTable.h"
 

@@ -1,0 +1,27 @@
+// The WING's own ports on loopback: discovery on 2222 and control on 2223.
+// These tests hold the "desk-ports" resource lock so that nothing else binds them meanwhile.
+
+#include "StandInFixture.h"
+
+#include "desk/DeskDriver.h"
+
+using namespace cindral;
+
+TEST (WingOnItsOwnPorts, IsFoundAndReadThroughTheDriversPort)
+{
+    deskstandin::OscStandIn desk ({ 2223, 2222 });
+    deskstandin::loadWing (desk, "USB");
+    deskstandin::setWingChannel (desk, 3, { "Vox", "LCL", 3, "OFF", 1, 0, 0, "M" });
+    ASSERT_TRUE (desk.start()) << "ports 2222 and 2223 on 127.0.0.1 are taken";
+
+    const auto driver = remote::make ("WING", { 2222, false });
+    const auto found = driver->discover (100, "127.0.0.1");
+    ASSERT_EQ (found.size(), 1u);
+    EXPECT_EQ (found[0].ip, "127.0.0.1");
+
+    wing::Link link (found[0].ip, driver->port());
+    juce::ValueTree state;
+    juce::String error;
+    ASSERT_TRUE (driver->read (link, state, error, {})) << error;
+    EXPECT_EQ (driver->suggestedLast (state), 3);
+}
