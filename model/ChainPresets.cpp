@@ -1,0 +1,198 @@
+#include "model/ChainPresets.h"
+
+#include "engine/EngineIds.h"
+#include "platform/Folders.h"
+
+#include <algorithm>
+
+namespace cindral::chainpresets
+{
+namespace
+{
+    const juce::String rootTag { "HALVOCHAIN" };
+    const juce::String pluginTag { "PLUGIN" };
+    const juce::String wrapperTag { "PLUGINDESC" };
+    const juce::String stateTag { "STATE" };
+    const juce::String defaultApp { "Brightfold" };
+
+    /** Brightfold has written tags in either case over its versions. */
+    const juce::XmlElement* firstChildNamed (const juce::XmlElement& parent, const juce::String& tag)
+    {
+        for (auto* child : parent.getChildIterator())
+            if (child->getTagName().equalsIgnoreCase (tag))
+                return child;
+        return nullptr;
+    }
+
+    /** JUCE reads a description only from an element spelt exactly "PLUGIN",
+        so an element of another spelling is read through a renamed copy. */
+    bool readDescription (const juce::XmlElement& element, juce::PluginDescription& description)
+    {
+        juce::PluginDescription read;
+        bool ok = false;
+
+        if (element.hasTagName (pluginTag))
+        {
+            ok = read.loadFromXml (element);
+        }
+        else
+        {
+            juce::XmlElement copy (element);
+            copy.setTagName (pluginTag);
+            ok = read.loadFromXml (copy);
+        }
+
+        if (! ok || read.name.isEmpty())
+            return false;
+
+        description = read;
+        return true;
+    }
+
+    /** A "PLUGINDESC" child is tried first, either wrapping a nested
+        description or being one under another name; then the nested "PLUGIN"
+        that this application and Brightfold write. */
+    bool descriptionOf (const juce::XmlElement& plugin, juce::PluginDescription& description)
+    {
+        if (auto* wrapper = firstChildNamed (plugin, wrapperTag))
+        {
+            if (auto* inner = firstChildNamed (*wrapper, pluginTag))
+            {
+                if (readDescription (*inner, description))
+                    return true;
+            }
+            else if (readDescription (*wrapper, description))
+            {
+                return true;
+            }
+        }
+
+        auto* nested = firstChildNamed (plugin, pluginTag);
+        return nested != nullptr && readDescription (*nested, description);
+    }
+
+    /** The text form is "<byte count>.<base64>"; the decoder allocates the
+        count it is told before reading a character, so a damaged or hostile
+        file in the shared folder could ask for gigabytes. A count the text
+        cannot carry means the state is unreadable: the plug-in starts clean. */
+    bool isPlausibleState (const juce::String& text)
+    {
+        const int dot = text.indexOfChar ('.');
+        if (dot <= 0)
+            return false;
+
+        const auto count = text.substring (0, dot);
+        if (! count.containsOnly ("0123456789") || count.length() > 12)
+            return false;
+
+        const auto bytes = count.getLargeIntValue();
+        const auto carried = (juce::int64) (text.length() - dot - 1) * 6 / 8;
+        return bytes <= carried;
+    }
+
+    juce::MemoryBlock stateOf (const juce::XmlElement& plugin)
+    {
+        juce::MemoryBlock state;
+        if (auto* element = firstChildNamed (plugin, stateTag))
+        {
+            const auto text = element->getAllSubText().trim();
+            if (text.isNotEmpty() && isPlausibleState (text) && ! state.fromBase64Encoding (text))
+                state.reset();
+        }
+        return state;
+    }
+
+    juce::String chainKind (int chainId)
+    {
+        if (chainid::isMainBus (chainId))
+            return "master";
+        if (chainid::isAuxBus (chainId))
+            return "bus";
+        return "channel";
+    }
+} // namespace
+
+juce::File folder()
+{
+    return platform::libraryFolder().getChildFile ("Brightfold").getChildFile ("Chain Presets");
+}
+
+juce::Array<Entry> entriesOf (const juce::XmlElement& root)
+{
+    juce::Array<Entry> entries;
+    for (auto* plugin : root.getChildIterator())
+    {
+        if (! plugin->getTagName().equalsIgnoreCase (pluginTag))
+            continue;
+
+        Entry entry;
+        if (! descriptionOf (*plugin, entry.description))
+            continue;
+
+        entry.state = stateOf (*plugin);
+        entry.bypassed = plugin->getBoolAttribute ("bypassed", false);
+        entries.add (entry);
+    }
+    return entries;
+}
+
+std::optional<Preset> read (const juce::File& file, std::unique_ptr<juce::XmlElement>* root)
+{
+    if (! file.existsAsFile())
+        return std::nullopt;
+
+    auto xml = juce::parseXML (file);
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (rootTag))
+        return std::nullopt;
+
+    Preset preset;
+    preset.file = file;
+    preset.name = file.getFileNameWithoutExtension();
+    preset.kind = xml->getStringAttribute ("kind").trim().toLowerCase();
+    preset.from = xml->getStringAttribute ("from");
+    preset.app = xml->hasAttribute ("app") ? xml->getStringAttribute ("app") : defaultApp;
+
+    for (const auto& entry : entriesOf (*xml))
+        preset.pluginNames.add (entry.description.name);
+    preset.pluginCount = preset.pluginNames.size();
+
+    if (root != nullptr)
+        *root = std::move (xml);
+
+    return preset;
+}
+
+juce::Array<Preset> scan (const juce::File& presetFolder)
+{
+    juce::Array<Preset> presets;
+    if (! presetFolder.isDirectory())
+        return presets;
+
+    for (const auto& file : presetFolder.findChildFiles (juce::File::findFiles, false, "*.halvochain"))
+        if (auto preset = read (file))
+            presets.add (*preset);
+
+    std::sort (presets.begin(), presets.end(), [] (const Preset& a, const Preset& b)
+    {
+        return a.name.compareNatural (b.name, false) < 0;
+    });
+    return presets;
+}
+
+juce::Array<Preset> forChain (const juce::Array<Preset>& presets, int chainId)
+{
+    const auto kind = chainKind (chainId);
+    const bool isChannel = kind == "channel";
+
+    juce::Array<Preset> suited;
+    for (const auto& preset : presets)
+    {
+        const bool fits = preset.kind.isEmpty()
+                          || (isChannel ? preset.kind == "channel"
+                                        : (preset.kind == "bus" || preset.kind == "master"));
+        if (fits)
+            suited.add (preset);
+    }
+    return suited;
+}
+} // namespace cindral::chainpresets
