@@ -5,6 +5,8 @@
 #include "engine/EngineIds.h"
 #include "engine/InsertChain.h"
 #include "engine/KeyTaps.h"
+#include "model/SceneManager.h"
+#include "model/UserKeys.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -142,7 +144,7 @@ public:
     Bus mainBus { true };
     std::array<std::unique_ptr<Bus>, numAuxBuses> auxBuses;
     std::array<std::unique_ptr<Channel>, numChannelRecords> channels;
-    // The user keys (cindral::UserKeys) join here with the session model.
+    UserKeys userKeys;
 
     std::atomic<int> activeChannelCount { 0 };       ///< channels in use: the first this many records
     std::atomic<int> numOutputs { 2 };
@@ -164,8 +166,8 @@ public:
     std::atomic<int> blockSize { 512 };
     bool callbackRegistered = false;                 ///< set by the application after adding the callback
     std::shared_ptr<bool> alive;
-    // The scene manager (cindral::SceneManager) joins here; it is deleted
-    // first on destruction so that no fade touches the engine any more.
+    // Last, so that it is deleted first and no fade touches the engine any more.
+    SceneManager sceneManager { *this };
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioEngine)

@@ -1,0 +1,88 @@
+#include "tests/model/ModelTestSupport.h"
+
+#include "tests/common/TestSupport.h"
+
+namespace model_test
+{
+std::unique_ptr<juce::PluginDescription> describe (const juce::String& fileOrIdentifier)
+{
+    juce::AudioPluginFormatManager formats;
+    formats.addDefaultFormats();
+
+    juce::OwnedArray<juce::PluginDescription> found;
+    for (auto* format : formats.getFormats())
+        if (format->fileMightContainThisPluginType (fileOrIdentifier))
+            format->findAllTypesForFile (found, fileOrIdentifier);
+
+    if (found.isEmpty())
+        return {};
+    return std::make_unique<juce::PluginDescription> (*found[0]);
+}
+
+std::unique_ptr<cindral::InsertSlot> loadedSlot (const juce::String& fileOrIdentifier)
+{
+    auto slot = std::make_unique<cindral::InsertSlot>();
+    auto description = describe (fileOrIdentifier);
+    if (description == nullptr)
+        return slot;
+
+    juce::AudioPluginFormatManager formats;
+    formats.addDefaultFormats();
+    juce::String error;
+    auto instance = formats.createPluginInstance (*description, 48000.0, 512, error);
+    slot->description = *description;
+    slot->setPlugin (std::move (instance));
+    return slot;
+}
+
+std::unique_ptr<cindral::InsertSlot> testPluginSlot()
+{
+    return loadedSlot (testing_support::testPluginBundle().getFullPathName());
+}
+
+std::unique_ptr<cindral::InsertSlot> makerPluginSlot()
+{
+    return loadedSlot (testing_support::makerTestPluginBundle().getFullPathName());
+}
+
+std::unique_ptr<cindral::InsertSlot> offlineSlot (const juce::String& uid, const juce::String& pluginName,
+                                                  const juce::String& maker, const juce::MemoryBlock& state)
+{
+    auto slot = std::make_unique<cindral::InsertSlot>();
+    slot->uid = uid;
+    slot->description.name = pluginName;
+    slot->description.descriptiveName = pluginName;
+    slot->description.manufacturerName = maker;
+    slot->description.pluginFormatName = "VST3";
+    slot->description.fileOrIdentifier = "/nowhere/" + pluginName + ".vst3";
+    slot->description.uniqueId = 1234;
+    slot->description.deprecatedUid = 1234;
+    slot->savedState = state;
+    slot->offlineReason = "Not installed";
+    return slot;
+}
+
+bool setParameter (juce::AudioProcessor& plugin, const juce::String& name, float normalised)
+{
+    for (auto* p : plugin.getParameters())
+        if (p->getName (64) == name)
+        {
+            p->setValueNotifyingHost (normalised);
+            return true;
+        }
+    return false;
+}
+
+float getParameter (juce::AudioProcessor& plugin, const juce::String& name)
+{
+    for (auto* p : plugin.getParameters())
+        if (p->getName (64) == name)
+            return p->getValue();
+    return -1.0f;
+}
+
+void useChannels (cindral::AudioEngine& engine, int n)
+{
+    engine.activeChannelCount = n;
+}
+} // namespace model_test
