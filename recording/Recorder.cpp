@@ -1,0 +1,522 @@
+#include "recording/Recorder.h"
+
+#include "recording/SampleConversion.h"
+#include "recording/TrackNames.h"
+#include "recording/WavBytes.h"
+#include "recording/WavFile.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <sys/resource.h>
+
+namespace halvo
+{
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+void sleepMs (int ms)
+{
+    std::this_thread::sleep_for (std::chrono::milliseconds (ms));
+}
+
+/** Raises the soft open-file limit towards `needed`; false with the limit in
+    `allowed` when it stays below. True when the limit cannot be read. */
+bool ensureOpenFiles (std::uint64_t needed, std::uint64_t& allowed)
+{
+    rlimit limit {};
+    if (getrlimit (RLIMIT_NOFILE, &limit) != 0)
+        return true;
+    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < needed)
+    {
+        rlim_t target = (rlim_t) needed;
+        if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < target)
+            target = limit.rlim_max;
+        target = std::min<rlim_t> (target, 10240);
+        rlimit raised = limit;
+        raised.rlim_cur = std::max (target, limit.rlim_cur);
+        setrlimit (RLIMIT_NOFILE, &raised);
+        if (getrlimit (RLIMIT_NOFILE, &limit) != 0)
+            return true;
+    }
+    allowed = (std::uint64_t) limit.rlim_cur;
+    return limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= needed;
+}
+} // namespace
+
+void TrackFile::close()
+{
+    if (file == nullptr)
+        return;
+    const auto data = dataBytes / bytesPerSample * bytesPerSample;
+    if (data & 1)
+    {
+        const std::uint8_t pad = 0;
+        if (wavbytes::seekTo (file, headerBytes + data))
+            wavbytes::writeAll (file, &pad, 1);
+    }
+    patchSizes (file, headerBytes, data, bytesPerSample, true);
+    syncToDisk (file);
+    std::fclose (file);
+    file = nullptr;
+}
+
+Recorder::Recorder()
+    : gaps (std::make_unique<std::array<Gap, gapLogSize>>())
+{
+}
+
+Recorder::~Recorder()
+{
+    if (! stop (15.0) && writer.joinable())
+    {
+        // A take whose writer outlived the limit: it still closes every file.
+        writer.join();
+        recording.store (false);
+    }
+    closeAllFiles();
+}
+
+bool Recorder::completeStopIfDone()
+{
+    if (finishing.load (std::memory_order_acquire) || audioWriting.load (std::memory_order_acquire))
+        return false;
+    if (writer.joinable())
+        writer.join();
+    recording.exchange (false);
+    return true;
+}
+
+bool Recorder::start (const RecorderConfig& newConfig, std::string& error)
+{
+    if (recording.load())
+    {
+        // A stop that timed out leaves the writer draining on its own; once it
+        // has closed every file the recorder is idle, not still recording.
+        if (! (stopRequested.load() && completeStopIfDone()))
+        {
+            error = "Already recording.";
+            return false;
+        }
+    }
+    if (writer.joinable())
+        writer.join();
+
+    if (newConfig.inputs.empty())
+        error = "No tracks are armed.";
+    else if (newConfig.trackNames.size() != newConfig.inputs.size())
+        error = "Track names do not match tracks.";
+    else if (! newConfig.fileNames.empty() && newConfig.fileNames.size() != newConfig.inputs.size())
+        error = "File names do not match tracks.";
+    else if (newConfig.folders.empty())
+        error = "No recording folder set.";
+    else if (! (newConfig.sampleRate > 0))
+        error = "No audio device is running.";
+    if (! error.empty())
+        return false;
+
+    config = newConfig;
+    tracks = config.inputs.size();
+    trackInputs = config.inputs;
+    closeAllFiles();
+    files.clear();
+
+    const std::uint64_t trackFiles = (std::uint64_t) config.folders.size() * tracks;
+    std::uint64_t allowed = 0;
+    if (! ensureOpenFiles (128 + trackFiles, allowed))
+    {
+        error = "The system allows only " + std::to_string (allowed) + " open files, but "
+              + std::to_string (trackFiles) + " tracks need recording. Record fewer tracks.";
+        return false;
+    }
+
+    {
+        std::lock_guard<std::mutex> lock (statusLock);
+        statuses.clear();
+        for (const auto& folder : config.folders)
+            statuses.push_back ({ folder.string(), true, {} });
+    }
+
+    const auto fail = [this, &error] (const std::string& message)
+    {
+        error = message;
+        closeAllFiles();
+        files.clear();
+        return false;
+    };
+
+    for (const auto& folder : config.folders)
+    {
+        std::error_code ec;
+        std::filesystem::create_directories (folder, ec);
+        if (ec)
+            return fail ("Cannot create folder " + folder.string() + ": " + ec.message());
+
+        files.emplace_back();
+        for (std::size_t t = 0; t < tracks; ++t)
+        {
+            const auto name = config.fileNames.empty()
+                                ? trackFileName ((int) t + 1, (int) tracks, config.trackNames[t])
+                                : config.fileNames[t];
+            const auto path = (folder / name).string();
+
+            auto track = std::make_unique<TrackFile>();
+            track->path = path;
+            track->file = std::fopen (path.c_str(), "wb");
+            if (track->file == nullptr)
+                return fail ("Cannot create " + path);
+            std::setvbuf (track->file, nullptr, _IONBF, 0);
+
+            WavInfo info;
+            info.sampleRate = (std::uint32_t) std::llround (config.sampleRate);
+            info.description = config.trackNames[t];
+            info.originator = config.originator;
+            info.originatorReference = config.reference;
+            info.originationDate = config.date;
+            info.originationTime = config.time;
+            info.timeReference = config.timeReference;
+            const auto header = buildWavHeader (info);
+            if (std::fwrite (header.data(), 1, header.size(), track->file) != header.size()
+                || std::fflush (track->file) != 0)
+            {
+                std::fclose (track->file);
+                track->file = nullptr;
+                return fail ("Cannot write header to " + path);
+            }
+            track->headerBytes = header.size();
+            files.back().push_back (std::move (track));
+        }
+    }
+
+    capacity = std::max<std::uint64_t> ((std::uint64_t) std::ceil (config.ringSeconds * config.sampleRate), 32768);
+    ring.assign ((std::size_t) (capacity * tracks), 0.0f);
+    buffer.assign (tracks * 32768, 0);
+    trackSources.assign (tracks, nullptr);
+    destinationOk.assign (config.folders.size(), true);
+    writePos = 0;
+    readPos = 0;
+    gapWrite = 0;
+    gapRead = 0;
+    pendingDropped = 0;
+    dropEvents = 0;
+    droppedFrames = 0;
+    framesWritten = 0;
+    stopRequested = false;
+    audioDone = false;
+    finishing = false;
+    recording.store (true, std::memory_order_release);
+
+    try
+    {
+        writer = std::thread ([this] { writerLoop(); });
+    }
+    catch (const std::system_error&)
+    {
+        recording = false;
+        return fail ("Cannot start the recording.");
+    }
+    audioWriting.store (true, std::memory_order_release);
+    return true;
+}
+
+void Recorder::dropSubBlock (int frames) noexcept
+{
+    dropEvents.fetch_add (1, std::memory_order_relaxed);
+    droppedFrames.fetch_add ((std::uint64_t) frames, std::memory_order_relaxed);
+    pendingDropped += (std::uint64_t) frames;
+}
+
+void Recorder::pushAudio (const float* const* sources, int frames) noexcept
+{
+    if (! recording.load (std::memory_order_acquire))
+        return;
+    heartbeat.fetch_add (1, std::memory_order_relaxed);
+    if (frames <= 0 || ! audioWriting.load (std::memory_order_acquire))
+        return;
+
+    const auto write = writePos.load (std::memory_order_relaxed);
+    const auto n = (std::uint64_t) frames;
+
+    if (stopRequested.load (std::memory_order_acquire))
+    {
+        const auto gw = gapWrite.load (std::memory_order_relaxed);
+        if (pendingDropped > 0 && gw - gapRead.load (std::memory_order_acquire) <= gapLogSize - 1)
+        {
+            (*gaps)[gw % gapLogSize] = { write, pendingDropped };
+            gapWrite.store (gw + 1, std::memory_order_release);
+            pendingDropped = 0;
+        }
+        audioWriting.store (false, std::memory_order_release);
+        audioDone.store (true, std::memory_order_release);
+        return;
+    }
+
+    if (capacity - (write - readPos.load (std::memory_order_acquire)) < n)
+    {
+        dropSubBlock (frames);
+        return;
+    }
+    if (pendingDropped > 0)
+    {
+        const auto gw = gapWrite.load (std::memory_order_relaxed);
+        if (gw - gapRead.load (std::memory_order_acquire) >= gapLogSize)
+        {
+            dropSubBlock (frames);
+            return;
+        }
+        (*gaps)[gw % gapLogSize] = { write, pendingDropped };
+        gapWrite.store (gw + 1, std::memory_order_release);
+        pendingDropped = 0;
+    }
+
+    for (std::size_t t = 0; t < tracks; ++t)
+    {
+        const int slot = trackInputs[t];
+        trackSources[t] = (slot >= 0 && slot < sourceSlots) ? sources[slot] : nullptr;
+    }
+
+    // Frame-interleaved: each frame's samples lie side by side, so the ring
+    // is written in order while every source is read in order.
+    auto frame = write % capacity;
+    float* const data = ring.data();
+    const float* const* const src = trackSources.data();
+    for (std::uint64_t k = 0; k < n; ++k)
+    {
+        float* out = data + frame * tracks;
+        for (std::size_t t = 0; t < tracks; ++t)
+            out[t] = src[t] != nullptr ? src[t][k] : 0.0f;
+        if (++frame == capacity)
+            frame = 0;
+    }
+    writePos.store (write + n, std::memory_order_release);
+}
+
+bool Recorder::stop (double timeoutSeconds)
+{
+    if (! recording.load())
+        return true;
+    if (! stopRequested.load())
+    {
+        finishing.exchange (true);
+        stopRequested.store (true, std::memory_order_release);
+    }
+
+    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (std::max (0.0, timeoutSeconds)));
+    for (;;)
+    {
+        if (completeStopIfDone())
+            return true;
+        if (Clock::now() >= deadline)
+            return false;
+        sleepMs (5);
+    }
+}
+
+RecorderStats Recorder::getStats() const
+{
+    RecorderStats stats;
+    stats.recording = recording.load();
+    stats.stopping = finishing.load();
+    const auto write = writePos.load();
+    const auto read = readPos.load();
+    stats.droppedFrames = droppedFrames.load();
+    stats.framesCaptured = write + stats.droppedFrames;
+    stats.framesWritten = framesWritten.load();
+    stats.dropEvents = dropEvents.load();
+    stats.ringFill = capacity == 0 ? 0.0f : (float) ((double) (write - std::min (read, write)) / (double) capacity);
+    stats.sampleRate = config.sampleRate;
+    stats.tracks = (int) tracks;
+    std::lock_guard<std::mutex> lock (statusLock);
+    stats.destinations = statuses;
+    return stats;
+}
+
+void Recorder::writerLoop()
+{
+    auto lastHeader = Clock::now();
+    auto lastBeat = heartbeat.load();
+    auto lastBeatTime = Clock::now();
+
+    for (;;)
+    {
+        if (writerHeld.load())
+        {
+            sleepMs (1);
+            continue;
+        }
+
+        const auto now = Clock::now();
+        const auto beat = heartbeat.load();
+        if (beat != lastBeat)
+        {
+            lastBeat = beat;
+            lastBeatTime = now;
+        }
+        if (stopRequested.load (std::memory_order_acquire) && ! audioDone.load (std::memory_order_acquire)
+            && now - lastBeatTime > std::chrono::milliseconds (300))
+        {
+            // The device stopped calling: acknowledge the stop on its behalf,
+            // after giving a step already under way time to end.
+            audioWriting.store (false, std::memory_order_release);
+            sleepMs (20);
+            audioDone.store (true, std::memory_order_release);
+        }
+
+        const bool done = audioDone.load (std::memory_order_acquire);
+        const bool stopping = stopRequested.load (std::memory_order_acquire);
+        const auto read = readPos.load (std::memory_order_relaxed);
+        const auto write = writePos.load (std::memory_order_acquire);
+        const auto gapsWritten = gapWrite.load (std::memory_order_acquire);
+        const auto gapsRead = gapRead.load (std::memory_order_relaxed);
+
+        auto distance = ~std::uint64_t (0);
+        if (gapsRead < gapsWritten)
+        {
+            const auto gap = (*gaps)[gapsRead % gapLogSize];
+            if (gap.position == read)
+            {
+                fillGap (gap.frames);
+                continue;
+            }
+            distance = gap.position - read;
+        }
+
+        const auto available = std::min (distance, write - read);
+        const auto n = std::min<std::uint64_t> (available, 8192);
+        if (available > 0 && (available >= 2048 || n == distance || done || stopping))
+        {
+            writeFrames (n);
+        }
+        else if (done && write == read && gapsRead == gapsWritten)
+        {
+            closeAllFiles();
+            finishing.store (false, std::memory_order_release);
+            return;
+        }
+        else
+        {
+            sleepMs (3);
+        }
+
+        if (Clock::now() - lastHeader >= std::chrono::duration<double> (config.headerSeconds))
+        {
+            updateHeaders();
+            lastHeader = Clock::now();
+        }
+    }
+}
+
+void Recorder::writeFrames (std::uint64_t n)
+{
+    const auto read = readPos.load (std::memory_order_relaxed);
+    const auto first = read % capacity;
+    const float* const data = ring.data();
+    std::uint8_t* const out = buffer.data();
+
+    // In tiles of 64 frames: the tile's ring rows stay in cache while every
+    // track's bytes are gathered from them.
+    for (std::uint64_t tile = 0; tile < n; tile += 64)
+    {
+        const auto tileEnd = std::min<std::uint64_t> (tile + 64, n);
+        for (std::size_t t = 0; t < tracks; ++t)
+        {
+            std::uint8_t* dest = out + t * n * 3 + tile * 3;
+            auto frame = (first + tile) % capacity;
+            for (auto f = tile; f < tileEnd; ++f)
+            {
+                const auto v = toInt24 (data[frame * tracks + t]);
+                dest[0] = (std::uint8_t) (v & 0xff);
+                dest[1] = (std::uint8_t) ((v >> 8) & 0xff);
+                dest[2] = (std::uint8_t) ((v >> 16) & 0xff);
+                dest += 3;
+                if (++frame == capacity)
+                    frame = 0;
+            }
+        }
+    }
+    readPos.store (read + n, std::memory_order_release);
+
+    for (std::size_t t = 0; t < tracks; ++t)
+        writeTrackBytes (t, out + t * n * 3, (std::size_t) n * 3);
+    framesWritten.fetch_add (n);
+}
+
+void Recorder::fillGap (std::uint64_t frames)
+{
+    std::fill (buffer.begin(), buffer.begin() + std::min<std::size_t> (buffer.size(), 8192 * 3), 0);
+    for (std::uint64_t done = 0; done < frames;)
+    {
+        const auto chunk = std::min<std::uint64_t> (frames - done, 8192);
+        for (std::size_t t = 0; t < tracks; ++t)
+            writeTrackBytes (t, buffer.data(), (std::size_t) chunk * 3);
+        done += chunk;
+    }
+    framesWritten.fetch_add (frames);
+    gapRead.store (gapRead.load (std::memory_order_relaxed) + 1, std::memory_order_release);
+}
+
+void Recorder::updateHeaders()
+{
+    for (std::size_t d = 0; d < files.size(); ++d)
+    {
+        if (! destinationOk[d])
+            continue;
+        for (auto& track : files[d])
+        {
+            const auto data = track->dataBytes / track->bytesPerSample * track->bytesPerSample;
+            if (track->file == nullptr
+                || ! patchSizes (track->file, track->headerBytes, data, track->bytesPerSample, true)
+                || ! syncToDisk (track->file))
+            {
+                setDestinationError (d, "Cannot update file headers on this drive.");
+                break;
+            }
+        }
+    }
+}
+
+void Recorder::writeTrackBytes (std::size_t track, const std::uint8_t* data, std::size_t bytes)
+{
+    for (std::size_t d = 0; d < files.size(); ++d)
+    {
+        if (! destinationOk[d])
+            continue;
+        auto& file = *files[d][track];
+        if (file.file != nullptr && ! file.failed)
+        {
+            const auto written = std::fwrite (data, 1, bytes, file.file);
+            file.dataBytes += written;
+            if (written == bytes)
+                continue;
+            file.failed = true;
+        }
+        setDestinationError (d, "Writing stopped on this drive (disk full or disconnected?): " + fileNameOf (file.path));
+    }
+}
+
+void Recorder::setDestinationError (std::size_t destination, const std::string& message)
+{
+    {
+        std::lock_guard<std::mutex> lock (statusLock);
+        if (destination < statuses.size() && statuses[destination].ok)
+        {
+            statuses[destination].ok = false;
+            statuses[destination].error = message;
+        }
+    }
+    if (destination < destinationOk.size())
+        destinationOk[destination] = false;
+    if (destination < files.size())
+        for (auto& track : files[destination])
+            track->close();
+}
+
+void Recorder::closeAllFiles()
+{
+    for (auto& destination : files)
+        for (auto& track : destination)
+            track->close();
+}
+} // namespace halvo

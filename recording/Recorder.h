@@ -1,0 +1,156 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+/*  The multitrack recorder. The audio thread copies every sub-block of the
+    armed sources into a lock-free ring and never waits; the writer thread
+    turns the ring into 24-bit broadcast WAV files, one per track in every
+    destination folder. When the ring is full the audio thread drops the
+    sub-block and logs a gap, and the writer later writes exactly that much
+    silence at that point, so every track of a take stays sample-aligned. */
+namespace halvo
+{
+struct RecorderConfig
+{
+    double sampleRate = 48000.0;
+    std::vector<int> inputs;             ///< per track, the record source slot
+    std::vector<std::string> trackNames; ///< per track, written into the header's Description
+    std::vector<std::string> fileNames;  ///< per track, relative to each folder; empty for default names
+    std::string originator = "Pondera";
+    std::vector<std::filesystem::path> folders;
+    std::string reference;
+    std::string date;  ///< "%Y-%m-%d"
+    std::string time;  ///< "%H:%M:%S"
+    std::uint64_t timeReference = 0;
+    double ringSeconds = 4.0;
+    double headerSeconds = 2.0;
+};
+
+struct DestinationStatus
+{
+    std::string folder;
+    bool ok = true;
+    std::string error;  ///< the first failure only
+};
+
+struct RecorderStats
+{
+    bool recording = false;
+    bool stopping = false;
+    std::uint64_t framesCaptured = 0;  ///< the take's length as the files will hold it
+    std::uint64_t framesWritten = 0;
+    std::uint64_t dropEvents = 0;
+    std::uint64_t droppedFrames = 0;
+    float ringFill = 0.0f;
+    double sampleRate = 48000.0;
+    int tracks = 0;
+    std::vector<DestinationStatus> destinations;
+};
+
+/** One open track file, owned by the writer thread while a take runs. */
+struct TrackFile
+{
+    TrackFile() = default;
+    TrackFile (const TrackFile&) = delete;
+    TrackFile& operator= (const TrackFile&) = delete;
+    ~TrackFile() { close(); }
+
+    /** Pads, patches the sizes for whole samples, syncs and closes; harmless when closed. */
+    void close();
+
+    std::FILE* file = nullptr;
+    std::string path;
+    std::uint64_t headerBytes = 0;
+    std::uint64_t dataBytes = 0;
+    std::uint32_t bytesPerSample = 3;
+    bool failed = false;
+};
+
+class Recorder
+{
+public:
+    /** Slots 0-127 are the device inputs, 128 and 129 the main mix's left and right. */
+    static constexpr int sourceSlots = 130;
+
+    Recorder();
+    ~Recorder();
+    Recorder (const Recorder&) = delete;
+    Recorder& operator= (const Recorder&) = delete;
+
+    /** Opens every track file and starts the writer. Message thread. */
+    bool start (const RecorderConfig& config, std::string& error);
+
+    /** The audio thread's step for one sub-block: `sources` holds sourceSlots
+        pointers (null where a source does not exist). Never locks, allocates,
+        calls the system or waits. */
+    void pushAudio (const float* const* sources, int frames) noexcept;
+
+    /** Asks the take to end and waits up to the timeout for every file to be
+        closed. True when the recorder is idle again. A stop that timed out
+        leaves the writer draining; calling stop again (any timeout, 0 too)
+        completes it once the writer is done. Message thread. */
+    bool stop (double timeoutSeconds);
+
+    /** Whether a take is running or still finishing (`recording`). */
+    bool isRecording() const noexcept { return recording.load (std::memory_order_acquire); }
+
+    /** Whether a stop was asked and the writer has not yet closed every file. */
+    bool isFinishing() const noexcept { return finishing.load (std::memory_order_acquire); }
+
+    RecorderStats getStats() const;
+
+    /** Holds the writer as a stalled drive would: for tests and benchmarks. */
+    void holdWriterForTesting (bool hold) noexcept { writerHeld.store (hold); }
+
+private:
+    struct Gap
+    {
+        std::uint64_t position = 0;
+        std::uint64_t frames = 0;
+    };
+    static constexpr std::size_t gapLogSize = 1024;
+
+    bool completeStopIfDone();
+    void dropSubBlock (int frames) noexcept;
+    void writerLoop();
+    void writeFrames (std::uint64_t frames);
+    void fillGap (std::uint64_t frames);
+    void updateHeaders();
+    void writeTrackBytes (std::size_t track, const std::uint8_t* data, std::size_t bytes);
+    void setDestinationError (std::size_t destination, const std::string& message);
+    void closeAllFiles();
+
+    RecorderConfig config;
+    std::size_t tracks = 0;
+    std::vector<int> trackInputs;
+    std::vector<const float*> trackSources;  // audio thread scratch, sized at start
+    std::vector<float> ring;
+    std::uint64_t capacity = 0;
+    std::atomic<std::uint64_t> writePos { 0 }, readPos { 0 };
+    std::unique_ptr<std::array<Gap, gapLogSize>> gaps;
+    std::atomic<std::uint64_t> gapWrite { 0 }, gapRead { 0 };
+    std::uint64_t pendingDropped = 0;
+
+    std::atomic<bool> recording { false }, audioWriting { false }, stopRequested { false },
+        audioDone { false }, finishing { false }, writerHeld { false };
+    std::atomic<std::uint64_t> heartbeat { 0 }, dropEvents { 0 }, droppedFrames { 0 }, framesWritten { 0 };
+
+    std::vector<std::vector<std::unique_ptr<TrackFile>>> files;
+    std::vector<bool> destinationOk;
+    std::vector<std::uint8_t> buffer;
+
+    mutable std::mutex statusLock;
+    std::vector<DestinationStatus> statuses;
+
+    std::thread writer;
+};
+} // namespace halvo

@@ -1,0 +1,484 @@
+#include "recording/Recording.h"
+
+#include "recording/StereoJoin.h"
+#include "recording/TrackNames.h"
+#include "recording/WavFile.h"
+
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <filesystem>
+#include <utility>
+
+namespace cindral
+{
+namespace fs = std::filesystem;
+
+namespace
+{
+std::string localTime (const char* format)
+{
+    const auto now = std::time (nullptr);
+    std::tm local {};
+    localtime_r (&now, &local);
+    char text[64] = {};
+    std::strftime (text, sizeof text, format, &local);
+    return text;
+}
+
+std::string rateText (double rate)
+{
+    return std::to_string ((long long) std::llround (rate));
+}
+
+/** Frames a finished file should hold: the longer of its sources. */
+bool expectedFrames (const halvo::SaveTarget& target, std::uint64_t& frames)
+{
+    const auto left = halvo::parseWav (target.leftPath);
+    if (! left.ok || left.bitsPerSample < 8)
+        return false;
+    const std::uint64_t n = left.bitsPerSample / 8u;
+    frames = halvo::usableAudioBytes (left) / n;
+    if (! target.rightPath.empty())
+    {
+        const auto right = halvo::parseWav (target.rightPath);
+        if (! right.ok)
+            return false;
+        frames = std::max (frames, halvo::usableAudioBytes (right) / n);
+    }
+    return true;
+}
+
+/** Whether a finished file reads back with the channels and length its
+    sources call for: nothing is deleted on the word of a write alone. */
+bool finishedFileChecksOut (const halvo::SaveTarget& target)
+{
+    std::uint64_t frames = 0;
+    if (! expectedFrames (target, frames))
+        return false;
+    const auto finished = halvo::parseWav (target.finalPath);
+    const int channels = target.rightPath.empty() ? 1 : 2;
+    if (! finished.ok || finished.channels != channels || finished.bitsPerSample < 8)
+        return false;
+    const std::uint64_t frameBytes = (std::uint64_t) channels * (finished.bitsPerSample / 8u);
+    return halvo::usableAudioBytes (finished) / frameBytes == frames
+        && finished.dataOffset + finished.dataBytes <= finished.fileSize;
+}
+
+void removeQuietly (const fs::path& path)
+{
+    std::error_code ec;
+    fs::remove (path, ec);
+}
+
+bool sameFileData (const fs::path& a, const fs::path& b)
+{
+    const auto pa = halvo::parseWav (a);
+    const auto pb = halvo::parseWav (b);
+    return pa.ok && pb.ok && halvo::usableAudioBytes (pa) == halvo::usableAudioBytes (pb);
+}
+
+std::string finishTake (const std::shared_ptr<std::vector<halvo::SaveTarget>>& saves,
+                        const std::vector<halvo::Marker>& markers, double sampleRate,
+                        const fs::path& folder, const fs::path& savedFolder,
+                        std::atomic<bool>* cancel, std::atomic<double>* progress)
+{
+    std::vector<std::string> lines;
+    const auto count = saves->size();
+    bool hasPairs = false;
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        auto& target = (*saves)[i];
+        hasPairs = hasPairs || ! target.rightPath.empty();
+        std::string error;
+        if (! halvo::updateSaved (target, markers, true, error, cancel))
+            lines.push_back (target.name + ": " + error);
+        if (progress != nullptr)
+            progress->exchange ((double) (i + 1) / (double) count);
+    }
+    if (cancel != nullptr && cancel->load())
+        return {};
+
+    bool partsKept = hasPairs;
+    if (lines.empty())
+    {
+        for (const auto& target : *saves)
+            if (! finishedFileChecksOut (target))
+                lines.push_back (target.name + ": the finished file did not check out");
+    }
+
+    if (lines.empty())
+    {
+        for (const auto& target : *saves)
+        {
+            if (target.rightPath.empty())
+                continue;
+            removeQuietly (target.leftPath);
+            removeQuietly (target.rightPath);
+        }
+        partsKept = false;
+        std::error_code ec;
+        const auto parts = folder / ".parts";
+        if (fs::is_directory (parts, ec) && fs::is_empty (parts, ec))
+            fs::remove (parts, ec);
+
+        std::error_code equivalentError;
+        if (fs::path (savedFolder).lexically_normal() != fs::path (folder).lexically_normal())
+        {
+            bool copiesMatch = true;
+            for (const auto& target : *saves)
+                if (target.rightPath.empty() && ! sameFileData (target.leftPath, target.finalPath))
+                    copiesMatch = false;
+            if (! markers.empty())
+                halvo::writeMarkersCsv (savedFolder, markers, sampleRate);
+
+            if (copiesMatch)
+            {
+                for (const auto& target : *saves)
+                {
+                    if (target.rightPath.empty())
+                    {
+                        removeQuietly (target.leftPath);
+                    }
+                    else
+                    {
+                        const auto inFolder = folder / target.finalPath.filename();
+                        if (inFolder.lexically_normal() != target.finalPath.lexically_normal())
+                            removeQuietly (inFolder);
+                    }
+                }
+                removeQuietly (folder / "Pondera Tracks.txt");
+                removeQuietly (folder / "Markers.csv");
+                if (fs::is_directory (folder, ec) && fs::is_empty (folder, ec))
+                    fs::remove (folder, ec);
+            }
+            else
+            {
+                lines.push_back ("The copy did not check out: the recording is also kept in " + folder.string());
+            }
+        }
+    }
+
+    if (lines.empty())
+        return {};
+    std::string text = "Some files of the recording could not be finished:\n";
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        text += (i > 0 ? "\n" : "") + lines[i];
+    // Say only what is really still there.
+    text += partsKept ? "\nNothing is lost: the left and right recordings are kept in the \".parts\" folder."
+                      : "\nNothing is lost: no recorded file was deleted before its finished file checked out.";
+    return text;
+}
+} // namespace
+
+Recording::Recording() = default;
+
+Recording::~Recording()
+{
+    stop();
+    cancel.exchange (true);
+    while (busy.load())
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    std::lock_guard<std::mutex> lock (jobLock);
+    if (jobThread.joinable())
+        jobThread.join();
+    jobs.clear();
+}
+
+bool Recording::start (const std::string& takeFolder, double rate, const std::string& sessionName,
+                       const std::vector<Source>& sources, std::string& error)
+{
+    poll();
+    if (recorder.isRecording())
+    {
+        error = "Already recording.";
+        return false;
+    }
+    if (! (rate > 0))
+    {
+        error = "No audio device is running.";
+        return false;
+    }
+    if (sources.empty())
+    {
+        error = "Nothing to record.";
+        return false;
+    }
+
+    halvo::RecorderConfig config;
+    config.sampleRate = rate;
+    config.originator = "Pondera";
+    config.reference = sessionName;
+    config.folders = { fs::path (takeFolder) };
+    config.date = localTime ("%Y-%m-%d");
+    config.time = localTime ("%H:%M:%S");
+    config.timeReference = 0;
+    config.ringSeconds = 4.0;
+    config.headerSeconds = 2.0;
+
+    std::error_code ec;
+    fs::create_directories (fs::path (takeFolder) / ".parts", ec);
+    if (ec)
+    {
+        error = "Cannot create the recording folder: " + ec.message();
+        return false;
+    }
+
+    std::vector<halvo::TakeSource> takeSources;
+    for (const auto& source : sources)
+        takeSources.push_back ({ source.input, source.name, source.tag });
+    auto plan = halvo::planTake (takeFolder, takeSources, mainMixSlot);
+    config.inputs = plan.inputs;
+    config.trackNames = plan.trackNames;
+    config.fileNames = plan.fileNames;
+
+    if (! recorder.start (config, error))
+        return false;
+
+    saves = std::make_shared<std::vector<halvo::SaveTarget>> (std::move (plan.targets));
+    folder = takeFolder;
+    savedFolder = takeFolder;
+    sampleRate = rate;
+    markers.clear();
+    notice.clear();
+
+    halvo::TrackMap index;
+    index.headers.push_back (halvo::trackMapHeader());
+    index.lines = plan.lines;
+    halvo::writeTrackMapFile (fs::path (takeFolder) / "Pondera Tracks.txt", index);
+    return true;
+}
+
+void Recording::stop()
+{
+    if (! recorder.isRecording())
+        return;
+    if (finishPending)
+    {
+        poll();
+        return;
+    }
+
+    const bool closed = recorder.stop (stopTimeoutSeconds);
+    if (! markers.empty())
+        halvo::writeMarkersCsv (folder, markers, sampleRate);
+
+    if (closed)
+    {
+        queueFinishingJob();
+        return;
+    }
+
+    // The writer still appends: joining the halves now would read files
+    // that are still growing and delete halves not yet complete.
+    finishPending = true;
+    notice = "The recording has stopped, but the drive is still catching up. "
+             "Its files will be finished as soon as everything is written.";
+}
+
+void Recording::poll()
+{
+    if (finishPending && recorder.stop (0.0))
+    {
+        finishPending = false;
+        queueFinishingJob();
+    }
+}
+
+void Recording::queueFinishingJob()
+{
+    auto takeSaves = saves;
+    auto takeMarkers = markers;
+    const auto rate = sampleRate;
+    const fs::path takeFolder = folder;
+    const fs::path takeSavedFolder = savedFolder;
+    if (takeSaves == nullptr)
+        return;
+    queueJob (folder, [=] (std::atomic<bool>* cancelFlag, std::atomic<double>* progressValue)
+    { return finishTake (takeSaves, takeMarkers, rate, takeFolder, takeSavedFolder, cancelFlag, progressValue); });
+}
+
+bool Recording::save (std::string& error)
+{
+    if (! recorder.isRecording() || finishPending)
+    {
+        error = "Not recording.";
+        return false;
+    }
+    auto takeSaves = saves;
+    auto takeMarkers = markers;
+    const auto rate = sampleRate;
+    const fs::path takeSavedFolder = savedFolder;
+    queueJob (folder, [=] (std::atomic<bool>* cancelFlag, std::atomic<double>* progressValue)
+    {
+        if (! takeMarkers.empty())
+            halvo::writeMarkersCsv (takeSavedFolder, takeMarkers, rate);
+        std::vector<std::string> lines;
+        const auto count = takeSaves->size();
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            auto& target = (*takeSaves)[i];
+            std::string targetError;
+            if (! halvo::updateSaved (target, {}, false, targetError, cancelFlag) && ! targetError.empty())
+                lines.push_back (target.name + ": " + targetError);
+            if (progressValue != nullptr)
+                progressValue->exchange ((double) (i + 1) / (double) count);
+        }
+        if (lines.empty())
+            return std::string();
+        std::string text = "The recording could not be saved completely (it is still recording):\n";
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            text += (i > 0 ? "\n" : "") + lines[i];
+        return text;
+    });
+    return true;
+}
+
+void Recording::addMarker (const std::string& name)
+{
+    if (! recorder.isRecording() || finishPending)
+        return;
+    markers.push_back ({ recorder.getStats().framesCaptured, name });
+    if (! folder.empty())
+        halvo::writeMarkersCsv (folder, markers, sampleRate);
+}
+
+void Recording::finishLater (const std::string& takeFolder)
+{
+    const auto takeMarkers = halvo::readMarkersCsv (fs::path (takeFolder) / "Markers.csv");
+    const fs::path path = takeFolder;
+    queueJob (takeFolder, [=] (std::atomic<bool>* cancelFlag, std::atomic<double>* progressValue)
+    {
+        std::string error;
+        halvo::joinStereoRecording (path, takeMarkers, error, cancelFlag, progressValue);
+        return error;
+    });
+}
+
+void Recording::deviceRateChanged (double newRate)
+{
+    if (! recorder.isRecording() || finishPending || newRate == sampleRate)
+        return;
+    const auto takeRate = sampleRate;
+    stop();
+    notice = "The recording was stopped because the audio device changed from " + rateText (takeRate)
+           + " Hz to " + rateText (newRate) + " Hz."
+           + (finishPending ? " Its files will be finished as soon as everything is written." : "");
+}
+
+std::string Recording::takeNotice()
+{
+    return std::exchange (notice, std::string());
+}
+
+void Recording::queueJob (const std::string& jobTitle, Job job)
+{
+    std::lock_guard<std::mutex> lock (jobLock);
+    jobs.push_back ({ jobTitle, std::move (job) });
+    if (! busy.load())
+    {
+        if (jobThread.joinable())
+            jobThread.join();
+        cancel.exchange (false);
+        finished.exchange (false);
+        result.clear();
+        busy.exchange (true);
+        jobThread = std::thread ([this] { jobLoop(); });
+    }
+}
+
+void Recording::jobLoop()
+{
+    for (;;)
+    {
+        QueuedJob job;
+        {
+            std::lock_guard<std::mutex> lock (jobLock);
+            if (jobs.empty() || cancel.load())
+            {
+                jobs.clear();
+                title.clear();
+                busy.exchange (false);
+                finished.exchange (true);
+                return;
+            }
+            job = std::move (jobs.front());
+            jobs.pop_front();
+            title = job.title;
+        }
+
+        progress.exchange (0.0);
+        const auto text = job.work ? job.work (&cancel, &progress) : std::string();
+        if (! text.empty())
+        {
+            std::lock_guard<std::mutex> lock (jobLock);
+            if (! result.empty())
+                result += "\n";
+            result += text;
+        }
+    }
+}
+
+bool Recording::takeJobResult (std::string& jobResult)
+{
+    if (busy.load() || ! finished.exchange (false))
+        return false;
+    std::lock_guard<std::mutex> lock (jobLock);
+    if (jobThread.joinable())
+        jobThread.join();
+    jobResult = result;
+    return true;
+}
+
+std::string Recording::currentJobTitle() const
+{
+    std::lock_guard<std::mutex> lock (jobLock);
+    return title;
+}
+
+RecordSourceList::RecordSourceList (int deviceInputCount)
+    : inputCount (std::max (0, std::min (deviceInputCount, 128)))
+{
+}
+
+void RecordSourceList::addMainMix()
+{
+    list.push_back ({ 128, "Main L", "L" });
+    list.push_back ({ 129, "Main R", "R" });
+}
+
+bool RecordSourceList::available (int input) const noexcept
+{
+    return input >= 0 && input < inputCount && ! used[input];
+}
+
+bool RecordSourceList::add (int input, const std::string& name, const std::string& tag)
+{
+    if (! available (input))
+        return false;
+    used[input] = true;
+    list.push_back ({ input, name, tag });
+    return true;
+}
+
+void RecordSourceList::addChannel (int firstInput, bool stereo, const std::string& name)
+{
+    if (! stereo)
+    {
+        add (firstInput, name, {});
+        return;
+    }
+    const bool pair = available (firstInput) && available (firstInput + 1);
+    add (firstInput, name + " L", pair ? "L" : "");
+    add (firstInput + 1, name + " R", pair ? "R" : "");
+}
+
+std::string RecordSourceList::channelTrackName (const std::string& channelName, int number)
+{
+    const auto first = channelName.find_first_not_of (" \t\r\n");
+    if (first == std::string::npos)
+        return "Ch " + std::to_string (number);
+    const auto last = channelName.find_last_not_of (" \t\r\n");
+    return channelName.substr (first, last - first + 1);
+}
+} // namespace cindral
