@@ -225,7 +225,19 @@ void Recorder::dropSubBlock (int frames) noexcept
 {
     dropEvents.fetch_add (1, std::memory_order_relaxed);
     droppedFrames.fetch_add ((std::uint64_t) frames, std::memory_order_relaxed);
-    pendingDropped += (std::uint64_t) frames;
+    pendingDropped.fetch_add ((std::uint64_t) frames, std::memory_order_relaxed);
+}
+
+void Recorder::logPendingGapAtStop() noexcept
+{
+    const auto pending = pendingDropped.load (std::memory_order_relaxed);
+    const auto gw = gapWrite.load (std::memory_order_relaxed);
+    if (pending > 0 && gw - gapRead.load (std::memory_order_acquire) <= gapLogSize - 1)
+    {
+        (*gaps)[gw % gapLogSize] = { writePos.load (std::memory_order_relaxed), pending };
+        gapWrite.store (gw + 1, std::memory_order_release);
+        pendingDropped.store (0, std::memory_order_relaxed);
+    }
 }
 
 void Recorder::pushAudio (const float* const* sources, int frames) noexcept
@@ -241,13 +253,7 @@ void Recorder::pushAudio (const float* const* sources, int frames) noexcept
 
     if (stopRequested.load (std::memory_order_acquire))
     {
-        const auto gw = gapWrite.load (std::memory_order_relaxed);
-        if (pendingDropped > 0 && gw - gapRead.load (std::memory_order_acquire) <= gapLogSize - 1)
-        {
-            (*gaps)[gw % gapLogSize] = { write, pendingDropped };
-            gapWrite.store (gw + 1, std::memory_order_release);
-            pendingDropped = 0;
-        }
+        logPendingGapAtStop();
         audioWriting.store (false, std::memory_order_release);
         audioDone.store (true, std::memory_order_release);
         return;
@@ -258,7 +264,7 @@ void Recorder::pushAudio (const float* const* sources, int frames) noexcept
         dropSubBlock (frames);
         return;
     }
-    if (pendingDropped > 0)
+    if (const auto pending = pendingDropped.load (std::memory_order_relaxed); pending > 0)
     {
         const auto gw = gapWrite.load (std::memory_order_relaxed);
         if (gw - gapRead.load (std::memory_order_acquire) >= gapLogSize)
@@ -266,9 +272,9 @@ void Recorder::pushAudio (const float* const* sources, int frames) noexcept
             dropSubBlock (frames);
             return;
         }
-        (*gaps)[gw % gapLogSize] = { write, pendingDropped };
+        (*gaps)[gw % gapLogSize] = { write, pending };
         gapWrite.store (gw + 1, std::memory_order_release);
-        pendingDropped = 0;
+        pendingDropped.store (0, std::memory_order_relaxed);
     }
 
     for (std::size_t t = 0; t < tracks; ++t)
@@ -359,8 +365,12 @@ void Recorder::writerLoop()
         {
             // The device stopped calling: acknowledge the stop on its behalf,
             // after giving a step already under way time to end.
+            // Silence still owed for the last dropped sub-blocks is logged
+            // here, as the audio step would have, so the files still end at
+            // the take's full length.
             audioWriting.store (false, std::memory_order_release);
             sleepMs (20);
+            logPendingGapAtStop();
             audioDone.store (true, std::memory_order_release);
         }
 

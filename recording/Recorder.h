@@ -121,6 +121,7 @@ private:
 
     bool completeStopIfDone();
     void dropSubBlock (int frames) noexcept;
+    void logPendingGapAtStop() noexcept;
     void writerLoop();
     void writeFrames (std::uint64_t frames);
     void fillGap (std::uint64_t frames);
@@ -138,7 +139,9 @@ private:
     std::atomic<std::uint64_t> writePos { 0 }, readPos { 0 };
     std::unique_ptr<std::array<Gap, gapLogSize>> gaps;
     std::atomic<std::uint64_t> gapWrite { 0 }, gapRead { 0 };
-    std::uint64_t pendingDropped = 0;
+    // Written by the audio thread; read by the writer only once the audio
+    // side has been acknowledged as gone (the watchdog), hence atomic.
+    std::atomic<std::uint64_t> pendingDropped { 0 };
 
     std::atomic<bool> recording { false }, audioWriting { false }, stopRequested { false },
         audioDone { false }, finishing { false }, writerHeld { false };

@@ -175,7 +175,14 @@ Recording::Recording() = default;
 
 Recording::~Recording()
 {
-    stop();
+    // The take's files are closed, but it is not finished now: the program is
+    // closing, so its halves stay in ".parts" for finishLater() next time.
+    if (recorder.isRecording())
+    {
+        recorder.stop (stopTimeoutSeconds);
+        if (! markers.empty() && ! folder.empty())
+            halvo::writeMarkersCsv (folder, markers, sampleRate);
+    }
     cancel.exchange (true);
     while (busy.load())
         std::this_thread::sleep_for (std::chrono::milliseconds (5));

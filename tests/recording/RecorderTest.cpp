@@ -1,0 +1,412 @@
+#include "recording/Recorder.h"
+#include "recording/SampleConversion.h"
+#include "tests/recording/RecordingTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <limits>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <fstream>
+#include <functional>
+#include <thread>
+#include <unistd.h>
+
+using namespace recording_test;
+
+namespace
+{
+halvo::RecorderConfig configFor (const fs::path& folder, std::vector<int> inputs, double rate = 48000.0)
+{
+    halvo::RecorderConfig config;
+    config.sampleRate = rate;
+    config.inputs = inputs;
+    for (std::size_t t = 0; t < inputs.size(); ++t)
+        config.trackNames.push_back ("Track " + std::to_string (t + 1));
+    config.folders = { folder };
+    config.reference = "Test";
+    config.date = "2024-01-02";
+    config.time = "03:04:05";
+    return config;
+}
+
+/** Feeds a recorder like an audio callback: every slot carries markerValue()
+    of its own, so each track shows which frame and slot it recorded. */
+struct Feeder
+{
+    explicit Feeder (int blockFrames) : frames (blockFrames)
+    {
+        for (auto& slot : storage)
+            slot.resize ((std::size_t) blockFrames);
+    }
+
+    /** The next block, numbered from frame `start`. */
+    void push (halvo::Recorder& recorder, std::uint64_t start, int slots = halvo::Recorder::sourceSlots)
+    {
+        const float* table[halvo::Recorder::sourceSlots] = {};
+        for (int s = 0; s < slots; ++s)
+        {
+            for (int k = 0; k < frames; ++k)
+                storage[(std::size_t) s][(std::size_t) k] = (float) markerValue (start + (std::uint64_t) k, s) / 8388608.0f;
+            table[s] = storage[(std::size_t) s].data();
+        }
+        recorder.pushAudio (table, frames);
+    }
+
+    int frames;
+    std::vector<float> storage[halvo::Recorder::sourceSlots];
+};
+
+bool waitFor (const std::function<bool()>& done, int ms)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (ms);
+    while (! done())
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+    return true;
+}
+
+/** Runs `body` in a forked child and returns its exit code: for process-wide
+    limits that the test process itself must keep. */
+int inChild (const std::function<int()>& body)
+{
+    const pid_t pid = fork();
+    if (pid == 0)
+        _exit (body());
+    int status = 0;
+    waitpid (pid, &status, 0);
+    return WIFEXITED (status) ? WEXITSTATUS (status) : 100;
+}
+} // namespace
+
+TEST (Recorder, ConvertsFloatSamplesTo24BitsRoundingToEven)
+{
+    struct Case
+    {
+        float in;
+        std::int32_t out;
+    };
+    const Case cases[] = {
+        { 0.0f, 0 },
+        { 1.0f, 8388607 },
+        { -1.0f, -8388608 },
+        { 1.5f, 8388607 },
+        { -7.0f, -8388608 },
+        { 0.5f, 4194304 },
+        { 0.5f / 8388608.0f, 0 },   // half a step: ties go to even
+        { 1.5f / 8388608.0f, 2 },
+        { -2.5f / 8388608.0f, -2 },
+        { 0.99999994f, 8388607 },
+        { std::numeric_limits<float>::quiet_NaN(), 0 },
+        { std::numeric_limits<float>::infinity(), 8388607 },
+        { -std::numeric_limits<float>::infinity(), -8388608 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (halvo::toInt24 (c.in), c.out) << c.in;
+}
+
+TEST (Recorder, BeforeAnyTakeStatsShowNothing)
+{
+    halvo::Recorder recorder;
+    const auto stats = recorder.getStats();
+    EXPECT_FALSE (stats.recording);
+    EXPECT_EQ (stats.framesCaptured, 0u);
+    EXPECT_EQ (stats.ringFill, 0.0f);
+    EXPECT_EQ (stats.sampleRate, 48000.0);
+    EXPECT_TRUE (recorder.stop (1.0));
+}
+
+TEST (Recorder, RefusesConfigurationsItCannotRecord)
+{
+    const auto folder = freshFolder ("config");
+    struct Case
+    {
+        std::function<void (halvo::RecorderConfig&)> change;
+        std::string error;
+    };
+    const Case cases[] = {
+        { [] (auto& c) { c.inputs.clear(); c.trackNames.clear(); }, "No tracks are armed." },
+        { [] (auto& c) { c.trackNames.pop_back(); }, "Track names do not match tracks." },
+        { [] (auto& c) { c.fileNames = { "a.wav" }; }, "File names do not match tracks." },
+        { [] (auto& c) { c.folders.clear(); }, "No recording folder set." },
+        { [] (auto& c) { c.sampleRate = 0; }, "No audio device is running." },
+        { [&] (auto& c) { c.folders = { folder / "file" / "sub" }; }, "Cannot create folder " },
+        { [] (auto& c) { c.fileNames = { "missing/a.wav", "b.wav" }; }, "Cannot create " },
+    };
+    std::ofstream (folder / "file") << "not a folder";
+    for (const auto& c : cases)
+    {
+        halvo::Recorder recorder;
+        auto config = configFor (folder, { 0, 1 });
+        c.change (config);
+        std::string error;
+        EXPECT_FALSE (recorder.start (config, error));
+        EXPECT_EQ (error.substr (0, c.error.size()), c.error);
+        EXPECT_FALSE (recorder.isRecording());
+    }
+
+    halvo::Recorder recorder;
+    std::string error;
+    ASSERT_TRUE (recorder.start (configFor (folder, { 0 }), error)) << error;
+    EXPECT_FALSE (recorder.start (configFor (folder, { 0 }), error));
+    EXPECT_EQ (error, "Already recording.");
+    EXPECT_TRUE (recorder.isRecording()) << "the running take goes on";
+}
+
+TEST (Recorder, RingHoldsFourSecondsOrAtLeast32768Frames)
+{
+    const auto folder = freshFolder ("ring");
+    for (const auto& [rate, capacity] : { std::pair<double, double> { 48000.0, 192000.0 }, { 8000.0, 32768.0 }, { 96000.0, 384000.0 } })
+    {
+        halvo::Recorder recorder;
+        std::string error;
+        ASSERT_TRUE (recorder.start (configFor (folder, { 0 }, rate), error)) << error;
+        recorder.holdWriterForTesting (true);
+        Feeder feeder (512);
+        for (int i = 0; i < 16; ++i)
+            feeder.push (recorder, (std::uint64_t) i * 512, 1);
+        EXPECT_FLOAT_EQ (recorder.getStats().ringFill, (float) (16 * 512 / capacity)) << rate;
+        recorder.holdWriterForTesting (false);
+        EXPECT_TRUE (recorder.stop (5.0));
+    }
+}
+
+TEST (Recorder, RecordsEachSlotIntoItsOwnFileSampleExact)
+{
+    const auto folder = freshFolder ("exact");
+    halvo::Recorder recorder;
+    auto config = configFor (folder, { 0, 129, 40, 200 });
+    std::string error;
+    ASSERT_TRUE (recorder.start (config, error)) << error;
+
+    // A device with two inputs: slot 40 is null, slot 129 is the main mix's right.
+    Feeder feeder (333);
+    const int blocks = 50;
+    for (int b = 0; b < blocks; ++b)
+    {
+        const float* table[halvo::Recorder::sourceSlots] = {};
+        for (int s : { 0, 1, 128, 129 })
+        {
+            for (int k = 0; k < 333; ++k)
+                feeder.storage[(std::size_t) s][(std::size_t) k] = (float) markerValue ((std::uint64_t) (b * 333 + k), s) / 8388608.0f;
+            table[s] = feeder.storage[(std::size_t) s].data();
+        }
+        recorder.pushAudio (table, 333);
+    }
+    ASSERT_TRUE (recorder.stop (5.0));
+    const std::uint64_t frames = 333 * blocks;
+    EXPECT_EQ (recorder.getStats().framesWritten, frames);
+
+    const std::string names[] = { "01 Track 1.wav", "02 Track 2.wav", "03 Track 3.wav", "04 Track 4.wav" };
+    const int slots[] = { 0, 129, -1, -1 };
+    for (int t = 0; t < 4; ++t)
+    {
+        const auto path = folder / names[t];
+        const auto parsed = halvo::parseWav (path);
+        ASSERT_TRUE (parsed.ok) << names[t];
+        EXPECT_EQ (parsed.dataBytes, frames * 3);
+        EXPECT_EQ (parsed.description, "Track " + std::to_string (t + 1));
+        EXPECT_EQ (fs::file_size (path), 4096 + frames * 3 + (frames * 3) % 2) << "odd audio gets its pad byte";
+        const auto bytes = readBytes (path);
+        for (std::uint64_t f = 0; f < frames; f += 97)
+            ASSERT_EQ (sampleAt (bytes, 4096, 1, f, 0), slots[t] < 0 ? 0 : markerValue (f, slots[t])) << names[t] << " frame " << f;
+    }
+
+    // Independent readers agree on the layout, the broadcast fields and the values.
+    const auto info = runCommand ("sndfile-info " + quoted (folder / names[1]));
+    EXPECT_NE (info.find ("Frames      : " + std::to_string (frames)), std::string::npos) << info;
+    EXPECT_NE (info.find ("bext : 602"), std::string::npos) << info;
+    const auto broadcast = runCommand ("sndfile-info --broadcast " + quoted (folder / names[1]));
+    EXPECT_NE (broadcast.find ("Track 2"), std::string::npos) << broadcast;
+    EXPECT_NE (broadcast.find ("Pondera"), std::string::npos) << broadcast;
+    EXPECT_NE (broadcast.find ("2024-01-02"), std::string::npos) << broadcast;
+    const auto samples = runCommand ("sox " + quoted (folder / names[1]) + " -t dat - trim 1000s 1s");
+    const auto expected = (double) markerValue (1000, 129) / 8388608.0;
+    EXPECT_NE (samples.find (std::to_string (expected).substr (0, 7)), std::string::npos) << samples << " expected " << expected;
+}
+
+TEST (Recorder, AStalledWriterLeavesSilenceExactlyWhereTheAudioWasDropped)
+{
+    const auto folder = freshFolder ("stall");
+    halvo::Recorder recorder;
+    std::string error;
+    ASSERT_TRUE (recorder.start (configFor (folder, { 0, 1 }, 8000.0), error)) << error;  // a 32768-frame ring
+    recorder.holdWriterForTesting (true);
+
+    Feeder feeder (512);
+    std::uint64_t frame = 0;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> kept;  // [from, to) frames that reached the ring
+    const auto pushBlocks = [&] (int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            const auto before = recorder.getStats().droppedFrames;
+            feeder.push (recorder, frame, 2);
+            if (recorder.getStats().droppedFrames == before)
+                kept.push_back ({ frame, frame + 512 });
+            frame += 512;
+        }
+    };
+    pushBlocks (100);  // 64 blocks fill the ring, 36 are dropped
+    EXPECT_EQ (recorder.getStats().droppedFrames, 36u * 512);
+    EXPECT_EQ (recorder.getStats().dropEvents, 36u);
+    EXPECT_EQ (recorder.getStats().framesCaptured, 100u * 512);
+
+    recorder.holdWriterForTesting (false);
+    ASSERT_TRUE (waitFor ([&] { return recorder.getStats().ringFill == 0.0f; }, 5000));
+    pushBlocks (10);
+    recorder.holdWriterForTesting (true);
+    pushBlocks (70);  // drops again, after the first gap was consumed
+    recorder.holdWriterForTesting (false);
+    ASSERT_TRUE (recorder.stop (5.0));
+
+    const auto stats = recorder.getStats();
+    EXPECT_EQ (stats.framesWritten, stats.framesCaptured);
+    EXPECT_EQ (stats.framesCaptured, frame);
+    for (int t = 0; t < 2; ++t)
+    {
+        const auto path = folder / ("0" + std::to_string (t + 1) + " Track " + std::to_string (t + 1) + ".wav");
+        const auto parsed = halvo::parseWav (path);
+        ASSERT_EQ (parsed.dataBytes, frame * 3) << "every file holds exactly the captured frames";
+        const auto bytes = readBytes (path);
+        std::size_t next = 0;
+        for (std::uint64_t f = 0; f < frame; ++f)
+        {
+            while (next < kept.size() && kept[next].second <= f)
+                ++next;
+            const bool wasKept = next < kept.size() && kept[next].first <= f;
+            ASSERT_EQ (sampleAt (bytes, 4096, 1, f, 0), wasKept ? markerValue (f, t) : 0) << "track " << t << " frame " << f;
+        }
+    }
+}
+
+TEST (Recorder, StopWithADeadDeviceEndsThroughTheWatchdog)
+{
+    const auto folder = freshFolder ("watchdog");
+    halvo::Recorder recorder;
+    std::string error;
+    ASSERT_TRUE (recorder.start (configFor (folder, { 0 }), error)) << error;
+    Feeder feeder (300);
+    feeder.push (recorder, 0, 1);  // fewer than 2048 frames: the writer waits for more
+
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_TRUE (recorder.stop (8.0));
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_GE (took, std::chrono::milliseconds (300));
+    EXPECT_LT (took, std::chrono::seconds (3));
+    EXPECT_FALSE (recorder.isRecording());
+    EXPECT_EQ (halvo::parseWav (folder / "01 Track 1.wav").dataBytes, 900u);
+}
+
+TEST (Recorder, AStopThatTimedOutReturnsToIdleWhenTheWriterFinishes)
+{
+    const auto folder = freshFolder ("timedout");
+    halvo::Recorder recorder;
+    std::string error;
+    ASSERT_TRUE (recorder.start (configFor (folder, { 0 }), error)) << error;
+    Feeder feeder (512);
+    feeder.push (recorder, 0, 1);
+    recorder.holdWriterForTesting (true);
+
+    EXPECT_FALSE (recorder.stop (0.05));
+    EXPECT_TRUE (recorder.isRecording());
+    EXPECT_FALSE (recorder.start (configFor (folder, { 0 }), error));
+    EXPECT_EQ (error, "Already recording.") << "while the writer still appends";
+
+    recorder.holdWriterForTesting (false);
+    ASSERT_TRUE (waitFor ([&] { return ! recorder.isFinishing(); }, 5000));
+    error.clear();
+    EXPECT_TRUE (recorder.start (configFor (folder / "next", { 0 }), error)) << error;
+    EXPECT_TRUE (recorder.stop (5.0));
+    EXPECT_EQ (halvo::parseWav (folder / "01 Track 1.wav").dataBytes, 512u * 3);
+}
+
+TEST (Recorder, AFailingDestinationStopsWithValidFilesAndOneMessage)
+{
+    const auto folder = freshFolder ("failing");
+    // A file-size limit makes the drive "full" after 10000 bytes per file.
+    const int code = inChild ([&]
+    {
+        std::signal (SIGXFSZ, SIG_IGN);
+        rlimit limit { 10000, 10000 };
+        setrlimit (RLIMIT_FSIZE, &limit);
+        halvo::Recorder recorder;
+        auto config = configFor (folder, { 0, 1 });
+        config.headerSeconds = 0.01;
+        std::string error;
+        if (! recorder.start (config, error))
+            return 1;
+        Feeder feeder (512);
+        for (int b = 0; b < 40; ++b)
+            feeder.push (recorder, (std::uint64_t) b * 512, 2);
+        if (! recorder.stop (5.0))
+            return 2;
+        const auto stats = recorder.getStats();
+        if (stats.destinations.size() != 1 || stats.destinations[0].ok)
+            return 3;
+        if (stats.destinations[0].error != "Writing stopped on this drive (disk full or disconnected?): 01 Track 1.wav")
+            return 4;
+        return stats.framesWritten == 40u * 512 ? 0 : 5;
+    });
+    ASSERT_EQ (code, 0);
+
+    EXPECT_GT (halvo::parseWav (folder / "01 Track 1.wav").dataBytes, 0u);
+    for (const auto* name : { "01 Track 1.wav", "02 Track 2.wav" })
+    {
+        const auto path = folder / name;
+        const auto parsed = halvo::parseWav (path);
+        ASSERT_TRUE (parsed.ok);
+        EXPECT_LE (parsed.dataOffset + parsed.dataBytes, parsed.fileSize) << name;
+        EXPECT_EQ (parsed.dataBytes % 3, 0u);
+        const auto bytes = readBytes (path);
+        const int slot = name[1] - '1';
+        for (std::uint64_t f = 0; f < parsed.dataBytes / 3; ++f)
+            ASSERT_EQ (sampleAt (bytes, 4096, 1, f, 0), markerValue (f, slot));
+        EXPECT_EQ (halvo::repairWav (path).message, "already correct") << name;
+    }
+}
+
+TEST (Recorder, TooFewOpenFilesIsRefusedWithAClearMessage)
+{
+    const auto folder = freshFolder ("nofile");
+    const int code = inChild ([&]
+    {
+        rlimit limit { 64, 64 };
+        if (setrlimit (RLIMIT_NOFILE, &limit) != 0)
+            return 10;
+        halvo::Recorder recorder;
+        std::vector<int> inputs (130);
+        for (int i = 0; i < 130; ++i)
+            inputs[(std::size_t) i] = i;
+        std::string error;
+        if (recorder.start (configFor (folder, inputs), error))
+            return 1;
+        return error == "The system allows only 64 open files, but 130 tracks need recording. Record fewer tracks." ? 0 : 2;
+    });
+    EXPECT_EQ (code, 0);
+
+    // Where the hard limit allows, the soft limit is raised to what the take needs.
+    const int raised = inChild ([&]
+    {
+        rlimit limit { 64, 4096 };
+        if (setrlimit (RLIMIT_NOFILE, &limit) != 0)
+            return 10;
+        halvo::Recorder recorder;
+        std::vector<int> inputs (130);
+        for (int i = 0; i < 130; ++i)
+            inputs[(std::size_t) i] = i;
+        std::string error;
+        if (! recorder.start (configFor (folder, inputs), error))
+            return 1;
+        getrlimit (RLIMIT_NOFILE, &limit);
+        recorder.stop (5.0);
+        return limit.rlim_cur == 258 ? 0 : 2;
+    });
+    EXPECT_EQ (raised, 0);
+}

@@ -1,0 +1,318 @@
+#include "recording/Recording.h"
+#include "recording/TrackNames.h"
+#include "tests/recording/RecordingTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+using namespace recording_test;
+using cindral::Recording;
+using cindral::RecordSourceList;
+
+namespace
+{
+/** Audio callbacks for a device with `inputs` inputs: every slot carries its
+    own recognisable signal, the main mix in slots 128 and 129. */
+struct Device
+{
+    explicit Device (int inputCount) : inputs (inputCount)
+    {
+        for (auto& slot : storage)
+            slot.resize (256);
+    }
+
+    void run (Recording& recording, int blocks)
+    {
+        for (int b = 0; b < blocks; ++b)
+        {
+            const float* table[halvo::Recorder::sourceSlots] = {};
+            for (int s = 0; s < halvo::Recorder::sourceSlots; ++s)
+            {
+                if (s >= inputs && s < 128)
+                    continue;
+                for (std::uint64_t k = 0; k < 256; ++k)
+                    storage[(std::size_t) s][k] = (float) markerValue (frame + k, s) / 8388608.0f;
+                table[s] = storage[(std::size_t) s].data();
+            }
+            if (recording.isRecording())
+                recording.pushAudio (table, 256);
+            frame += 256;
+        }
+    }
+
+    int inputs;
+    std::uint64_t frame = 0;
+    std::vector<float> storage[halvo::Recorder::sourceSlots];
+};
+
+std::string waitForJobs (Recording& recording)
+{
+    std::string result;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+    while (! recording.takeJobResult (result))
+    {
+        recording.poll();
+        if (std::chrono::steady_clock::now() > deadline)
+            return "jobs did not finish";
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+    return result;
+}
+
+std::string fileText (const fs::path& path)
+{
+    std::ifstream in (path, std::ios::binary);
+    return std::string ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
+}
+
+/** Checks a finished stereo file against the slots it recorded. */
+void expectPair (const fs::path& path, int leftSlot, int rightSlot, std::uint64_t frames)
+{
+    const auto parsed = halvo::parseWav (path);
+    ASSERT_TRUE (parsed.ok) << path;
+    ASSERT_EQ (parsed.channels, 2);
+    ASSERT_EQ (parsed.dataBytes, frames * 6);
+    const auto bytes = readBytes (path);
+    for (std::uint64_t f = 0; f < frames; f += 61)
+    {
+        ASSERT_EQ (sampleAt (bytes, parsed.dataOffset, 2, f, 0), markerValue (f, leftSlot));
+        ASSERT_EQ (sampleAt (bytes, parsed.dataOffset, 2, f, 1), markerValue (f, rightSlot));
+    }
+}
+
+struct Fixture : ::testing::Test
+{
+    void SetUp() override { halvo::trackMapFileName() = "Pondera Tracks.txt"; }
+    fs::path root = freshFolder ("recording");
+};
+} // namespace
+
+using RecordingControl = Fixture;
+
+TEST_F (RecordingControl, AMainOnlyTakeEndsAsOneStereoFile)
+{
+    Recording recording;
+    RecordSourceList sources (2);
+    sources.addMainMix();
+    const auto take = root / "Service 2024-03-10 09-30";
+    std::string error;
+    ASSERT_TRUE (recording.start (take, 48000.0, "Service", sources.sources(), error)) << error;
+    EXPECT_TRUE (fs::exists (take / ".parts" / "01 Main L.wav"));
+    EXPECT_EQ (fileText (take / "Pondera Tracks.txt"),
+               std::string (halvo::trackMapHeader()) + "\n01 Main.wav\t0,0\tMain\tstereo\n");
+
+    Device device (2);
+    device.run (recording, 40);
+    recording.stop();
+    EXPECT_EQ (waitForJobs (recording), "");
+
+    expectPair (take / "01 Main.wav", 128, 129, 40 * 256);
+    EXPECT_FALSE (fs::exists (take / ".parts"));
+    const auto parsed = halvo::parseWav (take / "01 Main.wav");
+    EXPECT_EQ (parsed.description, "Main");
+    const auto broadcast = runCommand ("sndfile-info --broadcast " + quoted (take / "01 Main.wav"));
+    EXPECT_NE (broadcast.find ("Service"), std::string::npos) << broadcast;
+    // sox takes the left channel from the left half.
+    const auto left = runCommand ("sox " + quoted (take / "01 Main.wav") + " -n remix 1 trim 0s 1s stat");
+    EXPECT_NE (left.find ("Maximum amplitude:     0.000015"), std::string::npos) << left;  // (0*16+129)/2^23
+}
+
+TEST_F (RecordingControl, StereoChannelsPairUpAndAChannelMissingAnInputStaysMono)
+{
+    RecordSourceList sources (6);
+    sources.addMainMix();
+    sources.addChannel (2, true, "Keys");
+    sources.addChannel (0, false, RecordSourceList::channelTrackName ("  Vox ", 1));
+    sources.addChannel (0, false, "Kick");  // input 0 is taken already
+    sources.addChannel (5, true, "Gtr");    // input 6 is beyond the device
+    sources.addChannel (3, false, RecordSourceList::channelTrackName ("", 7));
+    ASSERT_EQ (sources.sources().size(), 6u);
+    EXPECT_EQ (sources.sources()[5].name, "Gtr L");
+    EXPECT_EQ (sources.sources()[5].tag, "");
+    EXPECT_EQ (RecordSourceList::channelTrackName ("", 7), "Ch 7");
+
+    Recording recording;
+    const auto take = root / "Band";
+    std::string error;
+    ASSERT_TRUE (recording.start (take, 48000.0, "Band", sources.sources(), error)) << error;
+    EXPECT_EQ (fileText (take / "Pondera Tracks.txt"),
+               std::string (halvo::trackMapHeader()) + "\n"
+               "01 Main.wav\t0,0\tMain\tstereo\n"
+               "03 Keys.wav\t3,4\tKeys\tstereo\n"
+               "05 Vox.wav\t1\tVox\n"
+               "06 Gtr L.wav\t6\tGtr L\n");
+
+    Device device (6);
+    device.run (recording, 30);
+    recording.stop();
+    EXPECT_EQ (waitForJobs (recording), "");
+    expectPair (take / "03 Keys.wav", 2, 3, 30 * 256);
+    EXPECT_EQ (halvo::parseWav (take / "05 Vox.wav").channels, 1);
+    EXPECT_EQ (halvo::parseWav (take / "06 Gtr L.wav").dataBytes, 30u * 256 * 3);
+    EXPECT_FALSE (fs::exists (take / ".parts"));
+}
+
+TEST_F (RecordingControl, MarkersCountDroppedAudioAndLandInEveryFile)
+{
+    Recording recording;
+    recording.addMarker ("Before");
+    RecordSourceList sources (2);
+    sources.addMainMix();
+    sources.addChannel (0, false, "Vox");
+    const auto take = root / "Marked";
+    std::string error;
+    ASSERT_TRUE (recording.start (take, 8000.0, "Marked", sources.sources(), error)) << error;
+    EXPECT_TRUE (recording.markers.empty());
+
+    Device device (2);
+    recording.recorder.holdWriterForTesting (true);
+    device.run (recording, 130);  // 128 blocks fill the 32768-frame ring; 2 are dropped
+    EXPECT_EQ (recording.recorder.getStats().droppedFrames, 512u);
+    recording.addMarker ("Sermon \"One\"");
+    recording.recorder.holdWriterForTesting (false);
+    device.run (recording, 10);
+    recording.stop();
+    EXPECT_EQ (waitForJobs (recording), "");
+
+    ASSERT_EQ (recording.markers.size(), 1u);
+    EXPECT_EQ (recording.markers[0].frame, 130u * 256);
+    EXPECT_EQ (fileText (take / "Markers.csv"), "Marker,Time,Samples\n\"Sermon \"\"One\"\"\",0:00:04.1,33280\n");
+    for (const auto* name : { "01 Main.wav", "03 Vox.wav" })
+    {
+        const auto info = runCommand ("sndfile-info " + quoted (take / name));
+        EXPECT_NE (info.find ("Pos : 33280"), std::string::npos) << info;
+        EXPECT_NE (info.find ("labl : 1 : Sermon \"One\""), std::string::npos) << info;
+        EXPECT_NE (info.find ("Frames      : 35840"), std::string::npos) << info;
+    }
+}
+
+TEST_F (RecordingControl, ClosingWhileRecordingLeavesPartsThatTheNextStartFinishes)
+{
+    const auto take = root / "Interrupted";
+    {
+        Recording recording;
+        RecordSourceList sources (2);
+        sources.addMainMix();
+        std::string error;
+        ASSERT_TRUE (recording.start (take, 48000.0, "S", sources.sources(), error)) << error;
+        Device device (2);
+        device.run (recording, 20);
+        recording.addMarker ("Prayer");
+    }
+    EXPECT_TRUE (fs::exists (take / ".parts" / "01 Main L.wav"));
+    EXPECT_TRUE (fs::exists (take / ".parts" / "02 Main R.wav"));
+    EXPECT_FALSE (fs::exists (take / "01 Main.wav"));
+
+    Recording next;
+    next.finishLater (take.string());
+    EXPECT_EQ (waitForJobs (next), "");
+    expectPair (take / "01 Main.wav", 128, 129, 20 * 256);
+    EXPECT_FALSE (fs::exists (take / ".parts"));
+    EXPECT_NE (runCommand ("sndfile-info " + quoted (take / "01 Main.wav")).find ("labl : 1 : Prayer"), std::string::npos);
+}
+
+TEST_F (RecordingControl, AStopThatOutlastsItsLimitFinishesOnlyOnceTheWriterIsDone)
+{
+    Recording recording;
+    recording.stopTimeoutSeconds = 0.05;
+    RecordSourceList sources (2);
+    sources.addMainMix();
+    const auto take = root / "Slow";
+    std::string error;
+    ASSERT_TRUE (recording.start (take, 48000.0, "S", sources.sources(), error)) << error;
+    Device device (2);
+    device.run (recording, 20);
+    recording.recorder.holdWriterForTesting (true);
+
+    recording.stop();
+    EXPECT_TRUE (recording.isStillFinishing());
+    EXPECT_FALSE (recording.busy.load()) << "no finishing job while the writer still appends";
+    EXPECT_NE (recording.takeNotice(), "");
+    EXPECT_FALSE (recording.start (root / "Other", 48000.0, "S", sources.sources(), error));
+    EXPECT_EQ (error, "Already recording.");
+    EXPECT_TRUE (fs::exists (take / ".parts" / "01 Main L.wav"));
+
+    recording.recorder.holdWriterForTesting (false);
+    EXPECT_EQ (waitForJobs (recording), "");
+    EXPECT_FALSE (recording.isStillFinishing());
+    expectPair (take / "01 Main.wav", 128, 129, 20 * 256);
+
+    error.clear();
+    EXPECT_TRUE (recording.start (root / "Again", 48000.0, "S", sources.sources(), error)) << error;
+    recording.stop();
+    EXPECT_EQ (waitForJobs (recording), "");
+}
+
+TEST_F (RecordingControl, ANewDeviceRateStopsTheTake)
+{
+    Recording recording;
+    RecordSourceList sources (2);
+    sources.addMainMix();
+    std::string error;
+    ASSERT_TRUE (recording.start (root / "Rate", 48000.0, "S", sources.sources(), error)) << error;
+    recording.deviceRateChanged (48000.0);
+    EXPECT_TRUE (recording.isRecording());
+
+    recording.deviceRateChanged (44100.0);
+    EXPECT_FALSE (recording.isRecording());
+    EXPECT_EQ (recording.takeNotice(), "The recording was stopped because the audio device changed from 48000 Hz to 44100 Hz.");
+    EXPECT_EQ (waitForJobs (recording), "");
+    EXPECT_TRUE (fs::exists (root / "Rate" / "01 Main.wav"));
+}
+
+TEST_F (RecordingControl, RefusesWhatItCannotRecord)
+{
+    Recording recording;
+    std::string error;
+    EXPECT_FALSE (recording.save (error));
+    EXPECT_EQ (error, "Not recording.");
+    EXPECT_FALSE (recording.start (root / "x", 0.0, "S", { { 0, "A", "" } }, error));
+    EXPECT_EQ (error, "No audio device is running.");
+    EXPECT_FALSE (recording.start (root / "x", 48000.0, "S", {}, error));
+    EXPECT_EQ (error, "Nothing to record.");
+    std::ofstream (root / "file") << "x";
+    EXPECT_FALSE (recording.start (root / "file" / "take", 48000.0, "S", { { 0, "A", "" } }, error));
+    EXPECT_EQ (error.rfind ("Cannot create the recording folder: ", 0), 0u) << error;
+}
+
+TEST_F (RecordingControl, SavesDuringTheTakeAndAFailedFinishKeepsTheHalves)
+{
+    Recording recording;
+    RecordSourceList sources (4);
+    sources.addMainMix();
+    sources.addChannel (0, false, "Vox");
+    const auto take = root / "Saved";
+    std::string error;
+    ASSERT_TRUE (recording.start (take, 48000.0, "S", sources.sources(), error)) << error;
+    Device device (4);
+    device.run (recording, 40);
+    std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    ASSERT_TRUE (recording.save (error));
+    EXPECT_EQ (waitForJobs (recording), "");
+    const auto live = halvo::parseWav (take / "01 Main.wav");
+    EXPECT_EQ (live.channels, 2);
+
+    // A job ahead of the finishing job holds it back while the stereo file's
+    // place is taken by a folder: the finish must fail and keep the halves.
+    std::atomic<bool> release { false };
+    recording.queueJob ("hold", [&] (std::atomic<bool>*, std::atomic<double>*)
+    {
+        while (! release.load())
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        return std::string();
+    });
+    device.run (recording, 10);
+    recording.stop();
+    fs::remove (take / "01 Main.wav");
+    fs::create_directories (take / "01 Main.wav" / "blocker");
+    release = true;
+    const auto result = waitForJobs (recording);
+    EXPECT_EQ (result, "Some files of the recording could not be finished:\n"
+                       "Main: cannot write 01 Main.wav\n"
+                       "Nothing is lost: the left and right recordings are kept in the \".parts\" folder.");
+    EXPECT_TRUE (fs::exists (take / ".parts" / "01 Main L.wav"));
+    EXPECT_TRUE (fs::exists (take / ".parts" / "02 Main R.wav"));
+}
