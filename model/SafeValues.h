@@ -42,6 +42,18 @@ inline int integer (const juce::var& v, int lo, int hi, int fallback)
     return (int) juce::jlimit ((double) lo, (double) hi, std::trunc (d));
 }
 
+/** An integer that must lie inside lo..hi to mean anything (a device
+    position, a group place): anything else, or no number, is fallback. */
+inline int choice (const juce::var& v, int lo, int hi, int fallback)
+{
+    if (v.isVoid())
+        return fallback;
+    const double d = v.isString() ? v.toString().trim().getDoubleValue() : (double) v;
+    if (! std::isfinite (d) || d < (double) lo || d > (double) hi)
+        return fallback;
+    return (int) d;
+}
+
 inline double level (double db, double fallback) noexcept { return clamped (db, minLevelDb, maxLevelDb, fallback); }
 inline double panValue (double p) noexcept                { return clamped (p, -1.0, 1.0, 0.0); }
 } // namespace cindral::safe
