@@ -63,12 +63,16 @@ public:
     point it at a stand-in on loopback and switch broadcasting off. */
 struct DiscoveryOptions
 {
-    int port = 2222;          ///< the desks' discovery port
+    int port = 0;             ///< the desks' discovery port; 0: the family's own (WING 2222, X32 10023)
     bool broadcast = true;    ///< also ask 255.255.255.255 and each interface's broadcast address
 };
 
-/** The driver for a desk family: "X32" is the X32/M32 family (not available
-    yet: null), "WING card" the WING over its module-slot card, anything else
-    the WING over USB. */
+/** The driver for a desk family: "X32" (exactly) is the X32/M32 family,
+    "WING card" the WING over its module-slot card, anything else the WING
+    over USB. Never null. */
 std::unique_ptr<Desk> make (const juce::String& family, const DiscoveryOptions& discovery = {});
+
+/** The name to show for a desk that `desk` found: "WING", or for the X32
+    family "M32", "X32" or, when the desk gave no model, "X32 / M32". */
+juce::String deskName (const Desk& desk, const wing::Console& console);
 } // namespace cindral::remote

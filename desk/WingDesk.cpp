@@ -1,4 +1,5 @@
 #include "desk/DeskDriver.h"
+#include "desk/DeskMakers.h"
 #include "desk/PlanApply.h"
 #include "desk/WingDiscovery.h"
 #include "desk/WingPlanText.h"
@@ -316,10 +317,8 @@ private:
 };
 } // namespace
 
-std::unique_ptr<Desk> make (const juce::String& family, const DiscoveryOptions& discovery)
+std::unique_ptr<Desk> makeWingDesk (const juce::String& group, const DiscoveryOptions& discovery)
 {
-    if (family == "X32")
-        return nullptr;
-    return std::make_unique<WingDesk> (family == "WING card" ? "MOD" : "USB", discovery);
+    return std::make_unique<WingDesk> (group, discovery);
 }
 } // namespace cindral::remote

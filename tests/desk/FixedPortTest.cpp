@@ -1,9 +1,11 @@
-// The WING's own ports on loopback: discovery on 2222 and control on 2223.
+// The desks' own ports on loopback: the WING's discovery on 2222 and control
+// on 2223, the X32's discovery and control on 10023.
 // These tests hold the "desk-ports" resource lock so that nothing else binds them meanwhile.
 
 #include "StandInFixture.h"
 
 #include "desk/DeskDriver.h"
+#include "tools/deskstandin/X32Table.h"
 
 using namespace cindral;
 
@@ -24,4 +26,25 @@ TEST (WingOnItsOwnPorts, IsFoundAndReadThroughTheDriversPort)
     juce::String error;
     ASSERT_TRUE (driver->read (link, state, error, {})) << error;
     EXPECT_EQ (driver->suggestedLast (state), 3);
+}
+
+TEST (X32OnItsOwnPort, IsFoundAndReadWithTheFamilysDefaultPort)
+{
+    deskstandin::OscStandIn desk ({ 10023, -1 });
+    auto state = deskstandin::factoryX32();
+    state.rec[3] = 18;
+    deskstandin::loadX32 (desk, state);
+    ASSERT_TRUE (desk.start()) << "port 10023 on 127.0.0.1 is taken";
+
+    const auto driver = remote::make ("X32", { 0, false });
+    const auto found = driver->discover (100, "127.0.0.1");
+    ASSERT_EQ (found.size(), 1u);
+    EXPECT_EQ (found[0].ip, "127.0.0.1");
+    EXPECT_EQ (remote::deskName (*driver, found[0]), "X32");
+
+    wing::Link link (found[0].ip, driver->port());
+    juce::ValueTree tree;
+    juce::String error;
+    ASSERT_TRUE (driver->read (link, tree, error, {})) << error;
+    EXPECT_EQ (driver->suggestedLast (tree), 24);
 }

@@ -106,6 +106,12 @@ void OscStandIn::setDiscoveryReplies (std::vector<DiscoveryReply> replies)
     discoveryReplies = std::move (replies);
 }
 
+void OscStandIn::setXinfoReplies (std::vector<XinfoReply> replies)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    xinfoReplies = std::move (replies);
+}
+
 int OscStandIn::timesAsked (const juce::String& path) const
 {
     const std::lock_guard<std::mutex> guard (lock);
@@ -184,6 +190,16 @@ void OscStandIn::handleControl()
     }
 
     ++asked[message.address];
+    if (message.address == "/xinfo" && ! xinfoReplies.empty())
+    {
+        ++discoveryCount;
+        const auto replies = xinfoReplies;
+        guard.unlock();
+        for (const auto& reply : replies)
+            sendMessage (reply.fromOtherAddress && otherBound ? other : control, sender, senderPort, reply.message);
+        return;
+    }
+
     const auto it = table.find (message.address);
     if (silent || it == table.end())
         return;

@@ -60,11 +60,20 @@ public:
     void ignoreSets (const juce::String& path, int count);
     void setDiscoveryReplies (std::vector<DiscoveryReply> replies);
 
+    /** One answer to an X32's "/xinfo" question, which comes on the control port. */
+    struct XinfoReply
+    {
+        cindral::wing::osc::Message message;
+        bool fromOtherAddress = false;  ///< sent from 127.0.0.2
+    };
+    /** Answer "/xinfo" with these (the X32 mode); none: "/xinfo" is an ordinary address. */
+    void setXinfoReplies (std::vector<XinfoReply> replies);
+
     // What it received.
     int timesAsked (const juce::String& path) const;
     int timesSet (const juce::String& path) const;
     std::vector<cindral::wing::osc::Message> received() const;  ///< every decoded message, in order
-    int discoveryRequests() const;
+    int discoveryRequests() const;  ///< WING discovery and "/xinfo" questions
     void clearLog();
 
 private:
@@ -82,6 +91,7 @@ private:
     std::map<juce::String, int> setsToIgnore, asked, sets;
     std::vector<cindral::wing::osc::Message> log;
     std::vector<DiscoveryReply> discoveryReplies;
+    std::vector<XinfoReply> xinfoReplies;
     int discoveryCount = 0;
     bool silent = false, stray = false;
     juce::String previousQuestion;
