@@ -1,0 +1,334 @@
+#include "sandbox/SandboxProcess.h"
+
+#include "sandbox/Protocol.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace cindral::sandbox
+{
+namespace
+{
+// The pipe protocol of juce::ChildProcessCoordinator and juce::ChildProcessWorker.
+constexpr juce::uint32 connectionMagic = 0x712baf04;
+constexpr size_t controlMessageSize = 8;
+const char* const startMessage = "__ipc_st";
+const char* const killMessage = "__ipc_k_";
+const char* const pingMessage = "__ipc_p_";
+
+std::atomic<int> stopGraceMs { 500 };
+
+juce::CriticalSection& executableLock()
+{
+    static juce::CriticalSection lock;
+    return lock;
+}
+
+juce::File& workerExecutable()
+{
+    static juce::File file;
+    return file;
+}
+
+bool isControlMessage (const juce::MemoryBlock& m, const char* type)
+{
+    return m.getSize() == controlMessageSize && m.matches (type, controlMessageSize);
+}
+
+juce::String fifoPath (const juce::String& pipeName, const char* suffix)
+{
+    return "/tmp/" + juce::File::createLegalFileName (pipeName) + suffix;
+}
+} // namespace
+
+//==============================================================================
+/** The named pipe to one worker, with the once-a-second ping that tells
+    both sides the other is still there. */
+class SandboxProcess::Connection : public juce::InterprocessConnection,
+                                   private juce::Thread
+{
+public:
+    Connection (SandboxProcess& o, const juce::String& pipe)
+        : juce::InterprocessConnection (false, connectionMagic),
+          juce::Thread ("Pondera sandbox ping"),
+          owner (o),
+          pipeName (pipe)
+    {
+        // A pipe that already exists could be someone else's: never share it.
+        created = createPipe (pipeName, connectionTimeoutMs, true);
+        if (created)
+        {
+            // The worker takes requests to load code from this pipe: nobody else may write to it.
+            chmod (fifoPath (pipeName, "_in").toRawUTF8(), S_IRUSR | S_IWUSR);
+            chmod (fifoPath (pipeName, "_out").toRawUTF8(), S_IRUSR | S_IWUSR);
+        }
+    }
+
+    ~Connection() override
+    {
+        close();
+    }
+
+    bool wasCreated() const noexcept { return created; }
+
+    /** True once the worker has opened its end of the pipe. */
+    bool workerHasOpened() const
+    {
+        const int fd = ::open (fifoPath (pipeName, "_out").toRawUTF8(), O_WRONLY | O_NONBLOCK);
+        if (fd < 0)
+            return false;
+        ::close (fd);
+        return true;
+    }
+
+    bool send (const juce::MemoryBlock& message)
+    {
+        // Pings and requests come from different threads; a large request
+        // written in pieces must not have a ping land in its middle.
+        const juce::ScopedLock sl (sendLock);
+        return sendMessage (message);
+    }
+
+    void startPinging()
+    {
+        pingReceived();
+        startThread (juce::Thread::Priority::low);
+    }
+
+    void close()
+    {
+        signalThreadShouldExit();
+        notify();
+        stopThread (2000);
+        disconnect();
+    }
+
+private:
+    void connectionMade() override {}
+    void connectionLost() override { owner.handleConnectionLost(); }
+
+    void messageReceived (const juce::MemoryBlock& message) override
+    {
+        pingReceived();
+        if (! isControlMessage (message, pingMessage))
+            owner.handleMessageFromWorker (message);
+    }
+
+    void pingReceived() noexcept { countdown = connectionTimeoutMs / 1000 + 1; }
+
+    void run() override
+    {
+        while (! threadShouldExit())
+        {
+            if (--countdown <= 0 || ! send ({ pingMessage, controlMessageSize }))
+            {
+                owner.handleConnectionLost();
+                return;
+            }
+            wait (1000);
+        }
+    }
+
+    SandboxProcess& owner;
+    const juce::String pipeName;
+    bool created = false;
+    juce::CriticalSection sendLock;
+    std::atomic<int> countdown { 0 };
+};
+
+//==============================================================================
+/** Waits for the worker's process to end without collecting it, so that a
+    worker that crashes or is killed mid-request wakes the request at once. */
+class SandboxProcess::ExitWatch : private juce::Thread
+{
+public:
+    ExitWatch (SandboxProcess& o, pid_t p) : juce::Thread ("Pondera sandbox watch"), owner (o), pid (p)
+    {
+        startThread (juce::Thread::Priority::low);
+    }
+
+    ~ExitWatch() override { stopThread (-1); }
+
+private:
+    void run() override
+    {
+        siginfo_t info {};
+        while (waitid (P_PID, (id_t) pid, &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {}
+        owner.workerExited();
+    }
+
+    SandboxProcess& owner;
+    const pid_t pid;
+};
+
+//==============================================================================
+SandboxProcess::SandboxProcess() = default;
+
+SandboxProcess::~SandboxProcess()
+{
+    stop();
+}
+
+void SandboxProcess::setWorkerExecutable (const juce::File& executable)
+{
+    const juce::ScopedLock sl (executableLock());
+    workerExecutable() = executable;
+}
+
+juce::File SandboxProcess::getWorkerExecutable()
+{
+    const juce::ScopedLock sl (executableLock());
+    if (workerExecutable() != juce::File())
+        return workerExecutable();
+    return juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+}
+
+void SandboxProcess::setStopGraceMs (int ms)
+{
+    stopGraceMs = juce::jmax (0, ms);
+}
+
+bool SandboxProcess::launch (juce::String& error)
+{
+    const juce::ScopedLock cl (callLock);
+    const juce::ScopedLock ll (lifeLock);
+
+    endWorker();
+    connection.reset();
+
+    const auto fail = [&]
+    {
+        endWorker();
+        connection.reset();
+        error = "The plugin sandbox couldn't be started.";
+        return false;
+    };
+
+    const auto pipeName = "p" + juce::String::toHexString (juce::Random().nextInt64());
+    connection = std::make_unique<Connection> (*this, pipeName);
+    if (! connection->wasCreated())
+        return fail();
+
+    exited.reset();
+    if (! child.start ({ getWorkerExecutable().getFullPathName(),
+                         "--" + juce::String (workerArgumentId) + ":" + pipeName }))
+    {
+        exited.signal();
+        return fail();
+    }
+
+    workerPid = (int) child.getPid();
+    exitWatch = std::make_unique<ExitWatch> (*this, child.getPid());
+
+    // Connected means the worker opened its end of the pipe; a child that died
+    // or never got there within the time-out is no worker.
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) connectionTimeoutMs;
+    while (! connection->workerHasOpened())
+    {
+        if (exited.wait (2) || juce::Time::getMillisecondCounter() >= deadline)
+            return fail();
+    }
+
+    if (! connection->send ({ startMessage, controlMessageSize }))
+        return fail();
+
+    running = true;
+    connection->startPinging();
+    return true;
+}
+
+juce::ValueTree SandboxProcess::call (juce::ValueTree request, int timeoutMs)
+{
+    const juce::ScopedLock cl (callLock);
+
+    if (! running.load())
+        return {};
+
+    int id;
+    {
+        const juce::SpinLock::ScopedLockType sl (replyLock);
+        id = awaitedId = ++lastId;
+        reply = {};
+    }
+    replyEvent.reset();
+
+    request.setProperty (prop::id, id, nullptr);
+    const auto message = toMessage (request);
+
+    {
+        const juce::ScopedLock ll (lifeLock);
+        if (connection == nullptr || ! running.load() || ! connection->send (message))
+            return {};
+    }
+
+    replyEvent.wait (timeoutMs);
+
+    const juce::SpinLock::ScopedLockType sl (replyLock);
+    return reply;
+}
+
+void SandboxProcess::handleMessageFromWorker (const juce::MemoryBlock& message)
+{
+    const auto tree = fromMessage (message);
+    if (! tree.isValid() || tree.getType() != msg::reply)
+        return;
+
+    {
+        const juce::SpinLock::ScopedLockType sl (replyLock);
+        if (! tree.hasProperty (prop::id) || (int) tree[prop::id] != awaitedId)
+            return;
+        reply = tree;
+    }
+    replyEvent.signal();
+}
+
+void SandboxProcess::handleConnectionLost()
+{
+    running = false;
+    replyEvent.signal();
+}
+
+void SandboxProcess::workerExited()
+{
+    running = false;
+    exited.signal();
+    replyEvent.signal();
+}
+
+void SandboxProcess::stop()
+{
+    running = false;
+    replyEvent.signal();
+
+    const juce::ScopedLock ll (lifeLock);
+    endWorker();
+}
+
+void SandboxProcess::endWorker()
+{
+    running = false;
+
+    if (connection != nullptr)
+    {
+        if (exitWatch != nullptr && ! exited.wait (0))
+            connection->send ({ killMessage, controlMessageSize });
+        connection->close();
+    }
+
+    if (exitWatch != nullptr)
+    {
+        // A worker whose message thread is stuck in a plug-in never reads the
+        // kill message: after a short grace it is killed outright.
+        if (! exited.wait (stopGraceMs.load()))
+            ::kill (child.getPid(), SIGKILL);
+        exitWatch.reset();
+    }
+
+    child.kill();   // collects the ended process
+    workerPid = 0;
+    replyEvent.signal();
+}
+} // namespace cindral::sandbox

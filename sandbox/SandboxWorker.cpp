@@ -1,0 +1,452 @@
+#include "sandbox/SandboxWorker.h"
+
+#include "platform/AudioThread.h"
+#include "sandbox/IpcSignal.h"
+#include "sandbox/PluginControls.h"
+#include "sandbox/Protocol.h"
+#include "sandbox/SharedBlock.h"
+
+#include <thread>
+#include <unistd.h>
+
+namespace cindral::sandbox
+{
+namespace
+{
+const juce::String noPluginError ("No plugin is loaded.");
+
+/** The window that shows the hosted plug-in's editor. Closing it only hides it. */
+class EditorWindow : public juce::DocumentWindow
+{
+public:
+    EditorWindow (const juce::String& title)
+        : juce::DocumentWindow (title, juce::Colour (0xff121316),
+                                juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton)
+    {
+    }
+
+    ~EditorWindow() override
+    {
+        clearContentComponent();
+    }
+
+    void closeButtonPressed() override
+    {
+        setVisible (false);
+        if (onShownChanged)
+            onShownChanged (false);
+    }
+
+    std::function<void (bool)> onShownChanged;
+};
+
+bool applyMainSet (juce::AudioPluginInstance& plugin, const juce::AudioChannelSet& set)
+{
+    auto layout = plugin.getBusesLayout();
+    if (layout.inputBuses.isEmpty() || layout.outputBuses.isEmpty())
+        return false;
+
+    layout.inputBuses.getReference (0) = set;
+    layout.outputBuses.getReference (0) = set;
+    if (layout.inputBuses.size() != plugin.getBusCount (true) || layout.outputBuses.size() != plugin.getBusCount (false))
+        return false;
+    if (! plugin.checkBusesLayoutSupported (layout))
+        return false;
+    return plugin.setBusesLayout (layout);
+}
+
+bool sideSetFits (juce::AudioPluginInstance& plugin, const juce::AudioChannelSet& set)
+{
+    auto layout = plugin.getBusesLayout();
+    if (layout.inputBuses.size() < 2)
+        return false;
+    layout.inputBuses.getReference (1) = set;
+    return layout.inputBuses.size() == plugin.getBusCount (true)
+        && layout.outputBuses.size() == plugin.getBusCount (false)
+        && plugin.checkBusesLayoutSupported (layout);
+}
+
+int mainChannels (juce::AudioPluginInstance& plugin, bool isInput)
+{
+    if (plugin.getBusCount (isInput) < 1)
+        return 1;
+    return juce::jmax (1, plugin.getChannelCountOfBus (isInput, 0));
+}
+} // namespace
+
+struct SandboxWorker::Impl
+{
+    Impl() { formats.addDefaultFormats(); }
+
+    juce::AudioPluginFormatManager formats;
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+    std::unique_ptr<EditorWindow> window;
+    std::unique_ptr<IpcSignal> signal;
+    std::unique_ptr<juce::MemoryMappedFile> mapping;
+    BlockHeader* header = nullptr;
+    juce::CriticalSection lock;
+    juce::MidiBuffer midi;
+    double rate = 48000.0;
+    int block = 512;
+    int side = 0;
+
+    void prepare()
+    {
+        plugin->setRateAndBufferSizeDetails (rate, block);
+        plugin->prepareToPlay (rate, block);
+    }
+};
+
+SandboxWorker::SandboxWorker (std::function<void()> lost)
+    : juce::Thread ("Pondera sandbox audio"),
+      impl (std::make_unique<Impl>()),
+      onConnectionLost (std::move (lost)),
+      active (std::make_shared<std::atomic<bool>> (true))
+{
+}
+
+SandboxWorker::~SandboxWorker()
+{
+    active->store (false);
+
+    signalThreadShouldExit();
+    if (impl->header != nullptr)
+    {
+        impl->header->quit.store (1);
+        if (impl->signal != nullptr)
+            impl->signal->post();
+    }
+    stopThread (1000);
+
+    impl->window.reset();
+    impl->plugin.reset();
+    impl.reset();
+}
+
+bool SandboxWorker::connect (const juce::String& commandLine)
+{
+    return initialiseFromCommandLine (commandLine, workerArgumentId, connectionTimeoutMs);
+}
+
+void SandboxWorker::endProcessWhenHostIsLost (int graceMs)
+{
+    exitGraceMs = graceMs;
+}
+
+void SandboxWorker::handleMessageFromCoordinator (const juce::MemoryBlock& message)
+{
+    juce::MemoryInputStream in (message, false);
+    auto request = juce::ValueTree::readFromStream (in);
+    juce::MessageManager::callAsync ([this, alive = active, request]
+    {
+        if (alive->load())
+            reply (request, handle (request));
+    });
+}
+
+void SandboxWorker::handleConnectionLost()
+{
+    juce::MessageManager::callAsync ([alive = active, callback = onConnectionLost]
+    {
+        if (alive->load() && callback)
+            callback();
+    });
+
+    // The message thread may be stuck inside the plug-in, in which case the
+    // call above never runs and this process would spin on as an orphan.
+    if (const int grace = exitGraceMs.load(); grace >= 0 && ! exitArmed.exchange (true))
+        std::thread ([grace] { juce::Thread::sleep (grace); ::_exit (0); }).detach();
+}
+
+void SandboxWorker::reply (const juce::ValueTree& request, juce::ValueTree answer)
+{
+    answer.setProperty (prop::id, request[prop::id], nullptr);
+
+    juce::MemoryBlock block;
+    {
+        juce::MemoryOutputStream out (block, false);
+        answer.writeToStream (out);
+    }
+    sendMessageToCoordinator (block);
+}
+
+juce::ValueTree SandboxWorker::handle (const juce::ValueTree& request)
+{
+    juce::ValueTree answer (msg::reply);
+    auto& d = *impl;
+    const auto type = request.getType();
+
+    if (request.isValid() && type == msg::load)
+    {
+        // The host loads once, before any audio; replacing the plug-in under
+        // the running audio loop would hand it a deleted instance.
+        if (isThreadRunning())
+            return answer.setProperty (prop::error, "The sandbox already hosts a plugin.", nullptr);
+
+        juce::PluginDescription description;
+        const auto child = request.getChild (0);
+        const auto xml = child.isValid() ? child.createXml() : nullptr;
+        if (xml == nullptr || ! description.loadFromXml (*xml))
+            return answer.setProperty (prop::error, "The plugin description was unreadable.", nullptr);
+
+        d.rate = (double) request.getProperty (prop::rate, 48000.0);
+        d.block = juce::jmin ((int) request.getProperty (prop::block, 512), block::maxSamples);
+
+        juce::String error;
+        d.window.reset();
+        d.plugin = d.formats.createPluginInstance (description, d.rate, d.block, error);
+        if (d.plugin == nullptr)
+            return answer.setProperty (prop::error, error.isNotEmpty() ? error : "Couldn't load " + description.name + ".", nullptr);
+
+        auto& plugin = *d.plugin;
+        const auto layout = plugin.getBusesLayout();
+        if (! layout.inputBuses.isEmpty() && ! layout.outputBuses.isEmpty())
+        {
+            const bool wantStereo = (int) request.getProperty (prop::outputs, 1) >= 2;
+            const auto first = wantStereo ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::mono();
+            const auto second = wantStereo ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+            if (! applyMainSet (plugin, first))
+                applyMainSet (plugin, second);
+        }
+        d.prepare();
+
+        d.mapping.reset();
+        d.signal.reset();
+        d.header = nullptr;
+        const juce::File shmFile (request[prop::shm].toString());
+        if (juce::File::isAbsolutePath (shmFile.getFullPathName()))
+        {
+            auto mapping = std::make_unique<juce::MemoryMappedFile> (shmFile, juce::MemoryMappedFile::readWrite);
+            // A short file would put the channel areas past its end.
+            if (mapping->getData() != nullptr && mapping->getSize() >= (size_t) block::totalBytes)
+                d.mapping = std::move (mapping);
+        }
+        auto signal = std::make_unique<IpcSignal>();
+        const auto signalName = request[prop::signal].toString();
+        if (signalName.isNotEmpty() && signal->open ("/" + signalName))
+            d.signal = std::move (signal);
+
+        if (d.mapping == nullptr || d.signal == nullptr)
+            return answer.setProperty (prop::error, "The sandbox couldn't connect its audio path.", nullptr);
+        d.header = block::header (d.mapping->getData());
+
+        if (juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()) > block::maxChannels)
+            return answer.setProperty (prop::error, description.name + " needs more channels than Pondera supports.", nullptr);
+
+        platform::startAudioThread (*this, 10);
+
+        int side = 0;
+        bool sideOn = false;
+        if (plugin.getBusCount (true) >= 2)
+        {
+            const juce::ScopedLock sl (d.lock);
+            plugin.releaseResources();
+            auto current = plugin.getBusesLayout();
+            sideOn = current.inputBuses[1].size() > 0;
+            side = sideSetFits (plugin, juce::AudioChannelSet::stereo()) ? 2
+                 : sideSetFits (plugin, juce::AudioChannelSet::mono()) ? 1 : 0;
+            if (sideOn && current.inputBuses[1].size() != side)
+            {
+                current.inputBuses.getReference (1) = side == 2 ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::mono();
+                if (! plugin.setBusesLayout (current))
+                    side = plugin.getChannelCountOfBus (true, 1);
+            }
+            d.prepare();
+        }
+        d.side = side;
+
+        return answer.setProperty (prop::ok, true, nullptr)
+                     .setProperty (prop::latency, plugin.getLatencySamples(), nullptr)
+                     .setProperty (prop::inputs, mainChannels (plugin, true), nullptr)
+                     .setProperty (prop::outputs, mainChannels (plugin, false), nullptr)
+                     .setProperty (prop::side, side, nullptr)
+                     .setProperty (prop::sideOn, sideOn, nullptr);
+    }
+
+    if (request.isValid() && type == msg::scan)
+    {
+        const auto formatName = request[prop::format].toString();
+        const auto file = request[prop::file].toString();
+        for (auto* format : d.formats.getFormats())
+        {
+            if (format->getName() != formatName)
+                continue;
+            juce::OwnedArray<juce::PluginDescription> found;
+            format->findAllTypesForFile (found, file);
+            for (auto* description : found)
+                if (auto xml = description->createXml())
+                    answer.appendChild (juce::ValueTree::fromXml (*xml), nullptr);
+        }
+        return answer.setProperty (prop::ok, true, nullptr);
+    }
+
+    if (d.plugin == nullptr)
+        return answer.setProperty (prop::error, noPluginError, nullptr);
+
+    auto& plugin = *d.plugin;
+
+    if (type == msg::prepare)
+    {
+        d.rate = (double) request.getProperty (prop::rate, 48000.0);
+        d.block = juce::jmin ((int) request.getProperty (prop::block, 512), block::maxSamples);
+        const juce::ScopedLock sl (d.lock);
+        plugin.releaseResources();
+        d.prepare();
+        return answer.setProperty (prop::ok, true, nullptr).setProperty (prop::latency, plugin.getLatencySamples(), nullptr);
+    }
+
+    if (type == msg::sidechain)
+    {
+        const int value = request.getProperty (prop::value, 0);
+        const juce::ScopedLock sl (d.lock);
+        auto layout = plugin.getBusesLayout();
+        if (layout.inputBuses.size() >= 2)
+        {
+            layout.inputBuses.getReference (1) = value <= 0 ? juce::AudioChannelSet::disabled()
+                                               : d.side == 2 ? juce::AudioChannelSet::stereo()
+                                                             : juce::AudioChannelSet::mono();
+            plugin.releaseResources();
+            plugin.setBusesLayout (layout);
+            d.prepare();
+        }
+        return answer.setProperty (prop::ok, true, nullptr).setProperty (prop::latency, plugin.getLatencySamples(), nullptr);
+    }
+
+    if (type == msg::getState)
+    {
+        juce::MemoryBlock state;
+        {
+            const juce::ScopedLock sl (d.lock);
+            plugin.getStateInformation (state);
+        }
+        return answer.setProperty (prop::ok, true, nullptr).setProperty (prop::data, state.toBase64Encoding(), nullptr);
+    }
+
+    if (type == msg::setState)
+    {
+        juce::MemoryBlock state;
+        state.fromBase64Encoding (request[prop::data].toString());
+        {
+            const juce::ScopedLock sl (d.lock);
+            plugin.setStateInformation (state.getData(), (int) state.getSize());
+        }
+        return answer.setProperty (prop::ok, true, nullptr).setProperty (prop::latency, plugin.getLatencySamples(), nullptr);
+    }
+
+    if (type == msg::getControls)
+    {
+        for (auto& c : controls::listDirect (plugin))
+        {
+            juce::ValueTree child (field::control);
+            child.setProperty (prop::index, c.index, nullptr)
+                 .setProperty (field::name, c.name, nullptr)
+                 .setProperty (prop::text, c.text, nullptr)
+                 .setProperty (prop::value, (double) c.value, nullptr)
+                 .setProperty (field::steps, c.steps, nullptr)
+                 .setProperty (field::main, c.main, nullptr);
+            answer.appendChild (child, nullptr);
+        }
+        return answer.setProperty (prop::ok, true, nullptr);
+    }
+
+    if (type == msg::setControl || type == msg::setControlTo)
+    {
+        juce::String text;
+        const int index = request[prop::index];
+        const bool done = type == msg::setControl
+                        ? controls::setDirect (plugin, index, (float) (double) request[prop::value], text)
+                        : controls::setToNumberDirect (plugin, index, (double) request[prop::value],
+                                                       (bool) request.getProperty (field::ms, false), text);
+        return answer.setProperty (prop::ok, done, nullptr).setProperty (prop::text, text, nullptr);
+    }
+
+    if (type == msg::showEditor)
+    {
+        auto* header = d.header;
+        if ((bool) request.getProperty (field::toggle, false) && d.window != nullptr
+            && d.window->isVisible() && ! d.window->isMinimised())
+        {
+            d.window->setVisible (false);
+            if (header != nullptr)
+                header->editorShown.store (0);
+            return answer.setProperty (prop::ok, true, nullptr).setProperty (field::shown, false, nullptr);
+        }
+
+        if (d.window == nullptr)
+        {
+            d.window = std::make_unique<EditorWindow> (request[prop::title].toString());
+            d.window->onShownChanged = [header] (bool shown)
+            {
+                if (header != nullptr)
+                    header->editorShown.store (shown ? 1 : 0);
+            };
+            juce::AudioProcessorEditor* editor = plugin.hasEditor() ? plugin.createEditorIfNeeded() : nullptr;
+            if (editor == nullptr)
+                editor = new juce::GenericAudioProcessorEditor (plugin);
+            d.window->setUsingNativeTitleBar (true);
+            d.window->setContentOwned (editor, true);
+            d.window->setResizable (editor->isResizable(), false);
+            d.window->centreWithSize (d.window->getWidth(), d.window->getHeight());
+        }
+
+        d.window->setVisible (true);
+        if (d.window->isMinimised())
+            d.window->setMinimised (false);
+        juce::Process::makeForegroundProcess();
+        d.window->toFront (true);
+        if (header != nullptr)
+            header->editorShown.store (1);
+        return answer.setProperty (prop::ok, true, nullptr).setProperty (field::shown, true, nullptr);
+    }
+
+    return answer;
+}
+
+void SandboxWorker::run()
+{
+    auto& d = *impl;
+    auto* header = d.header;
+    auto* signal = d.signal.get();
+    if (header == nullptr || signal == nullptr)
+        return;
+
+    ChunkServer server;
+    float* areas[block::maxChannels] {};
+
+    while (! threadShouldExit())
+    {
+        if (signal->wait() != IpcSignal::WaitResult::signalled)
+            break;
+        if (threadShouldExit())
+            break;
+
+        const auto outcome = server.serve (*header, [&] (int channels, int samples)
+        {
+            const juce::ScopedLock sl (d.lock);
+            auto& plugin = *d.plugin;
+
+            // A plug-in with more enabled buses than the host knows of reads
+            // and writes every channel of its layout: give it all of them,
+            // the ones the host did not send silent.
+            const int wanted = juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels());
+            const int count = juce::jmin (block::maxChannels, juce::jmax (channels, wanted));
+            for (int c = 0; c < count; ++c)
+            {
+                areas[c] = block::channel (header, c);
+                if (c >= channels)
+                    juce::FloatVectorOperations::clear (areas[c], samples);
+            }
+
+            if (samples > 0)
+            {
+                juce::AudioBuffer<float> buffer (areas, count, samples);
+                d.midi.clear();
+                plugin.processBlock (buffer, d.midi);
+            }
+        });
+
+        if (outcome == ChunkServer::Outcome::quit)
+            break;
+    }
+}
+} // namespace cindral::sandbox

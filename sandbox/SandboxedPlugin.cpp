@@ -1,0 +1,175 @@
+#include "sandbox/SandboxedPlugin.h"
+
+#include "sandbox/Protocol.h"
+
+namespace cindral::sandbox
+{
+SandboxedPlugin::BusesProperties SandboxedPlugin::makeBuses (int numIns, int numOuts, int sideChannels, bool sideOn)
+{
+    auto buses = BusesProperties()
+                     .withInput ("In", juce::AudioChannelSet::canonicalChannelSet (juce::jmax (1, numIns)), true)
+                     .withOutput ("Out", juce::AudioChannelSet::canonicalChannelSet (juce::jmax (1, numOuts)), true);
+    if (sideChannels > 0)
+        buses = buses.withInput ("Sidechain", juce::AudioChannelSet::canonicalChannelSet (sideChannels), sideOn);
+    return buses;
+}
+
+SandboxedPlugin::SandboxedPlugin (const juce::PluginDescription& d, int ins, int outs, int side, bool sideOn)
+    : juce::AudioPluginInstance (makeBuses (ins, outs, side, sideOn)),
+      description (d),
+      numIns (ins),
+      numOuts (outs),
+      sideChannels (side),
+      sideActive (sideOn ? side : 0)
+{
+}
+
+SandboxedPlugin::~SandboxedPlugin()
+{
+    if (header != nullptr)
+    {
+        header->quit.store (1);
+        if (signal != nullptr)
+            signal->post();
+    }
+
+    if (process != nullptr)
+        process->stop();
+    process.reset();
+
+    if (signal != nullptr)
+        signal->close();
+    header = nullptr;
+    mapping.reset();
+    if (shmFile != juce::File())
+        shmFile.deleteFile();
+}
+
+void SandboxedPlugin::adopt (std::unique_ptr<SandboxProcess> p, std::unique_ptr<IpcSignal> s,
+                             const juce::File& file, std::unique_ptr<juce::MemoryMappedFile> m, double rate)
+{
+    process = std::move (p);
+    signal = std::move (s);
+    shmFile = file;
+    mapping = std::move (m);
+    header = mapping != nullptr && mapping->getData() != nullptr ? block::header (mapping->getData()) : nullptr;
+    sampleRate = rate;
+}
+
+bool SandboxedPlugin::hasFailed() const noexcept
+{
+    return crashed.load() || stalled.load() || (process != nullptr && ! process->isRunning());
+}
+
+bool SandboxedPlugin::isEditorShown() const noexcept
+{
+    return header != nullptr && ! hasFailed() && header->editorShown.load() != 0;
+}
+
+juce::MemoryBlock SandboxedPlugin::copyLastState() const
+{
+    const juce::ScopedLock sl (stateLock);
+    return lastState;
+}
+
+void SandboxedPlugin::applyLatencyFrom (const juce::ValueTree& reply)
+{
+    setLatencySamples ((int) reply.getProperty (prop::latency, getLatencySamples()));
+}
+
+void SandboxedPlugin::noteNoReply()
+{
+    if (process != nullptr && ! process->isRunning())
+        crashed = true;
+}
+
+void SandboxedPlugin::prepareToPlay (double rate, int maximumBlockSize)
+{
+    sampleRate = rate;
+    handOff.resetMisses();
+    if (hasFailed() || process == nullptr)
+        return;
+
+    juce::ValueTree request (msg::prepare);
+    request.setProperty (prop::rate, rate, nullptr)
+           .setProperty (prop::block, juce::jmin (maximumBlockSize, block::maxSamples), nullptr);
+    const auto reply = process->call (request, timeout::request);
+    if (reply.isValid())
+        applyLatencyFrom (reply);
+    else
+        noteNoReply();
+}
+
+void SandboxedPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    if (crashed.load() || stalled.load() || header == nullptr || signal == nullptr
+        || process == nullptr || ! process->isRunning())
+        return;
+
+    handOff.process (*header, *signal, buffer, sampleRate);
+    if (handOff.isStalled())
+        stalled = true;
+}
+
+void SandboxedPlugin::getStateInformation (juce::MemoryBlock& destination)
+{
+    if (! hasFailed() && process != nullptr)
+    {
+        const auto reply = process->call (juce::ValueTree (msg::getState), timeout::request);
+        if (reply.isValid() && (bool) reply.getProperty (prop::ok, false))
+        {
+            juce::MemoryBlock state;
+            state.fromBase64Encoding (reply[prop::data].toString());
+            const juce::ScopedLock sl (stateLock);
+            lastState = std::move (state);
+        }
+    }
+
+    const juce::ScopedLock sl (stateLock);
+    destination = lastState;
+}
+
+void SandboxedPlugin::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (hasFailed() || process == nullptr)
+        return;
+
+    juce::ValueTree request (msg::setState);
+    request.setProperty (prop::data, juce::MemoryBlock (data, (size_t) juce::jmax (0, sizeInBytes)).toBase64Encoding(), nullptr);
+    const auto reply = process->call (request, timeout::request);
+    if (reply.isValid())
+        applyLatencyFrom (reply);
+    else
+        noteNoReply();
+}
+
+void SandboxedPlugin::processorLayoutsChanged()
+{
+    if (sideChannels < 1 || process == nullptr || hasFailed())
+        return;
+
+    const bool sideEnabled = getBusCount (true) >= 2 && getChannelCountOfBus (true, 1) > 0;
+    const int wanted = sideEnabled ? sideChannels : 0;
+    if (wanted == sideActive)
+        return;
+
+    sideActive = wanted;
+    juce::ValueTree request (msg::sidechain);
+    request.setProperty (prop::value, wanted, nullptr);
+    const auto reply = process->call (request, timeout::request);
+    if (reply.isValid())
+        applyLatencyFrom (reply);
+    else
+        noteNoReply();
+}
+
+bool SandboxedPlugin::isBusesLayoutSupported (const BusesLayout& layout) const
+{
+    if (layout.inputBuses.size() > 1 && layout.inputBuses[1].size() > 0 && layout.inputBuses[1].size() != sideChannels)
+        return false;
+
+    const int ins = layout.inputBuses.isEmpty() ? 0 : layout.inputBuses[0].size();
+    const int outs = layout.outputBuses.isEmpty() ? 0 : layout.outputBuses[0].size();
+    return ins == numIns && outs == numOuts;
+}
+} // namespace cindral::sandbox

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "sandbox/IpcSignal.h"
+#include "sandbox/SandboxProcess.h"
+#include "sandbox/SharedBlock.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <memory>
+
+namespace cindral::sandbox
+{
+/** Stands in an insert slot for a plug-in that runs in a sandbox worker.
+
+    To the engine it is an ordinary plug-in instance; behind that face it
+    hands every block to its worker through the shared audio block, turns
+    prepare, state and layout changes into requests, and records when the
+    worker crashed or stopped answering so that the slot can be marked
+    faulty. A failed proxy passes its audio dry for as long as it exists.
+*/
+class SandboxedPlugin : public juce::AudioPluginInstance
+{
+public:
+    SandboxedPlugin (const juce::PluginDescription& description, int numIns, int numOuts, int sideChannels, bool sideOn);
+    ~SandboxedPlugin() override;
+
+    /** Everything slot creation made for this plug-in; the proxy owns it from now on. */
+    void adopt (std::unique_ptr<SandboxProcess> process, std::unique_ptr<IpcSignal> signal,
+                const juce::File& shmFile, std::unique_ptr<juce::MemoryMappedFile> mapping, double sampleRate);
+
+    /** Crashed, stalled, or the worker's process is not running. */
+    bool hasFailed() const noexcept;
+    bool isStalled() const noexcept { return stalled.load(); }
+    SandboxProcess* getProcess() const noexcept { return process.get(); }
+    bool isEditorShown() const noexcept;
+    juce::MemoryBlock copyLastState() const;
+
+    int getSideChannels() const noexcept { return sideChannels; }
+    int getActiveSideChannels() const noexcept { return sideActive; }
+    const juce::File& getSharedBlockFile() const noexcept { return shmFile; }
+
+    //==============================================================================
+    const juce::String getName() const override { return description.name; }
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
+    void releaseResources() override {}
+    using juce::AudioPluginInstance::processBlock;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock& destination) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    void processorLayoutsChanged() override;
+    bool isBusesLayoutSupported (const BusesLayout& layout) const override;
+    void fillInPluginDescription (juce::PluginDescription& d) const override { d = description; }
+
+private:
+    static BusesProperties makeBuses (int numIns, int numOuts, int sideChannels, bool sideOn);
+    void applyLatencyFrom (const juce::ValueTree& reply);
+    void noteNoReply();
+
+    const juce::PluginDescription description;
+    const int numIns, numOuts, sideChannels;
+    int sideActive = 0;
+    std::unique_ptr<SandboxProcess> process;
+    std::unique_ptr<IpcSignal> signal;
+    juce::File shmFile;
+    std::unique_ptr<juce::MemoryMappedFile> mapping;
+    BlockHeader* header = nullptr;
+    AudioHandOff handOff;
+    double sampleRate = 48000.0;
+    std::atomic<bool> crashed { false };
+    std::atomic<bool> stalled { false };
+    juce::CriticalSection stateLock;
+    juce::MemoryBlock lastState;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SandboxedPlugin)
+};
+} // namespace cindral::sandbox

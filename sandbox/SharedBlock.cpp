@@ -1,0 +1,67 @@
+#include "sandbox/SharedBlock.h"
+
+#include "platform/Clock.h"
+
+#include <sched.h>
+
+namespace cindral::sandbox
+{
+void AudioHandOff::miss() noexcept
+{
+    if (misses >= missesBeforeStall - 1)
+        stalled.store (true);
+    ++misses;
+}
+
+void AudioHandOff::process (BlockHeader& header, IpcSignal& signal, juce::AudioBuffer<float>& buffer, double sampleRate) noexcept
+{
+    const int total = buffer.getNumSamples();
+    const int channels = juce::jmin (buffer.getNumChannels(), block::maxChannels);
+    const double rate = sampleRate > 0.0 ? sampleRate : 48000.0;
+    const auto ticksPerSecond = (double) platform::clockTicksPerSecond();
+
+    for (int offset = 0; offset < total && ! stalled.load (std::memory_order_relaxed); offset += block::maxSamples)
+    {
+        const int n = juce::jmin (block::maxSamples, total - offset);
+
+        // A worker that missed the last chunk may still be reading or writing its
+        // areas: writing the next chunk there would hand it torn audio, so this one
+        // passes dry until the worker has caught up.
+        if (sentSeq != 0 && header.ack.load (std::memory_order_acquire) != sentSeq)
+        {
+            miss();
+            continue;
+        }
+
+        for (int c = 0; c < channels; ++c)
+            juce::FloatVectorOperations::copy (block::channel (&header, c), buffer.getReadPointer (c, offset), n);
+
+        header.numSamples.store (n, std::memory_order_relaxed);
+        header.numChannels.store (channels, std::memory_order_relaxed);
+        header.seq.store (++sentSeq, std::memory_order_release);
+        signal.post();
+
+        const double seconds = juce::jmax (0.5 * n / rate, 0.0005);
+        const auto deadline = platform::clockTicks() + (std::int64_t) (seconds * ticksPerSecond);
+
+        for (;;)
+        {
+            if (header.ack.load (std::memory_order_acquire) == sentSeq)
+            {
+                for (int c = 0; c < channels; ++c)
+                    juce::FloatVectorOperations::copy (buffer.getWritePointer (c, offset), block::channel (&header, c), n);
+                misses = 0;
+                break;
+            }
+
+            if (platform::clockTicks() >= deadline)
+            {
+                miss();
+                break;
+            }
+
+            sched_yield();
+        }
+    }
+}
+} // namespace cindral::sandbox

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "sandbox/IpcSignal.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <atomic>
+#include <cstdint>
+
+namespace cindral::sandbox
+{
+/** The shared audio block: a 64-byte header and 16 channel areas of 4096
+    float samples, mapped by host and worker. Header fields are 32-bit
+    atomics, since the two sides share no lock.
+
+    The host writes the chunk's audio and counts, then `seq`, then posts the
+    semaphore; the worker processes the areas in place and stores `seq` into
+    `ack` after the audio. */
+struct BlockHeader
+{
+    std::atomic<std::int32_t> seq;          ///< host: chunk now offered, counting from 1
+    std::atomic<std::int32_t> ack;          ///< worker: the last chunk it finished
+    std::atomic<std::int32_t> quit;         ///< 1 ends the worker's audio loop
+    std::atomic<std::int32_t> numSamples;   ///< host: 1..4096
+    std::atomic<std::int32_t> numChannels;  ///< host: 0..16
+    std::atomic<std::int32_t> editorShown;  ///< worker: 1 while the plug-in's editor is on screen
+    std::int32_t reserved[10];
+};
+
+static_assert (std::atomic<std::int32_t>::is_always_lock_free, "header fields are shared between processes");
+static_assert (sizeof (BlockHeader) == 64, "the header is 64 bytes");
+
+namespace block
+{
+    inline constexpr int maxSamples = 4096;
+    inline constexpr int maxChannels = 16;
+    inline constexpr int headerBytes = 64;
+    inline constexpr int channelBytes = maxSamples * (int) sizeof (float);
+    inline constexpr int totalBytes = headerBytes + maxChannels * channelBytes;
+    static_assert (totalBytes == 262208);
+
+    inline BlockHeader* header (void* base) noexcept { return static_cast<BlockHeader*> (base); }
+
+    inline float* channel (BlockHeader* h, int c) noexcept
+    {
+        return reinterpret_cast<float*> (reinterpret_cast<char*> (h) + headerBytes + c * channelBytes);
+    }
+}
+
+/** The host's side of the audio hand-off, one per sandboxed plug-in. Runs on
+    the audio thread: no locks, no allocation, a bounded spin per chunk. */
+class AudioHandOff
+{
+public:
+    /** Hands the buffer to the worker chunk by chunk. A chunk the worker does
+        not acknowledge within half its duration (at least 0.5 ms) keeps its
+        input; the 8th such chunk in a row marks the hand-off stalled, after
+        which everything passes dry. Channels above the 16th are never sent. */
+    void process (BlockHeader& header, IpcSignal& signal, juce::AudioBuffer<float>& buffer, double sampleRate) noexcept;
+
+    bool isStalled() const noexcept { return stalled.load(); }
+    int getMisses() const noexcept { return misses; }
+    int getSentSeq() const noexcept { return sentSeq; }
+    void resetMisses() noexcept { misses = 0; }
+
+    static constexpr int missesBeforeStall = 8;
+
+private:
+    void miss() noexcept;
+
+    int sentSeq = 0;
+    int misses = 0;
+    std::atomic<bool> stalled { false };
+};
+
+/** The worker's side: serves the chunk announced after one semaphore post.
+    process receives the channel areas, the chunk's channel count and its
+    sample count (both clamped) and works in place. */
+class ChunkServer
+{
+public:
+    enum class Outcome { served, stale, quit };
+
+    template <typename Process>
+    Outcome serve (BlockHeader& header, Process&& process)
+    {
+        if (header.quit.load() != 0)
+            return Outcome::quit;
+
+        const auto seq = header.seq.load (std::memory_order_acquire);
+        if (seq == last)
+            return Outcome::stale;
+
+        const int samples = juce::jlimit (0, block::maxSamples, (int) header.numSamples.load (std::memory_order_relaxed));
+        const int channels = juce::jlimit (0, block::maxChannels, (int) header.numChannels.load (std::memory_order_relaxed));
+        process (channels, samples);
+
+        header.ack.store (seq, std::memory_order_release);
+        last = seq;
+        return Outcome::served;
+    }
+
+private:
+    std::int32_t last = 0;
+};
+} // namespace cindral::sandbox

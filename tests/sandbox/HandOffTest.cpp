@@ -1,0 +1,206 @@
+// The audio hand-off in one process: the host side on this thread, a
+// worker loop on another, over a real mapped file and a named semaphore.
+
+#include "sandbox/SandboxLoader.h"
+#include "sandbox/SharedBlock.h"
+#include "tests/common/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+using namespace cindral::sandbox;
+
+namespace
+{
+class HandOff : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const auto token = makeAudioPathToken();
+        file = sharedBlockFileFor (token);
+        ASSERT_TRUE (file.replaceWithData (juce::HeapBlock<char> ((size_t) block::totalBytes, true).get(), (size_t) block::totalBytes));
+        mapping = std::make_unique<juce::MemoryMappedFile> (file, juce::MemoryMappedFile::readWrite);
+        ASSERT_NE (mapping->getData(), nullptr);
+        header = block::header (mapping->getData());
+        ASSERT_TRUE (hostSignal.create (signalNameFor (token)));
+        ASSERT_TRUE (workerSignal.open (signalNameFor (token)));
+    }
+
+    void TearDown() override
+    {
+        stopWorker();
+        mapping.reset();
+        file.deleteFile();
+    }
+
+    /** A worker loop that doubles every sample it serves, while serving is on. */
+    void startWorker()
+    {
+        worker = std::thread ([this]
+        {
+            ChunkServer server;
+            while (workerSignal.wait() == IpcSignal::WaitResult::signalled)
+            {
+                if (lateByMs > 0)
+                    juce::Thread::sleep (lateByMs.exchange (0));
+                if (! serving && header->quit.load() == 0)
+                    continue;
+                const auto outcome = server.serve (*header, [&] (int channels, int samples)
+                {
+                    chunkSizes.push_back (samples);
+                    chunkChannels.push_back (channels);
+                    for (int c = 0; c < channels; ++c)
+                        juce::FloatVectorOperations::multiply (block::channel (header, c), 2.0f, samples);
+                });
+                if (outcome == ChunkServer::Outcome::quit)
+                    break;
+            }
+        });
+    }
+
+    void stopWorker()
+    {
+        if (! worker.joinable())
+            return;
+        header->quit.store (1);
+        hostSignal.post();
+        worker.join();
+    }
+
+    static juce::AudioBuffer<float> ramp (int channels, int samples)
+    {
+        juce::AudioBuffer<float> buffer (channels, samples);
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < samples; ++i)
+                buffer.setSample (c, i, (float) (c * 100000 + i));
+        return buffer;
+    }
+
+    juce::File file;
+    std::unique_ptr<juce::MemoryMappedFile> mapping;
+    BlockHeader* header = nullptr;
+    IpcSignal hostSignal, workerSignal;
+    AudioHandOff handOff;
+    std::thread worker;
+    std::atomic<bool> serving { true };
+    std::atomic<int> lateByMs { 0 };
+    std::vector<int> chunkSizes, chunkChannels;
+};
+} // namespace
+
+TEST_F (HandOff, LongBlocksGoInChunksAndOnlySixteenChannelsAreSent)
+{
+    startWorker();
+    auto buffer = ramp (20, 10000);
+    const auto input = buffer;
+
+    handOff.process (*header, hostSignal, buffer, 48000.0);
+    stopWorker();
+
+    EXPECT_EQ (chunkSizes, (std::vector<int> { 4096, 4096, 1808 }));
+    EXPECT_EQ (chunkChannels, (std::vector<int> { 16, 16, 16 }));
+    EXPECT_EQ (handOff.getSentSeq(), 3);
+    EXPECT_EQ (handOff.getMisses(), 0);
+    for (int c = 0; c < 20; ++c)
+        for (int i : { 0, 4095, 4096, 9999 })
+            EXPECT_EQ (buffer.getSample (c, i), input.getSample (c, i) * (c < 16 ? 2.0f : 1.0f)) << "channel " << c << " sample " << i;
+}
+
+TEST_F (HandOff, LateWorkerPassesDryAndItsLateAckNeverCompletesANewerChunk)
+{
+    startWorker();
+    lateByMs = 30;
+    auto first = ramp (2, 64);
+    const auto input = first;
+    handOff.process (*header, hostSignal, first, 48000.0);
+    EXPECT_EQ (handOff.getMisses(), 1);
+    EXPECT_EQ (first.getSample (1, 10), input.getSample (1, 10)) << "a missed chunk keeps its input";
+
+    // While the late worker still owns the areas, the next chunk is not written there.
+    auto second = ramp (2, 64);
+    second.applyGain (3.0f);
+    handOff.process (*header, hostSignal, second, 48000.0);
+    EXPECT_EQ (handOff.getMisses(), 2);
+    EXPECT_EQ (header->seq.load(), 1);
+    EXPECT_NE (block::channel (header, 1)[10], second.getSample (1, 10) * 2.0f);
+
+    ASSERT_TRUE (testing_support::pumpMessagesUntil ([&] { return header->ack.load() == 1; }, 2000));
+
+    // The worker caught up: the next chunk is sent, and the ack of chunk 1 does not complete it.
+    serving = false;
+    auto third = ramp (2, 64);
+    handOff.process (*header, hostSignal, third, 48000.0);
+    EXPECT_EQ (header->seq.load(), 2);
+    EXPECT_EQ (handOff.getMisses(), 3);
+    EXPECT_EQ (third.getSample (0, 5), input.getSample (0, 5));
+}
+
+TEST_F (HandOff, TheEighthMissInARowStallsAndAServedChunkResetsTheCount)
+{
+    startWorker();
+    auto blockOf = [this] (bool serve)
+    {
+        serving = serve;
+        auto buffer = ramp (1, 4096);
+        handOff.process (*header, hostSignal, buffer, 48000.0);
+        // Let a late worker catch up so that every chunk is offered.
+        testing_support::pumpMessagesUntil ([&] { return header->ack.load() == header->seq.load() || ! serve; }, 500);
+        if (! serve)
+            header->ack.store (header->seq.load());
+    };
+
+    for (int i = 0; i < 7; ++i)
+        blockOf (false);
+    EXPECT_EQ (handOff.getMisses(), 7);
+    EXPECT_FALSE (handOff.isStalled());
+
+    blockOf (true);
+    EXPECT_EQ (handOff.getMisses(), 0);
+
+    for (int i = 0; i < 7; ++i)
+        blockOf (false);
+    EXPECT_FALSE (handOff.isStalled());
+    blockOf (false);
+    EXPECT_TRUE (handOff.isStalled());
+
+    // Stalled is for good: nothing more is offered.
+    const int sent = handOff.getSentSeq();
+    blockOf (true);
+    EXPECT_EQ (handOff.getSentSeq(), sent);
+    EXPECT_TRUE (handOff.isStalled());
+}
+
+TEST_F (HandOff, WorkerIgnoresStalePostsClampsCountsAndEndsOnQuit)
+{
+    ChunkServer server;
+    int calls = 0, seenChannels = -1, seenSamples = -1;
+    auto process = [&] (int channels, int samples) { ++calls; seenChannels = channels; seenSamples = samples; };
+
+    EXPECT_EQ (server.serve (*header, process), ChunkServer::Outcome::stale) << "seq 0 is no chunk";
+
+    header->numSamples = 5000;
+    header->numChannels = 20;
+    header->seq = 1;
+    EXPECT_EQ (server.serve (*header, process), ChunkServer::Outcome::served);
+    EXPECT_EQ (seenSamples, 4096);
+    EXPECT_EQ (seenChannels, 16);
+    EXPECT_EQ (header->ack.load(), 1);
+
+    EXPECT_EQ (server.serve (*header, process), ChunkServer::Outcome::stale);
+    EXPECT_EQ (calls, 1);
+
+    header->numSamples = -3;
+    header->seq = 2;
+    EXPECT_EQ (server.serve (*header, process), ChunkServer::Outcome::served);
+    EXPECT_EQ (seenSamples, 0);
+
+    header->quit = 1;
+    header->seq = 3;
+    EXPECT_EQ (server.serve (*header, process), ChunkServer::Outcome::quit);
+    EXPECT_EQ (calls, 2);
+    EXPECT_EQ (header->ack.load(), 2);
+}

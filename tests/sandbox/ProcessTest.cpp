@@ -1,0 +1,139 @@
+// The host's handle on a real worker process: this test executable started again.
+
+#include "SandboxTestSupport.h"
+
+#include "sandbox/Protocol.h"
+
+#include <signal.h>
+#include <future>
+
+using namespace cindral::sandbox;
+using sandbox_testing::SandboxTest;
+
+namespace
+{
+class Process : public SandboxTest {};
+
+juce::ValueTree unknownRequest() { return juce::ValueTree ("noSuchRequest"); }
+
+/** Runs a call on another thread and reports how long it took. */
+struct TimedCall
+{
+    TimedCall (SandboxProcess& process, int timeoutMs)
+        : result (std::async (std::launch::async, [&process, timeoutMs]
+          {
+              const auto start = juce::Time::getMillisecondCounterHiRes();
+              auto reply = process.call (juce::ValueTree (msg::getState), timeoutMs);
+              return std::make_pair (reply, juce::Time::getMillisecondCounterHiRes() - start);
+          }))
+    {
+    }
+
+    std::future<std::pair<juce::ValueTree, double>> result;
+};
+} // namespace
+
+TEST_F (Process, CallBeforeLaunchReturnsNothing)
+{
+    SandboxProcess process;
+    EXPECT_FALSE (process.isRunning());
+    EXPECT_FALSE (process.call (unknownRequest(), 1000).isValid());
+}
+
+TEST_F (Process, IdsRiseFromOneAcrossTimeOutsAndALateReplyIsDropped)
+{
+    SandboxProcess process;
+    juce::String error;
+    ASSERT_TRUE (process.launch (error)) << error;
+    ASSERT_TRUE (process.isRunning());
+    EXPECT_GT (process.getWorkerPid(), 0);
+
+    auto first = unknownRequest();
+    const auto reply = process.call (first, 4000);
+    ASSERT_TRUE (reply.isValid());
+    EXPECT_EQ ((int) first[prop::id], 1);
+    EXPECT_EQ (reply.getType(), msg::reply);
+    EXPECT_EQ ((int) reply[prop::id], 1);
+    EXPECT_EQ (reply[prop::error].toString(), "No plugin is loaded.");
+
+    // No time to answer: the reply to id 2 arrives while id 3 is awaited and must not count for it.
+    EXPECT_FALSE (process.call (unknownRequest(), 0).isValid());
+    auto third = juce::ValueTree (msg::getState);
+    const auto answer = process.call (third, 4000);
+    ASSERT_TRUE (answer.isValid());
+    EXPECT_EQ ((int) answer[prop::id], 3);
+    EXPECT_EQ (answer[prop::error].toString(), "No plugin is loaded.");
+    EXPECT_FALSE (answer.hasProperty (prop::ok));
+}
+
+TEST_F (Process, KillingTheWorkerMidCallEndsTheCallAtOnce)
+{
+    SandboxProcess process;
+    juce::String error;
+    ASSERT_TRUE (process.launch (error)) << error;
+
+    // A stopped worker answers nothing, like a hung one.
+    const int pid = process.getWorkerPid();
+    ASSERT_EQ (::kill (pid, SIGSTOP), 0);
+    TimedCall call (process, 20000);
+    juce::Thread::sleep (100);
+    ASSERT_EQ (::kill (pid, SIGKILL), 0);
+
+    const auto [reply, ms] = call.result.get();
+    EXPECT_FALSE (reply.isValid());
+    EXPECT_LT (ms, 2000.0);
+    EXPECT_FALSE (process.isRunning());
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_FALSE (process.call (unknownRequest(), 4000).isValid());
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 50.0);
+}
+
+TEST_F (Process, StopFromAnotherThreadWakesTheWaiterAndEndsAHungWorker)
+{
+    SandboxProcess process;
+    juce::String error;
+    ASSERT_TRUE (process.launch (error)) << error;
+    const int pid = process.getWorkerPid();
+    ASSERT_EQ (::kill (pid, SIGSTOP), 0);
+
+    TimedCall call (process, 20000);
+    juce::Thread::sleep (100);
+    process.stop();
+
+    const auto [reply, ms] = call.result.get();
+    EXPECT_FALSE (reply.isValid());
+    EXPECT_LT (ms, 2000.0);
+    EXPECT_FALSE (process.isRunning());
+    EXPECT_EQ (process.getWorkerPid(), 0);
+    EXPECT_NE (::kill (pid, 0), 0) << "the worker must be gone, not left running";
+}
+
+TEST_F (Process, AWorkerThatCannotStartFailsTheLaunchWithTheSentence)
+{
+    for (auto* executable : { "/nonexistent/pondera-worker", "/bin/true" })
+    {
+        SandboxProcess::setWorkerExecutable (juce::File (executable));
+        SandboxProcess process;
+        juce::String error;
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        EXPECT_FALSE (process.launch (error)) << executable;
+        EXPECT_EQ (error, "The plugin sandbox couldn't be started.");
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 2000.0) << "a child that died is not waited for";
+        EXPECT_FALSE (process.isRunning());
+        EXPECT_FALSE (process.call (unknownRequest(), 100).isValid());
+    }
+}
+
+TEST_F (Process, AWorkerEndsWhenItsHostClosesThePipe)
+{
+    SandboxProcess process;
+    juce::String error;
+    ASSERT_TRUE (process.launch (error)) << error;
+    const int pid = process.getWorkerPid();
+    SandboxProcess::setStopGraceMs (5000);
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    process.stop();
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 4000.0) << "the worker quit by itself";
+    EXPECT_NE (::kill (pid, 0), 0);
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "sandbox/SandboxProcess.h"
+#include "tests/common/TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cstdlib>
+#include <sys/wait.h>
+
+namespace sandbox_testing
+{
+/** The description of the first plug-in in a file or LV2 URI, found in this process. */
+inline juce::PluginDescription describe (const juce::String& fileOrIdentifier)
+{
+    juce::AudioPluginFormatManager formats;
+    formats.addDefaultFormats();
+    for (auto* format : formats.getFormats())
+    {
+        if (! format->fileMightContainThisPluginType (fileOrIdentifier))
+            continue;
+        juce::OwnedArray<juce::PluginDescription> found;
+        format->findAllTypesForFile (found, fileOrIdentifier);
+        if (! found.isEmpty())
+            return *found[0];
+    }
+    return {};
+}
+
+inline juce::PluginDescription testPlugin() { return describe (testing_support::testPluginBundle().getFullPathName()); }
+
+/** Sets an environment variable for the workers started while it lives. */
+struct ScopedEnv
+{
+    ScopedEnv (const char* n, const char* value) : name (n) { setenv (name, value, 1); }
+    ~ScopedEnv() { unsetenv (name); }
+    const char* name;
+};
+
+/** Every test here starts real worker processes: none may be left behind. */
+class SandboxTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { cindral::sandbox::SandboxProcess::setStopGraceMs (300); }
+
+    void TearDown() override
+    {
+        cindral::sandbox::SandboxProcess::setWorkerExecutable ({});
+        int status = 0;
+        const auto ended = waitpid (-1, &status, WNOHANG);
+        EXPECT_LE (ended, 0) << "a worker process was left unreaped";
+    }
+};
+} // namespace sandbox_testing

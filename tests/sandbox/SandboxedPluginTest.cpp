@@ -1,0 +1,309 @@
+// Plug-ins loaded in real worker processes behind the proxy, compared with
+// the same plug-ins in this process.
+
+#include "SandboxTestSupport.h"
+
+#include "sandbox/PluginControls.h"
+#include "sandbox/SandboxLoader.h"
+
+#include <cmath>
+
+using namespace cindral::sandbox;
+using namespace sandbox_testing;
+
+namespace
+{
+class Sandboxed : public SandboxTest
+{
+protected:
+    std::unique_ptr<SandboxedPlugin> load (const juce::PluginDescription& description, int channels = 2)
+    {
+        juce::String error;
+        auto plugin = createSandboxedPlugin (description, 48000.0, blockSize, channels, error);
+        EXPECT_NE (plugin, nullptr) << error;
+        if (plugin != nullptr)
+            plugin->prepareToPlay (48000.0, blockSize);
+        return plugin;
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> loadHere (const juce::PluginDescription& description, int channels)
+    {
+        juce::AudioPluginFormatManager formats;
+        formats.addDefaultFormats();
+        juce::String error;
+        auto plugin = formats.createPluginInstance (description, 48000.0, blockSize, error);
+        EXPECT_NE (plugin, nullptr) << error;
+        if (plugin == nullptr)
+            return plugin;
+        auto layout = plugin->getBusesLayout();
+        const auto set = channels == 2 ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::mono();
+        layout.inputBuses.getReference (0) = set;
+        layout.outputBuses.getReference (0) = set;
+        plugin->setBusesLayout (layout);
+        plugin->prepareToPlay (48000.0, blockSize);
+        return plugin;
+    }
+
+    /** A few blocks of a decaying tone with bursts, the same every time. */
+    static juce::AudioBuffer<float> signalBlock (int channels, int index)
+    {
+        juce::AudioBuffer<float> buffer (channels, blockSize);
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const int n = index * blockSize + i;
+                buffer.setSample (c, i, 0.8f * std::sin (0.05f * (float) n + (float) c) * ((n / 700) % 2 == 0 ? 1.0f : 0.1f));
+            }
+        return buffer;
+    }
+
+    /** Processes blocks paced like a device, so that the worker has its time. */
+    static void runBlocks (juce::AudioProcessor& plugin, int count, int channels, std::function<void (int, const juce::AudioBuffer<float>&)> check = {})
+    {
+        juce::MidiBuffer midi;
+        for (int b = 0; b < count; ++b)
+        {
+            auto buffer = signalBlock (channels, b);
+            plugin.processBlock (buffer, midi);
+            if (check)
+                check (b, buffer);
+        }
+    }
+
+    static void expectSameOutput (juce::AudioProcessor& sandboxed, juce::AudioProcessor& here, int channels, int blocks)
+    {
+        std::vector<juce::AudioBuffer<float>> expected;
+        runBlocks (here, blocks, channels, [&] (int, const juce::AudioBuffer<float>& b) { expected.push_back (b); });
+        runBlocks (sandboxed, blocks, channels, [&] (int index, const juce::AudioBuffer<float>& b)
+        {
+            for (int c = 0; c < channels; ++c)
+                for (int i = 0; i < blockSize; i += 7)
+                    ASSERT_NEAR (b.getSample (c, i), expected[(size_t) index].getSample (c, i), 1.0e-5)
+                        << "block " << index << " channel " << c << " sample " << i;
+        });
+    }
+
+    static void setControl (juce::AudioPluginInstance& plugin, const juce::String& name, float value)
+    {
+        for (auto& c : cindral::controls::list (plugin))
+            if (c.name == name)
+            {
+                juce::String text;
+                EXPECT_TRUE (cindral::controls::set (plugin, c.index, value, text));
+                return;
+            }
+        FAIL() << "no control " << name;
+    }
+
+    static bool runUntilFailed (SandboxedPlugin& plugin)
+    {
+        juce::MidiBuffer midi;
+        const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+        while (! plugin.hasFailed() && juce::Time::getMillisecondCounter() < deadline)
+        {
+            auto buffer = signalBlock (2, 0);
+            plugin.processBlock (buffer, midi);
+            juce::Thread::sleep (5);
+        }
+        return plugin.hasFailed();
+    }
+
+    static constexpr int blockSize = 1024;
+};
+} // namespace
+
+TEST_F (Sandboxed, ProcessesLikeTheSamePluginInThisProcess)
+{
+    struct Case { juce::PluginDescription description; int channels; };
+    const Case cases[] = {
+        { testPlugin(), 2 },
+        { describe (testing_support::lv2::lspCompressorMono), 1 },
+    };
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.description.name.toStdString());
+        ASSERT_TRUE (c.description.name.isNotEmpty());
+        auto sandboxed = load (c.description, c.channels);
+        auto here = loadHere (c.description, c.channels);
+        ASSERT_NE (sandboxed, nullptr);
+        ASSERT_NE (here, nullptr);
+        EXPECT_EQ (sandboxed->getName(), c.description.name);
+        EXPECT_EQ (sandboxed->getTotalNumInputChannels(), c.channels);
+        EXPECT_FALSE (sandboxed->hasFailed());
+
+        // Same settings on both sides, then the same audio out of both.
+        juce::MemoryBlock state;
+        here->getStateInformation (state);
+        sandboxed->setStateInformation (state.getData(), (int) state.getSize());
+        expectSameOutput (*sandboxed, *here, c.channels, 40);
+    }
+}
+
+TEST_F (Sandboxed, StateRoundTripsThroughTheWorker)
+{
+    auto first = load (testPlugin());
+    ASSERT_NE (first, nullptr);
+    setControl (*first, "Gain", 0.5f);
+
+    juce::MemoryBlock saved;
+    first->getStateInformation (saved);
+    ASSERT_GT (saved.getSize(), 0u);
+    EXPECT_EQ (first->copyLastState(), saved);
+
+    auto second = load (testPlugin());
+    ASSERT_NE (second, nullptr);
+    second->setStateInformation (saved.getData(), (int) saved.getSize());
+
+    auto here = loadHere (testPlugin(), 2);
+    here->setStateInformation (saved.getData(), (int) saved.getSize());
+    expectSameOutput (*second, *here, 2, 4);
+
+    juce::MemoryBlock reread;
+    second->getStateInformation (reread);
+    EXPECT_EQ (reread, saved);
+}
+
+TEST_F (Sandboxed, SidechainBusCarriesTheKeyToThePlugin)
+{
+    auto plugin = load (testPlugin());
+    ASSERT_NE (plugin, nullptr);
+    EXPECT_EQ (plugin->getSideChannels(), 2);
+    EXPECT_EQ (plugin->getActiveSideChannels(), 0);
+    ASSERT_EQ (plugin->getBusCount (true), 2);
+    EXPECT_FALSE (plugin->getBus (true, 1)->isEnabled());
+
+    ASSERT_TRUE (plugin->getBus (true, 1)->enable (true));
+    EXPECT_EQ (plugin->getActiveSideChannels(), 2);
+    plugin->prepareToPlay (48000.0, blockSize);
+    setControl (*plugin, "Key Mix", 1.0f);
+
+    juce::AudioBuffer<float> buffer (4, blockSize);
+    buffer.clear();
+    for (int i = 0; i < blockSize; ++i)
+    {
+        buffer.setSample (2, i, 0.25f);
+        buffer.setSample (3, i, -0.5f);
+    }
+    juce::MidiBuffer midi;
+    plugin->processBlock (buffer, midi);
+    EXPECT_FALSE (plugin->hasFailed());
+    EXPECT_NEAR (buffer.getSample (0, 100), 0.25f, 1.0e-5);
+    EXPECT_NEAR (buffer.getSample (1, 100), -0.5f, 1.0e-5);
+
+    ASSERT_TRUE (plugin->getBus (true, 1)->enable (false));
+    EXPECT_EQ (plugin->getActiveSideChannels(), 0);
+}
+
+TEST_F (Sandboxed, ReportsThePluginsLatency)
+{
+    auto plugin = load (testPlugin());
+    ASSERT_NE (plugin, nullptr);
+    EXPECT_EQ (plugin->getLatencySamples(), 0);
+    setControl (*plugin, "Latency", 100.0f / 20000.0f);
+
+    // The plug-in's host inside the worker learns of the change asynchronously.
+    const auto deadline = juce::Time::getMillisecondCounter() + 3000;
+    while (plugin->getLatencySamples() != 100 && juce::Time::getMillisecondCounter() < deadline)
+    {
+        plugin->prepareToPlay (48000.0, blockSize);
+        juce::Thread::sleep (20);
+    }
+    EXPECT_EQ (plugin->getLatencySamples(), 100);
+}
+
+TEST_F (Sandboxed, ACrashOrAHangFailsThePluginAndTheAudioPassesDry)
+{
+    struct Case { const char* mode; float value; bool stalled; };
+    for (auto& c : { Case { "Crash", 5.0f / 7.0f, false }, Case { "Hang", 4.0f / 7.0f, true } })
+    {
+        SCOPED_TRACE (c.mode);
+        auto plugin = load (testPlugin());
+        ASSERT_NE (plugin, nullptr);
+        juce::MemoryBlock before;
+        plugin->getStateInformation (before);
+        const int pid = plugin->getProcess()->getWorkerPid();
+
+        setControl (*plugin, "Mode", c.value);
+        ASSERT_TRUE (runUntilFailed (*plugin));
+        EXPECT_EQ (plugin->isStalled(), c.stalled);
+        if (! c.stalled)
+        {
+            EXPECT_FALSE (plugin->getProcess()->isRunning());
+        }
+
+        // Dry from now on, and the state fetched before the failure is kept.
+        auto buffer = signalBlock (2, 3);
+        const auto input = buffer;
+        juce::MidiBuffer midi;
+        plugin->processBlock (buffer, midi);
+        for (int i = 0; i < blockSize; i += 17)
+            EXPECT_EQ (buffer.getSample (1, i), input.getSample (1, i));
+        juce::MemoryBlock after;
+        plugin->getStateInformation (after);
+        EXPECT_EQ (after, before);
+        EXPECT_TRUE (cindral::controls::list (*plugin).empty());
+
+        const auto file = plugin->getSharedBlockFile();
+        plugin.reset();
+        EXPECT_FALSE (file.exists());
+        EXPECT_NE (::kill (pid, 0), 0) << "the hung or crashed worker is gone";
+    }
+}
+
+TEST_F (Sandboxed, NothingIsLeftBehindAfterTheProxyGoes)
+{
+    auto plugin = load (describe (testing_support::lv2::x42Delay), 1);
+    ASSERT_NE (plugin, nullptr);
+    const auto file = plugin->getSharedBlockFile();
+    const auto token = file.getFileNameWithoutExtension().fromFirstOccurrenceOf ("cindral-", false, false);
+    ASSERT_EQ (token.length(), 10);
+    EXPECT_TRUE (file.existsAsFile());
+    EXPECT_EQ (file.getSize(), 262208);
+    const juce::File semaphore ("/dev/shm/sem.cd" + token);
+    EXPECT_TRUE (semaphore.exists());
+
+    auto other = load (describe (testing_support::lv2::x42Delay), 1);
+    ASSERT_NE (other, nullptr);
+    EXPECT_NE (other->getSharedBlockFile(), file) << "every plug-in gets its own block";
+
+    const int pid = plugin->getProcess()->getWorkerPid();
+    plugin.reset();
+    other.reset();
+    EXPECT_FALSE (file.exists());
+    EXPECT_FALSE (semaphore.exists());
+    EXPECT_NE (::kill (pid, 0), 0);
+}
+
+TEST_F (Sandboxed, AWorkerThatDiesWhileLoadingIsReportedByName)
+{
+    const auto description = testPlugin();
+    ScopedEnv crash ("PONDERA_TEST_PLUGIN_ON_LOAD", "crash");
+    juce::String error;
+    const auto before = juce::File::getSpecialLocation (juce::File::tempDirectory).getNumberOfChildFiles (juce::File::findFiles, "cindral-*.shm");
+    auto plugin = createSandboxedPlugin (description, 48000.0, 256, 2, error);
+    EXPECT_EQ (plugin, nullptr);
+    EXPECT_EQ (error, "Pondera Test Plugin crashed or didn't respond while loading in its sandbox.");
+    EXPECT_EQ (juce::File::getSpecialLocation (juce::File::tempDirectory).getNumberOfChildFiles (juce::File::findFiles, "cindral-*.shm"), before);
+}
+
+TEST_F (Sandboxed, APluginWithMoreChannelsThanTheHostSendsKeepsWorking)
+{
+    // Sidechain on inside the worker while the host hands only the main pair.
+    auto plugin = load (testPlugin());
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_TRUE (plugin->getBus (true, 1)->enable (true));
+    plugin->prepareToPlay (48000.0, blockSize);
+    setControl (*plugin, "Key Mix", 0.5f);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    for (int b = 0; b < 20; ++b)
+    {
+        for (int c = 0; c < 2; ++c)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (c), 0.5f, blockSize);
+        plugin->processBlock (buffer, midi);
+        juce::Thread::sleep (2);
+    }
+    EXPECT_FALSE (plugin->hasFailed());
+    EXPECT_NEAR (buffer.getSample (0, 10), 0.25f, 1.0e-5) << "the missing key channels are silent";
+}
