@@ -5,6 +5,7 @@
 namespace cindral
 {
 class MainWindow;
+namespace sandbox { class SandboxWorker; }
 
 /** The application object: starts up, owns the main window and shuts down. */
 class CindralApplication : public juce::JUCEApplication,
@@ -16,7 +17,7 @@ public:
 
     const juce::String getApplicationName() override { return "Pondera"; }
     const juce::String getApplicationVersion() override { return "0.1.0"; }
-    bool moreThanOneInstanceAllowed() override { return false; }
+    bool moreThanOneInstanceAllowed() override;
 
     void initialise (const juce::String& commandLine) override;
     void shutdown() override;
@@ -26,6 +27,9 @@ public:
 private:
     void timerCallback() override;
 
+    bool startSandboxChild (const juce::String& commandLine);
+
+    std::unique_ptr<sandbox::SandboxWorker> sandboxWorker;
     std::unique_ptr<MainWindow> mainWindow;
 };
 } // namespace cindral
