@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/SandboxHealth.h"
 #include "sandbox/IpcSignal.h"
 #include "sandbox/SandboxProcess.h"
 #include "sandbox/SharedBlock.h"
@@ -19,7 +20,8 @@ namespace cindral::sandbox
     worker crashed or stopped answering so that the slot can be marked
     faulty. A failed proxy passes its audio dry for as long as it exists.
 */
-class SandboxedPlugin : public juce::AudioPluginInstance
+class SandboxedPlugin : public juce::AudioPluginInstance,
+                        public cindral::SandboxHealth
 {
 public:
     SandboxedPlugin (const juce::PluginDescription& description, int numIns, int numOuts, int sideChannels, bool sideOn);
@@ -30,8 +32,8 @@ public:
                 const juce::File& shmFile, std::unique_ptr<juce::MemoryMappedFile> mapping, double sampleRate);
 
     /** Crashed, stalled, or the worker's process is not running. */
-    bool hasFailed() const noexcept;
-    bool isStalled() const noexcept { return stalled.load(); }
+    bool hasFailed() const noexcept override;
+    bool isStalled() const noexcept override { return stalled.load(); }
     SandboxProcess* getProcess() const noexcept { return process.get(); }
     bool isEditorShown() const noexcept;
     juce::MemoryBlock copyLastState() const;

@@ -56,8 +56,11 @@ TEST_F (Process, IdsRiseFromOneAcrossTimeOutsAndALateReplyIsDropped)
     EXPECT_EQ ((int) reply[prop::id], 1);
     EXPECT_EQ (reply[prop::error].toString(), "No plugin is loaded.");
 
-    // No time to answer: the reply to id 2 arrives while id 3 is awaited and must not count for it.
-    EXPECT_FALSE (process.call (unknownRequest(), 0).isValid());
+    // A worker held still cannot answer id 2 in time; its late reply then
+    // arrives while id 3 is awaited and must not count for it.
+    ASSERT_EQ (::kill (process.getWorkerPid(), SIGSTOP), 0);
+    EXPECT_FALSE (process.call (unknownRequest(), 100).isValid());
+    ASSERT_EQ (::kill (process.getWorkerPid(), SIGCONT), 0);
     auto third = juce::ValueTree (msg::getState);
     const auto answer = process.call (third, 4000);
     ASSERT_TRUE (answer.isValid());

@@ -42,11 +42,20 @@ struct ScopedEnv
 class SandboxTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { cindral::sandbox::SandboxProcess::setStopGraceMs (300); }
+    void SetUp() override
+    {
+        cindral::sandbox::SandboxProcess::setStopGraceMs (300);
+        // A temporary folder of this test's own, so that what is left behind can be counted.
+        privateTemp = testing_support::makeTempFolder ("sandbox-tmp");
+        setenv ("TMPDIR", privateTemp.getFullPathName().toRawUTF8(), 1);
+    }
+
+    juce::File privateTemp;
 
     void TearDown() override
     {
         cindral::sandbox::SandboxProcess::setWorkerExecutable ({});
+        unsetenv ("TMPDIR");
         int status = 0;
         const auto ended = waitpid (-1, &status, WNOHANG);
         EXPECT_LE (ended, 0) << "a worker process was left unreaped";

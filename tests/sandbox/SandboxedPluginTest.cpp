@@ -270,6 +270,8 @@ TEST_F (Sandboxed, NothingIsLeftBehindAfterTheProxyGoes)
     plugin.reset();
     other.reset();
     EXPECT_FALSE (file.exists());
+    EXPECT_EQ (file.getParentDirectory(), privateTemp);
+    EXPECT_EQ (privateTemp.getNumberOfChildFiles (juce::File::findFiles, "*cindral-*"), 0);
     EXPECT_FALSE (semaphore.exists());
     EXPECT_NE (::kill (pid, 0), 0);
 }
@@ -279,11 +281,12 @@ TEST_F (Sandboxed, AWorkerThatDiesWhileLoadingIsReportedByName)
     const auto description = testPlugin();
     ScopedEnv crash ("PONDERA_TEST_PLUGIN_ON_LOAD", "crash");
     juce::String error;
-    const auto before = juce::File::getSpecialLocation (juce::File::tempDirectory).getNumberOfChildFiles (juce::File::findFiles, "cindral-*.shm");
     auto plugin = createSandboxedPlugin (description, 48000.0, 256, 2, error);
     EXPECT_EQ (plugin, nullptr);
     EXPECT_EQ (error, "Pondera Test Plugin crashed or didn't respond while loading in its sandbox.");
-    EXPECT_EQ (juce::File::getSpecialLocation (juce::File::tempDirectory).getNumberOfChildFiles (juce::File::findFiles, "cindral-*.shm"), before);
+    // The plug-in may leave its own things in the temporary folder; the sandbox leaves nothing.
+    EXPECT_EQ (privateTemp.getNumberOfChildFiles (juce::File::findFiles, "cindral-*"), 0);
+    EXPECT_EQ (privateTemp.getNumberOfChildFiles (juce::File::findFiles, ".cindral-*"), 0);
 }
 
 TEST_F (Sandboxed, APluginWithMoreChannelsThanTheHostSendsKeepsWorking)
