@@ -1,0 +1,223 @@
+// Round trip of one chunk through a sandbox worker against the same plug-in
+// in this process, beside a bare reference: two processes exchanging one
+// shared block with one semaphore post per chunk and a spinning ack.
+// This executable is its own worker and its own reference partner.
+
+#include "platform/AudioThread.h"
+#include "platform/ChildProcess.h"
+#include "platform/Clock.h"
+#include "sandbox/SandboxChild.h"
+#include "sandbox/SandboxLoader.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <sched.h>
+#include <vector>
+
+using namespace cindral::sandbox;
+
+namespace
+{
+constexpr int blocksPerRun = 10000;
+const char* const referenceArgument = "--handoff-reference";
+
+juce::File testPluginBundle()
+{
+    return juce::File (PONDERA_BUILD_DIR).getChildFile ("tools/testplugin/pondera_testplugin_artefacts/Release/VST3/Pondera Test Plugin.vst3");
+}
+
+juce::PluginDescription testPlugin()
+{
+    juce::AudioPluginFormatManager formats;
+    formats.addDefaultFormats();
+    juce::OwnedArray<juce::PluginDescription> found;
+    for (auto* format : formats.getFormats())
+        if (format->getName() == "VST3")
+            format->findAllTypesForFile (found, testPluginBundle().getFullPathName());
+    return found.isEmpty() ? juce::PluginDescription() : *found[0];
+}
+
+struct Timings
+{
+    std::vector<double> seconds;
+
+    double share (double q, double chunkSeconds)
+    {
+        std::sort (seconds.begin(), seconds.end());
+        return seconds[(size_t) juce::jlimit (0, (int) seconds.size() - 1, (int) (q * (double) seconds.size()))] / chunkSeconds;
+    }
+};
+
+double medianOf (Timings t, double chunk) { return t.share (0.5, chunk); }
+
+/** Times blocksPerRun calls of process over a stereo block of n samples. */
+template <typename Process>
+Timings timeBlocks (int n, Process&& process)
+{
+    juce::AudioBuffer<float> buffer (2, n);
+    Timings t;
+    t.seconds.reserve (blocksPerRun);
+    for (int b = 0; b < blocksPerRun; ++b)
+    {
+        for (int c = 0; c < 2; ++c)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (c), 0.1f, n);
+        const auto start = platform::clockTicks();
+        process (buffer);
+        t.seconds.push_back (platform::ticksToSeconds (platform::clockTicks() - start));
+    }
+    return t;
+}
+
+/** The reference partner: waits on the semaphore, acknowledges the newest seq. */
+int runReferencePartner (const juce::String& shmPath, const juce::String& signalName)
+{
+    juce::MemoryMappedFile mapping (juce::File (shmPath), juce::MemoryMappedFile::readWrite);
+    IpcSignal signal;
+    if (mapping.getData() == nullptr || ! signal.open (signalName))
+        return 1;
+    auto* header = block::header (mapping.getData());
+
+    struct Loop : juce::Thread
+    {
+        Loop (BlockHeader* h, IpcSignal& s) : juce::Thread ("reference"), header (h), signal (s) {}
+        void run() override
+        {
+            while (signal.wait() == IpcSignal::WaitResult::signalled && header->quit.load() == 0)
+                header->ack.store (header->seq.load (std::memory_order_acquire), std::memory_order_release);
+        }
+        BlockHeader* header;
+        IpcSignal& signal;
+    } loop (header, signal);
+    platform::startAudioThread (loop, 10);
+    while (loop.isThreadRunning())
+        juce::Thread::sleep (10);
+    return 0;
+}
+
+void reportShares (benchmark::State& state, Timings t, double chunk)
+{
+    state.counters["median_share"] = t.share (0.5, chunk);
+    state.counters["p99_share"] = t.share (0.99, chunk);
+    state.counters["median_us"] = t.share (0.5, 1.0) * 1.0e6;
+}
+
+Timings inProcess (int n)
+{
+    juce::AudioPluginFormatManager formats;
+    formats.addDefaultFormats();
+    juce::String error;
+    auto plugin = formats.createPluginInstance (testPlugin(), 48000.0, n, error);
+    plugin->prepareToPlay (48000.0, n);
+    juce::MidiBuffer midi;
+    return timeBlocks (n, [&] (juce::AudioBuffer<float>& b) { plugin->processBlock (b, midi); });
+}
+
+Timings sandboxed (int n, int& misses)
+{
+    juce::String error;
+    auto plugin = createSandboxedPlugin (testPlugin(), 48000.0, n, 2, error);
+    if (plugin == nullptr)
+        return {};
+    plugin->prepareToPlay (48000.0, n);
+    juce::MidiBuffer midi;
+    misses = 0;
+    const double chunk = n / 48000.0;
+    return timeBlocks (n, [&] (juce::AudioBuffer<float>& b)
+    {
+        const auto start = platform::clockTicks();
+        plugin->processBlock (b, midi);
+        // A dry chunk comes back at the deadline: half the chunk's duration or more.
+        if (platform::ticksToSeconds (platform::clockTicks() - start) >= juce::jmax (0.5 * chunk, 0.0005))
+            ++misses;
+    });
+}
+
+Timings reference (int n)
+{
+    const auto token = makeAudioPathToken();
+    const auto file = sharedBlockFileFor (token);
+    juce::HeapBlock<char> zeros ((size_t) block::totalBytes, true);
+    file.replaceWithData (zeros.get(), (size_t) block::totalBytes);
+    juce::MemoryMappedFile mapping (file, juce::MemoryMappedFile::readWrite);
+    IpcSignal signal;
+    signal.create (signalNameFor (token));
+    auto* header = block::header (mapping.getData());
+
+    platform::ChildProcess partner;
+    partner.start ({ juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
+                     referenceArgument, file.getFullPathName(), signalNameFor (token) });
+
+    int seq = 0;
+    auto exchange = [&] (juce::AudioBuffer<float>& b)
+    {
+        for (int c = 0; c < 2; ++c)
+            juce::FloatVectorOperations::copy (block::channel (header, c), b.getReadPointer (c), b.getNumSamples());
+        header->seq.store (++seq, std::memory_order_release);
+        signal.post();
+        while (header->ack.load (std::memory_order_acquire) != seq)
+            sched_yield();
+        for (int c = 0; c < 2; ++c)
+            juce::FloatVectorOperations::copy (b.getWritePointer (c), block::channel (header, c), b.getNumSamples());
+    };
+
+    // Let the partner start up before timing.
+    juce::AudioBuffer<float> warm (2, n);
+    warm.clear();
+    exchange (warm);
+    auto t = timeBlocks (n, exchange);
+
+    header->quit.store (1);
+    signal.post();
+    partner.waitForExit (2000);
+    partner.kill();
+    file.deleteFile();
+    return t;
+}
+
+void SandboxRoundTrip (benchmark::State& state)
+{
+    const int n = (int) state.range (0);
+    const double chunk = n / 48000.0;
+    for (auto _ : state)
+    {
+        const auto here = inProcess (n);
+        int misses = 0;
+        const auto sandbox = sandboxed (n, misses);
+        const auto bare = reference (n);
+        if (sandbox.seconds.empty())
+        {
+            state.SkipWithError ("the sandboxed plug-in did not load");
+            return;
+        }
+
+        reportShares (state, sandbox, chunk);
+        state.counters["misses"] = misses;
+        state.counters["inprocess_median_us"] = medianOf (here, 1.0) * 1.0e6;
+        state.counters["reference_median_us"] = medianOf (bare, 1.0) * 1.0e6;
+        state.counters["reference_p99_share"] = Timings (bare).share (0.99, chunk);
+        const double overhead = medianOf (sandbox, 1.0) - medianOf (here, 1.0);
+        state.counters["overhead_vs_reference"] = overhead / juce::jmax (1.0e-9, medianOf (bare, 1.0));
+    }
+}
+BENCHMARK (SandboxRoundTrip)->Arg (64)->Arg (128)->Arg (512)->Iterations (1)->Unit (benchmark::kMillisecond);
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (const int code = runSandboxChildIfAsked (argc, argv); code >= 0)
+        return code;
+    if (argc == 4 && juce::String (argv[1]) == referenceArgument)
+        return runReferencePartner (argv[2], argv[3]);
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    struct Probe : juce::Thread { Probe() : juce::Thread ("probe") {} void run() override {} } probe;
+    const auto kind = platform::startAudioThread (probe, 10);
+    probe.stopThread (1000);
+    benchmark::AddCustomContext ("audio_thread", platform::describe (kind));
+
+    benchmark::Initialize (&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
