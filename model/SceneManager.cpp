@@ -110,11 +110,12 @@ juce::ValueTree SceneManager::captureMix (bool) const
 }
 
 //==============================================================================
-void SceneManager::level (std::atomic<float>& field, float value, double fadeSeconds)
+template <typename Field>
+void SceneManager::level (Field& field, float value, double fadeSeconds)
 {
     const float present = field.load();
     if (fadeSeconds > 0.0 && std::abs (present - value) > fadeThreshold)
-        fades.push_back ({ &field, present, value });
+        fades.push_back (Fade::of (field, present, value));
     else
         field.exchange (value);
 }
@@ -144,7 +145,7 @@ void SceneManager::recall (int index)
     if (mix.hasProperty ("crowdMode"))
         engine.crowdMode.exchange (safe::integer (mix.getProperty ("crowdMode"), 0, 2, engine.crowdMode.load()));
 
-    auto fader = [&] (std::atomic<float>& field, const juce::ValueTree& e)
+    auto fader = [&] (auto& field, const juce::ValueTree& e)
     {
         level (field, (float) safe::level (e.getProperty (ids::fader, 0.0), 0.0), fadeSeconds);
     };
@@ -275,7 +276,7 @@ void SceneManager::timerCallback()
         if (t < 1.0)
         {
             for (auto& f : fades)
-                f.target->exchange (f.from + (f.to - f.from) * (float) t);
+                f.set (f.from + (f.to - f.from) * (float) t);
             return;
         }
     }
@@ -288,7 +289,7 @@ void SceneManager::finishFade()
 {
     stopTimer();
     for (auto& f : fades)
-        f.target->exchange (f.to);
+        f.set (f.to);
     for (auto* m : pending)
         m->exchange (true);
     fades.clear();

@@ -27,11 +27,23 @@ public:
         bool plugins = true;      ///< recall applies the stored plug-in states
     };
 
+    /** One level on its way: a fader, pan or send of a channel or bus. The
+        field is reached through `store` so that any atomic float kind of
+        field can be faded without the tick knowing which. */
     struct Fade
     {
-        std::atomic<float>* target;
+        void* target;
+        void (*store) (void* target, float value);
         float from;
         float to;
+
+        void set (float value) const { store (target, value); }
+
+        template <typename Field>
+        static Fade of (Field& field, float from, float to)
+        {
+            return { &field, [] (void* t, float v) { static_cast<Field*> (t)->exchange (v); }, from, to };
+        }
     };
 
     static constexpr double maxFadeSeconds = 30.0;
@@ -80,7 +92,8 @@ private:
     void changed();
     double now() const;
     void recallChain (InsertChain& chain, const juce::ValueTree& element, bool withPlugins);
-    void level (std::atomic<float>& field, float value, double fadeSeconds);
+    template <typename Field>
+    void level (Field& field, float value, double fadeSeconds);
     void muteValue (std::atomic<bool>& field, bool value, double fadeSeconds);
 
     AudioEngine& engine;

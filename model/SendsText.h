@@ -11,7 +11,8 @@ namespace cindral
 {
 /** The eight send levels as stored in sessions and scenes: two decimals
     each, fixed notation, joined by "," with no spaces ("-60.00,-60.00,..."). */
-inline juce::String sendsText (const std::array<std::atomic<float>, numAuxBuses>& sends)
+template <typename Level>
+juce::String sendsText (const std::array<Level, numAuxBuses>& sends)
 {
     juce::StringArray pieces;
     for (const auto& s : sends)

@@ -8,7 +8,8 @@ namespace cindral::session
 {
 namespace
 {
-    juce::var level (const std::atomic<float>& value)
+    template <typename Level>
+    juce::var level (const Level& value)
     {
         return (double) value.load();
     }
