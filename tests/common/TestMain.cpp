@@ -70,6 +70,12 @@ int main (int argc, char** argv)
         if (const int code = ponderaTestChildMain (argc, argv); code >= 0)
             return code;
 
+    // Started as a sandbox worker by a test executable that is none: running
+    // the whole suite again here would start workers of its own, and so on.
+    for (int i = 1; i < argc; ++i)
+        if (std::string (argv[i]).rfind ("--cindral-sandbox:", 0) == 0)
+            return 3;
+
     // A child started by a test inherits the parent's environment and must keep it.
     std::string ownHome;
     if (std::getenv ("PONDERA_TEST_HOME_SET") == nullptr)
