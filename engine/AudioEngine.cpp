@@ -34,17 +34,6 @@ AudioEngine::~AudioEngine()
 }
 
 //==============================================================================
-void AudioEngine::audioDeviceIOCallbackWithContext (const float* const*, int,
-                                                    float* const* deviceOutputs, int numDeviceOutputs,
-                                                    int numSamples, const juce::AudioIODeviceCallbackContext&)
-{
-    // Until the mixing path is in place the device hears silence rather than
-    // whatever its buffers held.
-    for (int o = 0; o < numDeviceOutputs; ++o)
-        if (deviceOutputs[o] != nullptr)
-            juce::FloatVectorOperations::clear (deviceOutputs[o], numSamples);
-}
-
 void AudioEngine::audioDeviceAboutToStart (juce::AudioIODevice* device)
 {
     if (device == nullptr)
@@ -71,13 +60,6 @@ void AudioEngine::audioDeviceStopped()
     for (int id : getAllChainIds())
         if (auto* chain = chainFor (id))
             chain->release();
-}
-
-bool AudioEngine::keyTap (int, int, const float*&, const float*&, float&) const
-{
-    // Key sources other than a chain's own signal are resolved with the
-    // sidechain keys; until then they give no audio.
-    return false;
 }
 
 //==============================================================================

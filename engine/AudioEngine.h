@@ -13,7 +13,9 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace cindral
 {
@@ -105,18 +107,165 @@ public:
     Bus* auxBus (int place) noexcept;
 
     //==============================================================================
-    std::atomic<float>& masterDb;                    ///< the main bus fader, as older sessions name it
+    // Channel and bus layout (message thread; each change ends with a change message)
+
+    /** Channels in use: `count` clamped to 0..128, where 0 follows the device's
+        input count. Recomputes latency compensation; always sends a change message. */
+    void setChannelCount (int count);
+
+    /** Pairs a channel with the next one (its input becomes the right side) or
+        splits the pair. True when the channel is, or already was, as asked; false
+        for a channel outside 0..127, and with `error` set when pairing is refused
+        (channel 127, a right half, or a next channel that is itself stereo).
+        Pairing forgets every sidechain key taken from the next channel. */
+    bool setChannelStereo (int channel, bool stereo, juce::String& error);
+
+    /** A channel's output width: 0 follows `stereo`, 1 mono, 2 a stereo pair
+        (clamped). Widens the chain before publishing a stereo output, narrows it
+        after publishing a mono one; a stereo output moves `directOut` onto the
+        start of a pair, or to -1 when the pair does not fit the device outputs. */
+    void setChannelOutputWidth (int channel, int width);
+
+    /** Fills the first free aux bus place with a fresh bus (fader 0 dB, no
+        outputs, input from the sends, every channel's send at -60 dB) and
+        returns its place, or -1 when all 8 are in use. */
+    int addAuxBus (const juce::String& name, bool stereo, bool preFader);
+
+    /** Frees a bus place: clears its inserts, forgets the keys taken from it, and
+        sends its channels' sends to -60 dB and their group routing to the main mix. */
+    void removeAuxBus (int bus);
+
+    /** Makes a bus a (stereo) group, or ends group mode and sends its channels
+        back to the main mix. */
+    void setBusGroup (int bus, bool group);
+
+    //==============================================================================
+    // Device inputs and outputs: engine positions count active device channels
+    // from 0; users see device numbers, counting every device channel from 1.
+
+    /** The device number of the input at a position (position + 1 without a device
+        or past the active inputs). */
+    int getInputNumber (int position) const;
+
+    /** The device number of the output at a position (position + 1 without a device
+        or past the active outputs). */
+    int getOutputNumber (int position) const;
+
+    /** One text per engine input: "Input " + device number, with the device's own
+        channel name after three spaces when it says more than the number. */
+    juce::StringArray getInputNames() const;
+
+    /** One text per engine output, like getInputNames() with "Output ". */
+    juce::StringArray getOutputNames() const;
+
+    /** "None", "Output 7" or "Outputs 3-4" for an output position or pair. */
+    juce::String describeOutput (int position, bool stereo) const;
+
+    //==============================================================================
+    // Plug-in slot creation (message thread)
+
+    /** True when a plug-in by this manufacturer runs in the application's process:
+        always for "Halvo Audio" and "Tamsel" (any case, anywhere in the name),
+        and for everyone while `sandboxThirdParty` is off. */
+    bool runsInProcess (const juce::String& manufacturer) const;
+
+    /** A new slot holding the plug-in, not yet prepared or inserted; null with
+        `error` set when it cannot be made. `busChannels` (1 or 2) is the width
+        of the chain the slot is meant for. */
+    std::unique_ptr<InsertSlot> createSlot (const juce::PluginDescription& description, juce::String& error,
+                                            int busChannels);
+
+    /** Rebuilds the plug-in of a slot in a chain, keeping its position, state,
+        bypass, keys and identity. False when nothing is there (error untouched)
+        or creation fails (error set, old slot left in place). */
+    bool restartSlot (int chainId, int index, juce::String& error);
+
+    /** Loads the plug-in of a slot held offline; true at once when it has one.
+        A failure stores `error` as the slot's `offlineReason`. */
+    bool bringOnline (int chainId, int index, juce::String& error);
+
+    //==============================================================================
+    // Plug-in placement (message thread; each ends with latency compensation and
+    // a change message)
+
+    /** The name a chain is shown by: its channel's, its bus's or "Main L/R". */
+    juce::String chainName (int chainId) const;
+
+    /** Places a new plug-in at `position` (appended when negative or past the end).
+        A full chain is refused with a message before anything is created; an
+        unknown chain or an inactive aux bus place is refused without one. */
+    bool addPlugin (int chainId, const juce::PluginDescription& description, int position, juce::String& error);
+
+    /** Places a new instance of a slot's plug-in, with its current (or saved)
+        state and its bypass but no keys, into a chain, which may be the same. */
+    bool copyPlugin (int fromChain, int fromIndex, int toChain, int toPosition, juce::String& error);
+
+    /** Removes and destroys a slot; the change message goes out even when the
+        index named none. */
+    void removePlugin (int chainId, int index);
+
+    //==============================================================================
+    // Sidechain keys (message thread unless noted)
+
+    /** One source a chain may be keyed from. */
+    struct KeySource
+    {
+        int id = 0;
+        int kind = 0;                   ///< 0 channel, 1 aux bus or main, 2 device input
+        juce::String tag;               ///< channel number, "MIX", "GRP", "MAIN" or "In n"
+        juce::String name;
+        std::uint32_t colour = 0;       ///< a channel's colour; 0 otherwise
+        bool own = false;               ///< the chain's own signal
+        bool unavailable = false;
+        juce::String reason;            ///< why it is unavailable
+    };
+
+    /** One plug-in keyed by a source. */
+    struct KeyListener
+    {
+        int chainId = 0;
+        int slot = 0;
+        juce::String text;
+    };
+
+    /** The sources offered to a chain, in menu order, with their availability. */
+    std::vector<KeySource> keySources (int chainId) const;
+
+    /** A copy of a slot's stored keys; empty when nothing is there. */
+    std::vector<int> keysOf (int chainId, int slot) const;
+
+    /** Stores the first four non-zero keys for a slot, resolves every key and
+        sends a change message. */
+    void setKeys (int chainId, int slot, const std::vector<int>& keys);
+
+    /** Resolves every stored key into what the audio thread sounds, switches
+        sidechain inputs on and off, publishes which sources the callback must
+        copy, and tells each plug-in its chain's name and colour. */
+    void applyKeys();
+
+    /** The plug-ins a source keys, one entry per slot, as the strips show them. */
+    std::vector<KeyListener> keyListenersOf (int source) const;
+
+    /** Removes every stored key taken from a source, in every chain; no resolution
+        and no change message (the caller sends one). */
+    void forgetKeysTo (int source);
+
+    /** Monotonic seconds for the sidechain input's off-hold; tests replace it. */
+    std::function<double()> keyClock { [] { return juce::Time::getMillisecondCounterHiRes() * 0.001; } };
+
+    //==============================================================================
+    FiniteFloat& masterDb;                    ///< the main bus fader, as older sessions name it
     std::atomic<bool> sandboxThirdParty { true };
     std::atomic<bool> latencyCompensation { true };
     std::atomic<bool> focusOn { true };
-    std::atomic<float> focusLeadDb { 5.0f };
-    std::atomic<float> focusVoicesDb { 3.0f };
+    FiniteFloat focusLeadDb { 5.0f };
+    FiniteFloat focusVoicesDb { 3.0f };
     float focusThresholdDb = -40.0f;
     std::atomic<int> crowdMode { 0 };                ///< 0 follow, 1 hold, 2 up
-    std::atomic<float> crowdThresholdDb { -40.0f };
-    std::atomic<float> crowdAttackMs { 100.0f };
-    std::atomic<float> crowdHoldMs { 1500.0f };
-    std::atomic<float> crowdReleaseMs { 1000.0f };
+    FiniteFloat crowdThresholdDb { -40.0f };
+    FiniteFloat crowdAttackMs { 100.0f };
+    FiniteFloat crowdHoldMs { 1500.0f };
+    FiniteFloat crowdReleaseMs { 1000.0f };
     std::atomic<bool> outputsHeld { false };
 
     // Audio thread: vocal focus and crowd state, read elsewhere for display.
@@ -170,6 +319,18 @@ public:
     SceneManager sceneManager { *this };
 
 private:
+    // The sandbox half of slot creation lives in its own file (EngineSandboxSlots.cpp).
+    std::unique_ptr<InsertSlot> createSandboxedSlot (const juce::PluginDescription& description,
+                                                     juce::String& error, int busChannels);
+    juce::MemoryBlock sandboxedStateOf (InsertSlot& slot);
+
+    std::unique_ptr<InsertSlot> recreate (InsertSlot& old, const juce::MemoryBlock& state, int busChannels,
+                                          juce::String& error);
+    void restartSandboxedSlots (InsertChain& chain);
+    int busRank (int place) const;
+    void handOffToRecorder (const float* const* inputs, int numInputs, int offset, int numSamples) noexcept;
+    int chainRank (int chainId) const;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioEngine)
 };
 } // namespace cindral

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/FiniteFloat.h"
 #include "engine/InsertChain.h"
 #include "engine/KeyTaps.h"
 
@@ -43,7 +44,7 @@ public:
     std::atomic<bool> active;
     std::atomic<bool> stereo { true };        ///< a mono bus carries one signal on both sides
     std::atomic<bool> preFader { true };      ///< sends to this bus are taken before the faders
-    std::atomic<float> faderDb { 0.0f };      ///< -59.95 and below is off
+    FiniteFloat faderDb { 0.0f };      ///< -59.95 and below is off
     std::atomic<bool> mute { false };
     std::atomic<int> outLeft { 0 };           ///< 0-based device output; negative for none
     std::atomic<int> outRight { 1 };

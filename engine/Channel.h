@@ -2,6 +2,7 @@
 
 #include "engine/Biquad.h"
 #include "engine/EngineIds.h"
+#include "engine/FiniteFloat.h"
 #include "engine/InsertChain.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -40,9 +41,9 @@ public:
     juce::String name;
     std::uint32_t colour;                     ///< ARGB
 
-    std::atomic<float> trimDb { 0.0f };
-    std::atomic<float> faderDb { 0.0f };      ///< -59.95 and below is off
-    std::atomic<float> pan { 0.0f };          ///< -1 left .. +1 right
+    FiniteFloat trimDb { 0.0f };
+    FiniteFloat faderDb { 0.0f };      ///< -59.95 and below is off
+    FiniteFloat pan { 0.0f };          ///< -1 left .. +1 right
     std::atomic<bool> mute { false };
     std::atomic<bool> solo { false };
     std::atomic<bool> recallSafe { false };
@@ -51,8 +52,8 @@ public:
     std::atomic<int> focusRole { 4 };         ///< the role in effect (updateFocusRoles)
     float focusDipDb = 0.0f;                  ///< audio thread
     float mainLevel = 0.0f;                   ///< audio thread
-    std::atomic<float> crowdDepthDb { 10.0f };
-    std::atomic<float> crowdLiftDb { 0.0f };
+    FiniteFloat crowdDepthDb { 10.0f };
+    FiniteFloat crowdLiftDb { 0.0f };
     std::atomic<int> crowdKey { -1 };         ///< -1 automatic, 0 no, 1 yes
     std::atomic<bool> speech { false };
     float crowdDb = 0.0f;                     ///< audio thread
@@ -67,7 +68,7 @@ public:
     std::atomic<bool> directOutPre { false };
     std::atomic<int> outWidth { 0 };          ///< 0 follows stereo, 1 mono, 2 stereo
     std::atomic<int> deskChannel { 0 };
-    std::array<std::atomic<float>, numAuxBuses> sends;  ///< dB, -60 off
+    std::array<FiniteFloat, numAuxBuses> sends;  ///< dB, -60 off
     std::atomic<bool> keyed { false };
     int keyHold = 0;                          ///< audio thread
     int index;

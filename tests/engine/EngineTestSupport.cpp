@@ -24,6 +24,19 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::String& fileO
     return instance;
 }
 
+juce::PluginDescription describe (const juce::String& fileOrIdentifier)
+{
+    juce::AudioPluginFormatManager formats;
+    formats.addDefaultFormats();
+
+    juce::OwnedArray<juce::PluginDescription> found;
+    for (auto* format : formats.getFormats())
+        if (format->fileMightContainThisPluginType (fileOrIdentifier))
+            format->findAllTypesForFile (found, fileOrIdentifier);
+    EXPECT_FALSE (found.isEmpty()) << fileOrIdentifier;
+    return found.isEmpty() ? juce::PluginDescription() : *found[0];
+}
+
 std::unique_ptr<cindral::InsertSlot> slotWith (const juce::String& fileOrIdentifier)
 {
     auto slot = std::make_unique<cindral::InsertSlot>();

@@ -10,6 +10,9 @@ namespace engine_test
 /** Loads the first plug-in of a VST3 bundle path or an LV2 URI, on the calling (message) thread. */
 std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::String& fileOrIdentifier);
 
+/** The description of the first plug-in of a VST3 bundle path or an LV2 URI. */
+juce::PluginDescription describe (const juce::String& fileOrIdentifier);
+
 /** A slot holding a freshly loaded plug-in (null plug-in when loading failed). */
 std::unique_ptr<cindral::InsertSlot> slotWith (const juce::String& fileOrIdentifier);
 

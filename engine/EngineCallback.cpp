@@ -1,0 +1,653 @@
+// The real-time path. Everything here runs on the device's audio thread: no
+// locks but the chains' try-locks, no allocation, no waiting. Settings are
+// read as atomics once per sub-block; gains reach the audio through 20 ms ramps.
+
+#include "engine/AudioEngine.h"
+#include "engine/FocusRoles.h"
+#include "engine/Levels.h"
+
+#include <cmath>
+
+namespace cindral
+{
+namespace
+{
+using FVO = juce::FloatVectorOperations;
+constexpr auto relaxed = std::memory_order_relaxed;
+
+float peakOf (const float* samples, int n) noexcept
+{
+    if (n <= 0)
+        return 0.0f;
+    const auto range = FVO::findMinAndMax (samples, n);
+    return juce::jmax (-range.getStart(), range.getEnd());
+}
+
+/** A device channel at the sub-block's offset, or null when it does not exist. */
+const float* deviceInput (const float* const* inputs, int count, int index, int offset) noexcept
+{
+    if (inputs == nullptr || index < 0 || index >= count || inputs[index] == nullptr)
+        return nullptr;
+    return inputs[index] + offset;
+}
+
+void copyOrClear (float* dest, const float* source, int n) noexcept
+{
+    if (source != nullptr)
+        FVO::copy (dest, source, n);
+    else
+        FVO::clear (dest, n);
+}
+
+/** dest *= ramp (and dest2, when given), sample by sample only while the ramp moves. */
+void applyRamp (juce::SmoothedValue<float>& ramp, float* dest, float* dest2, int n) noexcept
+{
+    if (! ramp.isSmoothing())
+    {
+        const float g = ramp.getCurrentValue();
+        if (g != 1.0f)
+        {
+            FVO::multiply (dest, g, n);
+            if (dest2 != nullptr)
+                FVO::multiply (dest2, g, n);
+        }
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        const float g = ramp.getNextValue();
+        dest[i] *= g;
+        if (dest2 != nullptr)
+            dest2[i] *= g;
+    }
+}
+
+/** dest += source x ramp; a silent ramp at rest costs nothing. */
+void addRamped (float* dest, const float* source, juce::SmoothedValue<float>& ramp, int n) noexcept
+{
+    if (! ramp.isSmoothing())
+    {
+        const float g = ramp.getCurrentValue();
+        if (g != 0.0f)
+            FVO::addWithMultiply (dest, source, g, n);
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+        dest[i] += source[i] * ramp.getNextValue();
+}
+
+void silence (juce::SmoothedValue<float>& ramp) noexcept
+{
+    ramp.setCurrentAndTargetValue (0.0f);
+}
+
+bool atRest (const juce::SmoothedValue<float>& ramp) noexcept
+{
+    return ! ramp.isSmoothing() && ramp.getTargetValue() == 0.0f;
+}
+
+struct MainTarget
+{
+    float* left = nullptr;
+    float* right = nullptr;
+    bool focusOn = false;
+    float leadGain = 1.0f, voicesGain = 1.0f;
+    float crowdFrom = 0.0f, crowdTo = 0.0f;
+};
+
+struct BusTarget
+{
+    bool active = false, stereo = false, preFader = false, group = false;
+    float* left = nullptr;
+    float* right = nullptr;
+};
+
+struct SubBlock
+{
+    const float* const* inputs;
+    int numInputs;
+    int offset;
+    int n;
+    int outCount;
+    bool anySolo;
+};
+} // namespace
+
+//==============================================================================
+/** The per-channel steps of one sub-block: input, trim, chain, latency line,
+    crowd gain, meters, detector, main or group feed, sends, direct output. */
+static void processChannel (AudioEngine& engine, Channel& ch, const SubBlock& sb, const MainTarget& main,
+                            const std::array<BusTarget, numAuxBuses>& buses) noexcept
+{
+    const int m = juce::jmin (ch.blockSize, sb.n);
+    const bool soloOut = sb.anySolo && ! ch.solo.load (relaxed);
+    const bool stereoIn = ch.stereo.load (relaxed);
+    const int width = ch.outWidth.load (relaxed);
+    const bool stereoOut = width != 0 ? width == 2 : stereoIn;
+    const bool twoSided = stereoIn || stereoOut;
+
+    float* L = ch.buffer.getWritePointer (0);
+    float* R = ch.buffer.getWritePointer (1);
+
+    // Input
+    const int in = ch.effectiveInput();
+    const bool noInput = ch.noInput.load (relaxed);
+    copyOrClear (L, noInput ? nullptr : deviceInput (sb.inputs, sb.numInputs, in, sb.offset), m);
+    if (stereoIn)
+        copyOrClear (R, noInput ? nullptr : deviceInput (sb.inputs, sb.numInputs, in + 1, sb.offset), m);
+    else if (stereoOut)
+        FVO::copy (R, L, m);
+
+    // Trim
+    ch.trimGain.setTargetValue (levels::dbToGain (ch.trimDb.load (relaxed)));
+    applyRamp (ch.trimGain, L, twoSided ? R : nullptr, m);
+
+    // Inserts
+    float* const both[] { L, R };
+    ch.chain.process (both, m, &engine, keysource::forChannel (ch.index));
+
+    // Latency line: always written, so a delay that changes finds recent audio.
+    {
+        const int d = juce::jlimit (0, Channel::maxLatencyDelay, ch.latencyDelay.load (relaxed));
+        constexpr int size = Channel::delayLineLength;
+        float* lineL = ch.delayLeft.data();
+        float* lineR = ch.delayRight.data();
+        int p = ch.delayWritePos;
+        for (int i = 0; i < m; ++i)
+        {
+            lineL[p] = L[i];
+            lineR[p] = twoSided ? R[i] : 0.0f;
+            if (d > 0)
+            {
+                int readAt = p - d;
+                if (readAt < 0)
+                    readAt += size;
+                L[i] = lineL[readAt];
+                if (twoSided)
+                    R[i] = lineR[readAt];
+            }
+            p = p + 1 == size ? 0 : p + 1;
+        }
+        ch.delayWritePos = p;
+    }
+
+    if (! twoSided)
+        FVO::copy (R, L, m);
+
+    // Crowd mics follow the crowd key, ramping across the sub-block.
+    const int role = ch.focusRole.load (relaxed);
+    if (role == focus::crowd)
+    {
+        const float depth = ch.crowdDepthDb.load (relaxed);
+        const float lift = ch.crowdLiftDb.load (relaxed);
+        const float db0 = (1.0f - main.crowdFrom) * lift - main.crowdFrom * depth;
+        const float db1 = (1.0f - main.crowdTo) * lift - main.crowdTo * depth;
+        const float g0 = levels::dbToGain (db0);
+        const float g1 = levels::dbToGain (db1);
+        const float step = (g1 - g0) / (float) (m >= 2 ? m : 1);
+        for (int i = 0; i < m; ++i)
+        {
+            const float g = g0 + (float) i * step;
+            L[i] *= g;
+            R[i] *= g;
+        }
+        ch.crowdDb = db1;
+    }
+    else
+    {
+        ch.crowdDb = 0.0f;
+    }
+
+    // Meters
+    const float peakL = peakOf (L, m);
+    const float peakR = peakOf (R, m);
+    raisePeak (ch.peakLeft, peakL);
+    raisePeak (ch.peakRight, peakR);
+    raisePeak (ch.peak, juce::jmax (peakL, peakR));
+
+    // Fader and pan
+    const bool muted = ch.mute.load (relaxed);
+    const float fader = muted ? 0.0f : levels::faderToGain (ch.faderDb.load (relaxed));
+    const float p = juce::jlimit (-1.0f, 1.0f, ch.pan.load (relaxed));
+    float panL, panR;
+    if (twoSided)
+    {
+        panL = p > 0.0f ? 1.0f - p : 1.0f;
+        panR = p < 0.0f ? 1.0f + p : 1.0f;
+    }
+    else
+    {
+        const float angle = (p + 1.0f) * juce::MathConstants<float>::pi * 0.25f;
+        panL = std::cos (angle);
+        panR = std::sin (angle);
+    }
+
+    // Crowd key detector
+    ch.detectorLevel = 0.0f;
+    const int crowdKey = ch.crowdKey.load (relaxed);
+    const bool feedsDetector = role != focus::crowd
+                               && (crowdKey == 1 || (crowdKey < 0 && ch.speech.load (relaxed)));
+    if (feedsDetector && m > 0)
+    {
+        float level = 0.0f;
+        for (int i = 0; i < m; ++i)
+        {
+            const float x = (twoSided ? (L[i] + R[i]) * 0.5f : L[i]) * fader;
+            level = juce::jmax (level, std::abs (ch.lowPass.process (ch.highPass.process (x))));
+        }
+        if (! (level < 1000.0f))
+        {
+            ch.highPass.resetState();
+            ch.lowPass.resetState();
+            level = 0.0f;
+        }
+        ch.detectorLevel = level;
+    }
+
+    // Main mix or group
+    {
+        float* targetL = main.left;
+        float* targetR = main.right;
+        const int g = ch.group.load (relaxed);
+        if (g >= 0 && g < numAuxBuses)
+        {
+            const auto& bus = buses[(size_t) g];
+            if (bus.active && bus.group && bus.stereo)
+            {
+                targetL = bus.left;
+                targetR = bus.right;
+            }
+        }
+
+        const bool fed = ch.toMain.load (relaxed) && ! soloOut;
+        const float gain = fed ? fader : 0.0f;
+
+        float f = 1.0f;
+        const bool focusApplies = main.focusOn && (role == focus::voice || role == focus::other || role == focus::instrument);
+        if (focusApplies)
+            f = role == focus::instrument ? main.leadGain * main.voicesGain : main.leadGain;
+        ch.focusDipDb = focusApplies ? levels::gainToDisplayDb (f) : 0.0f;
+
+        ch.mainGainLeft.setTargetValue (panL * f * gain);
+        ch.mainGainRight.setTargetValue (panR * f * gain);
+        addRamped (targetL, L, ch.mainGainLeft, m);
+        addRamped (targetR, R, ch.mainGainRight, m);
+
+        ch.mainLevel = fed ? juce::jmax (peakL, peakR) * fader : 0.0f;
+    }
+
+    // Sends
+    for (int b = 0; b < numAuxBuses; ++b)
+    {
+        auto& left = ch.sendGainLeft[(size_t) b];
+        auto& right = ch.sendGainRight[(size_t) b];
+        const auto& bus = buses[(size_t) b];
+        if (! bus.active)
+        {
+            silence (left);
+            silence (right);
+            continue;
+        }
+
+        float s = muted ? 0.0f : levels::faderToGain (ch.sends[(size_t) b].load (relaxed));
+        if (! bus.preFader)
+            s *= fader;
+
+        if (bus.stereo)
+        {
+            left.setTargetValue (panL * s);
+            right.setTargetValue (panR * s);
+            if (atRest (left) && atRest (right))
+                continue;
+            addRamped (bus.left, L, left, m);
+            addRamped (bus.right, R, right, m);
+        }
+        else if (twoSided)
+        {
+            left.setTargetValue (s * 0.5f);
+            right.setTargetValue (s * 0.5f);
+            if (atRest (left) && atRest (right))
+                continue;
+            addRamped (bus.left, L, left, m);
+            addRamped (bus.left, R, right, m);
+        }
+        else
+        {
+            left.setTargetValue (s);
+            right.setTargetValue (0.0f);
+            if (atRest (left) && atRest (right))
+                continue;
+            addRamped (bus.left, L, left, m);
+            right.skip (m);
+        }
+    }
+
+    // Direct output
+    {
+        int o = ch.directOut.load (relaxed);
+        if (stereoOut && o >= 0)
+            o &= ~1;
+        float* const* engineOuts = engine.outputs.data();
+        if (o < 0 || o >= sb.outCount || engineOuts[o] == nullptr)
+        {
+            silence (ch.directGain);
+            return;
+        }
+
+        const float target = muted ? 0.0f : (ch.directOutPre.load (relaxed) ? 1.0f : fader);
+        ch.directGain.setTargetValue (target);
+        if (atRest (ch.directGain))
+            return;
+
+        float* outL = engineOuts[o];
+        if (stereoOut)
+        {
+            float* outR = o + 1 < sb.outCount ? engineOuts[o + 1] : nullptr;
+            if (! ch.directGain.isSmoothing())
+            {
+                const float g = ch.directGain.getCurrentValue();
+                FVO::addWithMultiply (outL, L, g, m);
+                if (outR != nullptr)
+                    FVO::addWithMultiply (outR, R, g, m);
+                return;
+            }
+            for (int i = 0; i < m; ++i)
+            {
+                const float g = ch.directGain.getNextValue();
+                outL[i] += L[i] * g;
+                if (outR != nullptr)
+                    outR[i] += R[i] * g;
+            }
+        }
+        else if (twoSided)
+        {
+            for (int i = 0; i < m; ++i)
+                outL[i] += (L[i] + R[i]) * 0.5f * ch.directGain.getNextValue();
+        }
+        else
+        {
+            addRamped (outL, L, ch.directGain, m);
+        }
+    }
+}
+
+//==============================================================================
+/** Lowers the voices and the band while the lead sounds, and the band while the voices do. */
+static void updateVocalFocus (AudioEngine& engine, int nch, int n) noexcept
+{
+    const float thr = levels::dbToGain (engine.focusThresholdDb);
+    bool leadSounding = false, voiceSounding = false;
+    for (int c = 0; c < nch; ++c)
+    {
+        const auto& ch = *engine.channels[(size_t) c];
+        if (ch.pairedRight.load (relaxed) || ch.mainLevel < thr)
+            continue;
+        const int role = ch.focusRole.load (relaxed);
+        leadSounding = leadSounding || role == focus::lead;
+        voiceSounding = voiceSounding || role == focus::voice;
+    }
+
+    const bool on = engine.focusOn.load (relaxed);
+    const double rate = engine.sampleRate.load (relaxed);
+
+    auto follow = [&] (bool sounding, float& hold, float holdSeconds, float dipDb, float& gain, float& shownDb,
+                       double downSeconds, double upSeconds)
+    {
+        const float before = hold;
+        hold = sounding ? (float) (rate * holdSeconds) : juce::jmax (hold - (float) n, 0.0f);
+        const bool dip = on && (sounding || before - (float) n > 0.0f);
+        const float target = dip ? levels::dbToGain (-juce::jmin (juce::jmax (dipDb, 0.0f), 30.0f)) : 1.0f;
+
+        const double tc = gain > target ? downSeconds : upSeconds;
+        const float a = (float) std::exp (-(double) n / (tc * rate));
+        gain += (target - gain) * (1.0f - a);
+        if (std::abs (gain - 1.0f) < 0.0001f)
+        {
+            gain = 1.0f;
+            shownDb = 0.0f;
+        }
+        else
+        {
+            shownDb = levels::gainToDisplayDb (gain);
+        }
+    };
+
+    follow (leadSounding, engine.leadHold, 0.3f, engine.focusLeadDb.load (relaxed), engine.leadGain,
+            engine.leadDipDb, 0.015, 0.6);
+    follow (voiceSounding, engine.voicesHold, 0.25f, engine.focusVoicesDb.load (relaxed), engine.voicesGain,
+            engine.voicesDipDb, 0.02, 0.5);
+}
+
+/** Opens the crowd key on the speakers' level and moves the crowd gain after it. */
+static void updateCrowdKey (AudioEngine& engine, int nch, int n) noexcept
+{
+    float level = 0.0f;
+    for (int c = 0; c < nch; ++c)
+    {
+        const auto& ch = *engine.channels[(size_t) c];
+        if (! ch.pairedRight.load (relaxed))
+            level = juce::jmax (level, ch.detectorLevel);
+    }
+    engine.crowdKeyDb = levels::keyLevelToDbfs (level);
+
+    const double rate = engine.sampleRate.load (relaxed);
+    if (engine.learnState.load (relaxed) == 1)
+    {
+        if (engine.learnSamples <= 0 && engine.learnSeconds.load (relaxed) > 0.0f)
+        {
+            const float r = engine.learnSeconds.exchange (0.0f);
+            engine.learnSamples = (int) (r * rate);
+            engine.learnSkip = (int) (0.1 * rate);
+            engine.learnMaxDb.exchange (-120.0f);
+        }
+        if (engine.learnSkip > 0)
+            engine.learnSkip -= n;
+        else
+            engine.learnMaxDb.exchange (juce::jmax (engine.learnMaxDb.load (relaxed), engine.crowdKeyDb));
+
+        engine.learnSamples -= n;
+        if (engine.learnSamples <= 0)
+        {
+            engine.learnSamples = 0;
+            engine.learnState.exchange (2);
+        }
+    }
+
+    bool open;
+    if (engine.crowdKeyDb > engine.crowdThresholdDb.load (relaxed))
+    {
+        engine.crowdHold = engine.crowdHoldMs.load (relaxed) * 0.001f * (float) rate + (float) n;
+        open = true;
+    }
+    else
+    {
+        engine.crowdHold -= (float) n;
+        open = engine.crowdHold > 0.0f;
+        engine.crowdHold = juce::jmax (engine.crowdHold, 0.0f);
+    }
+    engine.crowdKeyOpen = open;
+
+    const int mode = engine.crowdMode.load (relaxed);
+    if (mode == 1)
+    {
+        engine.crowdGainShown = engine.crowdGain;
+        return;
+    }
+
+    const float target = mode == 0 && open ? 1.0f : 0.0f;
+    float ms = target > engine.crowdGain ? engine.crowdAttackMs.load (relaxed) : engine.crowdReleaseMs.load (relaxed);
+    ms = juce::jmax (ms, 5.0f);
+    const float a = (float) std::exp (-3.0 * n / (ms * 0.001 * rate));
+    engine.crowdGain += (target - engine.crowdGain) * (1.0f - a);
+    if (std::abs (engine.crowdGain - target) < 0.0001f)
+        engine.crowdGain = target;
+    engine.crowdGainShown = engine.crowdGain;
+}
+
+/** What a bus hears: its sends, nothing, or a device input (pair). */
+static void applyBusInput (Bus& bus, const SubBlock& sb) noexcept
+{
+    const int input = bus.input.load (relaxed);
+    if (input == -2)
+        return;
+
+    float* left = bus.buffer.getWritePointer (0);
+    float* right = bus.buffer.getWritePointer (1);
+    if (input < 0)
+    {
+        FVO::clear (left, sb.n);
+        FVO::clear (right, sb.n);
+        return;
+    }
+
+    const float* first = deviceInput (sb.inputs, sb.numInputs, input, sb.offset);
+    const float* second = bus.isMain || bus.stereo.load (relaxed)
+                              ? deviceInput (sb.inputs, sb.numInputs, input + 1, sb.offset) : nullptr;
+    copyOrClear (left, first, sb.n);
+    copyOrClear (right, second != nullptr ? second : first, sb.n);
+}
+
+//==============================================================================
+void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, int numDeviceInputs,
+                                                    float* const* deviceOutputs, int numDeviceOutputs,
+                                                    int numSamples, const juce::AudioIODeviceCallbackContext&)
+{
+    const juce::ScopedNoDenormals noDenormals;
+
+    const int largest = juce::jmax (1, blockSize.load (relaxed));
+    const int nch = juce::jlimit (0, numChannelRecords, activeChannelCount.load (relaxed));
+    const int outCount = juce::jlimit (0, maxDeviceChannels, numDeviceOutputs);
+    const bool anySolo = anyChannelSoloed (nch);
+
+    // Every output, the ones beyond what the engine uses included: a device
+    // hands over buffers holding whatever they held before.
+    auto clearDevice = [&]
+    {
+        if (deviceOutputs == nullptr || numSamples <= 0)
+            return;
+        for (int o = 0; o < numDeviceOutputs; ++o)
+            if (deviceOutputs[o] != nullptr)
+                FVO::clear (deviceOutputs[o], numSamples);
+    };
+    clearDevice();
+
+    for (int offset = 0; offset < numSamples; offset += largest)
+    {
+        const int n = juce::jmin (numSamples - offset, largest);
+        const SubBlock sb { inputs, inputs != nullptr ? numDeviceInputs : 0, offset, n, outCount, anySolo };
+
+        // Key taps read these while the chains run.
+        ++subBlockCounter;
+        callbackInputs = inputs;
+        callbackInputCount = sb.numInputs;
+        callbackOffset = offset;
+
+        // Channel keys: the trimmed input, before the chain.
+        for (int c = 0; c < nch; ++c)
+        {
+            auto& ch = *channels[(size_t) c];
+            if (ch.keyed.load (relaxed))
+                ch.keyHold = (int) (sampleRate.load (relaxed) * 0.05);
+            else if (ch.keyHold > 0)
+                ch.keyHold -= n;
+            else
+                continue;
+
+            const int in = ch.effectiveInput();
+            const bool noInput = ch.noInput.load (relaxed);
+            const float trim = levels::dbToGain (ch.trimDb.load (relaxed));
+            auto copyKey = [&] (int buffer, int input)
+            {
+                float* dest = keyBuffers.getWritePointer (buffer);
+                const float* src = noInput ? nullptr : deviceInput (sb.inputs, sb.numInputs, input, offset);
+                if (src != nullptr)
+                    FVO::multiply (dest, src, trim, n);
+                else
+                    FVO::clear (dest, n);
+            };
+            copyKey (2 * c, in);
+            if (ch.stereo.load (relaxed))
+                copyKey (2 * c + 1, in + 1);
+        }
+
+        MainTarget main;
+        mainBus.buffer.clear (0, n);
+        main.left = mainBus.buffer.getWritePointer (0);
+        main.right = mainBus.buffer.getWritePointer (1);
+        main.focusOn = focusOn.load (relaxed);
+        main.leadGain = leadGain;
+        main.voicesGain = voicesGain;
+        main.crowdFrom = crowdGainBefore;
+        main.crowdTo = crowdGain;
+        crowdGainBefore = crowdGain;
+
+        std::array<BusTarget, numAuxBuses> buses;
+        for (int b = 0; b < numAuxBuses; ++b)
+        {
+            auto& bus = *auxBuses[(size_t) b];
+            if (! bus.active.load (relaxed))
+                continue;
+            bus.buffer.clear (0, n);
+            auto& t = buses[(size_t) b];
+            t.active = true;
+            t.stereo = bus.stereo.load (relaxed);
+            t.preFader = bus.preFader.load (relaxed);
+            t.group = bus.group.load (relaxed);
+            t.left = bus.buffer.getWritePointer (0);
+            t.right = t.stereo ? bus.buffer.getWritePointer (1) : t.left;
+        }
+
+        for (int o = 0; o < outCount; ++o)
+            FVO::clear (outputs[(size_t) o], n);
+
+        for (int c = 0; c < nch; ++c)
+        {
+            auto& ch = *channels[(size_t) c];
+            if (! ch.pairedRight.load (relaxed))
+                processChannel (*this, ch, sb, main, buses);
+        }
+
+        updateVocalFocus (*this, nch, n);
+        updateCrowdKey (*this, nch, n);
+
+        // Groups and plain buses, the main bus, then the buses keyed from it.
+        float* mainLeft = mainBus.buffer.getWritePointer (0);
+        float* mainRight = mainBus.buffer.getWritePointer (1);
+        for (int b = 0; b < numAuxBuses; ++b)
+        {
+            auto& bus = *auxBuses[(size_t) b];
+            if (buses[(size_t) b].active && (! bus.afterMain.load (relaxed) || buses[(size_t) b].group))
+            {
+                applyBusInput (bus, sb);
+                bus.finish (n, deviceOutputs, outCount, offset, mainLeft, mainRight, this,
+                            keysource::forAuxBus (b), subBlockCounter);
+            }
+        }
+
+        applyBusInput (mainBus, sb);
+        mainBus.finish (n, deviceOutputs, outCount, offset, nullptr, nullptr, this, keysource::mainBus,
+                        subBlockCounter);
+
+        for (int b = 0; b < numAuxBuses; ++b)
+        {
+            auto& bus = *auxBuses[(size_t) b];
+            if (buses[(size_t) b].active && bus.afterMain.load (relaxed) && ! buses[(size_t) b].group)
+            {
+                applyBusInput (bus, sb);
+                bus.finish (n, deviceOutputs, outCount, offset, nullptr, nullptr, this,
+                            keysource::forAuxBus (b), subBlockCounter);
+            }
+        }
+
+        handOffToRecorder (sb.inputs, sb.numInputs, offset, n);
+
+        if (deviceOutputs != nullptr)
+            for (int o = 0; o < outCount; ++o)
+                if (deviceOutputs[o] != nullptr)
+                    FVO::add (deviceOutputs[o] + offset, outputs[(size_t) o], n);
+    }
+
+    if (outputsHeld.load (relaxed) && numDeviceOutputs > 0)
+        clearDevice();
+}
+} // namespace cindral

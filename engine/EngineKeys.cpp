@@ -1,0 +1,408 @@
+// Sidechain keys: which sources can key which chain, resolving the stored keys
+// into what the audio thread sounds, and fetching a source's audio for a chain.
+
+#include "engine/AudioEngine.h"
+#include "engine/Levels.h"
+
+namespace cindral
+{
+namespace
+{
+constexpr int mainRank = 100;
+constexpr int afterMainRank = 200;
+constexpr double sidechainOffHoldSeconds = 0.5;
+
+/** The key-source id of the signal that runs through a chain. */
+int ownSourceOf (int chainId) noexcept
+{
+    if (chainid::isChannel (chainId))
+        return keysource::forChannel (chainId);
+    if (chainid::isAuxBus (chainId))
+        return keysource::forAuxBus (chainId - chainid::firstAuxBus);
+    return keysource::mainBus;
+}
+
+bool holdsStoredKey (const InsertChain& chain)
+{
+    for (int i = 0; auto* slot = chain.getSlot (i); ++i)
+        if (! slot->keys.empty())
+            return true;
+    return false;
+}
+} // namespace
+
+int AudioEngine::busRank (int place) const
+{
+    const auto& bus = *auxBuses[(size_t) place];
+    if (bus.group.load() || ! holdsStoredKey (bus.chain))
+        return place;
+    return afterMainRank + place;
+}
+
+int AudioEngine::chainRank (int chainId) const
+{
+    if (chainid::isMainBus (chainId))
+        return mainRank;
+    const int place = chainId - chainid::firstAuxBus;
+    return auxBuses[(size_t) place]->group.load() ? place : afterMainRank + place;
+}
+
+//==============================================================================
+std::vector<AudioEngine::KeySource> AudioEngine::keySources (int chainId) const
+{
+    std::vector<KeySource> sources;
+    const bool channelChain = chainid::isChannel (chainId);
+    const bool groupChain = chainid::isAuxBus (chainId)
+                            && auxBuses[(size_t) (chainId - chainid::firstAuxBus)]->group.load();
+
+    const int inUse = juce::jlimit (0, numChannelRecords, activeChannelCount.load());
+    for (int c = 0; c < inUse; ++c)
+    {
+        const auto& channel = *channels[(size_t) c];
+        if (channel.pairedRight.load())
+            continue;
+
+        KeySource s;
+        s.id = keysource::forChannel (c);
+        s.kind = 0;
+        s.tag = juce::String (c + 1);
+        s.name = channel.name.isNotEmpty() ? channel.name : "Channel " + juce::String (c + 1);
+        s.colour = channel.colour;
+        s.own = c == chainId;
+        sources.push_back (s);
+    }
+
+    auto busRow = [&] (KeySource s, bool isMainRow, int place)
+    {
+        if (s.own)
+            return s;
+        if (channelChain)
+            s.reason = "A plug-in on a channel can be keyed by channels and inputs";
+        else if (isMainRow && groupChain)
+            s.reason = "This would feed back into itself";
+        else if (! isMainRow && busRank (place) >= chainRank (chainId))
+            s.reason = "This is mixed after it, so it can't key it in time";
+        s.unavailable = s.reason.isNotEmpty();
+        return s;
+    };
+
+    for (int b = 0; b < numAuxBuses; ++b)
+    {
+        const auto& bus = *auxBuses[(size_t) b];
+        if (! bus.active.load())
+            continue;
+
+        KeySource s;
+        s.id = keysource::forAuxBus (b);
+        s.kind = 1;
+        s.tag = bus.group.load() ? "GRP" : "MIX";
+        s.name = bus.name;
+        s.own = chainId == chainid::forAuxBus (b);
+        sources.push_back (busRow (s, false, b));
+    }
+
+    KeySource mainRow;
+    mainRow.id = keysource::mainBus;
+    mainRow.kind = 1;
+    mainRow.tag = "MAIN";
+    mainRow.name = "Main L/R";
+    mainRow.own = chainid::isMainBus (chainId);
+    sources.push_back (busRow (mainRow, true, -1));
+
+    for (int d = 0; d < numInputs.load(); ++d)
+    {
+        KeySource s;
+        s.id = keysource::forDeviceInput (d);
+        s.kind = 2;
+        const auto number = juce::String (getInputNumber (d));
+        s.tag = "In " + number;
+        s.name = "Input " + number;
+        sources.push_back (s);
+    }
+    return sources;
+}
+
+std::vector<int> AudioEngine::keysOf (int chainId, int slotIndex) const
+{
+    auto* chain = chainFor (chainId);
+    auto* slot = chain != nullptr ? chain->getSlot (slotIndex) : nullptr;
+    return slot != nullptr ? slot->keys : std::vector<int> {};
+}
+
+void AudioEngine::setKeys (int chainId, int slotIndex, const std::vector<int>& keys)
+{
+    auto* chain = chainFor (chainId);
+    auto* slot = chain != nullptr ? chain->getSlot (slotIndex) : nullptr;
+    if (slot == nullptr)
+        return;
+
+    std::vector<int> kept;
+    for (int v : keys)
+        if (v != 0 && (int) kept.size() < InsertSlot::maxKeys)
+            kept.push_back (v);
+    slot->keys = std::move (kept);
+
+    applyKeys();
+    sendChangeMessage();
+}
+
+//==============================================================================
+void AudioEngine::applyKeys()
+{
+    const double now = keyClock != nullptr ? keyClock() : juce::Time::getMillisecondCounterHiRes() * 0.001;
+    const int inUse = juce::jlimit (0, numChannelRecords, activeChannelCount.load());
+    const bool compensate = latencyCompensation.load();
+    const int busLag = compensate ? latencyTotal.load() : 0;
+
+    std::array<bool, numChannelRecords> channelKeyed {};
+    std::array<bool, numAuxBuses> busKeyed {}, afterMainFlags {};
+    bool mainKeyed = false;
+
+    for (int chainId : getAllChainIds())
+    {
+        if (chainid::isChannel (chainId) && chainId >= inUse)
+            continue;
+        if (chainid::isAuxBus (chainId) && ! auxBuses[(size_t) (chainId - chainid::firstAuxBus)]->active.load())
+            continue;
+
+        auto& chain = *chainFor (chainId);
+        const int own = ownSourceOf (chainId);
+        const bool busChain = ! chainid::isChannel (chainId);
+        const bool plainBusChain = chainid::isAuxBus (chainId)
+                                   && ! auxBuses[(size_t) (chainId - chainid::firstAuxBus)]->group.load();
+
+        juce::String label;
+        juce::Colour colour;
+        if (chainid::isChannel (chainId))
+        {
+            colour = juce::Colour (channels[(size_t) chainId]->colour);
+            label = channels[(size_t) chainId]->name + "|" + juce::String::toHexString ((juce::int64) colour.getARGB());
+        }
+        else
+        {
+            label = chainName (chainId) + "|0";
+        }
+
+        for (int i = 0; i < chain.getNumSlots(); ++i)
+        {
+            auto* slot = chain.getSlot (i);
+            if (slot == nullptr || slot->plugin == nullptr)
+                continue;
+
+            // 1. The sidechain input: on with the first key, off only after a
+            //    half-second without any, so that editing keys does not keep
+            //    re-preparing the plug-in.
+            bool wanted = slot->sidechainOn;
+            if (! slot->keys.empty())
+            {
+                slot->keysEmptySince = 0.0;
+                wanted = true;
+            }
+            else if (slot->sidechainOn)
+            {
+                if (slot->keysEmptySince <= 0.0)
+                    slot->keysEmptySince = now;
+                else if (now - slot->keysEmptySince > sidechainOffHoldSeconds)
+                    wanted = false;
+            }
+
+            if (wanted != slot->sidechainOn)
+            {
+                const juce::ScopedLock sl (chain.lock);
+                auto* again = i < (int) chain.slots.size() ? chain.slots[(size_t) i].get() : nullptr;
+                if (again == slot && slot->plugin != nullptr && slot->hasSidechainBus)
+                {
+                    slot->sidechainOn = wanted;
+                    for (int k = 0; k < InsertSlot::maxKeys; ++k)
+                    {
+                        slot->keyCurrent[(size_t) k] = 0;
+                        slot->keyGains[(size_t) k] = 0.0f;
+                    }
+                    if (chain.prepared)
+                        InsertChain::prepareSlot (*slot, chain.sampleRate, chain.blockSize, chain.busChannels.load());
+                }
+            }
+
+            // 2. How far the signal entering this slot lags the device input.
+            int lag = 0;
+            for (int j = 0; j < i; ++j)
+                if (auto* before = chain.getSlot (j))
+                    lag += before->activeLatencySamples();
+            if (busChain)
+                lag += busLag;
+
+            // 3. Each key place.
+            bool anyDelay = false;
+            for (int k = 0; k < InsertSlot::maxKeys; ++k)
+            {
+                const int v = k < (int) slot->keys.size() ? slot->keys[(size_t) k] : 0;
+                int target = 0;
+                int delay = 0;
+
+                if (v != 0 && slot->sidechainChannels > 0)
+                {
+                    const int s = storedkey::sourceOf (v);
+                    if (s == own)
+                    {
+                        target = v;
+                    }
+                    else if (s >= keysource::firstDeviceInput)
+                    {
+                        if (s - keysource::firstDeviceInput < numInputs.load())
+                        {
+                            target = v;
+                            delay = lag;
+                        }
+                    }
+                    else if (s >= 1)
+                    {
+                        const int c = keysource::channelOf (s);
+                        if (c >= 0 && c < inUse && ! channels[(size_t) c]->pairedRight.load())
+                        {
+                            channelKeyed[(size_t) c] = true;
+                            target = v;
+                            delay = lag;
+                        }
+                    }
+                    else if (busChain)
+                    {
+                        if (s == keysource::mainBus)
+                        {
+                            if (plainBusChain)
+                            {
+                                mainKeyed = true;
+                                target = v;
+                                delay = lag - busLag;
+                            }
+                        }
+                        else if (const int b = keysource::auxBusOf (s); b >= 0)
+                        {
+                            if (auxBuses[(size_t) b]->active.load() && busRank (b) < chainRank (chainId))
+                            {
+                                busKeyed[(size_t) b] = true;
+                                target = v;
+                                delay = lag - busLag;
+                            }
+                        }
+                    }
+                }
+
+                delay = target != 0 ? juce::jlimit (0, InsertSlot::keyRingLength - 1, delay) : 0;
+                slot->keyTargets[(size_t) k].store (target);
+                slot->keyDelays[(size_t) k].store (delay);
+                anyDelay = anyDelay || delay > 0;
+            }
+
+            // 4. Delay lines are made, zeroed, before the audio thread can see them.
+            if (anyDelay)
+                slot->ensureKeyRing();
+
+            // 5. A plain bus with a keyed plug-in waits for everything it may be keyed by.
+            if (plainBusChain && ! slot->keys.empty())
+                afterMainFlags[(size_t) (chainId - chainid::firstAuxBus)] = true;
+
+            // 6. Tell the plug-in where it sits.
+            if (label != slot->labelSent)
+            {
+                slot->labelSent = label;
+                juce::AudioProcessor::TrackProperties properties;
+                properties.name = chainName (chainId);
+                properties.colour = colour;
+                slot->plugin->updateTrackProperties (properties);
+            }
+        }
+    }
+
+    for (int c = 0; c < numChannelRecords; ++c)
+        channels[(size_t) c]->keyed.exchange (channelKeyed[(size_t) c]);
+    for (int b = 0; b < numAuxBuses; ++b)
+    {
+        auxBuses[(size_t) b]->keyed.exchange (busKeyed[(size_t) b]);
+        auxBuses[(size_t) b]->afterMain.exchange (afterMainFlags[(size_t) b]);
+    }
+    mainBus.keyed.exchange (mainKeyed);
+}
+
+//==============================================================================
+std::vector<AudioEngine::KeyListener> AudioEngine::keyListenersOf (int source) const
+{
+    std::vector<KeyListener> listeners;
+    const int inUse = juce::jlimit (0, numChannelRecords, activeChannelCount.load());
+
+    for (int chainId : getAllChainIds())
+    {
+        if (chainid::isChannel (chainId) && chainId >= inUse)
+            continue;
+        if (chainid::isAuxBus (chainId) && ! auxBuses[(size_t) (chainId - chainid::firstAuxBus)]->active.load())
+            continue;
+
+        const auto& chain = *chainFor (chainId);
+        for (int i = 0; auto* slot = chain.getSlot (i); ++i)
+            for (int v : slot->keys)
+                if (storedkey::sourceOf (v) == source)
+                {
+                    listeners.push_back ({ chainId, i, "SC \u2192 " + slot->description.name + " on " + chainName (chainId) });
+                    break;
+                }
+    }
+    return listeners;
+}
+
+void AudioEngine::forgetKeysTo (int source)
+{
+    for (int chainId : getAllChainIds())
+    {
+        auto& chain = *chainFor (chainId);
+        for (int i = 0; auto* slot = chain.getSlot (i); ++i)
+            slot->keys.erase (std::remove_if (slot->keys.begin(), slot->keys.end(),
+                                              [source] (int v) { return storedkey::sourceOf (v) == source; }),
+                              slot->keys.end());
+    }
+}
+
+//==============================================================================
+bool AudioEngine::keyTap (int source, int flags, const float*& left, const float*& right, float& gain) const
+{
+    gain = 1.0f;
+
+    if (source >= keysource::firstDeviceInput)
+    {
+        const int d = source - keysource::firstDeviceInput;
+        if (callbackInputs == nullptr || d >= callbackInputCount || callbackInputs[d] == nullptr)
+            return false;
+        left = right = callbackInputs[d] + callbackOffset;
+        return true;
+    }
+
+    if (const int c = keysource::channelOf (source); c >= 0)
+    {
+        const auto& channel = *channels[(size_t) c];
+        if (! channel.keyed.load (std::memory_order_relaxed) && channel.keyHold <= 0)
+            return false;
+
+        left = keyBuffers.getReadPointer (2 * c);
+        right = keyBuffers.getReadPointer (channel.stereo.load (std::memory_order_relaxed) ? 2 * c + 1 : 2 * c);
+
+        const bool muted = channel.mute.load (std::memory_order_relaxed);
+        if ((flags & storedkey::silentWhenMuted) != 0 && muted)
+            gain = 0.0f;
+        else if ((flags & storedkey::followsFader) != 0)
+            gain = muted ? 0.0f : levels::faderToGain (channel.faderDb.load (std::memory_order_relaxed));
+        return true;
+    }
+
+    const Bus* bus = source == keysource::mainBus ? &mainBus : nullptr;
+    if (const int b = keysource::auxBusOf (source); b >= 0)
+        bus = auxBuses[(size_t) b].get();
+    if (bus == nullptr)
+        return false;
+
+    // A bus not yet summed in this sub-block would hand over last block's audio.
+    if (bus->keyStamp != subBlockCounter || (! bus->keyed.load (std::memory_order_relaxed) && bus->keyHold <= 0))
+        return false;
+
+    left = bus->keyCopy.getReadPointer (0);
+    right = bus->keyCopy.getReadPointer (1);
+    return true;
+}
+} // namespace cindral
