@@ -68,7 +68,7 @@ public:
     std::atomic<bool> directOutPre { false };
     std::atomic<int> outWidth { 0 };          ///< 0 follows stereo, 1 mono, 2 stereo
     std::atomic<int> deskChannel { 0 };
-    std::array<FiniteFloat, numAuxBuses> sends;  ///< dB, -60 off
+    std::array<std::atomic<float>, numAuxBuses> sends;  ///< dB, -60 off
     std::atomic<bool> keyed { false };
     int keyHold = 0;                          ///< audio thread
     int index;

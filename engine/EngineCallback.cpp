@@ -208,7 +208,8 @@ static void processChannel (AudioEngine& engine, Channel& ch, const SubBlock& sb
     // Fader and pan
     const bool muted = ch.mute.load (relaxed);
     const float fader = muted ? 0.0f : levels::faderToGain (ch.faderDb.load (relaxed));
-    const float p = juce::jlimit (-1.0f, 1.0f, ch.pan.load (relaxed));
+    const float rawPan = ch.pan.load (relaxed);
+    const float p = std::isfinite (rawPan) ? juce::jlimit (-1.0f, 1.0f, rawPan) : 0.0f;
     float panL, panR;
     if (twoSided)
     {
@@ -393,6 +394,7 @@ static void updateVocalFocus (AudioEngine& engine, int nch, int n) noexcept
     auto follow = [&] (bool sounding, float& hold, float holdSeconds, float dipDb, float& gain, float& shownDb,
                        double downSeconds, double upSeconds)
     {
+        dipDb = std::isfinite (dipDb) ? dipDb : 0.0f;
         const float before = hold;
         hold = sounding ? (float) (rate * holdSeconds) : juce::jmax (hold - (float) n, 0.0f);
         const bool dip = on && (sounding || before - (float) n > 0.0f);

@@ -8,10 +8,12 @@ namespace cindral::levels
 /** Fader and send levels at or below this are off. */
 inline constexpr float offDb = -59.95f;
 
-/** 10^(dB/20), with -100 dB and below as silence. */
+/** 10^(dB/20), with -100 dB and below as silence. A level that is not a
+    finite number (a damaged session, a bad remote value) is silence too, so
+    that it can never reach the outputs. */
 inline float dbToGain (float db) noexcept
 {
-    return db > -100.0f ? std::pow (10.0f, db / 20.0f) : 0.0f;
+    return db > -100.0f && std::isfinite (db) ? std::pow (10.0f, db / 20.0f) : 0.0f;
 }
 
 /** A fader or send level as a gain: off at -59.95 dB and below. */
