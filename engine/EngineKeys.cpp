@@ -341,7 +341,7 @@ std::vector<AudioEngine::KeyListener> AudioEngine::keyListenersOf (int source) c
             for (int v : slot->keys)
                 if (storedkey::sourceOf (v) == source)
                 {
-                    listeners.push_back ({ chainId, i, "SC \u2192 " + slot->description.name + " on " + chainName (chainId) });
+                    listeners.push_back ({ chainId, i, juce::String (juce::CharPointer_UTF8 ("SC \xe2\x86\x92 ")) + slot->description.name + " on " + chainName (chainId) });
                     break;
                 }
     }

@@ -57,7 +57,7 @@ TEST (Callback, LongBlocksSplitIntoSubBlocksWithContinuousRamps)
     {
         Rig rig (2, 2, 2, 512);
         rig.levels = { 0.5f, 0.25f };
-        rig.engine.channels[0]->faderDb = -6.0f;   // both ramps start together
+        rig.engine.channels[0]->faderDb = -6.0206f;  // both ramps start together
         rig.engine.channels[1]->pan = -1.0f;
         juce::AudioBuffer<float> whole (2, 3000);
         for (int done = 0; done < 3000; done += callbackSize)
