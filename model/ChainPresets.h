@@ -9,6 +9,11 @@
     ".halvochain" files in a folder that Brightfold shares, so that a preset
     saved by either application shows up in both. Reading must accept what
     Brightfold writes. Message thread. */
+namespace cindral
+{
+class AudioEngine;
+}
+
 namespace cindral::chainpresets
 {
 /** One preset file as listed: a snapshot of the file when it was read. */
@@ -41,6 +46,24 @@ std::optional<Preset> read (const juce::File& file, std::unique_ptr<juce::XmlEle
     presets for channels and for any chain; the main bus and the aux buses
     take bus and master presets (which serve both) and those for any chain. */
 juce::Array<Preset> forChain (const juce::Array<Preset>& presets, int chainId);
+
+/** The outcome of loading a preset into one chain. */
+struct LoadResult
+{
+    int loaded = 0;             ///< plug-ins created and running
+    juce::StringArray offline;  ///< plug-ins put into the chain offline, with their saved settings
+    juce::String error;         ///< empty, or why the preset did nothing or stopped early
+};
+
+/** Puts the preset's plug-ins at the end of a chain (after taking every
+    plug-in out when `replace` is set). The file is read again, so a preset
+    changed since it was listed loads as it is now. Every plug-in is made
+    through the engine's slot creation; one that is not installed here, under
+    this or another format or location, still goes in, held offline with its
+    settings, so that the chain and the preset survive on this computer.
+    Ends with latency compensation and the engine's change message whenever
+    the chain was found. */
+LoadResult load (AudioEngine& engine, const Preset& preset, int chainId, bool replace);
 
 /** One plug-in entry of a preset file, with its description read. */
 struct Entry
