@@ -227,14 +227,21 @@ TEST_F (PresetLoading, APluginInstalledElsewhereOrInAnotherFormatIsUsedInstead)
 
 TEST_F (PresetLoading, APresetWithoutPluginsSaysSoAndStillLinesTheChannelsUp)
 {
-    engine.channels[3]->latencyDelay = 999;
-    auto root = presetRoot();
-    root->addChildElement (pluginElement (madeUpPlugin ("")).release());   // unreadable: no name
+    auto empty = presetRoot();
+    auto unreadable = presetRoot();
+    unreadable->addChildElement (pluginElement (madeUpPlugin ("")).release());   // a description without a name
 
-    const auto result = chainpresets::load (engine, save ("Nothing here", *root), chainid::forChannel (3), false);
-    EXPECT_EQ (result.error, "The preset \"Nothing here\" has no plugins.");
-    EXPECT_EQ (result.loaded, 0);
-    EXPECT_EQ (engine.channels[3]->latencyDelay.load(), 0);
+    for (auto* root : { empty.get(), unreadable.get() })
+    {
+        SCOPED_TRACE (root->getNumChildElements());
+        engine.channels[3]->latencyDelay = 999;
+
+        const auto result = chainpresets::load (engine, save ("Nothing here", *root), chainid::forChannel (3), false);
+        EXPECT_EQ (result.error, "The preset \"Nothing here\" has no plugins.");
+        EXPECT_EQ (result.loaded, 0);
+        EXPECT_EQ (engine.channels[3]->chain.getNumSlots(), 0);
+        EXPECT_EQ (engine.channels[3]->latencyDelay.load(), 0) << "latency compensation ran all the same";
+    }
 }
 
 TEST_F (PresetLoading, APresetGoneSinceItWasListedCannotBeRead)
