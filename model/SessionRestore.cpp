@@ -107,3 +107,196 @@ void resetChannel (AudioEngine& engine, int index)
         s.store (-60.0f);
 }
 } // namespace cindral::session
+
+namespace cindral::session
+{
+namespace
+{
+    bool isMakersOwn (const juce::String& manufacturer)
+    {
+        return manufacturer.containsIgnoreCase ("Halvo Audio") || manufacturer.containsIgnoreCase ("Tamsel");
+    }
+
+    std::vector<int> readKeys (const juce::String& text)
+    {
+        std::vector<int> keys;
+        for (const auto& piece : juce::StringArray::fromTokens (text, ",", {}))
+        {
+            const int key = piece.getIntValue();
+            if (key != 0 && (int) keys.size() < InsertSlot::maxKeys)
+                keys.push_back (key);
+        }
+        return keys;
+    }
+
+    /** The settings of the session as a whole, each with its default when
+        absent and made safe when damaged. */
+    void restoreSessionSettings (AudioEngine& engine, const juce::ValueTree& root)
+    {
+        engine.focusOn.store (root.getProperty (ids::focusOn, true));
+        engine.focusLeadDb.store ((float) safe::number (root.getProperty (ids::focusLeadDb), 0.0, 30.0, 5.0));
+        engine.focusVoicesDb.store ((float) safe::number (root.getProperty (ids::focusVoicesDb), 0.0, 30.0, 3.0));
+        engine.crowdMode.store (safe::integer (root.getProperty ("crowdMode"), 0, 2, 0));
+        engine.crowdThresholdDb.store ((float) safe::number (root.getProperty ("crowdThresholdDb"), -120.0, 0.0, -40.0));
+        // Crowd times become sample counts on the audio thread: an hour is more
+        // than any release a show needs and keeps that count well inside range.
+        constexpr double longestMs = 3600000.0;
+        engine.crowdAttackMs.store ((float) safe::number (root.getProperty ("crowdAttackMs"), 0.0, longestMs, 100.0));
+        engine.crowdHoldMs.store ((float) safe::number (root.getProperty ("crowdHoldMs"), 0.0, longestMs, 1500.0));
+        engine.crowdReleaseMs.store ((float) safe::number (root.getProperty ("crowdReleaseMs"), 0.0, longestMs, 1000.0));
+    }
+} // namespace
+
+void restoreInserts (AudioEngine& engine, InsertChain& chain, const juce::ValueTree& element,
+                     const juce::String& label, RestoreOptions options, juce::StringArray& failures)
+{
+    chain.fxOff.store (element.getProperty (ids::fxOff, false));
+
+    for (const auto& insert : element)
+    {
+        if (! insert.hasType (ids::insert) || insert.getNumChildren() == 0)
+            continue;
+
+        // A full chain takes no more; checked before creating anything, so that
+        // an eleventh plug-in never costs a load (a sandboxed one can take 20 s).
+        if (chain.getNumSlots() >= InsertChain::maxSlots)
+            break;
+
+        juce::PluginDescription description;
+        auto xml = insert.getChild (0).createXml();
+        if (xml == nullptr || ! description.loadFromXml (*xml))
+            continue;
+
+        juce::MemoryBlock state;
+        state.fromBase64Encoding (insert.getProperty (ids::state).toString());
+
+        std::unique_ptr<InsertSlot> slot;
+        juce::String offlineReason;
+
+        if (! options.safeMode || isMakersOwn (description.manufacturerName))
+        {
+            juce::String error;
+            slot = engine.createSlot (description, error, chain.busChannels.load());
+            if (slot != nullptr)
+            {
+                if (! state.isEmpty() && slot->plugin != nullptr)
+                    slot->plugin->setStateInformation (state.getData(), (int) state.getSize());
+            }
+            else
+            {
+                failures.add (label + ": " + description.name + " - " + error);
+                offlineReason = error;
+            }
+        }
+        else
+        {
+            offlineReason = heldBackReason;
+        }
+
+        if (slot == nullptr)
+        {
+            slot = std::make_unique<InsertSlot>();
+            slot->description = description;
+            slot->savedState = state;
+            slot->offlineReason = offlineReason;
+        }
+
+        slot->bypassed.store (insert.getProperty (ids::bypassed, false));
+        if (insert.hasProperty ("uid") && ! options.freshSlotIds)
+            slot->uid = insert.getProperty ("uid").toString();
+        slot->keys = readKeys (insert.getProperty ("keys").toString());
+        slot->sidechainOn = ! slot->keys.empty();
+
+        chain.addInsert (std::move (slot), -1);
+    }
+}
+
+juce::StringArray restore (AudioEngine& engine, const juce::ValueTree& document, RestoreOptions options)
+{
+    juce::StringArray failures;
+
+    if (! document.isValid() || ! document.hasType (ids::session))
+    {
+        failures.add (notASessionMessage);
+        return failures;
+    }
+
+    resetToDefault (engine);
+    engine.setChannelCount (safe::integer (document.getProperty (ids::channelCount), 0, numChannelRecords, 0));
+
+    if (document.hasProperty (ids::masterDb))
+        engine.masterDb.store ((float) safe::number (document.getProperty (ids::masterDb),
+                                                     safe::minLevelDb, safe::maxLevelDb, 0.0));
+
+    restoreSessionSettings (engine, document);
+
+    for (const auto& element : document)
+    {
+        if (element.hasType (ids::mainBus))
+        {
+            restoreBusSettings (engine.mainBus, element);
+            restoreInserts (engine, engine.mainBus.chain, element, "Main L/R", options, failures);
+        }
+        else if (element.hasType (ids::bus))
+        {
+            const int place = safe::choice (element.getProperty (ids::index), 0, numAuxBuses - 1, -1);
+            if (place < 0)
+                continue;
+
+            auto& bus = *engine.auxBuses[(size_t) place];
+            restoreBusSettings (bus, element);
+            bus.active.store (true);
+            restoreInserts (engine, bus.chain, element, bus.name, options, failures);
+        }
+        else if (element.hasType (ids::channel))
+        {
+            const int n = safe::choice (element.getProperty (ids::index), 0, numChannelRecords - 1, -1);
+            if (n < 0)
+                continue;
+
+            restoreChannelSettings (engine, n, element);
+            juce::String ignored;
+            if ((bool) element.getProperty (ids::stereo, false))
+                engine.setChannelStereo (n, true, ignored);
+            engine.setChannelOutputWidth (n, safe::integer (element.getProperty (ids::outWidth), 0, 2, 0));
+            restoreInserts (engine, engine.channels[(size_t) n]->chain, element,
+                            engine.channels[(size_t) n]->name, options, failures);
+        }
+    }
+
+    engine.sceneManager.fromTree (document.getChildWithName (ids::scenes));
+    engine.userKeys.fromTree (document.getChildWithName ("UserKeys"));
+
+    engine.updateFocusRoles();
+    engine.updateLatencyCompensation();
+    engine.applyKeys();
+    engine.sendChangeMessage();
+    return failures;
+}
+
+void resetToDefault (AudioEngine& engine)
+{
+    engine.sceneManager.clear();
+    engine.userKeys.reset();
+    engine.setChannelCount (0);
+
+    auto& main = engine.mainBus;
+    main.chain.clearInserts();
+    main.chain.fxOff.store (false);
+    main.faderDb.store (0.0f);
+    main.mute.store (false);
+    main.outLeft.store (0);
+    main.outRight.store (1);
+    main.input.store (-2);
+
+    for (int b = 0; b < numAuxBuses; ++b)
+        if (engine.auxBuses[(size_t) b]->active.load())
+            engine.removeAuxBus (b);
+
+    for (int n = 0; n < numChannelRecords; ++n)
+        resetChannel (engine, n);
+
+    engine.updateLatencyCompensation();
+    engine.sendChangeMessage();
+}
+} // namespace cindral::session
