@@ -1,7 +1,6 @@
 #include "desk/RoutingMemory.h"
 
 #include "desk/RoutingPresets.h"
-#include "desk/ChannelCount.h"
 #include "engine/AudioEngine.h"
 
 namespace cindral::autoroute
@@ -92,7 +91,7 @@ void restore (AudioEngine& engine, const juce::ValueTree& snapshot, int inputs, 
     if (! snapshot.isValid() || ! snapshot.hasType (ids::routing))
         return;
 
-    requestChannelCount (engine, snapshot.getProperty (ids::count, 0));
+    engine.setChannelCount (snapshot.getProperty (ids::count, 0));
     for (const auto& child : snapshot)
     {
         if (child.hasType (ids::channel))

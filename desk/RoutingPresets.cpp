@@ -1,6 +1,5 @@
 #include "desk/RoutingPresets.h"
 
-#include "desk/ChannelCount.h"
 #include "engine/AudioEngine.h"
 
 #include <bitset>
@@ -79,7 +78,7 @@ Result routeAsInserts (AudioEngine& engine, int inputs, int outputs)
     Result result;
     Occupancy used (outputs);
 
-    requestChannelCount (engine, 0);
+    engine.setChannelCount (0);
 
     for (int c = 0; c < inputs; ++c)
     {
