@@ -9,6 +9,7 @@ AudioEngine::AudioEngine()
       alive (std::make_shared<bool> (true))
 {
     formatManager.addDefaultFormats();
+    installSandboxScanner();
 
     for (int n = 0; n < numChannelRecords; ++n)
         channels[(size_t) n] = std::make_unique<Channel> (n);

@@ -169,6 +169,12 @@ public:
         and for everyone while `sandboxThirdParty` is off. */
     bool runsInProcess (const juce::String& manufacturer) const;
 
+    /** The maker that decides where a plug-in runs: the one the known-plug-in
+        list holds for the same plug-in (format, file or identifier, and ids),
+        or empty when the list does not know it, whatever maker the
+        description names. */
+    juce::String trustedManufacturer (const juce::PluginDescription& description) const;
+
     /** A new slot holding the plug-in, not yet prepared or inserted; null with
         `error` set when it cannot be made. `busChannels` (1 or 2) is the width
         of the chain the slot is meant for. */
@@ -289,7 +295,7 @@ public:
 
     juce::AudioDeviceManager deviceManager;
     juce::AudioPluginFormatManager formatManager;
-    juce::KnownPluginList knownPlugins;              // the sandbox scanner becomes its custom scanner
+    juce::KnownPluginList knownPlugins;              // scans through the sandbox scanner
     Bus mainBus { true };
     std::array<std::unique_ptr<Bus>, numAuxBuses> auxBuses;
     std::array<std::unique_ptr<Channel>, numChannelRecords> channels;
@@ -323,6 +329,7 @@ private:
     std::unique_ptr<InsertSlot> createSandboxedSlot (const juce::PluginDescription& description,
                                                      juce::String& error, int busChannels);
     juce::MemoryBlock sandboxedStateOf (InsertSlot& slot);
+    void installSandboxScanner();
 
     std::unique_ptr<InsertSlot> recreate (InsertSlot& old, const juce::MemoryBlock& state, int busChannels,
                                           juce::String& error);

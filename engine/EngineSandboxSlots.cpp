@@ -1,22 +1,63 @@
 // The sandbox half of slot creation: other makers' plug-ins run in a worker
-// process behind a proxy. Until the sandbox joins the engine, such a plug-in
-// cannot be created and says so; nothing is loaded in process behind the
-// user's back.
+// process behind a proxy that stands in the slot like any plug-in.
 
 #include "engine/AudioEngine.h"
 
+#include "sandbox/SandboxLoader.h"
+#include "sandbox/SandboxScanner.h"
+
 namespace cindral
 {
-std::unique_ptr<InsertSlot> AudioEngine::createSandboxedSlot (const juce::PluginDescription& description,
-                                                              juce::String& error, int)
+void AudioEngine::installSandboxScanner()
 {
-    if (error.isEmpty())
-        error = "Couldn't load " + description.name + " in its sandbox.";
+    // Installed whatever the sandbox option says: examining a file loads its
+    // code, and a plug-in that crashes while being examined must not take the
+    // mix with it.
+    knownPlugins.setCustomScanner (std::make_unique<sandbox::SandboxScanner>());
+}
+
+juce::String AudioEngine::trustedManufacturer (const juce::PluginDescription& description) const
+{
+    // Session and preset files name their plug-ins, maker included: the maker
+    // that decides where a binary runs is the one the scan found in it.
+    for (const auto& known : knownPlugins.getTypes())
+        if (known.pluginFormatName == description.pluginFormatName && known.isDuplicateOf (description))
+            return known.manufacturerName;
     return {};
 }
 
-juce::MemoryBlock AudioEngine::sandboxedStateOf (InsertSlot&)
+std::unique_ptr<InsertSlot> AudioEngine::createSandboxedSlot (const juce::PluginDescription& description,
+                                                              juce::String& error, int busChannels)
 {
-    return {};
+    auto proxy = sandbox::createSandboxedPlugin (description, sampleRate.load(), blockSize.load(), busChannels, error);
+    if (proxy == nullptr)
+    {
+        if (error.isEmpty())
+            error = "Couldn't load " + description.name + " in its sandbox.";
+        return {};
+    }
+
+    auto slot = std::make_unique<InsertSlot>();
+    slot->description = description;
+    slot->hasSidechainBus = proxy->getBusCount (true) >= 2;
+    slot->setPlugin (std::move (proxy));
+    return slot;
+}
+
+juce::MemoryBlock AudioEngine::sandboxedStateOf (InsertSlot& slot)
+{
+    auto* proxy = dynamic_cast<sandbox::SandboxedPlugin*> (slot.plugin.get());
+    if (proxy == nullptr)
+        return {};
+
+    // A crashed or hung worker is not asked: the proxy keeps the last state it
+    // had. A healthy one is, so that a restart (a chain's width changing under
+    // it) keeps the edits made since that state was last fetched.
+    if (proxy->hasFailed())
+        return proxy->copyLastState();
+
+    juce::MemoryBlock state;
+    proxy->getStateInformation (state);
+    return state;
 }
 } // namespace cindral

@@ -17,7 +17,7 @@ bool AudioEngine::runsInProcess (const juce::String& manufacturer) const
 std::unique_ptr<InsertSlot> AudioEngine::createSlot (const juce::PluginDescription& description,
                                                      juce::String& error, int busChannels)
 {
-    if (! runsInProcess (description.manufacturerName))
+    if (! runsInProcess (trustedManufacturer (description)))
         return createSandboxedSlot (description, error, busChannels);
 
     auto instance = formatManager.createPluginInstance (description, sampleRate.load(), blockSize.load(), error);

@@ -71,8 +71,15 @@ TEST_F (PlacementTest, CreatesInProcessSlotsAndReportsFailures)
 
     engine.sandboxThirdParty = true;
     error.clear();
-    EXPECT_EQ (engine.createSlot (plugin, error, 1), nullptr) << "no sandbox here: never loaded in process instead";
-    EXPECT_EQ (error, "Couldn't load " + plugin.name + " in its sandbox.");
+    auto sandboxed = engine.createSlot (plugin, error, 1);
+    ASSERT_NE (sandboxed, nullptr) << error;
+    EXPECT_NE (sandboxed->sandboxed, nullptr);
+    EXPECT_EQ (dynamic_cast<SandboxHealth*> (sandboxed->plugin.get()), sandboxed->sandboxed);
+    EXPECT_EQ (sandboxed->description.name, plugin.name);
+
+    error.clear();
+    EXPECT_EQ (engine.createSlot (missing, error, 1), nullptr);
+    EXPECT_FALSE (error.isEmpty());
 }
 
 TEST_F (PlacementTest, AFullChainIsRefusedBeforeAnythingIsCreated)
