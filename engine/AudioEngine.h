@@ -7,6 +7,7 @@
 #include "engine/KeyTaps.h"
 #include "model/SceneManager.h"
 #include "model/UserKeys.h"
+#include "recording/Recording.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -314,8 +315,9 @@ public:
     int callbackOffset = 0;
     unsigned int subBlockCounter = 0;
     std::array<float*, maxDeviceChannels> outputs {};
-    // The multitrack recording (cindral::Recording) joins here; the audio
-    // callback is its only producer, and it is destroyed after every chain.
+    /** The multitrack recording: the audio callback is its only producer. The
+        destructor clears every chain first, so the recording outlives them. */
+    Recording recording;
 
     std::atomic<double> sampleRate { 48000.0 };
     std::atomic<int> blockSize { 512 };
