@@ -177,7 +177,8 @@ public:
     juce::String trustedManufacturer (const juce::PluginDescription& description) const;
 
     /** A new slot holding the plug-in, not yet prepared or inserted; null with
-        `error` set when it cannot be made. `busChannels` (1 or 2) is the width
+        `error` set when it cannot be made. Where it runs follows the trusted
+        maker, never the one the description names. `busChannels` (1 or 2) is the width
         of the chain the slot is meant for. */
     std::unique_ptr<InsertSlot> createSlot (const juce::PluginDescription& description, juce::String& error,
                                             int busChannels);

@@ -275,18 +275,22 @@ TEST_F (SandboxedSlots, RestartBringsACrashedPluginBackWithItsLastState)
     EXPECT_EQ (now, saved) << "the state from before the crash, not the crashing mode";
 }
 
-TEST_F (SandboxedSlots, RestartOfAHealthyWorkerKeepsTheEditsSinceTheLastSave)
+TEST_F (SandboxedSlots, WideningAChannelRestartsItsSandboxedPluginAtTheNewWidthWithItsEdits)
 {
-    auto* slot = addToMain (engine_test::describe (testPluginPath()));
-    ASSERT_NE (slot, nullptr);
-    juce::MemoryBlock atLoad;
-    slot->plugin->getStateInformation (atLoad);
-    setControl (*slot->plugin, "Gain", 0.3f);
-
     juce::String error;
-    ASSERT_TRUE (engine->restartSlot (chainid::mainBus, 0, error)) << error;
-    auto* fresh = engine->mainBus.chain.getSlot (0);
+    ASSERT_TRUE (engine->addPlugin (0, engine_test::describe (testPluginPath()), -1, error)) << error;
+    auto* slot = engine->channels[0]->chain.getSlot (0);
+    ASSERT_NE (proxyOf (*slot), nullptr);
+    EXPECT_EQ (slot->plugin->getTotalNumInputChannels(), 1);
+    const auto uid = slot->uid;
+    setControl (*slot->plugin, "Gain", 0.3f);   // never saved since
+
+    ASSERT_TRUE (engine->setChannelStereo (0, true, error)) << error;
+    auto* fresh = engine->channels[0]->chain.getSlot (0);
     ASSERT_NE (proxyOf (*fresh), nullptr);
+    EXPECT_NE (fresh, slot);
+    EXPECT_EQ (fresh->uid, uid);
+    EXPECT_EQ (fresh->plugin->getTotalNumInputChannels(), 2) << "the worker is configured for the new width";
     float gain = -1.0f;
     for (auto& c : controls::list (*fresh->plugin))
         if (c.name == "Gain")
