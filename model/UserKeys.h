@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/TempoSend.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -99,10 +101,10 @@ public:
     std::function<void()> onChange;
 
     /** Hands one tempo value to a delay plug-in's parameter (a time in
-        milliseconds when ms is set, otherwise a tempo). The application
-        installs the path that reaches in-process and sandboxed plug-ins;
-        while it is empty, tempos are kept but not sent. */
-    std::function<void (InsertSlot&, int param, double value, bool ms)> sendTempo;
+        milliseconds when ms is set, otherwise a tempo): through the plug-in
+        controls, in process or in the plug-in's sandbox. Tests put their own
+        here; while it is empty, tempos are kept but not sent. */
+    std::function<void (InsertSlot&, int param, double value, bool ms)> sendTempo { sendTempoToPlugin };
 
     std::array<UserKey, numKeys> keys;
 
