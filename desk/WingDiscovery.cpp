@@ -1,6 +1,8 @@
 #include "desk/WingDiscovery.h"
 
-#include <cmath>
+#include "desk/DiscoveryRound.h"
+
+#include <algorithm>
 
 namespace cindral::wing
 {
@@ -74,45 +76,20 @@ bool parseDiscoveryReply (const char* data, int size, const juce::String& sender
 std::vector<Console> discoverWings (int timeoutMs, const juce::String& typedIp, const remote::DiscoveryOptions& options)
 {
     std::vector<Console> found;
-
-    juce::DatagramSocket socket (options.broadcast);
-    if (! socket.bindToPort (0))
-        return found;
-
     static const char request[] = { 'W', 'I', 'N', 'G', '?' };
-    const auto targets = discoveryTargets (options.broadcast ? broadcastAddresses() : juce::StringArray(), typedIp);
-    for (const auto& target : targets)
-        socket.write (target, options.port, request, (int) sizeof (request));
+    runDiscoveryRound (request, (int) sizeof (request), timeoutMs, typedIp, options, maxReply,
+                       [&] (const char* data, int size, const juce::String& sender)
+                       {
+                           Console console;
+                           if (! parseDiscoveryReply (data, size, sender, console))
+                               return;
 
-    const double deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
-    char buffer[maxReply + 1];
-    for (;;)
-    {
-        const double left = deadline - juce::Time::getMillisecondCounterHiRes();
-        if (left <= 0.0)
-            break;
-        const int ready = socket.waitUntilReady (true, juce::jmax (1, (int) std::ceil (left)));
-        if (ready < 0)
-            juce::Thread::sleep (1);
-        if (ready != 1)
-            continue;
-
-        juce::String sender;
-        int senderPort = 0;
-        const int got = socket.read (buffer, maxReply, false, sender, senderPort);
-        if (got <= 0)
-            continue;
-
-        Console console;
-        if (! parseDiscoveryReply (buffer, got, sender, console))
-            continue;
-
-        const bool known = std::any_of (found.begin(), found.end(), [&] (const Console& c) {
-            return c.ip == console.ip && c.serial == console.serial;
-        });
-        if (! known)
-            found.push_back (console);
-    }
+                           const bool known = std::any_of (found.begin(), found.end(), [&] (const Console& c) {
+                               return c.ip == console.ip && c.serial == console.serial;
+                           });
+                           if (! known)
+                               found.push_back (console);
+                       });
     return found;
 }
 } // namespace cindral::wing

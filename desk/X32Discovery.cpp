@@ -1,9 +1,9 @@
 #include "desk/X32Discovery.h"
 
 #include "desk/OscCodec.h"
-#include "desk/WingDiscovery.h"
+#include "desk/DiscoveryRound.h"
 
-#include <cmath>
+#include <algorithm>
 
 namespace cindral::x32
 {
@@ -41,44 +41,19 @@ bool parseXinfoReply (const wing::osc::Message& reply, const juce::String& sende
 std::vector<wing::Console> discoverDesks (int timeoutMs, const juce::String& typedIp, const remote::DiscoveryOptions& options)
 {
     std::vector<wing::Console> found;
-
-    juce::DatagramSocket socket (options.broadcast);
-    if (! socket.bindToPort (0))
-        return found;
-
     const auto request = wing::osc::encode ({ "/xinfo", {} });
-    const auto targets = wing::discoveryTargets (options.broadcast ? wing::broadcastAddresses() : juce::StringArray(), typedIp);
-    for (const auto& target : targets)
-        socket.write (target, options.port, request.getData(), (int) request.getSize());
+    wing::runDiscoveryRound (request.getData(), (int) request.getSize(), timeoutMs, typedIp, options, maxReply,
+                             [&] (const char* data, int size, const juce::String& sender)
+                             {
+                                 wing::osc::Message reply;
+                                 wing::Console console;
+                                 if (! wing::osc::decode (data, (size_t) size, reply) || ! parseXinfoReply (reply, sender, console))
+                                     return;
 
-    const double deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
-    char buffer[maxReply];
-    for (;;)
-    {
-        const double left = deadline - juce::Time::getMillisecondCounterHiRes();
-        if (left <= 0.0)
-            break;
-        const int ready = socket.waitUntilReady (true, juce::jmax (1, (int) std::ceil (left)));
-        if (ready < 0)
-            juce::Thread::sleep (1);
-        if (ready != 1)
-            continue;
-
-        juce::String sender;
-        int senderPort = 0;
-        const int got = socket.read (buffer, maxReply, false, sender, senderPort);
-        wing::osc::Message reply;
-        if (got <= 0 || ! wing::osc::decode (buffer, (size_t) got, reply))
-            continue;
-
-        wing::Console console;
-        if (! parseXinfoReply (reply, sender, console))
-            continue;
-
-        const bool known = std::any_of (found.begin(), found.end(), [&] (const wing::Console& c) { return c.ip == console.ip; });
-        if (! known)
-            found.push_back (console);
-    }
+                                 const bool known = std::any_of (found.begin(), found.end(), [&] (const wing::Console& c) { return c.ip == console.ip; });
+                                 if (! known)
+                                     found.push_back (console);
+                             });
     return found;
 }
 } // namespace cindral::x32
