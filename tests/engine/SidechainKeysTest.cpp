@@ -297,3 +297,63 @@ TEST_F (KeyRig, ListenersAreListedOncePerSlotAndKeysAreForgotten)
     EXPECT_TRUE (ducker->keys.empty());
     EXPECT_TRUE (engine.keyListenersOf (keysource::forChannel (5)).empty());
 }
+
+TEST (SidechainKeys, AChannelKeysARealSidechainCompressorOnABus)
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int block = 256;
+    constexpr int blocks = 56;     // about 300 ms: the compressor has long settled
+    constexpr int measured = 10;   // the last 50 ms
+
+    // The bus's level on device output 2 while channel 1 keys its compressor at `keyLevel`.
+    auto busLevelWithKeyAt = [] (float keyLevel)
+    {
+        AudioEngine engine;
+        engine.sandboxThirdParty = false;
+        engine.prepare (sampleRate, block, 2, 3);
+        engine.setChannelCount (2);
+        const int bus = engine.addAuxBus ("Ducked", false, true);
+        engine.auxBus (bus)->outLeft = 2;
+        engine.channels[0]->sends[(size_t) bus] = 0.0f;
+
+        juce::String error;
+        const int chain = chainid::forAuxBus (bus);
+        EXPECT_TRUE (engine.addPlugin (chain, engine_test::describe (testing_support::lv2::lspSidechainCompressorMono),
+                                       -1, error)) << error;
+        auto* slot = engine.chainFor (chain)->getSlot (0);
+        if (slot == nullptr || slot->plugin == nullptr)
+            return -1.0f;
+        engine.setKeys (chain, 0, { keysource::forChannel (1) });
+        EXPECT_EQ (slot->sidechainChannels, 1) << "its mono sidechain input is on";
+
+        // After the key: turning the sidechain input on prepares the plug-in
+        // afresh, and the LV2 host drops settings no block has carried yet.
+        engine_test::setParameter (*slot->plugin, "Sidechain type", 1.0f);    // External
+        engine_test::setParameter (*slot->plugin, "Attack threshold", 0.1f);  // about -20 dB
+        engine_test::setParameter (*slot->plugin, "Ratio", 0.25f);            // about 26:1
+
+        juce::AudioBuffer<float> in (2, block), out (3, block);
+        float level = 0.0f;
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int i = 0; i < block; ++i)
+            {
+                const auto t = (double) (b * block + i) / sampleRate;
+                in.setSample (0, i, 0.25f * (float) std::sin (juce::MathConstants<double>::twoPi * 440.0 * t));
+                in.setSample (1, i, keyLevel * (float) std::sin (juce::MathConstants<double>::twoPi * 97.0 * t));
+            }
+            out.clear();
+            engine.audioDeviceIOCallbackWithContext (in.getArrayOfReadPointers(), 2, out.getArrayOfWritePointers(), 3,
+                                                     block, {});
+            if (b >= blocks - measured)
+                level = juce::jmax (level, out.getMagnitude (2, 0, block));
+        }
+        return level;
+    };
+
+    const float open = busLevelWithKeyAt (0.0f);
+    const float ducked = busLevelWithKeyAt (0.9f);
+    EXPECT_NEAR (open, 0.25f, 0.03f) << "a silent key leaves the bus alone";
+    EXPECT_LT (ducked, open * 0.5f) << "a loud key pulls the bus down";
+    EXPECT_GT (ducked, 0.0f) << "compressed, not cut";
+}
