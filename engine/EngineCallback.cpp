@@ -76,6 +76,61 @@ void addRamped (float* dest, const float* source, juce::SmoothedValue<float>& ra
         dest[i] += source[i] * ramp.getNextValue();
 }
 
+/** left += a x ga and right += b x gb in one pass over the sources. */
+void addPair (float* __restrict left, float* __restrict right, const float* a, const float* b,
+              float ga, float gb, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        left[i] += a[i] * ga;
+        right[i] += b[i] * gb;
+    }
+}
+
+/** dest += a x ga, then += b x gb, in one pass. */
+void addBoth (float* __restrict dest, const float* a, const float* b, float ga, float gb, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        dest[i] = (dest[i] + a[i] * ga) + b[i] * gb;
+}
+
+/** Both ramps at rest on non-zero gains: one steady pass can feed both sides. */
+bool steadyPair (const juce::SmoothedValue<float>& a, const juce::SmoothedValue<float>& b) noexcept
+{
+    return ! a.isSmoothing() && ! b.isSmoothing() && a.getCurrentValue() != 0.0f && b.getCurrentValue() != 0.0f;
+}
+
+/** left += a x rampA and right += b x rampB, in one pass while both ramps rest. */
+void addRampedPair (float* left, float* right, const float* a, const float* b,
+                    juce::SmoothedValue<float>& rampA, juce::SmoothedValue<float>& rampB, int n) noexcept
+{
+    if (steadyPair (rampA, rampB))
+    {
+        addPair (left, right, a, b, rampA.getCurrentValue(), rampB.getCurrentValue(), n);
+        return;
+    }
+    addRamped (left, a, rampA, n);
+    addRamped (right, b, rampB, n);
+}
+
+/** Copies n samples into a ring at p, wrapping; a null source writes silence. */
+void writeRing (float* ring, int size, int p, const float* source, int n) noexcept
+{
+    const int first = juce::jmin (n, size - p);
+    copyOrClear (ring + p, source, first);
+    if (n > first)
+        copyOrClear (ring, source != nullptr ? source + first : nullptr, n - first);
+}
+
+/** Reads n samples from a ring starting at p, wrapping. */
+void readRing (float* dest, const float* ring, int size, int p, int n) noexcept
+{
+    const int first = juce::jmin (n, size - p);
+    FVO::copy (dest, ring + p, first);
+    if (n > first)
+        FVO::copy (dest + first, ring, n - first);
+}
+
 void silence (juce::SmoothedValue<float>& ramp) noexcept
 {
     ramp.setCurrentAndTargetValue (0.0f);
@@ -153,20 +208,23 @@ static void processChannel (AudioEngine& engine, Channel& ch, const SubBlock& sb
         float* lineL = ch.delayLeft.data();
         float* lineR = ch.delayRight.data();
         int p = ch.delayWritePos;
-        for (int i = 0; i < m; ++i)
+
+        // Written before it is read, in runs short enough (size - d) that no
+        // read lands where a later sample of the same run is written.
+        const int run = d > 0 ? size - d : m;
+        for (int done = 0; done < m; done += run)
         {
-            lineL[p] = L[i];
-            lineR[p] = twoSided ? R[i] : 0.0f;
+            const int k = juce::jmin (run, m - done);
+            writeRing (lineL, size, p, L + done, k);
+            writeRing (lineR, size, p, twoSided ? R + done : nullptr, k);
             if (d > 0)
             {
-                int readAt = p - d;
-                if (readAt < 0)
-                    readAt += size;
-                L[i] = lineL[readAt];
+                const int readAt = p - d < 0 ? p - d + size : p - d;
+                readRing (L + done, lineL, size, readAt, k);
                 if (twoSided)
-                    R[i] = lineR[readAt];
+                    readRing (R + done, lineR, size, readAt, k);
             }
-            p = p + 1 == size ? 0 : p + 1;
+            p = (p + k) % size;
         }
         ch.delayWritePos = p;
     }
@@ -200,7 +258,7 @@ static void processChannel (AudioEngine& engine, Channel& ch, const SubBlock& sb
 
     // Meters
     const float peakL = peakOf (L, m);
-    const float peakR = peakOf (R, m);
+    const float peakR = twoSided ? peakOf (R, m) : peakL;  // otherwise R is a copy of L
     raisePeak (ch.peakLeft, peakL);
     raisePeak (ch.peakRight, peakR);
     raisePeak (ch.peak, juce::jmax (peakL, peakR));
@@ -271,8 +329,7 @@ static void processChannel (AudioEngine& engine, Channel& ch, const SubBlock& sb
 
         ch.mainGainLeft.setTargetValue (panL * f * gain);
         ch.mainGainRight.setTargetValue (panR * f * gain);
-        addRamped (targetL, L, ch.mainGainLeft, m);
-        addRamped (targetR, R, ch.mainGainRight, m);
+        addRampedPair (targetL, targetR, L, R, ch.mainGainLeft, ch.mainGainRight, m);
 
         ch.mainLevel = fed ? juce::jmax (peakL, peakR) * fader : 0.0f;
     }
@@ -300,8 +357,7 @@ static void processChannel (AudioEngine& engine, Channel& ch, const SubBlock& sb
             right.setTargetValue (panR * s);
             if (atRest (left) && atRest (right))
                 continue;
-            addRamped (bus.left, L, left, m);
-            addRamped (bus.right, R, right, m);
+            addRampedPair (bus.left, bus.right, L, R, left, right, m);
         }
         else if (twoSided)
         {
@@ -309,6 +365,11 @@ static void processChannel (AudioEngine& engine, Channel& ch, const SubBlock& sb
             right.setTargetValue (s * 0.5f);
             if (atRest (left) && atRest (right))
                 continue;
+            if (steadyPair (left, right))
+            {
+                addBoth (bus.left, L, R, left.getCurrentValue(), right.getCurrentValue(), m);
+                continue;
+            }
             addRamped (bus.left, L, left, m);
             addRamped (bus.left, R, right, m);
         }
@@ -362,6 +423,13 @@ static void processChannel (AudioEngine& engine, Channel& ch, const SubBlock& sb
         }
         else if (twoSided)
         {
+            if (! ch.directGain.isSmoothing())
+            {
+                const float g = ch.directGain.getCurrentValue();
+                for (int i = 0; i < m; ++i)
+                    outL[i] += (L[i] + R[i]) * 0.5f * g;
+                return;
+            }
             for (int i = 0; i < m; ++i)
                 outL[i] += (L[i] + R[i]) * 0.5f * ch.directGain.getNextValue();
         }
