@@ -3,6 +3,8 @@
 // against one called directly, at 128 samples.
 
 #include "engine/InsertChain.h"
+#include "tests/common/PluginSupport.h"
+#include "tests/common/TestSupport.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -13,24 +15,9 @@ namespace
 constexpr int blockSize = 128;
 constexpr int pluginCount = 10;
 
-juce::File testPlugin()
-{
-    return juce::File (PONDERA_BUILD_DIR)
-        .getChildFile ("tools/testplugin/pondera_testplugin_artefacts/Release/VST3/Pondera Test Plugin.vst3");
-}
-
 std::unique_ptr<juce::AudioPluginInstance> loadGain()
 {
-    juce::AudioPluginFormatManager formats;
-    formats.addDefaultFormats();
-    juce::OwnedArray<juce::PluginDescription> found;
-    for (auto* format : formats.getFormats())
-        if (format->fileMightContainThisPluginType (testPlugin().getFullPathName()))
-            format->findAllTypesForFile (found, testPlugin().getFullPathName());
-    if (found.isEmpty())
-        return {};
-    juce::String error;
-    return formats.createPluginInstance (*found[0], 48000.0, blockSize, error);
+    return testing_support::loadPlugin (testing_support::testPluginBundle().getFullPathName(), 48000.0, blockSize);
 }
 
 struct Fixture

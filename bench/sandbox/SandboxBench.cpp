@@ -8,6 +8,8 @@
 #include "platform/Clock.h"
 #include "sandbox/SandboxChild.h"
 #include "sandbox/SandboxLoader.h"
+#include "tests/common/PluginSupport.h"
+#include "tests/common/TestSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,20 +24,9 @@ namespace
 constexpr int blocksPerRun = 10000;
 const char* const referenceArgument = "--handoff-reference";
 
-juce::File testPluginBundle()
-{
-    return juce::File (PONDERA_BUILD_DIR).getChildFile ("tools/testplugin/pondera_testplugin_artefacts/Release/VST3/Pondera Test Plugin.vst3");
-}
-
 juce::PluginDescription testPlugin()
 {
-    juce::AudioPluginFormatManager formats;
-    formats.addDefaultFormats();
-    juce::OwnedArray<juce::PluginDescription> found;
-    for (auto* format : formats.getFormats())
-        if (format->getName() == "VST3")
-            format->findAllTypesForFile (found, testPluginBundle().getFullPathName());
-    return found.isEmpty() ? juce::PluginDescription() : *found[0];
+    return testing_support::describePlugin (testing_support::testPluginBundle().getFullPathName());
 }
 
 struct Timings

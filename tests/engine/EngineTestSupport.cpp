@@ -1,5 +1,6 @@
 #include "tests/engine/EngineTestSupport.h"
 
+#include "tests/common/PluginSupport.h"
 #include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -8,33 +9,17 @@ namespace engine_test
 {
 std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::String& fileOrIdentifier)
 {
-    juce::AudioPluginFormatManager formats;
-    formats.addDefaultFormats();
-
-    juce::OwnedArray<juce::PluginDescription> found;
-    for (auto* format : formats.getFormats())
-        if (format->fileMightContainThisPluginType (fileOrIdentifier))
-            format->findAllTypesForFile (found, fileOrIdentifier);
-    if (found.isEmpty())
-        return {};
-
     juce::String error;
-    auto instance = formats.createPluginInstance (*found[0], 48000.0, 512, error);
+    auto instance = testing_support::loadPlugin (fileOrIdentifier, 48000.0, 512, &error);
     EXPECT_TRUE (error.isEmpty()) << error;
     return instance;
 }
 
 juce::PluginDescription describe (const juce::String& fileOrIdentifier)
 {
-    juce::AudioPluginFormatManager formats;
-    formats.addDefaultFormats();
-
-    juce::OwnedArray<juce::PluginDescription> found;
-    for (auto* format : formats.getFormats())
-        if (format->fileMightContainThisPluginType (fileOrIdentifier))
-            format->findAllTypesForFile (found, fileOrIdentifier);
-    EXPECT_FALSE (found.isEmpty()) << fileOrIdentifier;
-    return found.isEmpty() ? juce::PluginDescription() : *found[0];
+    const auto description = testing_support::describePlugin (fileOrIdentifier);
+    EXPECT_TRUE (description.name.isNotEmpty()) << fileOrIdentifier;
+    return description;
 }
 
 std::unique_ptr<cindral::InsertSlot> slotWith (const juce::String& fileOrIdentifier)
@@ -54,13 +39,8 @@ std::unique_ptr<cindral::InsertSlot> testPluginSlot()
 
 void setParameter (juce::AudioProcessor& plugin, const juce::String& name, float normalised)
 {
-    for (auto* p : plugin.getParameters())
-        if (p->getName (64) == name)
-        {
-            p->setValue (normalised);
-            return;
-        }
-    ADD_FAILURE() << "no parameter " << name;
+    if (! testing_support::setParameter (plugin, name, normalised))
+        ADD_FAILURE() << "no parameter " << name;
 }
 
 void setMode (juce::AudioProcessor& plugin, int mode)

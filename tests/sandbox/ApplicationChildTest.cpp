@@ -13,7 +13,7 @@ TEST_F (SandboxTest, TheApplicationServesAsAWorkerAndEndsWithItsHost)
 {
     SandboxProcess::setWorkerExecutable (juce::File (PONDERA_APP_PATH));
     juce::String error;
-    auto plugin = createSandboxedPlugin (describe (testing_support::lv2::x42Delay), 48000.0, 256, 1, error);
+    auto plugin = createSandboxedPlugin (describePlugin (testing_support::lv2::x42Delay), 48000.0, 256, 1, error);
     ASSERT_NE (plugin, nullptr) << error;
     EXPECT_FALSE (cindral::controls::list (*plugin).empty());
 

@@ -62,10 +62,8 @@ std::unique_ptr<juce::AudioPluginInstance> testPluginHere()
 
 int indexOf (juce::AudioProcessor& processor, const juce::String& name)
 {
-    for (auto* p : processor.getParameters())
-        if (p->getName (64) == name)
-            return p->getParameterIndex();
-    return -1;
+    auto* parameter = testing_support::findParameter (processor, name);
+    return parameter != nullptr ? parameter->getParameterIndex() : -1;
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sandbox/SandboxProcess.h"
+#include "tests/common/PluginSupport.h"
 #include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -11,24 +12,9 @@
 
 namespace sandbox_testing
 {
-/** The description of the first plug-in in a file or LV2 URI, found in this process. */
-inline juce::PluginDescription describe (const juce::String& fileOrIdentifier)
-{
-    juce::AudioPluginFormatManager formats;
-    formats.addDefaultFormats();
-    for (auto* format : formats.getFormats())
-    {
-        if (! format->fileMightContainThisPluginType (fileOrIdentifier))
-            continue;
-        juce::OwnedArray<juce::PluginDescription> found;
-        format->findAllTypesForFile (found, fileOrIdentifier);
-        if (! found.isEmpty())
-            return *found[0];
-    }
-    return {};
-}
+using testing_support::describePlugin;
 
-inline juce::PluginDescription testPlugin() { return describe (testing_support::testPluginBundle().getFullPathName()); }
+inline juce::PluginDescription testPlugin() { return describePlugin (testing_support::testPluginBundle().getFullPathName()); }
 
 /** Sets an environment variable for the workers started while it lives. */
 struct ScopedEnv

@@ -117,7 +117,7 @@ TEST_F (Sandboxed, ProcessesLikeTheSamePluginInThisProcess)
     struct Case { juce::PluginDescription description; int channels; };
     const Case cases[] = {
         { testPlugin(), 2 },
-        { describe (testing_support::lv2::lspCompressorMono), 1 },
+        { describePlugin (testing_support::lv2::lspCompressorMono), 1 },
     };
     for (auto& c : cases)
     {
@@ -252,7 +252,7 @@ TEST_F (Sandboxed, ACrashOrAHangFailsThePluginAndTheAudioPassesDry)
 
 TEST_F (Sandboxed, NothingIsLeftBehindAfterTheProxyGoes)
 {
-    auto plugin = load (describe (testing_support::lv2::x42Delay), 1);
+    auto plugin = load (describePlugin (testing_support::lv2::x42Delay), 1);
     ASSERT_NE (plugin, nullptr);
     const auto file = plugin->getSharedBlockFile();
     const auto token = file.getFileNameWithoutExtension().fromFirstOccurrenceOf ("cindral-", false, false);
@@ -262,7 +262,7 @@ TEST_F (Sandboxed, NothingIsLeftBehindAfterTheProxyGoes)
     const juce::File semaphore ("/dev/shm/sem.cd" + token);
     EXPECT_TRUE (semaphore.exists());
 
-    auto other = load (describe (testing_support::lv2::x42Delay), 1);
+    auto other = load (describePlugin (testing_support::lv2::x42Delay), 1);
     ASSERT_NE (other, nullptr);
     EXPECT_NE (other->getSharedBlockFile(), file) << "every plug-in gets its own block";
 

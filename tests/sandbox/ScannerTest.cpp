@@ -50,7 +50,7 @@ TEST_F (Scanner, OneWorkerExaminesFileAfterFileUntilTheScanEnds)
     const juce::String expected[] = { testPluginPath(), testing_support::lv2::x42Delay, testing_support::lv2::lspCompressorMono };
     for (int i = 0; i < 3; ++i)
     {
-        const auto here = describe (expected[i]);
+        const auto here = describePlugin (expected[i]);
         EXPECT_TRUE (found[i]->isDuplicateOf (here)) << found[i]->name;
         EXPECT_EQ (found[i]->name, here.name);
         EXPECT_EQ (found[i]->manufacturerName, here.manufacturerName);

@@ -1,6 +1,7 @@
 // The project's own misbehaving VST3 and a real Debian LV2 plug-in, each
 // loaded through JUCE's hosts and made to process a block.
 
+#include "tests/common/PluginSupport.h"
 #include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -10,44 +11,25 @@ namespace
 {
 using namespace testing_support;
 
-std::unique_ptr<juce::AudioPluginInstance> loadFirst (juce::AudioPluginFormatManager& formats,
-                                                      const juce::String& fileOrIdentifier,
+std::unique_ptr<juce::AudioPluginInstance> loadFirst (const juce::String& fileOrIdentifier,
                                                       juce::PluginDescription* descriptionOut = nullptr)
 {
-    juce::OwnedArray<juce::PluginDescription> found;
-    for (auto* format : formats.getFormats())
-        if (format->fileMightContainThisPluginType (fileOrIdentifier))
-            format->findAllTypesForFile (found, fileOrIdentifier);
-
-    if (found.isEmpty())
-        return {};
-
     if (descriptionOut != nullptr)
-        *descriptionOut = *found[0];
+        *descriptionOut = describePlugin (fileOrIdentifier);
 
     juce::String error;
-    auto instance = formats.createPluginInstance (*found[0], 48000.0, 128, error);
+    auto instance = loadPlugin (fileOrIdentifier, 48000.0, 128, &error);
     EXPECT_TRUE (error.isEmpty()) << error;
     return instance;
 }
 
 void setParameter (juce::AudioPluginInstance& plugin, const juce::String& name, float normalised)
 {
-    for (auto* p : plugin.getParameters())
-        if (p->getName (64) == name)
-        {
-            p->setValue (normalised);
-            return;
-        }
-    FAIL() << "no parameter " << name;
+    if (! testing_support::setParameter (plugin, name, normalised))
+        FAIL() << "no parameter " << name;
 }
 
-class TestPluginHosting : public ::testing::Test
-{
-protected:
-    void SetUp() override { formats.addDefaultFormats(); }
-    juce::AudioPluginFormatManager formats;
-};
+class TestPluginHosting : public ::testing::Test {};
 } // namespace
 
 TEST_F (TestPluginHosting, TestPluginsAreFoundWithTheirMakers)
@@ -58,7 +40,7 @@ TEST_F (TestPluginHosting, TestPluginsAreFoundWithTheirMakers)
     {
         ASSERT_TRUE (c.bundle.isDirectory()) << c.bundle.getFullPathName();
         juce::PluginDescription description;
-        auto plugin = loadFirst (formats, c.bundle.getFullPathName(), &description);
+        auto plugin = loadFirst (c.bundle.getFullPathName(), &description);
         ASSERT_NE (plugin, nullptr);
         EXPECT_EQ (description.name, c.name);
         EXPECT_EQ (description.manufacturerName, c.maker);
@@ -70,7 +52,7 @@ TEST_F (TestPluginHosting, TestPluginsAreFoundWithTheirMakers)
 
 TEST_F (TestPluginHosting, TestPluginAppliesGainAndMisbehavesOnCommand)
 {
-    auto plugin = loadFirst (formats, testPluginBundle().getFullPathName());
+    auto plugin = loadFirst (testPluginBundle().getFullPathName());
     ASSERT_NE (plugin, nullptr);
 
     // Gain range -60..12 dB: -6 dB sits at 54/72 of it.
@@ -98,7 +80,7 @@ TEST_F (TestPluginHosting, TestPluginAppliesGainAndMisbehavesOnCommand)
 
 TEST_F (TestPluginHosting, TestPluginReportsAndAppliesItsLatency)
 {
-    auto plugin = loadFirst (formats, testPluginBundle().getFullPathName());
+    auto plugin = loadFirst (testPluginBundle().getFullPathName());
     ASSERT_NE (plugin, nullptr);
 
     setParameter (*plugin, "Latency", 100.0f / 20000.0f);
@@ -120,7 +102,7 @@ TEST_F (TestPluginHosting, TestPluginReportsAndAppliesItsLatency)
 TEST_F (TestPluginHosting, ChannelCountComesFromTheEnvironmentBeforeLoading)
 {
     setenv ("PONDERA_TEST_PLUGIN_CHANNELS", "18", 1);
-    auto plugin = loadFirst (formats, testPluginBundle().getFullPathName());
+    auto plugin = loadFirst (testPluginBundle().getFullPathName());
     unsetenv ("PONDERA_TEST_PLUGIN_CHANNELS");
     ASSERT_NE (plugin, nullptr);
     EXPECT_EQ (plugin->getMainBusNumInputChannels(), 18);
@@ -130,7 +112,7 @@ TEST_F (TestPluginHosting, ChannelCountComesFromTheEnvironmentBeforeLoading)
 TEST_F (TestPluginHosting, DebianLv2DelayLineLoadsAndProcesses)
 {
     juce::PluginDescription description;
-    auto plugin = loadFirst (formats, lv2::x42Delay, &description);
+    auto plugin = loadFirst (lv2::x42Delay, &description);
     ASSERT_NE (plugin, nullptr) << "x42-plugins installed?";
     EXPECT_EQ (description.pluginFormatName, "LV2");
     EXPECT_EQ (description.fileOrIdentifier, lv2::x42Delay);
