@@ -136,7 +136,8 @@ void SceneManager::recall (int index)
 
     halvo::telemetry::Session::get().count ("scene_recall");
     finishFade();
-    // A running recording gets a marker here once the recorder joins the engine.
+    // The take shows where each song or part began; nothing while not recording.
+    engine.recording.addMarker (scene->name.toStdString());
 
     // A fade time can arrive from a file; it is held to what setFadeTime allows.
     const double fadeSeconds = safe::clamped (scene->fade, 0.0, maxFadeSeconds, 0.0);

@@ -1,11 +1,14 @@
 #include "model/SceneManager.h"
 
 #include "engine/AudioEngine.h"
+#include "tests/common/TestSupport.h"
 #include "tests/model/ModelTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -364,4 +367,31 @@ TEST_F (SceneTest, CaptureHoldsChannelsInUseOnly)
     EXPECT_EQ (shape.joinIntoString (" "), "Main Bus4 Ch0 Ch1 Ch2 Ch4 Ch5 Ch6 Ch7");
     EXPECT_EQ (mix.getChild (2)["sends"].toString(), "-60.00,-60.00,-60.00,-60.00,-60.00,-60.00,-60.00,-60.00");
     EXPECT_EQ ((int) mix["crowdMode"], 1);
+}
+
+TEST_F (SceneTest, EveryRecallMarksARunningRecordingWithTheSceneName)
+{
+    addLevelScene (-10.0f, "Verse");
+    addLevelScene (-20.0f, juce::CharPointer_UTF8 ("Ch\xc5\x93ur \xe2\x80\x93 fin"));
+    scenes.recall (0);
+    EXPECT_TRUE (engine.recording.markers.empty()) << "nothing is recording";
+
+    const auto take = testing_support::makeTempFolder ("scene-markers").getChildFile ("Take");
+    std::string error;
+    ASSERT_TRUE (engine.recording.start (take.getFullPathName().toStdString(), 48000.0, "Show",
+                                         { { 0, "Vox", "" } }, error)) << error;
+
+    scenes.go();
+    scenes.recall (7);   // no such scene: no marker
+    scenes.back();
+    scenes.recall (0);   // the scene already current still marks
+
+    std::vector<std::string> names;
+    for (const auto& m : engine.recording.markers)
+        names.push_back (m.name);
+    EXPECT_EQ (names, (std::vector<std::string> { "Ch\xc5\x93ur \xe2\x80\x93 fin", "Verse", "Verse" }));
+    EXPECT_TRUE (take.getChildFile ("Markers.csv").loadFileAsString().contains (
+        juce::CharPointer_UTF8 ("Ch\xc5\x93ur \xe2\x80\x93 fin")));
+
+    engine.recording.stop();
 }
