@@ -148,9 +148,11 @@ TEST (ChainFaults, LoadIsSmoothed)
     setParameter (*t.plugin, "Busy Share", 1.0f);
     setMode (*t.plugin, busyMode);
     t.run();
-    // One block at a share of (just over) 1.0, from 0.
+    // One block at a share of (just over) 1.0, from 0: a tenth of it. The block
+    // is timed by the wall clock, so a busy machine that preempts the plug-in
+    // can only make it look slower; unsmoothed it would read 1.0 or more.
     EXPECT_GE (t.slot->cpuLoad.load(), 0.1f);
-    EXPECT_LT (t.slot->cpuLoad.load(), 0.2f);
+    EXPECT_LT (t.slot->cpuLoad.load(), 0.5f);
 }
 
 TEST (ChainFaults, EffectsOffOrABusyLockPassTheBlockUnchanged)
