@@ -13,8 +13,8 @@ juce::StringArray numberedNames (const juce::String& prefix, int count)
     return names;
 }
 
-TestAudioDevice::TestAudioDevice (const TestDeviceSpec& s, const juce::String& typeName)
-    : juce::AudioIODevice (s.name, typeName), spec (s)
+TestAudioDevice::TestAudioDevice (const TestDeviceDescription& s, const juce::String& typeName)
+    : juce::AudioIODevice (s.name, typeName), described (s)
 {
 }
 
@@ -27,9 +27,9 @@ juce::String TestAudioDevice::open (const juce::BigInteger& inputs, const juce::
 {
     ++openCount;
     activeInputs = inputs;
-    activeInputs.setRange (spec.inputNames.size(), juce::jmax (0, inputs.getHighestBit() + 1), false);
+    activeInputs.setRange (described.inputNames.size(), juce::jmax (0, inputs.getHighestBit() + 1), false);
     activeOutputs = outputs;
-    activeOutputs.setRange (spec.outputNames.size(), juce::jmax (0, outputs.getHighestBit() + 1), false);
+    activeOutputs.setRange (described.outputNames.size(), juce::jmax (0, outputs.getHighestBit() + 1), false);
     opened = true;
     return {};
 }
@@ -70,23 +70,23 @@ bool TestAudioDevice::processBlock (const juce::AudioBuffer<float>& inputs, juce
 //==============================================================================
 TestAudioDeviceType::TestAudioDeviceType() : juce::AudioIODeviceType (typeName) {}
 
-void TestAudioDeviceType::addDevice (const TestDeviceSpec& spec)
+void TestAudioDeviceType::addDevice (const TestDeviceDescription& described)
 {
     for (auto& d : devices)
-        if (d.name == spec.name)
+        if (d.name == described.name)
         {
-            d = spec;
+            d = described;
             callDeviceChangeListeners();
             return;
         }
-    devices.push_back (spec);
+    devices.push_back (described);
     callDeviceChangeListeners();
 }
 
 void TestAudioDeviceType::removeDevice (const juce::String& name)
 {
     devices.erase (std::remove_if (devices.begin(), devices.end(),
-                                   [&] (const TestDeviceSpec& d) { return d.name == name; }),
+                                   [&] (const TestDeviceDescription& d) { return d.name == name; }),
                    devices.end());
     callDeviceChangeListeners();
 }
@@ -126,16 +126,16 @@ TestAudioDeviceType& testDeviceTypeOf (juce::AudioDeviceManager& manager)
     return type;
 }
 
-juce::String openTestDevice (juce::AudioDeviceManager& manager, const TestDeviceSpec& spec,
+juce::String openTestDevice (juce::AudioDeviceManager& manager, const TestDeviceDescription& described,
                              const juce::BigInteger& activeInputs, const juce::BigInteger& activeOutputs)
 {
-    testDeviceTypeOf (manager).addDevice (spec);
+    testDeviceTypeOf (manager).addDevice (described);
     manager.setCurrentAudioDeviceType (TestAudioDeviceType::typeName, true);
 
     auto setup = manager.getAudioDeviceSetup();
-    setup.inputDeviceName = setup.outputDeviceName = spec.name;
-    setup.sampleRate = spec.sampleRate;
-    setup.bufferSize = spec.bufferSize;
+    setup.inputDeviceName = setup.outputDeviceName = described.name;
+    setup.sampleRate = described.sampleRate;
+    setup.bufferSize = described.bufferSize;
     setup.useDefaultInputChannels = setup.useDefaultOutputChannels = false;
     setup.inputChannels = activeInputs;
     setup.outputChannels = activeOutputs;

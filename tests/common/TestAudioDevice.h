@@ -7,7 +7,7 @@
 namespace testing_support
 {
 /** What one test audio device offers. */
-struct TestDeviceSpec
+struct TestDeviceDescription
 {
     juce::String name;
     juce::StringArray inputNames;      ///< one name per device input channel
@@ -25,14 +25,14 @@ juce::StringArray numberedNames (const juce::String& prefix, int count);
 class TestAudioDevice : public juce::AudioIODevice
 {
 public:
-    TestAudioDevice (const TestDeviceSpec& spec, const juce::String& typeName);
+    TestAudioDevice (const TestDeviceDescription& described, const juce::String& typeName);
     ~TestAudioDevice() override;
 
-    juce::StringArray getOutputChannelNames() override { return spec.outputNames; }
-    juce::StringArray getInputChannelNames() override { return spec.inputNames; }
-    juce::Array<double> getAvailableSampleRates() override { return { spec.sampleRate }; }
-    juce::Array<int> getAvailableBufferSizes() override { return { spec.bufferSize }; }
-    int getDefaultBufferSize() override { return spec.bufferSize; }
+    juce::StringArray getOutputChannelNames() override { return described.outputNames; }
+    juce::StringArray getInputChannelNames() override { return described.inputNames; }
+    juce::Array<double> getAvailableSampleRates() override { return { described.sampleRate }; }
+    juce::Array<int> getAvailableBufferSizes() override { return { described.bufferSize }; }
+    int getDefaultBufferSize() override { return described.bufferSize; }
     juce::String open (const juce::BigInteger& inputs, const juce::BigInteger& outputs, double, int) override;
     void close() override;
     bool isOpen() override { return opened; }
@@ -40,8 +40,8 @@ public:
     void stop() override;
     bool isPlaying() override { return callback != nullptr; }
     juce::String getLastError() override { return {}; }
-    int getCurrentBufferSizeSamples() override { return spec.bufferSize; }
-    double getCurrentSampleRate() override { return spec.sampleRate; }
+    int getCurrentBufferSizeSamples() override { return described.bufferSize; }
+    double getCurrentSampleRate() override { return described.sampleRate; }
     int getCurrentBitDepth() override { return 32; }
     juce::BigInteger getActiveOutputChannels() const override { return activeOutputs; }
     juce::BigInteger getActiveInputChannels() const override { return activeInputs; }
@@ -57,7 +57,7 @@ public:
     int openCount = 0;
 
 private:
-    TestDeviceSpec spec;
+    TestDeviceDescription described;
     bool opened = false;
     juce::BigInteger activeInputs, activeOutputs;
     juce::AudioIODeviceCallback* callback = nullptr;
@@ -73,7 +73,7 @@ public:
     TestAudioDeviceType();
 
     /** Adds (or replaces) a device and tells the device manager the list changed. */
-    void addDevice (const TestDeviceSpec& spec);
+    void addDevice (const TestDeviceDescription& described);
 
     /** Removes a device by name and tells the device manager the list changed. */
     void removeDevice (const juce::String& name);
@@ -86,7 +86,7 @@ public:
     juce::AudioIODevice* createDevice (const juce::String& outputName, const juce::String& inputName) override;
 
 private:
-    std::vector<TestDeviceSpec> devices;
+    std::vector<TestDeviceDescription> devices;
 };
 
 /** Registers a TestAudioDeviceType with the manager (once) and returns it. */
@@ -94,7 +94,7 @@ TestAudioDeviceType& testDeviceTypeOf (juce::AudioDeviceManager& manager);
 
 /** Adds a device to the manager's test type and opens it with the given active
     channels (bit sets over the device's channels). Returns the error, or empty. */
-juce::String openTestDevice (juce::AudioDeviceManager& manager, const TestDeviceSpec& spec,
+juce::String openTestDevice (juce::AudioDeviceManager& manager, const TestDeviceDescription& described,
                              const juce::BigInteger& activeInputs, const juce::BigInteger& activeOutputs);
 
 /** The manager's current device when it is a test device, else null. */

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 using namespace cindral;
-using testing_support::TestDeviceSpec;
+using testing_support::TestDeviceDescription;
 
 namespace
 {
@@ -41,9 +41,9 @@ TEST (DeviceChannels, WithoutADeviceNumbersArePositionsPlusOne)
 TEST (DeviceChannels, PositionsSkipInactiveDeviceChannels)
 {
     AudioEngine engine;
-    TestDeviceSpec spec { "Stage Box", testing_support::numberedNames ("In ", 12),
+    TestDeviceDescription described { "Stage Box", testing_support::numberedNames ("In ", 12),
                           testing_support::numberedNames ("Out ", 8) };
-    ASSERT_EQ (testing_support::openTestDevice (engine.deviceManager, spec, range (4, 12), bits ({ 0, 2 })), "");
+    ASSERT_EQ (testing_support::openTestDevice (engine.deviceManager, described, range (4, 12), bits ({ 0, 2 })), "");
     auto* device = engine.deviceManager.getCurrentAudioDevice();
     ASSERT_NE (device, nullptr);
     engine.audioDeviceAboutToStart (device);
@@ -63,8 +63,8 @@ TEST (DeviceChannels, PositionsSkipInactiveDeviceChannels)
 TEST (DeviceChannels, DeviceNamesAreAddedOnlyWhenTheySayMore)
 {
     AudioEngine engine;
-    TestDeviceSpec spec { "Desk", { "Kick In", "input 2", "3", "   ", " Snare " }, { "Main L", "Output 2" } };
-    ASSERT_EQ (testing_support::openTestDevice (engine.deviceManager, spec, range (0, 5), range (0, 2)), "");
+    TestDeviceDescription described { "Desk", { "Kick In", "input 2", "3", "   ", " Snare " }, { "Main L", "Output 2" } };
+    ASSERT_EQ (testing_support::openTestDevice (engine.deviceManager, described, range (0, 5), range (0, 2)), "");
     engine.audioDeviceAboutToStart (engine.deviceManager.getCurrentAudioDevice());
 
     EXPECT_EQ (engine.getInputNames(),
