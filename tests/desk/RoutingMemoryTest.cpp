@@ -2,6 +2,7 @@
 
 #include "desk/RoutingMemory.h"
 #include "engine/AudioEngine.h"
+#include "tests/common/ChangeCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -27,19 +28,6 @@ juce::PropertiesFile::Options settingsOptions()
     return o;
 }
 
-struct Changes : juce::ChangeListener
-{
-    explicit Changes (AudioEngine& e) : engine (e) { engine.addChangeListener (this); }
-    ~Changes() override { engine.removeChangeListener (this); }
-    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
-    int delivered()
-    {
-        engine.dispatchPendingMessages();
-        return count;
-    }
-    AudioEngine& engine;
-    int count = 0;
-};
 } // namespace
 
 TEST (RoutingSnapshot, CapturesEveryChannelAndTheMixesInUse)
@@ -134,7 +122,7 @@ TEST (RoutingSnapshot, AnythingButASnapshotChangesNothing)
     {
         AudioEngine engine;
         engine.channels[0]->input = 70;
-        Changes changes (engine);
+        testing_support::ChangeCounter changes (engine);
         restore (engine, tree, 8, 8);
         EXPECT_EQ (engine.channels[0]->input.load(), 70);
         EXPECT_EQ (changes.delivered(), 0);

@@ -2,6 +2,7 @@
 
 #include "desk/RoutingPresets.h"
 #include "engine/AudioEngine.h"
+#include "tests/common/ChangeCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -10,20 +11,6 @@ using namespace cindral::autoroute;
 
 namespace
 {
-/** Counts the engine's change messages, delivered on demand. */
-struct Changes : juce::ChangeListener
-{
-    explicit Changes (AudioEngine& e) : engine (e) { engine.addChangeListener (this); }
-    ~Changes() override { engine.removeChangeListener (this); }
-    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
-    int delivered()
-    {
-        engine.dispatchPendingMessages();
-        return count;
-    }
-    AudioEngine& engine;
-    int count = 0;
-};
 
 Bus& mix (AudioEngine& engine, int place, const juce::String& name, bool stereo, int outLeft)
 {
@@ -52,7 +39,7 @@ TEST (RouteAsInserts, ReturnsEachChannelOnItsOwnOutput)
     engine.channels[5]->toMain = true;
     engine.channels[20]->input = 3;
     engine.channels[20]->directOut = 9;
-    Changes changes (engine);
+    testing_support::ChangeCounter changes (engine);
 
     const auto r = routeAsInserts (engine, 8, 8);
     EXPECT_EQ (r.channels, 6);
@@ -184,7 +171,7 @@ TEST (FixMissing, LeavesARoutingThatFitsAlone)
     AudioEngine engine;
     engine.channels[2]->directOut = 6;
     mix (engine, 0, "Wedge", false, 6);   // shares the channel's output: left alone
-    Changes changes (engine);
+    testing_support::ChangeCounter changes (engine);
     const auto r = fixMissing (engine, 8, 8);
     EXPECT_TRUE (r.notes.isEmpty());
     EXPECT_EQ (r.summary, "Routing checked: everything points at inputs and outputs this interface has.");

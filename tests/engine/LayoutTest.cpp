@@ -1,30 +1,11 @@
 // Channels in use, stereo pairs, output widths and aux bus places.
 
 #include "engine/AudioEngine.h"
+#include "tests/common/ChangeCounter.h"
 
 #include <gtest/gtest.h>
 
 using namespace cindral;
-
-namespace
-{
-/** Counts the engine's change messages, delivered by pumping the message loop. */
-struct ChangeCounter : juce::ChangeListener
-{
-    explicit ChangeCounter (AudioEngine& e) : engine (e) { engine.addChangeListener (this); }
-    ~ChangeCounter() override { engine.removeChangeListener (this); }
-    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
-
-    int take()
-    {
-        engine.dispatchPendingMessages();
-        return std::exchange (count, 0);
-    }
-
-    AudioEngine& engine;
-    int count = 0;
-};
-} // namespace
 
 TEST (Layout, ChannelCountClampsAndZeroFollowsTheDevice)
 {
@@ -47,7 +28,7 @@ TEST (Layout, ChannelCountClampsAndZeroFollowsTheDevice)
 TEST (Layout, PairingRefusalsNameTheChannel)
 {
     AudioEngine engine;
-    ChangeCounter changes (engine);
+    testing_support::ChangeCounter changes (engine);
     juce::String error;
 
     engine.channels[127]->name = "Last";
@@ -130,7 +111,7 @@ TEST (Layout, StereoOutputMovesTheDirectOutputOntoAPair)
 TEST (Layout, OutputWidthClampsSetsTheChainAndAlwaysAnnounces)
 {
     AudioEngine engine;
-    ChangeCounter changes (engine);
+    testing_support::ChangeCounter changes (engine);
     auto& ch = *engine.channels[3];
 
     struct Case { int requested, stored, chainWidth; };

@@ -4,6 +4,7 @@
 #include "model/OutputMap.h"
 
 #include "engine/AudioEngine.h"
+#include "tests/common/ChangeCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -12,23 +13,6 @@ using outputs::Source;
 
 namespace
 {
-/** Counts the engine's change messages. */
-struct ChangeCounter : juce::ChangeListener
-{
-    explicit ChangeCounter (AudioEngine& e) : engine (e) { engine.addChangeListener (this); }
-    ~ChangeCounter() override { engine.removeChangeListener (this); }
-    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
-
-    /** Change messages arrive asynchronously: deliver the pending one first. */
-    int delivered()
-    {
-        engine.dispatchPendingMessages();
-        return count;
-    }
-
-    AudioEngine& engine;
-    int count = 0;
-};
 
 /** Main on 0/1, a stereo bus "IEM 1" on 2/3, mono channel 4 "Pastor" on 2,
     eight channels in use and eight device outputs. */
@@ -85,7 +69,7 @@ TEST_F (ExampleDesk, AnOutputListsTheBusLegThenTheChannelWithTheirNames)
 
 TEST_F (ExampleDesk, AssigningAChannelTakesOnlyTheBusLegItSharedOff)
 {
-    ChangeCounter changes (engine);
+    testing_support::ChangeCounter changes (engine);
     outputs::assign (engine, 2, { Source::channel, 4, 0 });
 
     EXPECT_EQ (engine.auxBus (0)->outLeft.load(), -1);
@@ -161,7 +145,7 @@ TEST_F (ExampleDesk, AMonoBusAskedForItsRightSideMovesItsOnlyLeg)
 
 TEST_F (ExampleDesk, NothingClearsEveryFeedOfTheOutput)
 {
-    ChangeCounter changes (engine);
+    testing_support::ChangeCounter changes (engine);
     outputs::assign (engine, 2, {});
 
     EXPECT_TRUE (outputs::on (engine, 2).isEmpty());
@@ -185,7 +169,7 @@ TEST_F (ExampleDesk, OutputsBeyondTheDeviceAreRefusedAndWithoutADeviceSixteenAre
         engine.numOutputs = c.deviceOutputs;
         pastor().directOut = 2;
 
-        ChangeCounter changes (engine);
+        testing_support::ChangeCounter changes (engine);
         outputs::assign (engine, c.output, { Source::channel, 4, 0 });
         EXPECT_EQ (pastor().directOut.load(), c.accepted ? c.output : 2);
         EXPECT_EQ (changes.delivered(), c.accepted ? 1 : 0);
