@@ -25,7 +25,12 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::String& fileO
     const auto description = describePlugin (fileOrIdentifier);
     if (description.name.isEmpty())
         return {};
+    return loadPlugin (description, sampleRate, blockSize, error);
+}
 
+std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::PluginDescription& description,
+                                                       double sampleRate, int blockSize, juce::String* error)
+{
     juce::AudioPluginFormatManager formats;
     formats.addDefaultFormats();
     juce::String reason;

@@ -18,6 +18,11 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::String& fileO
                                                        double sampleRate = 48000.0, int blockSize = 512,
                                                        juce::String* error = nullptr);
 
+/** Loads the plug-in a description names, in this process, on the message thread. */
+std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::PluginDescription& description,
+                                                       double sampleRate = 48000.0, int blockSize = 512,
+                                                       juce::String* error = nullptr);
+
 /** A plug-in's parameter by its name, or null. */
 juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& plugin, const juce::String& name);
 

@@ -8,6 +8,7 @@
 #include "model/ChainPresets.h"
 
 #include "engine/AudioEngine.h"
+#include "tests/common/PluginSupport.h"
 #include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -32,13 +33,6 @@ juce::PluginDescription installed (AudioEngine& engine, const char* uri)
     return *found[0];
 }
 
-juce::AudioProcessorParameter* parameterNamed (juce::AudioProcessor& plugin, const juce::String& name)
-{
-    for (auto* p : plugin.getParameters())
-        if (p->getName (64) == name)
-            return p;
-    return nullptr;
-}
 
 struct PresetLoading : ::testing::Test
 {
@@ -91,7 +85,7 @@ TEST_F (PresetLoading, APluginComesBackWithItsSettingsAndBypassAtTheEndOfTheChai
     // block, and preparing makes a new instance from the ports: so prepare,
     // change, then run one block before asking for the state.
     original->prepareToPlay (48000.0, 512);
-    auto* ratio = parameterNamed (*original, "Ratio");
+    auto* ratio = testing_support::findParameter (*original, "Ratio");
     ASSERT_NE (ratio, nullptr);
     const float defaultRatio = ratio->getValue();
     ratio->setValueNotifyingHost (defaultRatio < 0.5f ? 0.8f : 0.2f);
@@ -121,7 +115,7 @@ TEST_F (PresetLoading, APluginComesBackWithItsSettingsAndBypassAtTheEndOfTheChai
     ASSERT_NE (slot->plugin, nullptr);
     EXPECT_TRUE (slot->bypassed.load());
     EXPECT_EQ (slot->uid.length(), 12);
-    auto* loadedRatio = parameterNamed (*slot->plugin, "Ratio");
+    auto* loadedRatio = testing_support::findParameter (*slot->plugin, "Ratio");
     ASSERT_NE (loadedRatio, nullptr);
     EXPECT_NEAR (loadedRatio->getValue(), savedRatio, 1.0e-3f);
     EXPECT_GT (std::abs (loadedRatio->getValue() - defaultRatio), 0.1f) << "the state was applied";

@@ -1,22 +1,16 @@
 #include "tests/model/ModelTestSupport.h"
 
+#include "tests/common/PluginSupport.h"
 #include "tests/common/TestSupport.h"
 
 namespace model_test
 {
 std::unique_ptr<juce::PluginDescription> describe (const juce::String& fileOrIdentifier)
 {
-    juce::AudioPluginFormatManager formats;
-    formats.addDefaultFormats();
-
-    juce::OwnedArray<juce::PluginDescription> found;
-    for (auto* format : formats.getFormats())
-        if (format->fileMightContainThisPluginType (fileOrIdentifier))
-            format->findAllTypesForFile (found, fileOrIdentifier);
-
-    if (found.isEmpty())
+    auto description = testing_support::describePlugin (fileOrIdentifier);
+    if (description.name.isEmpty())
         return {};
-    return std::make_unique<juce::PluginDescription> (*found[0]);
+    return std::make_unique<juce::PluginDescription> (description);
 }
 
 std::unique_ptr<cindral::InsertSlot> loadedSlot (const juce::String& fileOrIdentifier)
@@ -26,12 +20,8 @@ std::unique_ptr<cindral::InsertSlot> loadedSlot (const juce::String& fileOrIdent
     if (description == nullptr)
         return slot;
 
-    juce::AudioPluginFormatManager formats;
-    formats.addDefaultFormats();
-    juce::String error;
-    auto instance = formats.createPluginInstance (*description, 48000.0, 512, error);
     slot->description = *description;
-    slot->setPlugin (std::move (instance));
+    slot->setPlugin (testing_support::loadPlugin (*description));
     return slot;
 }
 
@@ -64,21 +54,17 @@ std::unique_ptr<cindral::InsertSlot> offlineSlot (const juce::String& uid, const
 
 bool setParameter (juce::AudioProcessor& plugin, const juce::String& name, float normalised)
 {
-    for (auto* p : plugin.getParameters())
-        if (p->getName (64) == name)
-        {
-            p->setValueNotifyingHost (normalised);
-            return true;
-        }
-    return false;
+    auto* parameter = testing_support::findParameter (plugin, name);
+    if (parameter == nullptr)
+        return false;
+    parameter->setValueNotifyingHost (normalised);
+    return true;
 }
 
 float getParameter (juce::AudioProcessor& plugin, const juce::String& name)
 {
-    for (auto* p : plugin.getParameters())
-        if (p->getName (64) == name)
-            return p->getValue();
-    return -1.0f;
+    auto* parameter = testing_support::findParameter (plugin, name);
+    return parameter != nullptr ? parameter->getValue() : -1.0f;
 }
 
 void useChannels (cindral::AudioEngine& engine, int n)

@@ -4,6 +4,7 @@
 #include "sandbox/PluginControls.h"
 #include "sandbox/SandboxLoader.h"
 #include "sandbox/SandboxProcess.h"
+#include "tests/common/PluginSupport.h"
 #include "tests/common/TestSupport.h"
 #include "tests/model/ModelTestSupport.h"
 
@@ -15,10 +16,8 @@ namespace
 {
 int indexOf (juce::AudioProcessor& plugin, const juce::String& name)
 {
-    for (auto* p : plugin.getParameters())
-        if (p->getName (64) == name)
-            return p->getParameterIndex();
-    return -1;
+    auto* parameter = testing_support::findParameter (plugin, name);
+    return parameter != nullptr ? parameter->getParameterIndex() : -1;
 }
 
 /** The number a control shows, as the plug-in itself (or its worker) reports it. */
