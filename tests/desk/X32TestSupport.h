@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GTestPrinters.h"
+#include "PlanTestSupport.h"
 
 #include "desk/X32State.h"
 #include "tools/deskstandin/X32Table.h"
@@ -12,22 +13,8 @@ namespace x32test
 {
 using namespace cindral::x32;
 
-/** "path = value" for every change, in order. */
-inline juce::StringArray changeTexts (const cindral::wing::Plan& plan)
-{
-    juce::StringArray texts;
-    for (const auto& c : plan.changes)
-        texts.add (c.path + " = " + (c.value.type == 's' ? c.value.s : juce::String (c.value.i)));
-    return texts;
-}
-
-inline juce::StringArray texts (std::initializer_list<juce::String> items)
-{
-    juce::StringArray out;
-    for (const auto& item : items)
-        out.add (item);
-    return out;
-}
+using plantest::changeTexts;
+using plantest::texts;
 
 /** A desk on its factory routing: every block local, every channel on its own input. */
 inline DeskState factory() { return deskstandin::factoryX32(); }

@@ -3,6 +3,7 @@
 
 #include "engine/EngineIds.h"
 #include "engine/InsertChain.h"
+#include "tests/common/StubProcessor.h"
 #include "tests/engine/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -13,11 +14,11 @@ namespace
 {
 /** Stands in for the sandbox proxy: an in-process plug-in that scribbles on
     the block and reports the worker's health as the test sets it. */
-class ProxyStandIn : public juce::AudioPluginInstance, public SandboxHealth
+class ProxyStandIn : public testing_support::StubProcessor<juce::AudioPluginInstance>, public SandboxHealth
 {
 public:
     ProxyStandIn()
-        : juce::AudioPluginInstance (BusesProperties()
+        : StubProcessor (BusesProperties()
                                          .withInput ("In", juce::AudioChannelSet::stereo())
                                          .withOutput ("Out", juce::AudioChannelSet::stereo())) {}
 
@@ -32,20 +33,6 @@ public:
 
     void fillInPluginDescription (juce::PluginDescription& d) const override { d.name = "Proxy"; }
     const juce::String getName() const override { return "Proxy"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     bool crashed = false, stalled = false;
     int blocks = 0;

@@ -1,6 +1,7 @@
 // The control list of plug-ins in this process and in a sandbox.
 
 #include "SandboxTestSupport.h"
+#include "tests/common/StubProcessor.h"
 
 #include "sandbox/PluginControls.h"
 #include "sandbox/SandboxLoader.h"
@@ -14,7 +15,7 @@ using namespace sandbox_testing;
 namespace
 {
 /** A processor with parameters of the given names, to try the name rules on. */
-class NamedParameters : public juce::AudioProcessor
+class NamedParameters : public testing_support::StubProcessor<>
 {
 public:
     explicit NamedParameters (const juce::StringArray& names)
@@ -26,21 +27,6 @@ public:
     }
 
     const juce::String getName() const override { return "Named"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 };
 
 juce::StringArray namesOf (const std::vector<controls::Control>& list, bool mainOnly = false)
