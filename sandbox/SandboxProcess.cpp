@@ -322,7 +322,8 @@ void SandboxProcess::endWorker()
     {
         // A worker whose message thread is stuck in a plug-in never reads the
         // kill message: after a short grace it is killed outright.
-        if (! exited.wait (stopGraceMs.load()))
+        // (Never with pid 0: that would signal this whole process group.)
+        if (! exited.wait (stopGraceMs.load()) && child.getPid() > 0)
             ::kill (child.getPid(), SIGKILL);
         exitWatch.reset();
     }

@@ -12,11 +12,15 @@ TEST (Application, DemoModeStartsAndQuitsCleanlyOnTerminate)
 
     platform::ChildProcess app;
     ASSERT_TRUE (app.start ({ PONDERA_APP_PATH, "--demo" }));
+    const auto pid = app.getPid();
+    ASSERT_GT (pid, 0);
 
-    // Still running after start-up: it did not crash opening its window.
-    EXPECT_FALSE (app.waitForExit (2000)) << "exited early with " << app.getExitStatus();
+    // Still running after start-up: it did not crash opening its window. A
+    // child that already ended has been reaped and has no pid any more, and
+    // kill (0, ...) would end this whole process group: stop here instead.
+    ASSERT_FALSE (app.waitForExit (2000)) << "exited early with " << app.getExitStatus();
 
-    ::kill (app.getPid(), SIGTERM);
+    ::kill (pid, SIGTERM);
     ASSERT_TRUE (app.waitForExit (10000)) << "did not quit after SIGTERM";
     EXPECT_EQ (app.getExitStatus(), 0);
 }
