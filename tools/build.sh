@@ -5,7 +5,7 @@ cd "$(dirname "$0")/.."
 
 bash tools/install-deps.sh
 
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${PONDERA_JOBS:-$(nproc 2>/dev/null || echo 2)}
 build_dir=${PONDERA_BUILD_DIR:-build}
 
 # JUCE is compiled three times over (the shared library and the two test

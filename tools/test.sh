@@ -6,6 +6,6 @@ cd "$(dirname "$0")/.."
 
 bash tools/build.sh
 
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${PONDERA_JOBS:-$(nproc 2>/dev/null || echo 2)}
 xvfb-run -a -s "-screen 0 1920x1080x24" \
   ctest --test-dir "${PONDERA_BUILD_DIR:-build}" --output-on-failure --parallel "$jobs" "$@"
