@@ -51,8 +51,11 @@ bool makeStereoFormat (std::vector<std::uint8_t>& header, std::uint32_t sampleRa
     if (fmt == 0 || fmt + 16 > header.size())
         return false;
     const std::uint16_t frameBytes = (std::uint16_t) (2 * bytesPerSample);
+    const std::uint64_t byteRate = (std::uint64_t) sampleRate * frameBytes;
+    if (byteRate > 0xffffffffu)  // parseWav refuses such halves; never write a wrapped rate
+        return false;
     setU16 (header, fmt + 2, 2);
-    setU32 (header, fmt + 8, sampleRate * frameBytes);
+    setU32 (header, fmt + 8, (std::uint32_t) byteRate);
     setU16 (header, fmt + 12, frameBytes);
     return true;
 }
