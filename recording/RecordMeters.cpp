@@ -1,9 +1,33 @@
 #include "recording/RecordMeters.h"
 
-#include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace cindral
 {
+namespace
+{
+/** The largest absolute sample, NaNs passed over. On the bit patterns: a
+    float without its sign bit orders like an integer, and integer compares
+    vectorise where float ones (for NaN's sake) do not: 130 sources per
+    sub-block stay a small share of the audio thread's time. */
+float peakOf (const float* samples, int frames) noexcept
+{
+    std::int32_t largest = 0;
+    for (int k = 0; k < frames; ++k)
+    {
+        std::int32_t bits;
+        std::memcpy (&bits, samples + k, sizeof bits);
+        bits &= 0x7fffffff;
+        bits = bits > 0x7f800000 ? 0 : bits;  // above infinity: a NaN
+        largest = bits > largest ? bits : largest;
+    }
+    float peak;
+    std::memcpy (&peak, &largest, sizeof peak);
+    return peak;
+}
+} // namespace
+
 RecordMeters::RecordMeters() noexcept
 {
     for (auto& peak : peaks)
@@ -24,9 +48,7 @@ void RecordMeters::measure (const float* const* sources, int frames) noexcept
         if (samples == nullptr)
             continue;
 
-        float peak = 0.0f;
-        for (int k = 0; k < frames; ++k)
-            peak = std::fmax (peak, std::fabs (samples[k]));  // a NaN sample is passed over
+        const float peak = peakOf (samples, frames);
 
         // Raised only: the view's exchange with 0 may land between the load
         // and the store, and then the louder of the two survives.
