@@ -10,16 +10,36 @@
 
 using namespace cindral;
 
+namespace
+{
+/** An engine prepared at 48 kHz in sub-blocks of 256, fed by a two-input
+    device whose callbacks carry `samples` samples each. */
+struct TwoInputDevice
+{
+    explicit TwoInputDevice (int samples) : in (2, samples), out (2, samples)
+    {
+        engine.prepare (48000.0, 256, 2, 2);
+        engine.setChannelCount (2);
+        in.clear();
+    }
+
+    void run()
+    {
+        engine.audioDeviceIOCallbackWithContext (in.getArrayOfReadPointers(), 2, out.getArrayOfWritePointers(), 2,
+                                                 in.getNumSamples(), {});
+    }
+
+    AudioEngine engine;
+    juce::AudioBuffer<float> in, out;
+};
+} // namespace
+
 TEST (RecorderHandOff, EverySubBlockReachesTheRecorderWhileATakeRuns)
 {
-    AudioEngine engine;
-    engine.prepare (48000.0, 256, 2, 2);
-    engine.setChannelCount (2);
+    TwoInputDevice device (1000);
+    auto& engine = device.engine;
     engine.outputsHeld = true;  // recording goes on while the outputs are held
-
-    juce::AudioBuffer<float> in (2, 1000), out (2, 1000);
-    in.clear();
-    auto run = [&] { engine.audioDeviceIOCallbackWithContext (in.getArrayOfReadPointers(), 2, out.getArrayOfWritePointers(), 2, 1000, {}); };
+    auto run = [&] { device.run(); };
 
     run();
     EXPECT_EQ (engine.recording.recorder.getStats().framesCaptured, 0u) << "nothing while no take runs";
@@ -38,15 +58,11 @@ TEST (RecorderHandOff, EverySubBlockReachesTheRecorderWhileATakeRuns)
 
 TEST (RecorderHandOff, ArmedSourcesAreMeteredPerSubBlockWithoutATake)
 {
-    AudioEngine engine;
-    engine.prepare (48000.0, 256, 2, 2);
-    engine.setChannelCount (2);
-
-    juce::AudioBuffer<float> in (2, 1000), out (2, 1000);
-    in.clear();
-    in.setSample (0, 700, -0.5f);
-    in.setSample (1, 10, 1.0f);
-    auto run = [&] { engine.audioDeviceIOCallbackWithContext (in.getArrayOfReadPointers(), 2, out.getArrayOfWritePointers(), 2, 1000, {}); };
+    TwoInputDevice device (1000);
+    auto& engine = device.engine;
+    device.in.setSample (0, 700, -0.5f);
+    device.in.setSample (1, 10, 1.0f);
+    auto run = [&] { device.run(); };
 
     run();
     EXPECT_EQ (engine.recording.meters.blocks(), 0u) << "not armed: the callback leaves the meters alone";
@@ -64,12 +80,9 @@ TEST (RecorderHandOff, ArmedSourcesAreMeteredPerSubBlockWithoutATake)
 
 TEST (RecorderHandOff, PreparingAtAnotherRateEndsTheTake)
 {
-    AudioEngine engine;
-    engine.prepare (48000.0, 256, 2, 2);
-    engine.setChannelCount (2);
-    juce::AudioBuffer<float> in (2, 512), out (2, 512);
-    in.clear();
-    auto run = [&] { engine.audioDeviceIOCallbackWithContext (in.getArrayOfReadPointers(), 2, out.getArrayOfWritePointers(), 2, 512, {}); };
+    TwoInputDevice device (512);
+    auto& engine = device.engine;
+    auto run = [&] { device.run(); };
 
     const auto folder = testing_support::makeTempFolder ("rate");
     std::string error;
