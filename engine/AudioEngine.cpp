@@ -98,6 +98,9 @@ void AudioEngine::prepare (double rate, int block, int ins, int outs)
     activeChannelCount.exchange (requested > 0 ? requested : numInputs.load());
 
     updateLatencyCompensation();
+
+    // A take's files hold one rate: a device that comes back at another ends it.
+    recording.deviceRateChanged (useRate);
 }
 
 void AudioEngine::enableAllChannels()

@@ -6,7 +6,7 @@ namespace cindral
 {
 void AudioEngine::handOffToRecorder (const float* const* inputs, int numInputs, int offset, int n) noexcept
 {
-    if (! recording.isRecording())
+    if (! recording.wantsAudio())  // a take runs, or its sources are metered while armed
         return;
 
     // The raw device inputs (before trim and plug-ins) and the finished main mix.
@@ -21,7 +21,8 @@ void AudioEngine::handOffToRecorder (const float* const* inputs, int numInputs, 
         sources[(size_t) main + 1] = mainBus.buffer.getReadPointer (1);
     }
 
-    // Never waits: a full ring becomes a gap that the recorder fills later.
+    // Meters, then the take. Never waits: a full ring becomes a gap that the
+    // recorder fills later.
     recording.pushAudio (sources.data(), n);
 }
 } // namespace cindral

@@ -70,12 +70,11 @@ Recorder::Recorder()
 
 Recorder::~Recorder()
 {
-    if (! stop (15.0) && writer.joinable())
-    {
-        // A take whose writer outlived the limit: it still closes every file.
+    // A take whose writer outlives the limit still closes every file: wait.
+    stop (15.0);
+    if (writer.joinable())
         writer.join();
-        recording.store (false);
-    }
+    recording.store (false);
     closeAllFiles();
 }
 
@@ -93,13 +92,8 @@ bool Recorder::start (const RecorderConfig& newConfig, std::string& error)
 {
     if (recording.load())
     {
-        // A stop that timed out leaves the writer draining on its own; once it
-        // has closed every file the recorder is idle, not still recording.
-        if (! (stopRequested.load() && completeStopIfDone()))
-        {
-            error = "Already recording.";
-            return false;
-        }
+        error = "Already recording.";
+        return false;
     }
     if (writer.joinable())
         writer.join();
@@ -114,6 +108,8 @@ bool Recorder::start (const RecorderConfig& newConfig, std::string& error)
         error = "No recording folder set.";
     else if (! (newConfig.sampleRate > 0))
         error = "No audio device is running.";
+    else if (newConfig.sampleRate > maxSampleRate)
+        error = "The audio device's sample rate is too high to record.";
     if (! error.empty())
         return false;
 
@@ -206,6 +202,7 @@ bool Recorder::start (const RecorderConfig& newConfig, std::string& error)
     stopRequested = false;
     audioDone = false;
     finishing = false;
+    startedTakes.fetch_add (1, std::memory_order_acq_rel);
     recording.store (true, std::memory_order_release);
 
     try
@@ -215,6 +212,7 @@ bool Recorder::start (const RecorderConfig& newConfig, std::string& error)
     catch (const std::system_error&)
     {
         recording = false;
+        closedTakes.fetch_add (1, std::memory_order_acq_rel);
         return fail ("Cannot start the recording.");
     }
     audioWriting.store (true, std::memory_order_release);
@@ -302,7 +300,12 @@ void Recorder::pushAudio (const float* const* sources, int frames) noexcept
 bool Recorder::stop (double timeoutSeconds)
 {
     if (! recording.load())
+    {
+        // The writer of a stop that timed out ended on its own.
+        if (writer.joinable())
+            writer.join();
         return true;
+    }
     if (! stopRequested.load())
     {
         finishing.exchange (true);
@@ -403,6 +406,10 @@ void Recorder::writerLoop()
         {
             closeAllFiles();
             finishing.store (false, std::memory_order_release);
+            // Idle again without waiting for a caller: a stop that timed out
+            // must not leave the recorder looking busy until someone asks.
+            recording.exchange (false);
+            closedTakes.fetch_add (1, std::memory_order_acq_rel);
             return;
         }
         else

@@ -81,6 +81,10 @@ public:
     /** Slots 0-127 are the device inputs, 128 and 129 the main mix's left and right. */
     static constexpr int sourceSlots = 130;
 
+    /** The highest rate whose joined 24-bit stereo file still has a byte rate
+        that fits the header's 32-bit field. */
+    static constexpr double maxSampleRate = 4294967295.0 / 6.0;
+
     Recorder();
     ~Recorder();
     Recorder (const Recorder&) = delete;
@@ -96,9 +100,14 @@ public:
 
     /** Asks the take to end and waits up to the timeout for every file to be
         closed. True when the recorder is idle again. A stop that timed out
-        leaves the writer draining; calling stop again (any timeout, 0 too)
-        completes it once the writer is done. Message thread. */
+        leaves the writer draining; once it has closed every file the recorder
+        is idle by itself (nobody has to call stop again). Message thread. */
     bool stop (double timeoutSeconds);
+
+    /** Takes started so far; the n-th take (from 1) is on disk, every file
+        closed, once takesClosed() reaches n. Any thread. */
+    std::uint64_t takesStarted() const noexcept { return startedTakes.load (std::memory_order_acquire); }
+    std::uint64_t takesClosed() const noexcept { return closedTakes.load (std::memory_order_acquire); }
 
     /** Whether a take is running or still finishing (`recording`). */
     bool isRecording() const noexcept { return recording.load (std::memory_order_acquire); }
@@ -146,6 +155,7 @@ private:
     std::atomic<bool> recording { false }, audioWriting { false }, stopRequested { false },
         audioDone { false }, finishing { false }, writerHeld { false };
     std::atomic<std::uint64_t> heartbeat { 0 }, dropEvents { 0 }, droppedFrames { 0 }, framesWritten { 0 };
+    std::atomic<std::uint64_t> startedTakes { 0 }, closedTakes { 0 };
 
     std::vector<std::vector<std::unique_ptr<TrackFile>>> files;
     std::vector<bool> destinationOk;

@@ -177,8 +177,9 @@ Recording::~Recording()
 {
     // The take's files are closed, but it is not finished now: the program is
     // closing, so its halves stay in ".parts" for finishLater() next time.
-    if (recorder.isRecording())
+    if (isTakeRunning())
     {
+        takeStopped = true;
         recorder.stop (stopTimeoutSeconds);
         if (! markers.empty() && ! folder.empty())
             halvo::writeMarkersCsv (folder, markers, sampleRate);
@@ -195,7 +196,6 @@ Recording::~Recording()
 bool Recording::start (const std::string& takeFolder, double rate, const std::string& sessionName,
                        const std::vector<Source>& sources, std::string& error)
 {
-    poll();
     if (recorder.isRecording())
     {
         error = "Already recording.";
@@ -248,6 +248,9 @@ bool Recording::start (const std::string& takeFolder, double rate, const std::st
     sampleRate = rate;
     markers.clear();
     notice.clear();
+    takeStarted = true;
+    takeStopped = false;
+    takeNumber = recorder.takesStarted();
 
     halvo::TrackMap index;
     index.headers.push_back (halvo::trackMapHeader());
@@ -258,38 +261,22 @@ bool Recording::start (const std::string& takeFolder, double rate, const std::st
 
 void Recording::stop()
 {
-    if (! recorder.isRecording())
-        return;
-    if (finishPending)
-    {
-        poll();
-        return;
-    }
-
-    const bool closed = recorder.stop (stopTimeoutSeconds);
-    if (! markers.empty())
-        halvo::writeMarkersCsv (folder, markers, sampleRate);
-
-    if (closed)
-    {
-        queueFinishingJob();
-        return;
-    }
-
-    // The writer still appends: joining the halves now would read files
-    // that are still growing and delete halves not yet complete.
-    finishPending = true;
-    notice = "The recording has stopped, but the drive is still catching up. "
-             "Its files will be finished as soon as everything is written.";
+    endTake (stopTimeoutSeconds);
 }
 
-void Recording::poll()
+void Recording::endTake (double timeoutSeconds)
 {
-    if (finishPending && recorder.stop (0.0))
-    {
-        finishPending = false;
-        queueFinishingJob();
-    }
+    if (! isTakeRunning())
+        return;
+    takeStopped = true;
+
+    const bool closed = recorder.stop (timeoutSeconds);
+    if (! markers.empty())
+        halvo::writeMarkersCsv (folder, markers, sampleRate);
+    if (! closed)
+        notice = "The recording has stopped, but the drive is still catching up. "
+                 "Its files will be finished as soon as everything is written.";
+    queueFinishingJob();
 }
 
 void Recording::queueFinishingJob()
@@ -299,15 +286,29 @@ void Recording::queueFinishingJob()
     const auto rate = sampleRate;
     const fs::path takeFolder = folder;
     const fs::path takeSavedFolder = savedFolder;
+    const auto take = takeNumber;
+    const halvo::Recorder* takeRecorder = &recorder;
     if (takeSaves == nullptr)
         return;
     queueJob (folder, [=] (std::atomic<bool>* cancelFlag, std::atomic<double>* progressValue)
-    { return finishTake (takeSaves, takeMarkers, rate, takeFolder, takeSavedFolder, cancelFlag, progressValue); });
+    {
+        // The writer may still be appending after a slow stop: joining the
+        // halves now would read files that are still growing and delete
+        // halves not yet complete. The recorder outlives every job (the
+        // destructor cancels and waits for them first).
+        while (takeRecorder->takesClosed() < take)
+        {
+            if (cancelFlag != nullptr && cancelFlag->load())
+                return std::string();
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+        return finishTake (takeSaves, takeMarkers, rate, takeFolder, takeSavedFolder, cancelFlag, progressValue);
+    });
 }
 
 bool Recording::save (std::string& error)
 {
-    if (! recorder.isRecording() || finishPending)
+    if (! isTakeRunning())
     {
         error = "Not recording.";
         return false;
@@ -343,7 +344,7 @@ bool Recording::save (std::string& error)
 
 void Recording::addMarker (const std::string& name)
 {
-    if (! recorder.isRecording() || finishPending)
+    if (! isTakeRunning())
         return;
     markers.push_back ({ recorder.getStats().framesCaptured, name });
     if (! folder.empty())
@@ -364,13 +365,13 @@ void Recording::finishLater (const std::string& takeFolder)
 
 void Recording::deviceRateChanged (double newRate)
 {
-    if (! recorder.isRecording() || finishPending || newRate == sampleRate)
+    if (! isTakeRunning() || newRate == sampleRate)
         return;
-    const auto takeRate = sampleRate;
-    stop();
-    notice = "The recording was stopped because the audio device changed from " + rateText (takeRate)
-           + " Hz to " + rateText (newRate) + " Hz."
-           + (finishPending ? " Its files will be finished as soon as everything is written." : "");
+    // The device is restarting, so its callbacks have stopped: waiting here
+    // would only hold up the start until the writer's watchdog answers.
+    endTake (0.0);
+    notice = "The recording was stopped because the audio device changed from " + rateText (sampleRate)
+           + " Hz to " + rateText (newRate) + " Hz.";
 }
 
 std::string Recording::takeNotice()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "recording/Marker.h"
+#include "recording/RecordMeters.h"
 #include "recording/Recorder.h"
 
 #include <atomic>
@@ -20,9 +21,14 @@ namespace cindral
 
     It knows nothing of the engine. The engine hands it plain values (the
     device's sample rate, the sources with their names) and, from its audio
-    callback, the 130 record source slots through pushAudio(); it tells it
-    about a new device rate through deviceRateChanged(). Everything except
-    pushAudio() and the jobs runs on the message thread. */
+    callback, the 130 record source slots through pushAudio() whenever
+    wantsAudio(); it tells it about a new device rate through
+    deviceRateChanged() when it prepares. Everything except pushAudio(), the
+    meters and the jobs runs on the message thread.
+
+    Nothing here waits for the message thread to come back: a take whose stop
+    outlasted its limit is finished by its job as soon as the writer has
+    closed its files. takeNotice() and takeJobResult() only report. */
 class Recording
 {
 public:
@@ -44,9 +50,12 @@ public:
                 const std::vector<Source>& sources, std::string& error);
 
     /** Ends the take and queues its finishing job. When the drive is too slow
-        for the writer to close the files in time, the job waits to be queued
-        until it has (see poll()); notice() says so meanwhile. */
+        for the writer to close the files within the limit, the job waits on
+        the job thread until it has; takeNotice() says so meanwhile. */
     void stop();
+
+    /** A take is running and no stop was asked for it. Message thread. */
+    bool isTakeRunning() const noexcept { return takeStarted && ! takeStopped && recorder.isRecording(); }
 
     bool save (std::string& error);
     void addMarker (const std::string& name);
@@ -54,16 +63,13 @@ public:
     void queueJob (const std::string& jobTitle, Job job);
 
     /** Stops a running take whose rate no longer matches the device's: its
-        files cannot hold audio at two rates. Call when the engine prepares. */
+        files cannot hold audio at two rates. Call when the engine prepares.
+        Does not wait for the writer (the device is restarting); the take's
+        finishing job does. */
     void deviceRateChanged (double newRate);
 
-    /** Completes a stop that outlasted its limit once the writer has closed
-        every file, and queues the take's finishing job. Cheap; call it from
-        the status timer. start() calls it too. */
-    void poll();
-
     /** Whether a stopped take is still being written to disk. */
-    bool isStillFinishing() const noexcept { return finishPending; }
+    bool isStillFinishing() const noexcept { return takeStopped && recorder.takesClosed() < takeNumber; }
 
     /** A message for the user about the last take's stop, emptied when read. */
     std::string takeNotice();
@@ -75,14 +81,28 @@ public:
     /** The title of the running job; empty when none runs. */
     std::string currentJobTitle() const;
 
+    /** Arms the record sources' meters while no take runs (a take meters
+        them anyway). Any thread. */
+    void setArmed (bool shouldMeter) noexcept { armed.store (shouldMeter, std::memory_order_relaxed); }
+    bool isArmed() const noexcept { return armed.load (std::memory_order_relaxed); }
+
     // Audio thread.
     bool isRecording() const noexcept { return recorder.isRecording(); }
-    void pushAudio (const float* const* sources, int frames) noexcept { recorder.pushAudio (sources, frames); }
+    /** Whether the callback should build the source table at all. */
+    bool wantsAudio() const noexcept { return isArmed() || recorder.isRecording(); }
+    /** One sub-block of the 130 record source slots: meters, then the take. */
+    void pushAudio (const float* const* sources, int frames) noexcept
+    {
+        meters.measure (sources, frames);
+        recorder.pushAudio (sources, frames);
+    }
 
     int mainMixSlot = 128;
     double stopTimeoutSeconds = 8.0;
 
     halvo::Recorder recorder;
+    /** The record sources' track meters, read by the main window. */
+    RecordMeters meters;
 
     // The current or last take; message thread.
     std::shared_ptr<std::vector<halvo::SaveTarget>> saves;
@@ -97,10 +117,16 @@ public:
     std::atomic<double> progress { 0.0 };
 
 private:
+    void endTake (double timeoutSeconds);
     void queueFinishingJob();
     void jobLoop();
 
-    bool finishPending = false;
+    std::atomic<bool> armed { false };
+    // The current or last take's place in the recorder's count of takes, and
+    // whether it was asked to stop; message thread.
+    bool takeStarted = false;
+    bool takeStopped = false;
+    std::uint64_t takeNumber = 0;
     std::string notice;
 
     mutable std::mutex jobLock;

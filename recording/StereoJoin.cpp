@@ -51,8 +51,11 @@ bool makeStereoFormat (std::vector<std::uint8_t>& header, std::uint32_t sampleRa
     if (fmt == 0 || fmt + 16 > header.size())
         return false;
     const std::uint16_t frameBytes = (std::uint16_t) (2 * bytesPerSample);
+    const std::uint64_t byteRate = (std::uint64_t) sampleRate * frameBytes;
+    if (byteRate > 0xffffffffu)  // parseWav refuses such halves; never write a wrapped rate
+        return false;
     setU16 (header, fmt + 2, 2);
-    setU32 (header, fmt + 8, sampleRate * frameBytes);
+    setU32 (header, fmt + 8, (std::uint32_t) byteRate);
     setU16 (header, fmt + 12, frameBytes);
     return true;
 }
@@ -98,6 +101,15 @@ bool fileExists (const std::filesystem::path& path)
 {
     std::error_code ec;
     return std::filesystem::exists (path, ec);
+}
+
+/** A file's size, 0 when it cannot be read (never the all-ones error value,
+    which would wrap the space sums below). */
+std::uint64_t sizeOrZero (const std::filesystem::path& path)
+{
+    std::error_code ec;
+    const auto size = std::filesystem::file_size (path, ec);
+    return ec ? 0 : (std::uint64_t) size;
 }
 
 std::string stripLeadingNumber (const std::string& stem)
@@ -472,7 +484,7 @@ void joinStereoRecording (const std::filesystem::path& folder, const std::vector
             && fileExists (folder / map.lines[i].file) && fileExists (folder / map.lines[i + 1].file))
         {
             pairs.push_back (i);
-            needed += 2 * fs::file_size (folder / map.lines[i].file, ec);
+            needed += 2 * sizeOrZero (folder / map.lines[i].file);
             ++i;
         }
     }
@@ -504,7 +516,7 @@ void joinStereoRecording (const std::filesystem::path& folder, const std::vector
         const auto trackName = trimEnd (leftLine.name, " L");
         const auto leftPath = folder / leftLine.file;
         const auto rightPath = folder / rightLine.file;
-        const auto leftSize = fs::file_size (leftPath, ec);
+        const auto leftSize = sizeOrZero (leftPath);
 
         std::atomic<double> ownProgress { 0.0 };
         std::string joinError;

@@ -70,7 +70,18 @@ std::vector<std::uint8_t> buildWavHeader (const WavInfo& info);
 bool patchSizes (std::FILE* file, std::uint64_t dataOffset, std::uint64_t dataBytes,
                  std::uint32_t blockAlign, bool allowRf64);
 
+/** Reads the chunk headers and the ds64, fmt and bext payloads, never the
+    audio. Accepts only what the recorder can have written (16, 24 or 32 bits,
+    one or two channels, a byte rate that fits 32 bits even in stereo, sizes
+    that cannot wrap an offset), so callers may allocate and compute from it. */
 ParsedWav parseWav (const std::filesystem::path& path);
+
+/** The same parse over bytes in memory (`size` counts as the file's length):
+    what a fuzz target drives. */
+ParsedWav parseWavBuffer (const std::uint8_t* data, std::size_t size);
+
+/** Offset just past the audio and its pad byte, as the header says. */
+std::uint64_t audioEnd (const ParsedWav& parsed);
 
 /** Whether the bytes from offset to the end of the file are a run of known
     chunks that ends exactly at the end of the file. */
@@ -86,6 +97,16 @@ void writeCueMarkers (const std::filesystem::path& path, const std::vector<Marke
 RepairResult repairWav (const std::filesystem::path& path);
 
 // Library-internal helpers, shared by the joiner and the tests.
+
+/** Whether the bytes at offset begin a known trailing chunk (or, cut short,
+    the start of one's id). */
+bool trailingChunkAt (const std::filesystem::path& path, std::uint64_t offset, std::uint64_t fileSize);
+/** The end of the last whole known chunk of the run that starts at offset:
+    where a damaged or unknown chunk begins, or fileSize. */
+std::uint64_t wholeTrailingChunksEnd (const std::filesystem::path& path, std::uint64_t offset, std::uint64_t fileSize);
+/** patchSizes for a file whose RIFF size also counts chunks after the audio. */
+bool patchSizesTo (std::FILE* file, std::uint64_t dataOffset, std::uint64_t dataBytes,
+                   std::uint32_t blockAlign, bool allowRf64, std::uint64_t riffBytes);
 bool readHeader (const std::filesystem::path& path, const ParsedWav& parsed,
                  std::vector<std::uint8_t>& out, std::string& error);
 std::size_t findChunk (const std::vector<std::uint8_t>& header, const char* id);

@@ -147,7 +147,16 @@ std::uint8_t* storeU64 (std::uint8_t* p, std::uint64_t value)
 bool patchSizes (std::FILE* file, std::uint64_t dataOffset, std::uint64_t dataBytes,
                  std::uint32_t blockAlign, bool allowRf64)
 {
-    const std::uint64_t riff = dataOffset + dataBytes + (dataBytes & 1) - 8;
+    // Sizes no file can have would wrap the sum; the header is never written from them.
+    constexpr std::uint64_t largestFile = std::uint64_t (1) << 62;
+    if (dataOffset < 12 || dataOffset > largestFile || dataBytes > largestFile)
+        return false;
+    return patchSizesTo (file, dataOffset, dataBytes, blockAlign, allowRf64, dataOffset + dataBytes + (dataBytes & 1) - 8);
+}
+
+bool patchSizesTo (std::FILE* file, std::uint64_t dataOffset, std::uint64_t dataBytes,
+                   std::uint32_t blockAlign, bool allowRf64, std::uint64_t riff)
+{
     const bool big = riff >= riffLimit;
     if (big && ! allowRf64)
         return false;

@@ -62,7 +62,7 @@ void writeCueMarkers (const std::filesystem::path& path, const std::vector<Marke
         return;
     }
 
-    const auto end = parsed.dataOffset + parsed.dataBytes + (parsed.dataBytes & 1);
+    const auto end = audioEnd (parsed);
     if (parsed.fileSize < end)
     {
         error = "file is shorter than its header says (run Recover first)";

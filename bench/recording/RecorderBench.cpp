@@ -5,6 +5,7 @@
 // audio thread's cost for 130 tracks x 512 frames, against the block's
 // 5.3 ms at 96 kHz.
 
+#include "recording/RecordMeters.h"
 #include "recording/Recorder.h"
 
 #include <benchmark/benchmark.h>
@@ -115,10 +116,26 @@ void pushAudioCost (benchmark::State& state)
     state.counters["dropped"] = (double) dropped;
     fs::remove_all (folder);
 }
+/** The track meters' cost for all 130 record sources x 512 frames, beside
+    pushAudioCost: what arming adds to the audio thread's share of a block. */
+void meterCost (benchmark::State& state)
+{
+    const int block = 512;
+    cindral::RecordMeters meters;
+    Sources sources (block);
+    for (auto _ : state)
+    {
+        meters.measure (sources.table, block);
+        benchmark::DoNotOptimize (meters);
+    }
+    state.counters["share_of_block"] = benchmark::Counter (
+        (double) state.iterations() * block / 96000.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
 } // namespace
 
 BENCHMARK_CAPTURE (writerCeiling, build_disk, PONDERA_BUILD_DIR)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE (writerCeiling, tmpfs, "/dev/shm")->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (pushAudioCost)->Unit (benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK (meterCost)->Unit (benchmark::kMicrosecond)->UseRealTime();
 
 BENCHMARK_MAIN();

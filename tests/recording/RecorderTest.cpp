@@ -136,6 +136,8 @@ TEST (Recorder, RefusesConfigurationsItCannotRecord)
         { [] (auto& c) { c.fileNames = { "a.wav" }; }, "File names do not match tracks." },
         { [] (auto& c) { c.folders.clear(); }, "No recording folder set." },
         { [] (auto& c) { c.sampleRate = 0; }, "No audio device is running." },
+        // Its stereo file's byte rate would wrap the header's 32-bit field.
+        { [] (auto& c) { c.sampleRate = 1.0e9; }, "The audio device's sample rate is too high to record." },
         { [&] (auto& c) { c.folders = { folder / "file" / "sub" }; }, "Cannot create folder " },
         { [] (auto& c) { c.fileNames = { "missing/a.wav", "b.wav" }; }, "Cannot create " },
     };
@@ -319,8 +321,12 @@ TEST (Recorder, AStopThatTimedOutReturnsToIdleWhenTheWriterFinishes)
     EXPECT_FALSE (recorder.start (configFor (folder, { 0 }), error));
     EXPECT_EQ (error, "Already recording.") << "while the writer still appends";
 
+    // Nobody calls stop again: the writer brings the recorder back to idle.
     recorder.holdWriterForTesting (false);
-    ASSERT_TRUE (waitFor ([&] { return ! recorder.isFinishing(); }, 5000));
+    ASSERT_TRUE (waitFor ([&] { return ! recorder.isRecording(); }, 5000));
+    EXPECT_FALSE (recorder.isFinishing());
+    EXPECT_EQ (recorder.takesClosed(), recorder.takesStarted());
+    EXPECT_EQ (halvo::parseWav (folder / "01 Track 1.wav").dataBytes, 512u * 3) << "closed with its final sizes";
     error.clear();
     EXPECT_TRUE (recorder.start (configFor (folder / "next", { 0 }), error)) << error;
     EXPECT_TRUE (recorder.stop (5.0));

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 using namespace recording_test;
@@ -54,7 +55,6 @@ std::string waitForJobs (Recording& recording)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (20);
     while (! recording.takeJobResult (result))
     {
-        recording.poll();
         if (std::chrono::steady_clock::now() > deadline)
             return "jobs did not finish";
         std::this_thread::sleep_for (std::chrono::milliseconds (5));
@@ -214,6 +214,19 @@ TEST_F (RecordingControl, ClosingWhileRecordingLeavesPartsThatTheNextStartFinish
     EXPECT_NE (runCommand ("sndfile-info " + quoted (take / "01 Main.wav")).find ("labl : 1 : Prayer"), std::string::npos);
 }
 
+/** Waits, reading nothing of the recording's reports, until `done` holds. */
+bool eventually (const std::function<bool()>& done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+    while (! done())
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+    return true;
+}
+
 TEST_F (RecordingControl, AStopThatOutlastsItsLimitFinishesOnlyOnceTheWriterIsDone)
 {
     Recording recording;
@@ -229,16 +242,22 @@ TEST_F (RecordingControl, AStopThatOutlastsItsLimitFinishesOnlyOnceTheWriterIsDo
 
     recording.stop();
     EXPECT_TRUE (recording.isStillFinishing());
-    EXPECT_FALSE (recording.busy.load()) << "no finishing job while the writer still appends";
-    EXPECT_NE (recording.takeNotice(), "");
+    EXPECT_FALSE (recording.isTakeRunning());
+    std::this_thread::sleep_for (std::chrono::milliseconds (100));
+    EXPECT_FALSE (fs::exists (take / "01 Main.wav")) << "nothing is joined while the writer still appends";
+    EXPECT_TRUE (fs::exists (take / ".parts" / "01 Main L.wav"));
     EXPECT_FALSE (recording.start (root / "Other", 48000.0, "S", sources.sources(), error));
     EXPECT_EQ (error, "Already recording.");
-    EXPECT_TRUE (fs::exists (take / ".parts" / "01 Main L.wav"));
 
+    // Nobody polls, reads the notice or collects the job's result: the take is
+    // finished all the same once the writer has closed its files.
     recording.recorder.holdWriterForTesting (false);
-    EXPECT_EQ (waitForJobs (recording), "");
+    ASSERT_TRUE (eventually ([&] { return ! fs::exists (take / ".parts") && ! recording.busy.load(); }));
     EXPECT_FALSE (recording.isStillFinishing());
+    EXPECT_FALSE (recording.isRecording()) << "the recorder is idle by itself";
     expectPair (take / "01 Main.wav", 128, 129, 20 * 256);
+    EXPECT_NE (recording.takeNotice(), "");
+    EXPECT_EQ (waitForJobs (recording), "");
 
     error.clear();
     EXPECT_TRUE (recording.start (root / "Again", 48000.0, "S", sources.sources(), error)) << error;
@@ -246,21 +265,35 @@ TEST_F (RecordingControl, AStopThatOutlastsItsLimitFinishesOnlyOnceTheWriterIsDo
     EXPECT_EQ (waitForJobs (recording), "");
 }
 
-TEST_F (RecordingControl, ANewDeviceRateStopsTheTake)
+TEST_F (RecordingControl, ANewDeviceRateStopsTheTakeWithoutWaitingForTheWriter)
 {
     Recording recording;
     RecordSourceList sources (2);
     sources.addMainMix();
     std::string error;
     ASSERT_TRUE (recording.start (root / "Rate", 48000.0, "S", sources.sources(), error)) << error;
+    Device device (2);
+    device.run (recording, 12);
     recording.deviceRateChanged (48000.0);
-    EXPECT_TRUE (recording.isRecording());
+    EXPECT_TRUE (recording.isTakeRunning()) << "the same rate keeps the take";
 
+    // The device restarts at the new rate: its first callbacks acknowledge the
+    // stop and none of their audio reaches the files.
+    const auto before = std::chrono::steady_clock::now();
     recording.deviceRateChanged (44100.0);
-    EXPECT_FALSE (recording.isRecording());
+    EXPECT_LT (std::chrono::steady_clock::now() - before, std::chrono::milliseconds (250));
+    EXPECT_FALSE (recording.isTakeRunning());
+    device.run (recording, 4);
+    std::string ignored;
+    EXPECT_FALSE (recording.save (ignored));
+    recording.addMarker ("too late");
+    EXPECT_TRUE (recording.markers.empty());
+
+    ASSERT_TRUE (eventually ([&] { return fs::exists (root / "Rate" / "01 Main.wav") && ! recording.busy.load(); }));
     EXPECT_EQ (recording.takeNotice(), "The recording was stopped because the audio device changed from 48000 Hz to 44100 Hz.");
     EXPECT_EQ (waitForJobs (recording), "");
-    EXPECT_TRUE (fs::exists (root / "Rate" / "01 Main.wav"));
+    expectPair (root / "Rate" / "01 Main.wav", 128, 129, 12 * 256);
+    EXPECT_FALSE (fs::exists (root / "Rate" / ".parts"));
 }
 
 TEST_F (RecordingControl, RefusesWhatItCannotRecord)

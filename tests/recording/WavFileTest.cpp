@@ -481,3 +481,67 @@ TEST (TrackFiles, MarkersThatPushARiffFilePastFourGigabytesSwitchItToRf64)
     EXPECT_NE (info.find ("Frames      : " + std::to_string (data / 3)), std::string::npos) << info;
     EXPECT_NE (info.find ("Sermon"), std::string::npos) << info;
 }
+
+TEST (TrackFiles, RepairOfAFinishedTakeNeverTakesItsMarkersForAudio)
+{
+    const auto folder = freshFolder ("repairmarkers");
+    std::vector<std::int32_t> samples;
+    for (int f = 0; f < 301; ++f)  // 903 bytes: a pad byte before the markers
+        samples.push_back (markerValue ((std::uint64_t) f, 0));
+    const auto finished = folder / "finished.wav";
+    makeTrackFile (finished, samples);
+    std::string error;
+    halvo::writeCueMarkers (finished, { { 0, "Start" }, { 100, "Sermon" }, { 250, "Hymn" } }, error);
+    ASSERT_EQ (error, "");
+    const auto whole = readBytes (finished);
+    const std::size_t audioEnd = 4096 + 904, cueEnd = audioEnd + 8 + 4 + 24 * 3;
+    ASSERT_EQ (textAt (whole, cueEnd, 4), "LIST");
+
+    struct Case
+    {
+        std::string name;
+        std::size_t cutAt;       ///< the file's length after the cut
+        bool staleTotal;         ///< the RIFF size still counts only the audio
+        std::size_t expectedSize;
+        std::string message;
+    };
+    const Case cases[] = {
+        { "intact", whole.size(), false, whole.size(), "already correct" },
+        { "cut inside the label list", cueEnd + 30, false, cueEnd, "repaired" },
+        { "cut inside the cue chunk", audioEnd + 50, false, audioEnd, "repaired" },
+        { "cut inside the cue chunk's id", audioEnd + 2, false, audioEnd, "repaired" },
+        { "cut right after the cue chunk", cueEnd, false, cueEnd, "repaired" },
+        { "markers written, total not yet updated", whole.size(), true, whole.size(), "repaired" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto path = folder / "take.wav";
+        auto bytes = std::vector<std::uint8_t> (whole.begin(), whole.begin() + (std::ptrdiff_t) c.cutAt);
+        if (c.staleTotal)
+        {
+            const std::uint32_t audioOnly = (std::uint32_t) (audioEnd - 8);
+            for (int i = 0; i < 4; ++i)
+                bytes[4 + (std::size_t) i] = (std::uint8_t) (audioOnly >> (8 * i));
+        }
+        writeBytes (path, bytes);
+
+        const auto repaired = halvo::repairWav (path);
+        EXPECT_TRUE (repaired.ok);
+        EXPECT_EQ (repaired.message, c.message);
+        EXPECT_EQ (repaired.changed, c.message == "repaired");
+        EXPECT_EQ (repaired.newDataBytes, 903u);
+        EXPECT_NEAR (repaired.seconds, 301.0 / 48000.0, 1e-9);
+
+        const auto after = readBytes (path);
+        ASSERT_EQ (after.size(), c.expectedSize);
+        EXPECT_EQ (u32At (after, 4092), 903u);
+        EXPECT_EQ (u32At (after, 4), after.size() - 8) << "the total tells the truth";
+        EXPECT_TRUE (std::equal (after.begin() + 4096, after.begin() + (std::ptrdiff_t) audioEnd, whole.begin() + 4096));
+        EXPECT_EQ (halvo::repairWav (path).message, "already correct");
+        EXPECT_TRUE (halvo::trailingChunksValid (path, audioEnd, after.size()));
+
+        const auto info = runCommand ("sndfile-info " + quoted (path));
+        EXPECT_NE (info.find ("Frames      : 301\n"), std::string::npos) << info;
+    }
+}
