@@ -398,4 +398,22 @@ TEST (HelpCards, CardPaintsItsAccentAndStaysInsideTheWindow)
         juce::PNGImageFormat().writeImageToStream (image, out);
     }
 }
+
+TEST (HelpCards, InstalledOnceAndRemovedAtShutdown)
+{
+    ASSERT_EQ (halvoui::helpInstance(), nullptr) << "nothing until start-up installs it";
+
+    halvoui::installHelpCards (false);  // the setting said off
+    auto* instance = halvoui::helpInstance();
+    ASSERT_NE (instance, nullptr);
+    EXPECT_FALSE (instance->isEnabled());
+
+    halvoui::installHelpCards (true);
+    EXPECT_EQ (halvoui::helpInstance(), instance) << "one instance for the process";
+    EXPECT_TRUE (instance->isEnabled());
+
+    halvoui::removeHelpCards();
+    EXPECT_EQ (halvoui::helpInstance(), nullptr);
+    halvoui::removeHelpCards();  // twice is harmless
+}
 } // namespace
