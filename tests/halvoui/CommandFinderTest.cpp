@@ -1,6 +1,7 @@
 #include "halvoui/CommandFinder.h"
 
 #include "tests/common/TestSupport.h"
+#include "tests/halvoui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,13 +12,7 @@ using Command = CommandFinder::Command;
 
 const juce::String arrow = juce::String::fromUTF8 (" \xe2\x80\xba ");
 
-juce::MouseEvent eventAt (juce::Component& c, juce::Point<int> at, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
-{
-    const auto p = at.toFloat();
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), p, mods, juce::MouseInputSource::defaultPressure,
-             0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, p, now, 1, false };
-}
+using ui_test::eventAt;
 
 juce::PopupMenu::Item item (const juce::String& text, int id, bool enabled = true, bool ticked = false, const juce::String& shortcut = {})
 {
@@ -310,12 +305,6 @@ TEST (CommandFinder, PaintsTheHighlightedRowAndTheScrim)
     EXPECT_EQ (image.getPixelAt (f.finder->getListArea().getX() + 4, row0.y), look.panel);
     EXPECT_EQ (image.getPixelAt (3, 3), look.scrim) << "the window is dimmed";
 
-    if (auto dir = juce::SystemStats::getEnvironmentVariable ("PONDERA_SHOTS", {}); dir.isNotEmpty())
-    {
-        juce::FileOutputStream out (juce::File (dir).getChildFile ("command-finder.png"));
-        out.setPosition (0);
-        out.truncate();
-        juce::PNGImageFormat().writeImageToStream (image, out);
-    }
+    ui_test::keepShot (image, "command-finder.png");
 }
 } // namespace

@@ -1,29 +1,18 @@
-#include "halvoui/Fonts.h"
 #include "halvoui/HelpCards.h"
 
-#include <CindralBinary.h>
+#include "tests/halvoui/UiTestSupport.h"
+
 #include <gtest/gtest.h>
 
 namespace
 {
 using halvoui::HelpCards;
 
-void useEmbeddedFonts()
-{
-    using halvoui::FontData;
-    halvoui::registerFonts ({ FontData { CindralBinary::InterRegular_otf, (size_t) CindralBinary::InterRegular_otfSize },
-                              FontData { CindralBinary::InterMedium_otf, (size_t) CindralBinary::InterMedium_otfSize },
-                              FontData { CindralBinary::InterSemiBold_otf, (size_t) CindralBinary::InterSemiBold_otfSize },
-                              FontData { CindralBinary::InterDisplayLight_otf, (size_t) CindralBinary::InterDisplayLight_otfSize },
-                              FontData { CindralBinary::InterDisplaySemiBold_otf, (size_t) CindralBinary::InterDisplaySemiBold_otfSize } });
-}
+using ui_test::useEmbeddedFonts;
 
 juce::MouseEvent eventOn (juce::Component& c, juce::ModifierKeys mods = {})
 {
-    const juce::Point<float> at { 2.0f, 2.0f };
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), at, mods, juce::MouseInputSource::defaultPressure,
-             0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, at, now, 1, false };
+    return ui_test::eventAt (c, { 2, 2 }, mods);
 }
 
 /** A window-sized component with a few explained controls, and help cards
@@ -390,13 +379,7 @@ TEST (HelpCards, CardPaintsItsAccentAndStaysInsideTheWindow)
     EXPECT_GT (accent.getRed(), 150) << "the gold bar";
     EXPECT_GT (accent.getRed(), accent.getBlue() + 40);
 
-    if (auto dir = juce::SystemStats::getEnvironmentVariable ("PONDERA_SHOTS", {}); dir.isNotEmpty())
-    {
-        juce::FileOutputStream out (juce::File (dir).getChildFile ("help-card.png"));
-        out.setPosition (0);
-        out.truncate();
-        juce::PNGImageFormat().writeImageToStream (image, out);
-    }
+    ui_test::keepShot (image, "help-card.png");
 }
 
 TEST (HelpCards, InstalledOnceAndRemovedAtShutdown)

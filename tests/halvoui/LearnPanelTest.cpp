@@ -1,9 +1,9 @@
 #include "halvoui/Colours.h"
-#include "halvoui/Fonts.h"
 #include "halvoui/LearnPanel.h"
 #include "halvoui/Skin.h"
 
-#include <CindralBinary.h>
+#include "tests/halvoui/UiTestSupport.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -11,23 +11,8 @@ namespace
 using halvoui::LearnCard;
 using halvoui::LearnPanel;
 
-void useEmbeddedFonts()
-{
-    using halvoui::FontData;
-    halvoui::registerFonts ({ FontData { CindralBinary::InterRegular_otf, (size_t) CindralBinary::InterRegular_otfSize },
-                              FontData { CindralBinary::InterMedium_otf, (size_t) CindralBinary::InterMedium_otfSize },
-                              FontData { CindralBinary::InterSemiBold_otf, (size_t) CindralBinary::InterSemiBold_otfSize },
-                              FontData { CindralBinary::InterDisplayLight_otf, (size_t) CindralBinary::InterDisplayLight_otfSize },
-                              FontData { CindralBinary::InterDisplaySemiBold_otf, (size_t) CindralBinary::InterDisplaySemiBold_otfSize } });
-}
-
-juce::MouseEvent eventAt (juce::Component& c, juce::Point<int> at)
-{
-    const auto p = at.toFloat();
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), p, juce::ModifierKeys::leftButtonModifier,
-             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, p, now, 1, false };
-}
+using ui_test::eventAt;
+using ui_test::useEmbeddedFonts;
 
 juce::MouseWheelDetails wheel (float deltaY)
 {
@@ -174,14 +159,8 @@ TEST_F (LearnFixture, HeaderAlwaysCoversTheCardsScrolledUnderIt)
     const auto left = image.getPixelAt (0, 300);
     EXPECT_GT (left.getBrightness(), halvoui::colours::bg1.getBrightness()) << "the hairline down the left edge";
 
-    if (auto dir = juce::SystemStats::getEnvironmentVariable ("PONDERA_SHOTS", {}); dir.isNotEmpty())
-    {
-        LearnPanel top (lessons (3), "Pondera", "0.31.0");
-        top.setSize (400, 500);
-        juce::FileOutputStream out (juce::File (dir).getChildFile ("learn-panel.png"));
-        out.setPosition (0);
-        out.truncate();
-        juce::PNGImageFormat().writeImageToStream (top.createComponentSnapshot (top.getLocalBounds(), false), out);
-    }
+    LearnPanel top (lessons (3), "Pondera", "0.31.0");
+    top.setSize (400, 500);
+    ui_test::keepShot (top.createComponentSnapshot (top.getLocalBounds(), false), "learn-panel.png");
 }
 } // namespace

@@ -6,7 +6,8 @@
 #include "halvoui/Skin.h"
 #include "halvoui/SkinChange.h"
 
-#include <CindralBinary.h>
+#include "tests/halvoui/UiTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,31 +17,19 @@ namespace
 namespace geometry = halvoui::geometry;
 using juce::MathConstants;
 
-void useEmbeddedFonts()
-{
-    using halvoui::FontData;
-    halvoui::registerFonts ({ FontData { CindralBinary::InterRegular_otf, (size_t) CindralBinary::InterRegular_otfSize },
-                              FontData { CindralBinary::InterMedium_otf, (size_t) CindralBinary::InterMedium_otfSize },
-                              FontData { CindralBinary::InterSemiBold_otf, (size_t) CindralBinary::InterSemiBold_otfSize },
-                              FontData { CindralBinary::InterDisplayLight_otf, (size_t) CindralBinary::InterDisplayLight_otfSize },
-                              FontData { CindralBinary::InterDisplaySemiBold_otf, (size_t) CindralBinary::InterDisplaySemiBold_otfSize } });
-}
+using ui_test::distance;
+using ui_test::snapshot;
 
 class MakerLookFixture : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        useEmbeddedFonts();
+        ui_test::useEmbeddedFonts();
         halvoui::setSkin (halvoui::dark);
     }
     void TearDown() override { halvoui::setSkin (halvoui::dark); }
 };
-
-int distance (juce::Colour a, juce::Colour b)
-{
-    return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue());
-}
 
 TEST (LookGeometry, ButtonCorners)
 {
@@ -226,16 +215,6 @@ TEST_F (MakerLookFixture, ColourTablesBeforeAndAfterChangeSkin)
                    kind == halvoui::bright ? juce::Colour (0xfff4f4f4) : halvoui::skinFor (kind, juce::Colour (0xff0b0b0a)))
             << "editors are white under Bright, unskinned";
     }
-}
-
-/** A component painted by `lookAndFeel`, as a picture. */
-juce::Image snapshot (juce::Component& c, juce::LookAndFeel& lookAndFeel, int w, int h)
-{
-    c.setLookAndFeel (&lookAndFeel);
-    c.setBounds (0, 0, w, h);
-    auto image = c.createComponentSnapshot (c.getLocalBounds(), false);
-    c.setLookAndFeel (nullptr);
-    return image;
 }
 
 TEST_F (MakerLookFixture, DisabledPrimaryButtonIsGoldUnderAVeil)

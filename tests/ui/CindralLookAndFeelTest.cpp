@@ -7,6 +7,8 @@
 #include "halvoui/SkinChange.h"
 #include "ui/Theme.h"
 
+#include "tests/halvoui/UiTestSupport.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -98,19 +100,8 @@ TEST_F (ProductLookFixture, SliderThumbRadii)
     EXPECT_EQ (maker.getSliderThumbRadius (fader), 10) << "the maker's look uses 10 for every slider";
 }
 
-int distance (juce::Colour a, juce::Colour b)
-{
-    return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue());
-}
-
-juce::Image snapshot (juce::Component& c, juce::LookAndFeel& lookAndFeel, int w, int h)
-{
-    c.setLookAndFeel (&lookAndFeel);
-    c.setBounds (0, 0, w, h);
-    auto image = c.createComponentSnapshot (c.getLocalBounds(), false);
-    c.setLookAndFeel (nullptr);
-    return image;
-}
+using ui_test::distance;
+using ui_test::snapshot;
 
 TEST_F (ProductLookFixture, CompactButtonsAreFlatWithAnOutline)
 {
