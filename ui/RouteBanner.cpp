@@ -69,7 +69,7 @@ void RouteBanner::show (Tone newTone, const juce::String& newTitle, const juce::
         retired.emplace_back (old);
     }
     if (! retired.empty())
-        juce::MessageManager::callAsync ([banner = juce::WeakReference<RouteBanner> (this)] {
+        juce::MessageManager::callAsync ([banner = juce::Component::SafePointer<RouteBanner> (this)] {
             if (banner != nullptr)
                 banner->retired.clear();
         });

@@ -85,7 +85,6 @@ private:
     // they are deleted on a later message, never under their own click.
     std::vector<std::unique_ptr<juce::TextButton>> retired;
 
-    JUCE_DECLARE_WEAK_REFERENCEABLE (RouteBanner)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RouteBanner)
 };
 } // namespace cindral
