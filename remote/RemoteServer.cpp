@@ -181,8 +181,11 @@ void RemoteServer::run()
         pool.addJob ([this, socket, clientAddress, slot]() mutable
         {
             handle (*socket, clientAddress);
-            socket->close();
+            // Given back as soon as the reply is handed over, before the close:
+            // a client that reads its reply and connects again at once (the
+            // page's next poll, the next fader value) must find its slot free.
             slot.reset();
+            socket->close();
         });
     }
 }

@@ -69,9 +69,15 @@ struct WrkResult
     juce::String problems;
 };
 
+// wrk runs from one address, which may hold only a few connections at once.
+// One fewer than that share: wrk connects again the instant a reply has
+// arrived, sometimes before the server has given the old connection's slot
+// back, and that connection would then be refused.
+const int wrkConnections = cindral::RemoteServer::maxConnectionsPerAddress - 1;
+
 WrkResult runWrk (int port, const juce::String& path, bool withPin, int seconds)
 {
-    juce::StringArray command { "wrk", "-t2", "-c16", "-d" + juce::String (seconds) + "s" };
+    juce::StringArray command { "wrk", "-t2", "-c" + juce::String (wrkConnections), "-d" + juce::String (seconds) + "s" };
     if (withPin)
         command.addArray ({ "-H", "x-halvo-pin: 4821" });
     command.add ("http://127.0.0.1:" + juce::String (port) + path);
@@ -231,8 +237,8 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    std::printf ("remote server on 127.0.0.1:%d, state body %d bytes, wrk -t2 -c16, %d s per run\n",
-                 server.getPort(), (int) host.state.getNumBytesAsUTF8(), seconds);
+    std::printf ("remote server on 127.0.0.1:%d, state body %d bytes, wrk -t2 -c%d from one address, %d s per run\n",
+                 server.getPort(), (int) host.state.getNumBytesAsUTF8(), wrkConnections, seconds);
 
     double pingTotal = 0, stateTotal = 0;
     double pingCpu = 0, stateCpu = 0;
