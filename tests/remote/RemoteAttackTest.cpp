@@ -33,8 +33,10 @@ public:
         thread.join();
     }
 
-    int opened() const { return openedCount.load(); }
     int closedAtOnce() const { return closedAtOnceCount.load(); }
+    /** Stops opening new connections; the ones held stay open until the server closes them. */
+    void stopRefilling() { refilling = false; }
+    int stillOpen() const { return openCount.load(); }
 
 private:
     void run (int port, const char* from, int count)
@@ -44,11 +46,8 @@ private:
 
         while (! stopping)
         {
-            while ((int) held.size() < count)
-            {
+            while (refilling && (int) held.size() < count)
                 held.push_back ({ std::make_unique<Connection> (port, from), juce::Time::getMillisecondCounter() });
-                ++openedCount;
-            }
 
             for (auto it = held.begin(); it != held.end();)
             {
@@ -65,12 +64,13 @@ private:
                     ++closedAtOnceCount;
                 it = held.erase (it);
             }
+            openCount = (int) held.size();
             juce::Thread::sleep (2);
         }
     }
 
-    std::atomic<bool> stopping { false };
-    std::atomic<int> openedCount { 0 }, closedAtOnceCount { 0 };
+    std::atomic<bool> stopping { false }, refilling { true };
+    std::atomic<int> openCount { 0 }, closedAtOnceCount { 0 };
     std::thread thread;
 };
 
@@ -120,8 +120,12 @@ TEST_F (RemoteAttacks, OneAddressHoldingIdleConnectionsLeavesThePhoneServed)
     EXPECT_EQ (answered, 40);
     EXPECT_LT (slowestMs, 1000.0) << "the phone waited behind the flooding address";
     EXPECT_GT (flood.closedAtOnce(), 0) << "connections beyond the address's share are closed at once";
-    EXPECT_LE (flood.opened() - flood.closedAtOnce(), cindral::RemoteServer::maxConnectionsPerAddress * 3)
-        << "only the address's share of connections may wait out the read time-out";
+
+    // Well within the 3 s read time-out, only the address's share is still open.
+    flood.stopRefilling();
+    juce::Thread::sleep (1000);
+    EXPECT_LE (flood.stillOpen(), cindral::RemoteServer::maxConnectionsPerAddress)
+        << "connections beyond the address's share were kept waiting";
 }
 
 TEST_F (RemoteAttacks, AHeadOfBareLineEndsCostsNoMoreThanANormalHeadOfItsSize)
