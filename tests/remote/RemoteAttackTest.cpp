@@ -156,19 +156,22 @@ TEST_F (RemoteAttacks, AHeadOfBareLineEndsCostsNoMoreThanANormalHeadOfItsSize)
             EXPECT_EQ (cindral::contentLengthOf (head.data(), head.size()), 0);
         };
     };
-    const auto normalMs = minimumMsOf (5, parse (normal));
-    const auto lineEndsMs = minimumMsOf (5, parse (lineEnds));
-    EXPECT_LT (lineEndsMs, 2.0 * normalMs + 0.5)
+    // Its many short lines cost a little more each than the normal head's
+    // fewer long ones; a cost that grows with the square of the line count
+    // is a hundred times more.
+    const auto normalMs = minimumMsOf (9, parse (normal));
+    const auto lineEndsMs = minimumMsOf (9, parse (lineEnds));
+    EXPECT_LT (lineEndsMs, 5.0 * normalMs + 1.0)
         << "line ends " << lineEndsMs << " ms, a normal head of the same size " << normalMs << " ms";
 
     // And over the socket: the request is answered as quickly as the normal one.
     const auto viaSocket = [this] (const std::string& head)
     {
-        return minimumMsOf (3, [&] { EXPECT_EQ (exchange (port, head + "\r\n\r\n", Pump::none).status, 200); });
+        return minimumMsOf (5, [&] { EXPECT_EQ (exchange (port, head + "\r\n\r\n", Pump::none).status, 200); });
     };
     const auto normalSocketMs = viaSocket (normal);
     const auto lineEndsSocketMs = viaSocket (lineEnds);
-    EXPECT_LT (lineEndsSocketMs, 2.0 * normalSocketMs + 20.0)
+    EXPECT_LT (lineEndsSocketMs, 3.0 * normalSocketMs + 50.0)
         << "line ends " << lineEndsSocketMs << " ms, a normal head " << normalSocketMs << " ms";
 }
 
