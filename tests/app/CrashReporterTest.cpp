@@ -42,9 +42,15 @@ ChildEnd runInChild (const std::function<void()>& body)
     return end;
 }
 
+/** This test executable's file name: its frames count as the application's own. */
+juce::String ownName()
+{
+    return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFileName();
+}
+
 void installFor (const juce::File& folder, const char* product = "pondera")
 {
-    install (product, "0.31.0", "Linux", "6.1.0", "x64", folder.getFullPathName().toRawUTF8(), "app_tests");
+    install (product, "0.31.0", "Linux", "6.1.0", "x64", folder.getFullPathName().toRawUTF8(), ownName().toRawUTF8());
 }
 
 juce::Array<juce::File> reportsIn (const juce::File& folder)
@@ -118,7 +124,7 @@ TEST (CrashReporter, AFaultWritesOneReportWithItsFieldsInOrder)
         // The test executable's own frames are named with an offset.
         bool ownFrame = false;
         for (const auto& frame : *json["stack"].getArray())
-            ownFrame = ownFrame || frame.toString().startsWith ("app_tests+0x");
+            ownFrame = ownFrame || frame.toString().startsWith (ownName() + "+0x");
         EXPECT_TRUE (ownFrame) << text;
     }
 }
@@ -182,7 +188,7 @@ TEST (CrashReporter, LongAndAwkwardTextsAreCutAndEscaped)
     runInChild ([&]
     {
         install (longProduct.c_str(), "1.0 \"beta\"\tx\\y", nullptr, "6.1", "x64",
-                 folder.getFullPathName().toRawUTF8(), "app_tests");
+                 folder.getFullPathName().toRawUTF8(), ownName().toRawUTF8());
         setEnabled (true);
         ::raise (SIGSEGV);
     });
@@ -203,8 +209,8 @@ TEST (CrashReporter, EscapingCutsWithoutBreakingAnEscape)
     char out[8];
     EXPECT_EQ (detail::appendEscaped (out, 0, sizeof (out), "a\"b\tc\nd"), 7u);
     EXPECT_STREQ (out, "a\\\"b c ");
-    EXPECT_EQ (detail::appendEscaped (out, 0, sizeof (out), "abcde\"x"), 5u) << "no lone backslash at the cut";
-    EXPECT_STREQ (out, "abcde");
+    EXPECT_EQ (detail::appendEscaped (out, 0, sizeof (out), "abcdef\"x"), 6u) << "no lone backslash at the cut";
+    EXPECT_STREQ (out, "abcdef");
     EXPECT_EQ (detail::appendEscaped (out, 0, sizeof (out), "h\xc3\xa9llo"), 6u) << "UTF-8 bytes copied as they are";
     EXPECT_STREQ (out, "h\xc3\xa9llo");
 }

@@ -13,6 +13,7 @@
 #include <jack/jack.h>
 
 #include <csignal>
+#include <iostream>
 #include <unistd.h>
 
 namespace
@@ -145,6 +146,8 @@ TEST (JackEndToEnd, AToneCrossesTheApplicationWithTheSessionsGainAndTheMixIsAuto
     ASSERT_GT (out1, 0.0) << "no signal came back: " << report << "\n" << app.errors();
 
     const auto measuredDb = juce::Decibels::gainToDecibels (out1 / played);
+    std::cout << "through the application " << measuredDb << " dB, in this process "
+              << juce::Decibels::gainToDecibels (expected) << " dB\n";
     EXPECT_NEAR (measuredDb, juce::Decibels::gainToDecibels (expected), 0.25) << report;
     EXPECT_NEAR (out2, out1, out1 * 0.03) << "a centred mono channel sounds equally on both sides";
 
