@@ -103,8 +103,9 @@ TEST (JackEndToEnd, AToneCrossesTheApplicationWithTheSessionsGainAndTheMixIsAuto
 
     AppRun app;
 
-    // The session: channel 1 at -9 dB, channel 2 muted; the device: the
-    // server's own "system" ports.
+    // The session: channel 1 at -9 dB, channel 2 muted. The device: the
+    // server's own "system" ports, saved as a run without an input device
+    // leaves it (JUCE would then open no input at all).
     double expected = 0.0;
     {
         cindral::AudioEngine engine;
@@ -124,7 +125,7 @@ TEST (JackEndToEnd, AToneCrossesTheApplicationWithTheSessionsGainAndTheMixIsAuto
         juce::XmlElement device ("DEVICESETUP");
         device.setAttribute ("deviceType", "JACK");
         device.setAttribute ("audioOutputDeviceName", "system");
-        device.setAttribute ("audioInputDeviceName", "system");
+        device.setAttribute ("audioInputDeviceName", "");
         settings.setValue ("audioDevice", &device);
         settings.setValue ("setupDone", true);
         ASSERT_TRUE (settings.saveIfNeeded());
