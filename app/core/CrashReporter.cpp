@@ -91,34 +91,18 @@ namespace
         return length;
     }
 
-    std::size_t appendDecimal (char* out, std::size_t length, std::size_t size, unsigned long long value) noexcept
+    /** Appends value in base 10 or 16 (lower case), without leading zeros. */
+    std::size_t appendNumber (char* out, std::size_t length, std::size_t size, unsigned long long value, unsigned base) noexcept
     {
         char digits[24];
         int n = 0;
         do
         {
-            digits[n++] = (char) ('0' + value % 10);
-            value /= 10;
+            digits[n++] = "0123456789abcdef"[value % base];
+            value /= base;
         } while (value != 0);
 
         char text[24];
-        for (int i = 0; i < n; ++i)
-            text[i] = digits[n - 1 - i];
-        text[n] = 0;
-        return appendRaw (out, length, size, text);
-    }
-
-    std::size_t appendHex (char* out, std::size_t length, std::size_t size, unsigned long long value) noexcept
-    {
-        char digits[20];
-        int n = 0;
-        do
-        {
-            digits[n++] = "0123456789abcdef"[value & 15];
-            value >>= 4;
-        } while (value != 0);
-
-        char text[20];
         for (int i = 0; i < n; ++i)
             text[i] = digits[n - 1 - i];
         text[n] = 0;
@@ -255,7 +239,7 @@ namespace detail
 
         auto length = appendRaw (out, 0, size, moduleName (path));
         length = appendRaw (out, length, size, "+0x");
-        return appendHex (out, length, size, offset);
+        return appendNumber (out, length, size, offset, 16);
     }
 
     const char* head() noexcept { return prefix; }
@@ -273,7 +257,7 @@ namespace detail
         length = appendEscaped (o, length, textSize, name);
         length = appendRaw (o, length, textSize, "\",\"at\":");
         const auto at = (unsigned long long) ::time (nullptr);
-        length = appendDecimal (o, length, textSize, at);
+        length = appendNumber (o, length, textSize, at, 10);
         length = appendRaw (o, length, textSize, ",\"stack\":[");
 
         void* addresses[stackRoom];
@@ -308,9 +292,9 @@ namespace detail
         nameLength = appendRaw (fileName, nameLength, textSize, "/crash-");
         nameLength = appendRaw (fileName, nameLength, textSize, product);
         nameLength = appendRaw (fileName, nameLength, textSize, "-");
-        nameLength = appendDecimal (fileName, nameLength, textSize, at);
+        nameLength = appendNumber (fileName, nameLength, textSize, at, 10);
         nameLength = appendRaw (fileName, nameLength, textSize, "-");
-        nameLength = appendDecimal (fileName, nameLength, textSize, (unsigned long long) ::getpid());
+        nameLength = appendNumber (fileName, nameLength, textSize, (unsigned long long) ::getpid(), 10);
         const auto stemLength = nameLength;
         appendRaw (fileName, nameLength, textSize, ".part");
 

@@ -2,6 +2,9 @@
 
 #include "AppRunSupport.h"
 
+#include "halvoui/Skin.h"
+#include "ui/Theme.h"
+
 #include <gtest/gtest.h>
 
 #include <juce_graphics/juce_graphics.h>
@@ -93,6 +96,40 @@ TEST (AppProcess, ShotWritesTheMainWindowAndQuits)
 
     if (const char* keep = std::getenv ("PONDERA_SHOT_COPY"))
         picture.copyFileTo (juce::File (keep));
+}
+
+TEST (AppProcess, TheSavedSkinIsCappedAtTheLastAndNeverBelowTheFirst)
+{
+    SKIP_WITHOUT_DISPLAY();
+
+    // The background the window must show under a skin, from the theme itself.
+    auto backgroundUnder = [] (int kind)
+    {
+        cindral::theme::startUp();
+        halvoui::setSkin (kind);
+        cindral::theme::applySkin();
+        const auto colour = cindral::theme::colour::bg0;
+        halvoui::setSkin (0);
+        cindral::theme::applySkin();
+        return colour;
+    };
+    ASSERT_NE (backgroundUnder (4), backgroundUnder (0)) << "the two skins must be told apart";
+
+    const std::pair<int, int> cases[] = { { 7, 4 }, { -1, 0 }, { 4, 4 } };
+    for (const auto& [saved, shown] : cases)
+    {
+        AppRun app;
+        ASSERT_TRUE (app.dataFolder().createDirectory());
+        ASSERT_TRUE (app.settingsFile().replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES><VALUE name=\"skin\" val=\""
+                                                         + juce::String (saved) + "\"/></PROPERTIES>"));
+        const auto picture = app.home.getChildFile ("skin.png");
+        ASSERT_TRUE (app.start ({ "--demo", "--shot", picture.getFullPathName(), "1" }));
+        ASSERT_TRUE (app.waitForExit (30000));
+
+        const auto image = juce::ImageFileFormat::loadFrom (picture);
+        ASSERT_TRUE (image.isValid()) << "skin " << saved;
+        EXPECT_EQ (image.getPixelAt (720, 450).getARGB(), backgroundUnder (shown).getARGB()) << "skin " << saved;
+    }
 }
 
 TEST (AppProcess, ShotWithoutAFileStillQuits)
