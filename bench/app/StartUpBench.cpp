@@ -15,8 +15,10 @@
 
 namespace
 {
-/** True when a viewable window titled `title` is on the display. */
-bool windowShown (Display* display, const char* title)
+/** True when a viewable top-level window of at least 1000 x 700 is on the
+    display: on the benchmark's own virtual display only the started
+    program makes one (titles are set in a form XFetchName does not read). */
+bool windowShown (Display* display)
 {
     Window root = DefaultRootWindow (display), parent = 0, *children = nullptr;
     unsigned int count = 0;
@@ -26,14 +28,9 @@ bool windowShown (Display* display, const char* title)
     bool found = false;
     for (unsigned int i = 0; i < count && ! found; ++i)
     {
-        char* name = nullptr;
-        if (XFetchName (display, children[i], &name) != 0 && name != nullptr)
-        {
-            XWindowAttributes attributes {};
-            found = std::strcmp (name, title) == 0 && XGetWindowAttributes (display, children[i], &attributes) != 0
-                 && attributes.map_state == IsViewable;
-            XFree (name);
-        }
+        XWindowAttributes attributes {};
+        found = XGetWindowAttributes (display, children[i], &attributes) != 0
+             && attributes.map_state == IsViewable && attributes.width >= 1000 && attributes.height >= 700;
     }
     if (children != nullptr)
         XFree (children);
@@ -41,8 +38,11 @@ bool windowShown (Display* display, const char* title)
 }
 
 /** Milliseconds until the window shows, or -1 after 30 s. */
-double timeToWindow (const juce::StringArray& command, const char* title)
+double timeToWindow (const juce::StringArray& command)
 {
+    // A window can go between listing and asking: ignore such errors
+    // instead of Xlib's default of ending the process.
+    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
     Display* display = XOpenDisplay (nullptr);
     if (display == nullptr)
         return -1.0;
@@ -61,7 +61,7 @@ double timeToWindow (const juce::StringArray& command, const char* title)
     {
         while (juce::Time::getMillisecondCounterHiRes() - start < 30000.0)
         {
-            if (windowShown (display, title))
+            if (windowShown (display))
             {
                 elapsed = juce::Time::getMillisecondCounterHiRes() - start;
                 break;
@@ -78,11 +78,11 @@ double timeToWindow (const juce::StringArray& command, const char* title)
     return elapsed;
 }
 
-void measure (benchmark::State& state, const juce::StringArray& command, const char* title)
+void measure (benchmark::State& state, const juce::StringArray& command)
 {
     for (auto _ : state)
     {
-        const auto ms = timeToWindow (command, title);
+        const auto ms = timeToWindow (command);
         if (ms < 0)
         {
             state.SkipWithError ("no window within 30 s (no display, or another instance runs)");
@@ -94,12 +94,12 @@ void measure (benchmark::State& state, const juce::StringArray& command, const c
 
 void StartUpToWindowPondera (benchmark::State& state)
 {
-    measure (state, { PONDERA_APP_PATH, "--demo", "--no-welcome" }, "Pondera");
+    measure (state, { PONDERA_APP_PATH, "--demo", "--no-welcome" });
 }
 
 void StartUpToWindowBareJuce (benchmark::State& state)
 {
-    measure (state, { PONDERA_BARE_APP_PATH }, "PonderaBareWindow");
+    measure (state, { PONDERA_BARE_APP_PATH });
 }
 } // namespace
 
