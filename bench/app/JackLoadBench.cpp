@@ -11,6 +11,8 @@
 #include "platform/ChildProcess.h"
 #include "tests/common/PluginSupport.h"
 #include "tests/common/TestSupport.h"
+#include "tests/app/AppRunSupport.h"
+#include "tests/app/JackSupport.h"
 
 #include <benchmark/benchmark.h>
 #include <jack/jack.h>
@@ -27,18 +29,6 @@ int measureSeconds()
 {
     const auto text = juce::SystemStats::getEnvironmentVariable ("PONDERA_BENCH_SECONDS", "30");
     return juce::jmax (1, text.getIntValue());
-}
-
-bool waitFor (const std::function<bool()>& done, int timeoutMs)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        std::this_thread::sleep_for (std::chrono::milliseconds (50));
-    }
-    return true;
 }
 
 struct Figures
@@ -87,33 +77,6 @@ Figures measure (int seconds, const char* waitForPort)
     return figures;
 }
 
-class JackServer
-{
-public:
-    JackServer()
-    {
-        name = "pondera-bench-" + juce::String (::getpid());
-        ::setenv ("JACK_DEFAULT_SERVER", name.toRawUTF8(), 1);
-        ::setenv ("JACK_NO_AUDIO_RESERVATION", "1", 1);
-        process.start ({ "/usr/bin/jackd", "--no-realtime", "-n", name, "-d", "dummy", "-r", "48000", "-p", "256",
-                         "-C", juce::String (channels), "-P", juce::String (channels) });
-        std::this_thread::sleep_for (std::chrono::seconds (2));
-    }
-
-    ~JackServer()
-    {
-        if (const auto pid = process.getPid(); pid > 0)
-        {
-            ::kill (pid, SIGTERM);
-            if (! process.waitForExit (5000))
-                process.kill();
-        }
-    }
-
-    juce::String name;
-    platform::ChildProcess process;
-};
-
 /** A HOME with settings for the JACK device and an autosave of 64 channels,
     each with a delay and a compressor running in the application. */
 bool prepareHome (const juce::File& home)
@@ -140,14 +103,8 @@ bool prepareHome (const juce::File& home)
     if (! cindral::session::saveToFile (cindral::session::capture (engine), data.getChildFile ("Autosave.pondera")))
         return false;
 
-    juce::PropertiesFile::Options options;
-    options.storageFormat = juce::PropertiesFile::storeAsXML;
-    juce::PropertiesFile settings (data.getChildFile ("Pondera.settings"), options);
-    juce::XmlElement device ("DEVICESETUP");
-    device.setAttribute ("deviceType", "JACK");
-    device.setAttribute ("audioOutputDeviceName", "system");
-    device.setAttribute ("audioInputDeviceName", "system");
-    settings.setValue ("audioDevice", &device);
+    juce::PropertiesFile settings (data.getChildFile ("Pondera.settings"), xmlSettingsOptions());
+    setJackDevice (settings, "system");
     settings.setValue ("setupDone", true);
     settings.setValue ("sandboxThirdParty", false);
     return settings.saveIfNeeded();
@@ -166,7 +123,8 @@ void JackServerIdle (benchmark::State& state)
 {
     for (auto _ : state)
     {
-        JackServer server;
+        JackServer server (channels);
+        server.waitUntilReady (15000);
         idleFigures = measure (measureSeconds(), nullptr);
         if (! idleFigures.ok)
             state.SkipWithError ("no JACK server");
@@ -179,7 +137,8 @@ void JackServerWithPondera64Channels2PluginsEach (benchmark::State& state)
     Figures figures;
     for (auto _ : state)
     {
-        JackServer server;
+        JackServer server (channels);
+        server.waitUntilReady (15000);
         const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("pondera-bench", {});
         if (! prepareHome (home))
         {

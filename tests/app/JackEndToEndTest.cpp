@@ -4,13 +4,13 @@
 // client that plays a tone into Pondera's input and records its outputs.
 
 #include "AppRunSupport.h"
+#include "JackSupport.h"
 
 #include "engine/AudioEngine.h"
 #include "model/Session.h"
 #include "model/SessionRestore.h"
 
 #include <gtest/gtest.h>
-#include <jack/jack.h>
 
 #include <csignal>
 #include <iostream>
@@ -19,45 +19,6 @@
 namespace
 {
 constexpr float channelFaderDb = -9.0f;
-
-/** A jackd with the dummy driver; stopped when the object goes. */
-class JackServer
-{
-public:
-    explicit JackServer (const juce::String& serverName) : name (serverName)
-    {
-        process.start ({ "/usr/bin/jackd", "--no-realtime", "-n", name, "-d", "dummy",
-                         "-r", "48000", "-p", "256", "-C", "2", "-P", "2" });
-    }
-
-    ~JackServer()
-    {
-        if (const auto pid = process.getPid(); pid > 0)
-        {
-            ::kill (pid, SIGTERM);
-            if (! process.waitForExit (5000))
-                process.kill();
-        }
-    }
-
-    /** Waits until a client can connect. */
-    bool waitUntilReady (int timeoutMs)
-    {
-        return waitFor ([this]
-        {
-            jack_status_t status {};
-            if (auto* client = jack_client_open ("ponderawait", JackNoStartServer, &status))
-            {
-                jack_client_close (client);
-                return true;
-            }
-            return ! process.isRunning();
-        }, timeoutMs) && process.isRunning();
-    }
-
-    juce::String name;
-    platform::ChildProcess process;
-};
 
 /** The output level the engine gives a 1 kHz tone on channel 1 under a
     session, computed in this process through the same callback the device
@@ -95,10 +56,7 @@ TEST (JackEndToEnd, AToneCrossesTheApplicationWithTheSessionsGainAndTheMixIsAuto
         GTEST_SKIP() << "needs a display (run under xvfb-run)";
     ASSERT_TRUE (juce::File ("/usr/bin/jackd").existsAsFile()) << "jackd2 is missing: run tools/install-deps.sh";
 
-    const auto serverName = "pondera-test-" + juce::String (::getpid()) + "-" + juce::String (juce::Random().nextInt (1 << 30));
-    ::setenv ("JACK_DEFAULT_SERVER", serverName.toRawUTF8(), 1);
-    ::setenv ("JACK_NO_AUDIO_RESERVATION", "1", 1);
-    JackServer server (serverName);
+    JackServer server (2);
     ASSERT_TRUE (server.waitUntilReady (15000)) << "jackd did not start";
 
     AppRun app;
@@ -119,14 +77,8 @@ TEST (JackEndToEnd, AToneCrossesTheApplicationWithTheSessionsGainAndTheMixIsAuto
     ASSERT_LT (juce::Decibels::gainToDecibels (expected), -6.0) << "the session's gain shows in the reference";
 
     {
-        juce::PropertiesFile::Options options;
-        options.storageFormat = juce::PropertiesFile::storeAsXML;
-        juce::PropertiesFile settings (app.settingsFile(), options);
-        juce::XmlElement device ("DEVICESETUP");
-        device.setAttribute ("deviceType", "JACK");
-        device.setAttribute ("audioOutputDeviceName", "system");
-        device.setAttribute ("audioInputDeviceName", "");
-        settings.setValue ("audioDevice", &device);
+        juce::PropertiesFile settings (app.settingsFile(), xmlSettingsOptions());
+        setJackDevice (settings, {});
         settings.setValue ("setupDone", true);
         ASSERT_TRUE (settings.saveIfNeeded());
     }
