@@ -38,6 +38,27 @@ TEST (AppProcess, FirstRunCreatesSettingsAndQuitsCleanlyWithTheMixAutosaved)
     EXPECT_FALSE (app.errors().contains ("safe mode"));
 }
 
+TEST (AppProcess, ADemoRunLeavesTheSavedDeviceAsItWas)
+{
+    SKIP_WITHOUT_DISPLAY();
+    AppRun app;
+    ASSERT_TRUE (app.dataFolder().createDirectory());
+    const juce::String saved = "<DEVICESETUP deviceType=\"ALSA\" audioOutputDeviceName=\"Desk USB\" audioInputDeviceName=\"Desk USB\" audioDeviceRate=\"96000.0\"/>";
+    ASSERT_TRUE (app.settingsFile().replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES><VALUE name=\"audioDevice\">"
+                                                     + saved + "</VALUE></PROPERTIES>"));
+
+    ASSERT_TRUE (app.start ({ "--demo" }));
+    juce::String why;
+    ASSERT_TRUE (app.waitUntilRunning (why)) << why;
+    EXPECT_TRUE (app.quit());
+
+    juce::PropertiesFile settings (app.settingsFile(), xmlSettingsOptions());
+    const auto device = settings.getXmlValue ("audioDevice");
+    ASSERT_NE (device, nullptr);
+    EXPECT_TRUE (device->isEquivalentTo (juce::parseXML (saved).get(), false)) << device->toString();
+    EXPECT_TRUE (settings.getBoolValue ("setupDone", false)) << "the settings were written at the quit";
+}
+
 TEST (AppProcess, AKilledRunMakesTheNextStartSafeModeAndACleanOneEndsIt)
 {
     SKIP_WITHOUT_DISPLAY();

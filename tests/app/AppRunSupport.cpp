@@ -17,6 +17,13 @@ bool waitFor (const std::function<bool()>& done, int timeoutMs)
     return true;
 }
 
+juce::PropertiesFile::Options xmlSettingsOptions()
+{
+    juce::PropertiesFile::Options options;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    return options;
+}
+
 bool haveDisplay()
 {
     return std::getenv ("DISPLAY") != nullptr;

@@ -2,7 +2,7 @@
 
 #include "platform/ChildProcess.h"
 
-#include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 #include <functional>
 
@@ -54,6 +54,9 @@ private:
 
 /** Runs done() every 50 ms until it answers true or the time is up. */
 bool waitFor (const std::function<bool()>& done, int timeoutMs);
+
+/** XML settings options, as the application stores its settings. */
+juce::PropertiesFile::Options xmlSettingsOptions();
 
 /** True when tests can open windows (DISPLAY is set). */
 bool haveDisplay();

@@ -48,10 +48,3 @@ void setJackDevice (juce::PropertiesFile& settings, const juce::String& inputNam
     device.setAttribute ("audioInputDeviceName", inputName);
     settings.setValue ("audioDevice", &device);
 }
-
-juce::PropertiesFile::Options xmlSettingsOptions()
-{
-    juce::PropertiesFile::Options options;
-    options.storageFormat = juce::PropertiesFile::storeAsXML;
-    return options;
-}

@@ -27,6 +27,3 @@ private:
     server's own "system" ports (`inputName` empty: a state saved without an
     input device). */
 void setJackDevice (juce::PropertiesFile& settings, const juce::String& inputName);
-
-/** XML settings options, as the application stores its settings. */
-juce::PropertiesFile::Options xmlSettingsOptions();
