@@ -13,6 +13,7 @@
 #include "app/core/Settings.h"
 #include "engine/AudioEngine.h"
 #include "halvoui/Fonts.h"
+#include "halvoui/HelpCards.h"
 #include "model/Session.h"
 #include "sandbox/SandboxWorker.h"
 #include "telemetry/Sender.h"
@@ -57,7 +58,7 @@ void CindralApplication::shutdown()
         engine->knownPlugins.removeChangeListener (this);
     }
 
-    // 9 Seam: the hover help cards instance is deleted here once it lands.
+    halvoui::removeHelpCards();                                            // 9
 
     mainWindow.reset();                                                    // 10
 

@@ -15,6 +15,7 @@
 #include "app/core/Settings.h"
 #include "app/core/StartRules.h"
 #include "engine/AudioEngine.h"
+#include "halvoui/HelpCards.h"
 #include "halvoui/SkinChange.h"
 #include "model/Session.h"
 #include "model/SessionRestore.h"
@@ -97,9 +98,7 @@ void CindralApplication::initialise (const juce::String& commandLine)
 
     openMainWindow();                                                       // 18
 
-    // 19 Seam: the hover help cards (halvoui::HelpCards) are created here,
-    // registered as a global mouse listener and switched from "helpCards"
-    // (default true) once they land.
+    halvoui::installHelpCards (properties->file().getBoolValue ("helpCards", true));   // 19
 
     scheduleSpecialRuns();                                                  // 20, 21, 23
 
