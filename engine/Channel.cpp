@@ -57,7 +57,7 @@ void Channel::prepare (double rate, int block)
 
     highPass.designHighPass (sampleRate, juce::jmin (0.45 * sampleRate, 200.0));
     lowPass.designLowPass (sampleRate, juce::jmin (0.45 * sampleRate, 4000.0));
-    detectorLevel = 0.0f;
+    detectorLevel.store (0.0f);
 
     chain.prepare (sampleRate, blockSize);
 }

@@ -87,8 +87,8 @@ TEST (EnginePrepare, AFreshEngineHasItsDefaults)
     EXPECT_EQ (engine.numInputs.load(), 0);
     EXPECT_EQ (engine.numOutputs.load(), 2);
     EXPECT_EQ (engine.activeChannelCount.load(), 0);
-    EXPECT_TRUE (engine.mainBus.chain.prepared);
-    EXPECT_TRUE (engine.channels[127]->chain.prepared);
+    EXPECT_TRUE (engine.mainBus.chain.isPrepared());
+    EXPECT_TRUE (engine.channels[127]->chain.isPrepared());
     EXPECT_TRUE (engine.sandboxThirdParty.load());
     EXPECT_TRUE (engine.latencyCompensation.load());
 
@@ -116,14 +116,14 @@ TEST (EnginePrepare, ValuesAreClampedIntoRange)
         EXPECT_EQ (engine.blockSize.load(), c.wantBlock) << c.block;
         EXPECT_EQ (engine.numInputs.load(), c.wantIns) << c.ins;
         EXPECT_EQ (engine.numOutputs.load(), c.wantOuts) << c.outs;
-        EXPECT_EQ (engine.outputBuffers.getNumChannels(), 128);
-        EXPECT_EQ (engine.outputBuffers.getNumSamples(), c.wantBlock);
-        EXPECT_EQ (engine.keyBuffers.getNumChannels(), 256);
-        EXPECT_EQ (engine.outputs[127], engine.outputBuffers.getWritePointer (127));
+        EXPECT_EQ (engine.audio.outputBuffers.getNumChannels(), 128);
+        EXPECT_EQ (engine.audio.outputBuffers.getNumSamples(), c.wantBlock);
+        EXPECT_EQ (engine.audio.keyBuffers.getNumChannels(), 256);
+        EXPECT_EQ (engine.audio.outputs[127], engine.audio.outputBuffers.getWritePointer (127));
         EXPECT_EQ (engine.channels[5]->buffer.getNumSamples(), c.wantBlock);
-        EXPECT_EQ (engine.channels[5]->chain.blockSize, c.wantBlock);
+        EXPECT_EQ (engine.channels[5]->chain.getBlockSize(), c.wantBlock);
         EXPECT_EQ (engine.auxBuses[7]->buffer.getNumSamples(), c.wantBlock);
-        EXPECT_EQ (engine.mainBus.chain.sampleRate, c.wantRate);
+        EXPECT_EQ (engine.mainBus.chain.getSampleRate(), c.wantRate);
     }
 }
 
@@ -192,7 +192,7 @@ TEST (EnginePrepare, PrepareClearsTheDelayLinesAndFollowsTheRequestedChannelCoun
     }
     EXPECT_EQ (c.delayLeft[100], 0.0f);
     EXPECT_EQ (c.delayWritePos, 0);
-    EXPECT_EQ (c.detectorLevel, 0.0f);
+    EXPECT_EQ (c.detectorLevel.load(), 0.0f);
 }
 
 TEST (EnginePrepare, DeviceStopReleasesEveryChainAndTheNextStartPreparesThem)
@@ -202,12 +202,12 @@ TEST (EnginePrepare, DeviceStopReleasesEveryChainAndTheNextStartPreparesThem)
 
     engine.audioDeviceStopped();
     for (int id : engine.getAllChainIds())
-        EXPECT_FALSE (engine.chainFor (id)->prepared) << id;
+        EXPECT_FALSE (engine.chainFor (id)->isPrepared()) << id;
 
     StartedDevice device (44100.0, 128, 2, 2);
     engine.audioDeviceAboutToStart (&device);
     for (int id : engine.getAllChainIds())
-        EXPECT_TRUE (engine.chainFor (id)->prepared) << id;
+        EXPECT_TRUE (engine.chainFor (id)->isPrepared()) << id;
     EXPECT_EQ (engine.channels[0]->chain.getSlot (0)->plugin->getSampleRate(), 44100.0);
 }
 
