@@ -72,26 +72,32 @@ public:
     std::atomic<int> deskChannel { 0 };
     std::array<std::atomic<float>, numAuxBuses> sends;  ///< dB, -60 off
     std::atomic<bool> keyed { false };
-    int keyHold = 0;                          ///< audio thread
     int index;
 
     InsertChain chain { 1 };
     juce::AudioBuffer<float> buffer { 2, 512 };
-    std::vector<float> delayLeft, delayRight;
-    int delayWritePos = 0;
     std::atomic<int> latencyDelay { 0 };      ///< 0..16384 samples
-
-    juce::SmoothedValue<float> trimGain;
-    juce::SmoothedValue<float> mainGainLeft, mainGainRight;
-    juce::SmoothedValue<float> directGain;
-    std::array<juce::SmoothedValue<float>, numAuxBuses> sendGainLeft, sendGainRight;
 
     double sampleRate = 48000.0;
     int blockSize = 512;
 
     std::atomic<float> peakLeft { 0.0f }, peakRight { 0.0f }, peak { 0.0f };
 
-    Biquad highPass, lowPass;                 ///< the crowd key detector
+    /** The callback's own state for this channel, carried from block to block.
+        Only the audio thread touches it; prepare() resets it while the
+        callback does not run. */
+    struct AudioState
+    {
+        std::vector<float> delayLeft, delayRight;   ///< latency lines, delayLineLength each
+        int delayWritePos = 0;
+        juce::SmoothedValue<float> trimGain;
+        juce::SmoothedValue<float> mainGainLeft, mainGainRight;
+        juce::SmoothedValue<float> directGain;
+        std::array<juce::SmoothedValue<float>, numAuxBuses> sendGainLeft, sendGainRight;
+        Biquad highPass, lowPass;                   ///< the crowd key detector
+        int keyHold = 0;                            ///< samples the key copy goes on after `keyed` clears
+    };
+    AudioState audio;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Channel)

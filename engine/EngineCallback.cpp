@@ -182,7 +182,7 @@ static float runCrowdDetector (Channel& ch, const float* L, const float* R, floa
     for (int i = 0; i < m; ++i)
     {
         const float x = (R != nullptr ? (L[i] + R[i]) * 0.5f : L[i]) * fader;
-        const float y = std::abs (ch.lowPass.process (ch.highPass.process (x)));
+        const float y = std::abs (ch.audio.lowPass.process (ch.audio.highPass.process (x)));
         // Written so that NaN fails the test: a max() would drop it.
         valid = valid && y < 1000.0f;
         level = y > level ? y : level;
@@ -190,8 +190,8 @@ static float runCrowdDetector (Channel& ch, const float* L, const float* R, floa
 
     if (! valid)
     {
-        ch.highPass.resetState();
-        ch.lowPass.resetState();
+        ch.audio.highPass.resetState();
+        ch.audio.lowPass.resetState();
         return 0.0f;
     }
     return level;
@@ -222,8 +222,8 @@ static void processChannel (AudioEngine& engine, Channel& ch, const SubBlock& sb
         FVO::copy (R, L, m);
 
     // Trim
-    ch.trimGain.setTargetValue (levels::dbToGain (ch.trimDb.load (relaxed)));
-    applyRamp (ch.trimGain, L, twoSided ? R : nullptr, m);
+    ch.audio.trimGain.setTargetValue (levels::dbToGain (ch.trimDb.load (relaxed)));
+    applyRamp (ch.audio.trimGain, L, twoSided ? R : nullptr, m);
 
     // Inserts
     float* const both[] { L, R };
@@ -233,9 +233,9 @@ static void processChannel (AudioEngine& engine, Channel& ch, const SubBlock& sb
     {
         const int d = juce::jlimit (0, Channel::maxLatencyDelay, ch.latencyDelay.load (relaxed));
         constexpr int size = Channel::delayLineLength;
-        float* lineL = ch.delayLeft.data();
-        float* lineR = ch.delayRight.data();
-        int p = ch.delayWritePos;
+        float* lineL = ch.audio.delayLeft.data();
+        float* lineR = ch.audio.delayRight.data();
+        int p = ch.audio.delayWritePos;
 
         // Written before it is read, in runs short enough (size - d) that no
         // read lands where a later sample of the same run is written.
@@ -254,7 +254,7 @@ static void processChannel (AudioEngine& engine, Channel& ch, const SubBlock& sb
             }
             p = (p + k) % size;
         }
-        ch.delayWritePos = p;
+        ch.audio.delayWritePos = p;
     }
 
     if (! twoSided)
@@ -342,9 +342,9 @@ static void processChannel (AudioEngine& engine, Channel& ch, const SubBlock& sb
             f = role == focus::instrument ? main.leadGain * main.voicesGain : main.leadGain;
         ch.focusDipDb.store (focusApplies ? levels::gainToDisplayDb (f) : 0.0f, relaxed);
 
-        ch.mainGainLeft.setTargetValue (panL * f * gain);
-        ch.mainGainRight.setTargetValue (panR * f * gain);
-        addRampedPair (targetL, targetR, L, R, ch.mainGainLeft, ch.mainGainRight, m);
+        ch.audio.mainGainLeft.setTargetValue (panL * f * gain);
+        ch.audio.mainGainRight.setTargetValue (panR * f * gain);
+        addRampedPair (targetL, targetR, L, R, ch.audio.mainGainLeft, ch.audio.mainGainRight, m);
 
         ch.mainLevel.store (fed ? juce::jmax (peakL, peakR) * fader : 0.0f, relaxed);
     }
@@ -352,8 +352,8 @@ static void processChannel (AudioEngine& engine, Channel& ch, const SubBlock& sb
     // Sends
     for (int b = 0; b < numAuxBuses; ++b)
     {
-        auto& left = ch.sendGainLeft[(size_t) b];
-        auto& right = ch.sendGainRight[(size_t) b];
+        auto& left = ch.audio.sendGainLeft[(size_t) b];
+        auto& right = ch.audio.sendGainRight[(size_t) b];
         const auto& bus = buses[(size_t) b];
         if (! bus.active)
         {
@@ -407,22 +407,22 @@ static void processChannel (AudioEngine& engine, Channel& ch, const SubBlock& sb
         float* const* engineOuts = engine.audio.outputs.data();
         if (o < 0 || o >= sb.outCount || engineOuts[o] == nullptr)
         {
-            silence (ch.directGain);
+            silence (ch.audio.directGain);
             return;
         }
 
         const float target = muted ? 0.0f : (ch.directOutPre.load (relaxed) ? 1.0f : fader);
-        ch.directGain.setTargetValue (target);
-        if (atRest (ch.directGain))
+        ch.audio.directGain.setTargetValue (target);
+        if (atRest (ch.audio.directGain))
             return;
 
         float* outL = engineOuts[o];
         if (stereoOut)
         {
             float* outR = o + 1 < sb.outCount ? engineOuts[o + 1] : nullptr;
-            if (! ch.directGain.isSmoothing())
+            if (! ch.audio.directGain.isSmoothing())
             {
-                const float g = ch.directGain.getCurrentValue();
+                const float g = ch.audio.directGain.getCurrentValue();
                 FVO::addWithMultiply (outL, L, g, m);
                 if (outR != nullptr)
                     FVO::addWithMultiply (outR, R, g, m);
@@ -430,7 +430,7 @@ static void processChannel (AudioEngine& engine, Channel& ch, const SubBlock& sb
             }
             for (int i = 0; i < m; ++i)
             {
-                const float g = ch.directGain.getNextValue();
+                const float g = ch.audio.directGain.getNextValue();
                 outL[i] += L[i] * g;
                 if (outR != nullptr)
                     outR[i] += R[i] * g;
@@ -438,19 +438,19 @@ static void processChannel (AudioEngine& engine, Channel& ch, const SubBlock& sb
         }
         else if (twoSided)
         {
-            if (! ch.directGain.isSmoothing())
+            if (! ch.audio.directGain.isSmoothing())
             {
-                const float g = ch.directGain.getCurrentValue();
+                const float g = ch.audio.directGain.getCurrentValue();
                 for (int i = 0; i < m; ++i)
                     outL[i] += (L[i] + R[i]) * 0.5f * g;
                 return;
             }
             for (int i = 0; i < m; ++i)
-                outL[i] += (L[i] + R[i]) * 0.5f * ch.directGain.getNextValue();
+                outL[i] += (L[i] + R[i]) * 0.5f * ch.audio.directGain.getNextValue();
         }
         else
         {
-            addRamped (outL, L, ch.directGain, m);
+            addRamped (outL, L, ch.audio.directGain, m);
         }
     }
 }
@@ -636,9 +636,9 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, 
         {
             auto& ch = *channels[(size_t) c];
             if (ch.keyed.load (relaxed))
-                ch.keyHold = (int) (sampleRate.load (relaxed) * 0.05);
-            else if (ch.keyHold > 0)
-                ch.keyHold -= n;
+                ch.audio.keyHold = (int) (sampleRate.load (relaxed) * 0.05);
+            else if (ch.audio.keyHold > 0)
+                ch.audio.keyHold -= n;
             else
                 continue;
 

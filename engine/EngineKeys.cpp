@@ -368,7 +368,7 @@ bool AudioEngine::keyTap (int source, int flags, const float*& left, const float
     if (const int c = keysource::channelOf (source); c >= 0)
     {
         const auto& channel = *channels[(size_t) c];
-        if (! channel.keyed.load (std::memory_order_relaxed) && channel.keyHold <= 0)
+        if (! channel.keyed.load (std::memory_order_relaxed) && channel.audio.keyHold <= 0)
             return false;
 
         left = audio.keyBuffers.getReadPointer (2 * c);
@@ -389,11 +389,11 @@ bool AudioEngine::keyTap (int source, int flags, const float*& left, const float
         return false;
 
     // A bus not yet summed in this sub-block would hand over last block's audio.
-    if (bus->keyStamp != audio.subBlock || (! bus->keyed.load (std::memory_order_relaxed) && bus->keyHold <= 0))
+    if (bus->audio.keyStamp != audio.subBlock || (! bus->keyed.load (std::memory_order_relaxed) && bus->audio.keyHold <= 0))
         return false;
 
-    left = bus->keyCopy.getReadPointer (0);
-    right = bus->keyCopy.getReadPointer (1);
+    left = bus->audio.keyCopy.getReadPointer (0);
+    right = bus->audio.keyCopy.getReadPointer (1);
     return true;
 }
 } // namespace cindral

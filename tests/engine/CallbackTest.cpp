@@ -283,7 +283,7 @@ TEST (Callback, ABadInputSampleRestartsTheCrowdDetectorInsteadOfDeafeningIt)
 
         feed (true);
         feed (false);
-        EXPECT_TRUE (std::isfinite (speaker.highPass.s1) && std::isfinite (speaker.lowPass.s1)) << sample;
+        EXPECT_TRUE (std::isfinite (speaker.audio.highPass.s1) && std::isfinite (speaker.audio.lowPass.s1)) << sample;
         EXPECT_GT (speaker.detectorLevel.load(), 0.1f) << sample;
         EXPECT_TRUE (e.crowdKeyOpen.load()) << sample;
     }

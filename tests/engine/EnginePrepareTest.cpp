@@ -73,7 +73,7 @@ TEST (EnginePrepare, AFreshEngineHasItsDefaults)
         EXPECT_EQ (c.crowdDepthDb.load(), 10.0f);
         EXPECT_EQ (c.crowdKey.load(), -1);
         EXPECT_EQ (c.chain.busChannels.load(), 1);
-        EXPECT_EQ (c.delayLeft.size(), 16385u);
+        EXPECT_EQ (c.audio.delayLeft.size(), 16385u);
         for (auto& send : c.sends)
             EXPECT_EQ (send.load(), -60.0f);
     }
@@ -135,15 +135,15 @@ TEST (EnginePrepare, RampsLastTwentyMillisecondsAndFeedsStartSilent)
         auto& c = *engine.channels[3];
         c.trimDb = -6.0f;
         engine.prepare (rate, 256, 2, 2);
-        EXPECT_NEAR (c.trimGain.getCurrentValue(), 0.5012f, 1.0e-4f);
-        EXPECT_FALSE (c.trimGain.isSmoothing());
-        EXPECT_EQ (c.mainGainLeft.getCurrentValue(), 0.0f);
-        EXPECT_EQ (c.sendGainRight[7].getTargetValue(), 0.0f);
+        EXPECT_NEAR (c.audio.trimGain.getCurrentValue(), 0.5012f, 1.0e-4f);
+        EXPECT_FALSE (c.audio.trimGain.isSmoothing());
+        EXPECT_EQ (c.audio.mainGainLeft.getCurrentValue(), 0.0f);
+        EXPECT_EQ (c.audio.sendGainRight[7].getTargetValue(), 0.0f);
 
-        EXPECT_EQ (rampSteps (c.mainGainLeft), steps) << rate;
-        EXPECT_EQ (rampSteps (c.directGain), steps) << rate;
-        EXPECT_EQ (rampSteps (c.sendGainLeft[2]), steps) << rate;
-        EXPECT_EQ (rampSteps (engine.mainBus.faderGain), steps) << rate;
+        EXPECT_EQ (rampSteps (c.audio.mainGainLeft), steps) << rate;
+        EXPECT_EQ (rampSteps (c.audio.directGain), steps) << rate;
+        EXPECT_EQ (rampSteps (c.audio.sendGainLeft[2]), steps) << rate;
+        EXPECT_EQ (rampSteps (engine.mainBus.audio.faderGain), steps) << rate;
     }
 }
 
@@ -155,13 +155,13 @@ TEST (EnginePrepare, DetectorFiltersStayBelowNyquist)
     low.designLowPass (8000.0, 3600.0);
     high.designHighPass (8000.0, 200.0);
     const auto& c = *engine.channels[0];
-    EXPECT_FLOAT_EQ (c.lowPass.b0, low.b0);
-    EXPECT_FLOAT_EQ (c.lowPass.a1, low.a1);
-    EXPECT_FLOAT_EQ (c.highPass.b1, high.b1);
-    EXPECT_FLOAT_EQ (c.highPass.a2, high.a2);
+    EXPECT_FLOAT_EQ (c.audio.lowPass.b0, low.b0);
+    EXPECT_FLOAT_EQ (c.audio.lowPass.a1, low.a1);
+    EXPECT_FLOAT_EQ (c.audio.highPass.b1, high.b1);
+    EXPECT_FLOAT_EQ (c.audio.highPass.a2, high.a2);
 
     // A designed low-pass passes DC at unity; the high-pass blocks it.
-    Biquad lp = c.lowPass, hp = c.highPass;
+    Biquad lp = c.audio.lowPass, hp = c.audio.highPass;
     float l = 0.0f, h = 1.0f;
     for (int i = 0; i < 4000; ++i)
     {
@@ -176,8 +176,8 @@ TEST (EnginePrepare, PrepareClearsTheDelayLinesAndFollowsTheRequestedChannelCoun
 {
     AudioEngine engine;
     auto& c = *engine.channels[2];
-    c.delayLeft[100] = 0.7f;
-    c.delayWritePos = 33;
+    c.audio.delayLeft[100] = 0.7f;
+    c.audio.delayWritePos = 33;
     c.detectorLevel = 0.3f;
 
     for (const auto& [requested, expected] : { std::pair { 0, 24 }, std::pair { 16, 16 } })
@@ -190,8 +190,8 @@ TEST (EnginePrepare, PrepareClearsTheDelayLinesAndFollowsTheRequestedChannelCoun
         EXPECT_EQ (engine.numOutputs.load(), 8);
         EXPECT_EQ (engine.blockSize.load(), 256);
     }
-    EXPECT_EQ (c.delayLeft[100], 0.0f);
-    EXPECT_EQ (c.delayWritePos, 0);
+    EXPECT_EQ (c.audio.delayLeft[100], 0.0f);
+    EXPECT_EQ (c.audio.delayWritePos, 0);
     EXPECT_EQ (c.detectorLevel.load(), 0.0f);
 }
 
