@@ -126,8 +126,8 @@ void ChainEditWithSlowPrepares (benchmark::State& state)
     }
 }
 
-template <bool lockedReference>
-void ReaderAt30Hz (benchmark::State& state)
+/** A reader that reads every slot, then pauses (33 ms: the main window's timer; 0: a tight loop). */
+void Reader (benchmark::State& state, std::chrono::milliseconds pause, bool lockedReference)
 {
     for (auto _ : state)
     {
@@ -144,29 +144,8 @@ void ReaderAt30Hz (benchmark::State& state)
                     const juce::ScopedLock sl (guard);
                     benchmark::DoNotOptimize (readChain (rig.chain));
                 }
-                std::this_thread::sleep_for (std::chrono::milliseconds (33));
-            }
-        });
-        report (state, dry);
-    }
-}
-
-template <bool lockedReference>
-void TightReader (benchmark::State& state)
-{
-    for (auto _ : state)
-    {
-        Rig rig;
-        if (! rig.ready())
-            return state.SkipWithError ("test plug-in not built");
-
-        juce::CriticalSection guard;
-        const int dry = dryBlocks (rig.chain, lockedReference ? &guard : nullptr, [&] (std::atomic<bool>& done)
-        {
-            while (! done.load())
-            {
-                const juce::ScopedLock sl (guard);
-                benchmark::DoNotOptimize (readChain (rig.chain));
+                if (pause.count() > 0)
+                    std::this_thread::sleep_for (pause);
             }
         });
         report (state, dry);
@@ -174,8 +153,8 @@ void TightReader (benchmark::State& state)
 }
 
 BENCHMARK (ChainEditWithSlowPrepares)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_TEMPLATE (ReaderAt30Hz, false)->Name ("ReaderAt30Hz")->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_TEMPLATE (ReaderAt30Hz, true)->Name ("ReaderAt30Hz/LockedReference")->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_TEMPLATE (TightReader, false)->Name ("TightReader")->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_TEMPLATE (TightReader, true)->Name ("TightReader/LockedReference")->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE (Reader, at30Hz, std::chrono::milliseconds (33), false)->Name ("ReaderAt30Hz")->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE (Reader, at30HzLocked, std::chrono::milliseconds (33), true)->Name ("ReaderAt30Hz/LockedReference")->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE (Reader, tight, std::chrono::milliseconds (0), false)->Name ("TightReader")->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE (Reader, tightLocked, std::chrono::milliseconds (0), true)->Name ("TightReader/LockedReference")->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
 } // namespace
