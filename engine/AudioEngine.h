@@ -28,9 +28,10 @@ namespace cindral
     Records are created once and never replaced, so references to channels,
     buses and chains stay valid for the engine's life. Every editing
     operation runs on the message thread and ends with sendChangeMessage();
-    the audio thread reads the atomic settings and the chains' published slot
-    lists without locks and never waits for this side. Work posted to the message thread holds a weak
-    reference to `alive` and does nothing once the engine is gone. */
+    the audio thread reads the atomic settings and the chains' published
+    slot lists without locks and never waits for this side. Work posted to
+    the message thread holds a weak reference to `alive` and does nothing
+    once the engine is gone. */
 class AudioEngine : public juce::AudioIODeviceCallback,
                     public juce::ChangeBroadcaster,
                     public KeyTaps
