@@ -72,14 +72,16 @@ void AudioEngine::prepare (double rate, int block, int ins, int outs)
     blockSize.exchange (useBlock);
     numOutputs.exchange (juce::jlimit (0, maxDeviceChannels, outs));
 
+    auto& outputBuffers = audio.outputBuffers;
     if (outputBuffers.getNumChannels() != maxDeviceChannels || outputBuffers.getNumSamples() != useBlock)
     {
         outputBuffers.setSize (maxDeviceChannels, useBlock);
         outputBuffers.clear();
     }
     for (int o = 0; o < maxDeviceChannels; ++o)
-        outputs[(size_t) o] = outputBuffers.getWritePointer (o);
+        audio.outputs[(size_t) o] = outputBuffers.getWritePointer (o);
 
+    auto& keyBuffers = audio.keyBuffers;
     if (keyBuffers.getNumChannels() != 2 * numChannelRecords || keyBuffers.getNumSamples() != useBlock)
     {
         keyBuffers.setSize (2 * numChannelRecords, useBlock);

@@ -28,9 +28,10 @@ namespace cindral
     Records are created once and never replaced, so references to channels,
     buses and chains stay valid for the engine's life. Every editing
     operation runs on the message thread and ends with sendChangeMessage();
-    the audio thread reads the atomic settings without locks and takes chain
-    locks only by try-lock. Work posted to the message thread holds a weak
-    reference to `alive` and does nothing once the engine is gone. */
+    the audio thread reads the atomic settings and the chains' published
+    slot lists without locks and never waits for this side. Work posted to
+    the message thread holds a weak reference to `alive` and does nothing
+    once the engine is gone. */
 class AudioEngine : public juce::AudioIODeviceCallback,
                     public juce::ChangeBroadcaster,
                     public KeyTaps
@@ -276,24 +277,16 @@ public:
     FiniteFloat crowdReleaseMs { 1000.0f };
     std::atomic<bool> outputsHeld { false };
 
-    // Audio thread: vocal focus and crowd state, read elsewhere for display.
-    float leadGain = 1.0f;
-    float leadHold = 0.0f;
-    float voicesGain = 1.0f;
-    float voicesHold = 0.0f;
-    float leadDipDb = 0.0f;
-    float voicesDipDb = 0.0f;
-    float crowdGain = 0.0f;
-    float crowdGainBefore = 0.0f;
-    float crowdHold = 0.0f;
-    int learnSamples = 0;
-    int learnSkip = 0;
+    // Published by the audio thread for display; each value stands alone, so
+    // they are written and read relaxed.
+    std::atomic<float> leadDipDb { 0.0f };
+    std::atomic<float> voicesDipDb { 0.0f };
     std::atomic<int> learnState { 0 };               ///< 0 idle, 1 learning, 2 finished
     std::atomic<float> learnSeconds { 0.0f };
     std::atomic<float> learnMaxDb { -120.0f };
-    float crowdGainShown = 0.0f;
-    float crowdKeyDb = -120.0f;
-    bool crowdKeyOpen = false;
+    std::atomic<float> crowdGainShown { 0.0f };
+    std::atomic<float> crowdKeyDb { -120.0f };
+    std::atomic<bool> crowdKeyOpen { false };
 
     juce::AudioDeviceManager deviceManager;
     juce::AudioPluginFormatManager formatManager;
@@ -309,19 +302,32 @@ public:
     std::atomic<int> channelCount { 0 };             ///< requested count; 0 follows numInputs
     std::atomic<int> latencyTotal { 0 };
 
-    juce::AudioBuffer<float> outputBuffers;          ///< 128 x blockSize: the direct outputs' mix
-    juce::AudioBuffer<float> keyBuffers;             ///< 256 x blockSize: channel n's key in 2n, 2n+1
-    const float* const* callbackInputs = nullptr;
-    int callbackInputCount = 0;
-    int callbackOffset = 0;
-    unsigned int subBlockCounter = 0;
-    std::array<float*, maxDeviceChannels> outputs {};
     /** The multitrack recording: the audio callback is its only producer. The
         destructor clears every chain first, so the recording outlives them. */
     Recording recording;
 
     std::atomic<double> sampleRate { 48000.0 };
     std::atomic<int> blockSize { 512 };
+    /** The callback's own working state, kept within and between blocks. Only
+        the audio thread touches it (prepare sizes the buffers while the
+        callback does not run); what others may read is published in the
+        atomics above. */
+    struct CallbackState
+    {
+        float leadGain = 1.0f, leadHold = 0.0f;
+        float voicesGain = 1.0f, voicesHold = 0.0f;
+        float crowdGain = 0.0f, crowdGainBefore = 0.0f, crowdHold = 0.0f;
+        int learnSamples = 0, learnSkip = 0;
+        const float* const* inputs = nullptr;       ///< the running callback's device inputs, for key taps
+        int inputCount = 0;
+        int offset = 0;                             ///< the current sub-block's sample offset
+        unsigned int subBlock = 0;                  ///< counts sub-blocks; bus key copies carry it
+        juce::AudioBuffer<float> outputBuffers;     ///< 128 x blockSize: the direct outputs' mix
+        juce::AudioBuffer<float> keyBuffers;        ///< 256 x blockSize: channel n's key in 2n, 2n+1
+        std::array<float*, maxDeviceChannels> outputs {};
+    };
+    CallbackState audio;
+
     bool callbackRegistered = false;                 ///< set by the application after adding the callback
     std::shared_ptr<bool> alive;
     // Last, so that it is deleted first and no fade touches the engine any more.

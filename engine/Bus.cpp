@@ -29,7 +29,7 @@ void Bus::prepare (double rate, int block)
 {
     blockSize = juce::jmax (1, block);
 
-    for (auto* b : { &buffer, &keyCopy })
+    for (auto* b : { &buffer, &audio.keyCopy })
         if (b->getNumChannels() != 2 || b->getNumSamples() != blockSize)
         {
             b->setSize (2, blockSize);
@@ -37,8 +37,8 @@ void Bus::prepare (double rate, int block)
         }
 
     sampleRate = rate > 0.0 ? rate : 48000.0;
-    faderGain.reset (levels::rampLength (sampleRate));
-    faderGain.setCurrentAndTargetValue (levels::faderToGain (faderDb.load()));
+    audio.faderGain.reset (levels::rampLength (sampleRate));
+    audio.faderGain.setCurrentAndTargetValue (levels::faderToGain (faderDb.load()));
 
     chain.prepare (sampleRate, blockSize);
 }
@@ -58,17 +58,17 @@ void Bus::finish (int n, float* const* deviceOutputs, int numDeviceOutputs, int 
     // The key copy is the bus's summed input, before its inserts and fader.
     bool copyKey = true;
     if (keyed.load (std::memory_order_relaxed))
-        keyHold = (int) (sampleRate * 0.05);
-    else if (keyHold > 0)
-        keyHold -= n;
+        audio.keyHold = (int) (sampleRate * 0.05);
+    else if (audio.keyHold > 0)
+        audio.keyHold -= n;
     else
         copyKey = false;
 
-    if (copyKey && keyHold > 0 && keyCopy.getNumSamples() >= n)
+    if (copyKey && audio.keyHold > 0 && audio.keyCopy.getNumSamples() >= n)
     {
-        FVO::copy (keyCopy.getWritePointer (0), left, n);
-        FVO::copy (keyCopy.getWritePointer (1), right, n);
-        keyStamp = subBlock;
+        FVO::copy (audio.keyCopy.getWritePointer (0), left, n);
+        FVO::copy (audio.keyCopy.getWritePointer (1), right, n);
+        audio.keyStamp = subBlock;
     }
 
     float* const both[] { left, right };
@@ -77,19 +77,19 @@ void Bus::finish (int n, float* const* deviceOutputs, int numDeviceOutputs, int 
     const float target = mute.load (std::memory_order_relaxed)
                              ? 0.0f
                              : levels::faderToGain (faderDb.load (std::memory_order_relaxed));
-    faderGain.setTargetValue (target);
-    if (faderGain.isSmoothing())
+    audio.faderGain.setTargetValue (target);
+    if (audio.faderGain.isSmoothing())
     {
         for (int i = 0; i < n; ++i)
         {
-            const float g = faderGain.getNextValue();
+            const float g = audio.faderGain.getNextValue();
             left[i] *= g;
             right[i] *= g;
         }
     }
     else
     {
-        const float g = faderGain.getCurrentValue();
+        const float g = audio.faderGain.getCurrentValue();
         FVO::multiply (left, g, n);
         FVO::multiply (right, g, n);
     }

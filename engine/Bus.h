@@ -52,16 +52,24 @@ public:
     std::atomic<bool> group { false };
     std::atomic<bool> keyed { false };
     std::atomic<bool> afterMain { false };
-    unsigned int keyStamp = 0;                ///< sub-block in which keyCopy was filled
-    int keyHold = 0;
 
     InsertChain chain { 2 };
     juce::AudioBuffer<float> buffer { 2, 512 };
-    juce::AudioBuffer<float> keyCopy;         ///< the bus signal before its inserts
     double sampleRate = 48000.0;
-    juce::SmoothedValue<float> faderGain;
     std::atomic<float> peakLeft { 0.0f }, peakRight { 0.0f };
     int blockSize = 512;
+
+    /** The callback's own state for this bus: only the audio thread touches
+        it (key taps read the key copy from within the same callback);
+        prepare() sizes and resets it while the callback does not run. */
+    struct AudioState
+    {
+        juce::AudioBuffer<float> keyCopy;     ///< the bus signal before its inserts
+        unsigned int keyStamp = 0;            ///< sub-block in which keyCopy was filled
+        int keyHold = 0;                      ///< samples the key copy goes on after `keyed` clears
+        juce::SmoothedValue<float> faderGain;
+    };
+    AudioState audio;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Bus)

@@ -8,10 +8,10 @@ namespace cindral
 Channel::Channel (int n)
     : name ("Input " + juce::String (n + 1)),
       colour (session::defaultColourFor (n)),
-      index (n),
-      delayLeft ((size_t) delayLineLength, 0.0f),
-      delayRight ((size_t) delayLineLength, 0.0f)
+      index (n)
 {
+    audio.delayLeft.assign ((size_t) delayLineLength, 0.0f);
+    audio.delayRight.assign ((size_t) delayLineLength, 0.0f);
     for (auto& send : sends)
         send.exchange (-60.0f);
     buffer.clear();
@@ -34,30 +34,30 @@ void Channel::prepare (double rate, int block)
         buffer.clear();
     }
 
-    std::fill (delayLeft.begin(), delayLeft.end(), 0.0f);
-    std::fill (delayRight.begin(), delayRight.end(), 0.0f);
-    delayWritePos = 0;
+    std::fill (audio.delayLeft.begin(), audio.delayLeft.end(), 0.0f);
+    std::fill (audio.delayRight.begin(), audio.delayRight.end(), 0.0f);
+    audio.delayWritePos = 0;
 
     const int ramp = levels::rampLength (sampleRate);
-    trimGain.reset (ramp);
-    trimGain.setCurrentAndTargetValue (levels::dbToGain (trimDb.load()));
+    audio.trimGain.reset (ramp);
+    audio.trimGain.setCurrentAndTargetValue (levels::dbToGain (trimDb.load()));
 
     // Every feed starts silent so that it fades in over the ramp once audio runs.
-    for (auto* g : { &mainGainLeft, &mainGainRight, &directGain })
+    for (auto* g : { &audio.mainGainLeft, &audio.mainGainRight, &audio.directGain })
     {
         g->reset (ramp);
         g->setCurrentAndTargetValue (0.0f);
     }
     for (int b = 0; b < numAuxBuses; ++b)
-        for (auto* g : { &sendGainLeft[(size_t) b], &sendGainRight[(size_t) b] })
+        for (auto* g : { &audio.sendGainLeft[(size_t) b], &audio.sendGainRight[(size_t) b] })
         {
             g->reset (ramp);
             g->setCurrentAndTargetValue (0.0f);
         }
 
-    highPass.designHighPass (sampleRate, juce::jmin (0.45 * sampleRate, 200.0));
-    lowPass.designLowPass (sampleRate, juce::jmin (0.45 * sampleRate, 4000.0));
-    detectorLevel = 0.0f;
+    audio.highPass.designHighPass (sampleRate, juce::jmin (0.45 * sampleRate, 200.0));
+    audio.lowPass.designLowPass (sampleRate, juce::jmin (0.45 * sampleRate, 4000.0));
+    detectorLevel.store (0.0f);
 
     chain.prepare (sampleRate, blockSize);
 }

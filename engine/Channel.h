@@ -18,9 +18,11 @@ namespace cindral
     and never replaces them, so references stay valid for the engine's life.
 
     Atomic fields are settings that views, the remote, scenes and user keys
-    write (with atomic exchanges) and the audio thread reads; fields marked
-    "audio thread" are written only by the audio callback and read elsewhere
-    for display, one sub-block late at worst. */
+    write (with atomic exchanges) and the audio thread reads, or values the
+    audio thread publishes for display ("audio thread publishes"), one
+    sub-block late at worst. The plain fields below them (ramps, filters,
+    delay lines, key hold) are the callback's own: prepare() resets them while
+    the callback does not run. */
 class Channel
 {
 public:
@@ -50,14 +52,14 @@ public:
     std::atomic<int> group { -1 };            ///< -1 main mix, else the aux place of its group
     std::atomic<int> focus { 0 };             ///< the user's choice: 0 automatic, else a role 1..6
     std::atomic<int> focusRole { 4 };         ///< the role in effect (updateFocusRoles)
-    float focusDipDb = 0.0f;                  ///< audio thread
-    float mainLevel = 0.0f;                   ///< audio thread
+    std::atomic<float> focusDipDb { 0.0f };   ///< audio thread publishes
+    std::atomic<float> mainLevel { 0.0f };    ///< audio thread publishes
     FiniteFloat crowdDepthDb { 10.0f };
     FiniteFloat crowdLiftDb { 0.0f };
     std::atomic<int> crowdKey { -1 };         ///< -1 automatic, 0 no, 1 yes
     std::atomic<bool> speech { false };
-    float crowdDb = 0.0f;                     ///< audio thread
-    float detectorLevel = 0.0f;               ///< audio thread
+    std::atomic<float> crowdDb { 0.0f };      ///< audio thread publishes
+    std::atomic<float> detectorLevel { 0.0f };///< audio thread publishes
     std::atomic<bool> armed { false };
     std::atomic<bool> stereo { false };
     std::atomic<bool> pairedRight { false };  ///< the right half of the previous channel's pair
@@ -70,26 +72,32 @@ public:
     std::atomic<int> deskChannel { 0 };
     std::array<std::atomic<float>, numAuxBuses> sends;  ///< dB, -60 off
     std::atomic<bool> keyed { false };
-    int keyHold = 0;                          ///< audio thread
     int index;
 
     InsertChain chain { 1 };
     juce::AudioBuffer<float> buffer { 2, 512 };
-    std::vector<float> delayLeft, delayRight;
-    int delayWritePos = 0;
     std::atomic<int> latencyDelay { 0 };      ///< 0..16384 samples
-
-    juce::SmoothedValue<float> trimGain;
-    juce::SmoothedValue<float> mainGainLeft, mainGainRight;
-    juce::SmoothedValue<float> directGain;
-    std::array<juce::SmoothedValue<float>, numAuxBuses> sendGainLeft, sendGainRight;
 
     double sampleRate = 48000.0;
     int blockSize = 512;
 
     std::atomic<float> peakLeft { 0.0f }, peakRight { 0.0f }, peak { 0.0f };
 
-    Biquad highPass, lowPass;                 ///< the crowd key detector
+    /** The callback's own state for this channel, carried from block to block.
+        Only the audio thread touches it; prepare() resets it while the
+        callback does not run. */
+    struct AudioState
+    {
+        std::vector<float> delayLeft, delayRight;   ///< latency lines, delayLineLength each
+        int delayWritePos = 0;
+        juce::SmoothedValue<float> trimGain;
+        juce::SmoothedValue<float> mainGainLeft, mainGainRight;
+        juce::SmoothedValue<float> directGain;
+        std::array<juce::SmoothedValue<float>, numAuxBuses> sendGainLeft, sendGainRight;
+        Biquad highPass, lowPass;                   ///< the crowd key detector
+        int keyHold = 0;                            ///< samples the key copy goes on after `keyed` clears
+    };
+    AudioState audio;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Channel)

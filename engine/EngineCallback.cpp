@@ -1,6 +1,7 @@
 // The real-time path. Everything here runs on the device's audio thread: no
-// locks but the chains' try-locks, no allocation, no waiting. Settings are
-// read as atomics once per sub-block; gains reach the audio through 20 ms ramps.
+// locks, no allocation, no waiting. Settings are read as atomics once per
+// sub-block; gains reach the audio through 20 ms ramps. What others display
+// is published in relaxed atomics; the working state is AudioEngine::audio.
 
 #include "engine/AudioEngine.h"
 #include "engine/FocusRoles.h"
@@ -169,6 +170,33 @@ struct SubBlock
 } // namespace
 
 //==============================================================================
+/** The crowd key detector's level over m samples of the channel after its
+    fader: band-limited to speech, then the largest absolute value. A filter
+    that blows up, or is handed a sample that is not finite, would keep its
+    state poisoned for good, so any output of 1000 or more or not a number
+    restarts both filters and the sub-block counts as silent. */
+static float runCrowdDetector (Channel& ch, const float* L, const float* R, float fader, int m) noexcept
+{
+    float level = 0.0f;
+    bool valid = true;
+    for (int i = 0; i < m; ++i)
+    {
+        const float x = (R != nullptr ? (L[i] + R[i]) * 0.5f : L[i]) * fader;
+        const float y = std::abs (ch.audio.lowPass.process (ch.audio.highPass.process (x)));
+        // Written so that NaN fails the test: a max() would drop it.
+        valid = valid && y < 1000.0f;
+        level = y > level ? y : level;
+    }
+
+    if (! valid)
+    {
+        ch.audio.highPass.resetState();
+        ch.audio.lowPass.resetState();
+        return 0.0f;
+    }
+    return level;
+}
+
 /** The per-channel steps of one sub-block: input, trim, chain, latency line,
     crowd gain, meters, detector, main or group feed, sends, direct output. */
 static void processChannel (AudioEngine& engine, Channel& ch, const SubBlock& sb, const MainTarget& main,
@@ -194,8 +222,8 @@ static void processChannel (AudioEngine& engine, Channel& ch, const SubBlock& sb
         FVO::copy (R, L, m);
 
     // Trim
-    ch.trimGain.setTargetValue (levels::dbToGain (ch.trimDb.load (relaxed)));
-    applyRamp (ch.trimGain, L, twoSided ? R : nullptr, m);
+    ch.audio.trimGain.setTargetValue (levels::dbToGain (ch.trimDb.load (relaxed)));
+    applyRamp (ch.audio.trimGain, L, twoSided ? R : nullptr, m);
 
     // Inserts
     float* const both[] { L, R };
@@ -205,9 +233,9 @@ static void processChannel (AudioEngine& engine, Channel& ch, const SubBlock& sb
     {
         const int d = juce::jlimit (0, Channel::maxLatencyDelay, ch.latencyDelay.load (relaxed));
         constexpr int size = Channel::delayLineLength;
-        float* lineL = ch.delayLeft.data();
-        float* lineR = ch.delayRight.data();
-        int p = ch.delayWritePos;
+        float* lineL = ch.audio.delayLeft.data();
+        float* lineR = ch.audio.delayRight.data();
+        int p = ch.audio.delayWritePos;
 
         // Written before it is read, in runs short enough (size - d) that no
         // read lands where a later sample of the same run is written.
@@ -226,7 +254,7 @@ static void processChannel (AudioEngine& engine, Channel& ch, const SubBlock& sb
             }
             p = (p + k) % size;
         }
-        ch.delayWritePos = p;
+        ch.audio.delayWritePos = p;
     }
 
     if (! twoSided)
@@ -249,11 +277,11 @@ static void processChannel (AudioEngine& engine, Channel& ch, const SubBlock& sb
             L[i] *= g;
             R[i] *= g;
         }
-        ch.crowdDb = db1;
+        ch.crowdDb.store (db1, relaxed);
     }
     else
     {
-        ch.crowdDb = 0.0f;
+        ch.crowdDb.store (0.0f, relaxed);
     }
 
     // Meters
@@ -282,26 +310,13 @@ static void processChannel (AudioEngine& engine, Channel& ch, const SubBlock& sb
     }
 
     // Crowd key detector
-    ch.detectorLevel = 0.0f;
+    float detected = 0.0f;
     const int crowdKey = ch.crowdKey.load (relaxed);
     const bool feedsDetector = role != focus::crowd
                                && (crowdKey == 1 || (crowdKey < 0 && ch.speech.load (relaxed)));
     if (feedsDetector && m > 0)
-    {
-        float level = 0.0f;
-        for (int i = 0; i < m; ++i)
-        {
-            const float x = (twoSided ? (L[i] + R[i]) * 0.5f : L[i]) * fader;
-            level = juce::jmax (level, std::abs (ch.lowPass.process (ch.highPass.process (x))));
-        }
-        if (! (level < 1000.0f))
-        {
-            ch.highPass.resetState();
-            ch.lowPass.resetState();
-            level = 0.0f;
-        }
-        ch.detectorLevel = level;
-    }
+        detected = runCrowdDetector (ch, L, twoSided ? R : nullptr, fader, m);
+    ch.detectorLevel.store (detected, relaxed);
 
     // Main mix or group
     {
@@ -325,20 +340,20 @@ static void processChannel (AudioEngine& engine, Channel& ch, const SubBlock& sb
         const bool focusApplies = main.focusOn && (role == focus::voice || role == focus::other || role == focus::instrument);
         if (focusApplies)
             f = role == focus::instrument ? main.leadGain * main.voicesGain : main.leadGain;
-        ch.focusDipDb = focusApplies ? levels::gainToDisplayDb (f) : 0.0f;
+        ch.focusDipDb.store (focusApplies ? levels::gainToDisplayDb (f) : 0.0f, relaxed);
 
-        ch.mainGainLeft.setTargetValue (panL * f * gain);
-        ch.mainGainRight.setTargetValue (panR * f * gain);
-        addRampedPair (targetL, targetR, L, R, ch.mainGainLeft, ch.mainGainRight, m);
+        ch.audio.mainGainLeft.setTargetValue (panL * f * gain);
+        ch.audio.mainGainRight.setTargetValue (panR * f * gain);
+        addRampedPair (targetL, targetR, L, R, ch.audio.mainGainLeft, ch.audio.mainGainRight, m);
 
-        ch.mainLevel = fed ? juce::jmax (peakL, peakR) * fader : 0.0f;
+        ch.mainLevel.store (fed ? juce::jmax (peakL, peakR) * fader : 0.0f, relaxed);
     }
 
     // Sends
     for (int b = 0; b < numAuxBuses; ++b)
     {
-        auto& left = ch.sendGainLeft[(size_t) b];
-        auto& right = ch.sendGainRight[(size_t) b];
+        auto& left = ch.audio.sendGainLeft[(size_t) b];
+        auto& right = ch.audio.sendGainRight[(size_t) b];
         const auto& bus = buses[(size_t) b];
         if (! bus.active)
         {
@@ -389,25 +404,25 @@ static void processChannel (AudioEngine& engine, Channel& ch, const SubBlock& sb
         int o = ch.directOut.load (relaxed);
         if (stereoOut && o >= 0)
             o &= ~1;
-        float* const* engineOuts = engine.outputs.data();
+        float* const* engineOuts = engine.audio.outputs.data();
         if (o < 0 || o >= sb.outCount || engineOuts[o] == nullptr)
         {
-            silence (ch.directGain);
+            silence (ch.audio.directGain);
             return;
         }
 
         const float target = muted ? 0.0f : (ch.directOutPre.load (relaxed) ? 1.0f : fader);
-        ch.directGain.setTargetValue (target);
-        if (atRest (ch.directGain))
+        ch.audio.directGain.setTargetValue (target);
+        if (atRest (ch.audio.directGain))
             return;
 
         float* outL = engineOuts[o];
         if (stereoOut)
         {
             float* outR = o + 1 < sb.outCount ? engineOuts[o + 1] : nullptr;
-            if (! ch.directGain.isSmoothing())
+            if (! ch.audio.directGain.isSmoothing())
             {
-                const float g = ch.directGain.getCurrentValue();
+                const float g = ch.audio.directGain.getCurrentValue();
                 FVO::addWithMultiply (outL, L, g, m);
                 if (outR != nullptr)
                     FVO::addWithMultiply (outR, R, g, m);
@@ -415,7 +430,7 @@ static void processChannel (AudioEngine& engine, Channel& ch, const SubBlock& sb
             }
             for (int i = 0; i < m; ++i)
             {
-                const float g = ch.directGain.getNextValue();
+                const float g = ch.audio.directGain.getNextValue();
                 outL[i] += L[i] * g;
                 if (outR != nullptr)
                     outR[i] += R[i] * g;
@@ -423,19 +438,19 @@ static void processChannel (AudioEngine& engine, Channel& ch, const SubBlock& sb
         }
         else if (twoSided)
         {
-            if (! ch.directGain.isSmoothing())
+            if (! ch.audio.directGain.isSmoothing())
             {
-                const float g = ch.directGain.getCurrentValue();
+                const float g = ch.audio.directGain.getCurrentValue();
                 for (int i = 0; i < m; ++i)
                     outL[i] += (L[i] + R[i]) * 0.5f * g;
                 return;
             }
             for (int i = 0; i < m; ++i)
-                outL[i] += (L[i] + R[i]) * 0.5f * ch.directGain.getNextValue();
+                outL[i] += (L[i] + R[i]) * 0.5f * ch.audio.directGain.getNextValue();
         }
         else
         {
-            addRamped (outL, L, ch.directGain, m);
+            addRamped (outL, L, ch.audio.directGain, m);
         }
     }
 }
@@ -449,7 +464,7 @@ static void updateVocalFocus (AudioEngine& engine, int nch, int n) noexcept
     for (int c = 0; c < nch; ++c)
     {
         const auto& ch = *engine.channels[(size_t) c];
-        if (ch.pairedRight.load (relaxed) || ch.mainLevel < thr)
+        if (ch.pairedRight.load (relaxed) || ch.mainLevel.load (relaxed) < thr)
             continue;
         const int role = ch.focusRole.load (relaxed);
         leadSounding = leadSounding || role == focus::lead;
@@ -459,8 +474,8 @@ static void updateVocalFocus (AudioEngine& engine, int nch, int n) noexcept
     const bool on = engine.focusOn.load (relaxed);
     const double rate = engine.sampleRate.load (relaxed);
 
-    auto follow = [&] (bool sounding, float& hold, float holdSeconds, float dipDb, float& gain, float& shownDb,
-                       double downSeconds, double upSeconds)
+    auto follow = [&] (bool sounding, float& hold, float holdSeconds, float dipDb, float& gain,
+                       std::atomic<float>& shownDb, double downSeconds, double upSeconds)
     {
         dipDb = std::isfinite (dipDb) ? dipDb : 0.0f;
         const float before = hold;
@@ -474,84 +489,88 @@ static void updateVocalFocus (AudioEngine& engine, int nch, int n) noexcept
         if (std::abs (gain - 1.0f) < 0.0001f)
         {
             gain = 1.0f;
-            shownDb = 0.0f;
+            shownDb.store (0.0f, relaxed);
         }
         else
         {
-            shownDb = levels::gainToDisplayDb (gain);
+            shownDb.store (levels::gainToDisplayDb (gain), relaxed);
         }
     };
 
-    follow (leadSounding, engine.leadHold, 0.3f, engine.focusLeadDb.load (relaxed), engine.leadGain,
+    auto& state = engine.audio;
+    follow (leadSounding, state.leadHold, 0.3f, engine.focusLeadDb.load (relaxed), state.leadGain,
             engine.leadDipDb, 0.015, 0.6);
-    follow (voiceSounding, engine.voicesHold, 0.25f, engine.focusVoicesDb.load (relaxed), engine.voicesGain,
+    follow (voiceSounding, state.voicesHold, 0.25f, engine.focusVoicesDb.load (relaxed), state.voicesGain,
             engine.voicesDipDb, 0.02, 0.5);
 }
 
 /** Opens the crowd key on the speakers' level and moves the crowd gain after it. */
 static void updateCrowdKey (AudioEngine& engine, int nch, int n) noexcept
 {
+    auto& state = engine.audio;
     float level = 0.0f;
     for (int c = 0; c < nch; ++c)
     {
         const auto& ch = *engine.channels[(size_t) c];
         if (! ch.pairedRight.load (relaxed))
-            level = juce::jmax (level, ch.detectorLevel);
+            level = juce::jmax (level, ch.detectorLevel.load (relaxed));
     }
-    engine.crowdKeyDb = levels::keyLevelToDbfs (level);
+    const float keyDb = levels::keyLevelToDbfs (level);
+    engine.crowdKeyDb.store (keyDb, relaxed);
 
     const double rate = engine.sampleRate.load (relaxed);
     if (engine.learnState.load (relaxed) == 1)
     {
-        if (engine.learnSamples <= 0 && engine.learnSeconds.load (relaxed) > 0.0f)
+        if (state.learnSamples <= 0 && engine.learnSeconds.load (relaxed) > 0.0f)
         {
             const float r = engine.learnSeconds.exchange (0.0f);
-            engine.learnSamples = (int) (r * rate);
-            engine.learnSkip = (int) (0.1 * rate);
+            state.learnSamples = (int) (r * rate);
+            state.learnSkip = (int) (0.1 * rate);
             engine.learnMaxDb.exchange (-120.0f);
         }
-        if (engine.learnSkip > 0)
-            engine.learnSkip -= n;
+        if (state.learnSkip > 0)
+            state.learnSkip -= n;
         else
-            engine.learnMaxDb.exchange (juce::jmax (engine.learnMaxDb.load (relaxed), engine.crowdKeyDb));
+            engine.learnMaxDb.exchange (juce::jmax (engine.learnMaxDb.load (relaxed), keyDb));
 
-        engine.learnSamples -= n;
-        if (engine.learnSamples <= 0)
+        state.learnSamples -= n;
+        if (state.learnSamples <= 0)
         {
-            engine.learnSamples = 0;
+            state.learnSamples = 0;
             engine.learnState.exchange (2);
         }
     }
 
     bool open;
-    if (engine.crowdKeyDb > engine.crowdThresholdDb.load (relaxed))
+    if (keyDb > engine.crowdThresholdDb.load (relaxed))
     {
-        engine.crowdHold = engine.crowdHoldMs.load (relaxed) * 0.001f * (float) rate + (float) n;
+        state.crowdHold = engine.crowdHoldMs.load (relaxed) * 0.001f * (float) rate + (float) n;
         open = true;
     }
     else
     {
-        engine.crowdHold -= (float) n;
-        open = engine.crowdHold > 0.0f;
-        engine.crowdHold = juce::jmax (engine.crowdHold, 0.0f);
+        state.crowdHold -= (float) n;
+        open = state.crowdHold > 0.0f;
+        state.crowdHold = juce::jmax (state.crowdHold, 0.0f);
     }
-    engine.crowdKeyOpen = open;
+    engine.crowdKeyOpen.store (open, relaxed);
 
     const int mode = engine.crowdMode.load (relaxed);
     if (mode == 1)
     {
-        engine.crowdGainShown = engine.crowdGain;
+        engine.crowdGainShown.store (state.crowdGain, relaxed);
         return;
     }
 
+    float& gain = state.crowdGain;
     const float target = mode == 0 && open ? 1.0f : 0.0f;
-    float ms = target > engine.crowdGain ? engine.crowdAttackMs.load (relaxed) : engine.crowdReleaseMs.load (relaxed);
+    float ms = target > gain ? engine.crowdAttackMs.load (relaxed) : engine.crowdReleaseMs.load (relaxed);
     ms = juce::jmax (ms, 5.0f);
     const float a = (float) std::exp (-3.0 * n / (ms * 0.001 * rate));
-    engine.crowdGain += (target - engine.crowdGain) * (1.0f - a);
-    if (std::abs (engine.crowdGain - target) < 0.0001f)
-        engine.crowdGain = target;
-    engine.crowdGainShown = engine.crowdGain;
+    gain += (target - gain) * (1.0f - a);
+    if (std::abs (gain - target) < 0.0001f)
+        gain = target;
+    engine.crowdGainShown.store (gain, relaxed);
 }
 
 /** What a bus hears: its sends, nothing, or a device input (pair). */
@@ -607,19 +626,19 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, 
         const SubBlock sb { inputs, inputs != nullptr ? numDeviceInputs : 0, offset, n, outCount, anySolo };
 
         // Key taps read these while the chains run.
-        ++subBlockCounter;
-        callbackInputs = inputs;
-        callbackInputCount = sb.numInputs;
-        callbackOffset = offset;
+        ++audio.subBlock;
+        audio.inputs = inputs;
+        audio.inputCount = sb.numInputs;
+        audio.offset = offset;
 
         // Channel keys: the trimmed input, before the chain.
         for (int c = 0; c < nch; ++c)
         {
             auto& ch = *channels[(size_t) c];
             if (ch.keyed.load (relaxed))
-                ch.keyHold = (int) (sampleRate.load (relaxed) * 0.05);
-            else if (ch.keyHold > 0)
-                ch.keyHold -= n;
+                ch.audio.keyHold = (int) (sampleRate.load (relaxed) * 0.05);
+            else if (ch.audio.keyHold > 0)
+                ch.audio.keyHold -= n;
             else
                 continue;
 
@@ -628,7 +647,7 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, 
             const float trim = levels::dbToGain (ch.trimDb.load (relaxed));
             auto copyKey = [&] (int buffer, int input)
             {
-                float* dest = keyBuffers.getWritePointer (buffer);
+                float* dest = audio.keyBuffers.getWritePointer (buffer);
                 const float* src = noInput ? nullptr : deviceInput (sb.inputs, sb.numInputs, input, offset);
                 if (src != nullptr)
                     FVO::multiply (dest, src, trim, n);
@@ -645,11 +664,11 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, 
         main.left = mainBus.buffer.getWritePointer (0);
         main.right = mainBus.buffer.getWritePointer (1);
         main.focusOn = focusOn.load (relaxed);
-        main.leadGain = leadGain;
-        main.voicesGain = voicesGain;
-        main.crowdFrom = crowdGainBefore;
-        main.crowdTo = crowdGain;
-        crowdGainBefore = crowdGain;
+        main.leadGain = audio.leadGain;
+        main.voicesGain = audio.voicesGain;
+        main.crowdFrom = audio.crowdGainBefore;
+        main.crowdTo = audio.crowdGain;
+        audio.crowdGainBefore = audio.crowdGain;
 
         std::array<BusTarget, numAuxBuses> buses;
         for (int b = 0; b < numAuxBuses; ++b)
@@ -668,7 +687,7 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, 
         }
 
         for (int o = 0; o < outCount; ++o)
-            FVO::clear (outputs[(size_t) o], n);
+            FVO::clear (audio.outputs[(size_t) o], n);
 
         for (int c = 0; c < nch; ++c)
         {
@@ -690,13 +709,13 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, 
             {
                 applyBusInput (bus, sb);
                 bus.finish (n, deviceOutputs, outCount, offset, mainLeft, mainRight, this,
-                            keysource::forAuxBus (b), subBlockCounter);
+                            keysource::forAuxBus (b), audio.subBlock);
             }
         }
 
         applyBusInput (mainBus, sb);
         mainBus.finish (n, deviceOutputs, outCount, offset, nullptr, nullptr, this, keysource::mainBus,
-                        subBlockCounter);
+                        audio.subBlock);
 
         for (int b = 0; b < numAuxBuses; ++b)
         {
@@ -705,7 +724,7 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, 
             {
                 applyBusInput (bus, sb);
                 bus.finish (n, deviceOutputs, outCount, offset, nullptr, nullptr, this,
-                            keysource::forAuxBus (b), subBlockCounter);
+                            keysource::forAuxBus (b), audio.subBlock);
             }
         }
 
@@ -714,7 +733,7 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, 
         if (deviceOutputs != nullptr)
             for (int o = 0; o < outCount; ++o)
                 if (deviceOutputs[o] != nullptr)
-                    FVO::add (deviceOutputs[o] + offset, outputs[(size_t) o], n);
+                    FVO::add (deviceOutputs[o] + offset, audio.outputs[(size_t) o], n);
     }
 
     if (outputsHeld.load (relaxed) && numDeviceOutputs > 0)

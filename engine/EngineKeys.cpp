@@ -51,6 +51,11 @@ int AudioEngine::chainRank (int chainId) const
 std::vector<AudioEngine::KeySource> AudioEngine::keySources (int chainId) const
 {
     std::vector<KeySource> sources;
+
+    // An id that names no chain has no rank to compare buses against.
+    if (chainFor (chainId) == nullptr)
+        return sources;
+
     const bool channelChain = chainid::isChannel (chainId);
     const bool groupChain = chainid::isAuxBus (chainId)
                             && auxBuses[(size_t) (chainId - chainid::firstAuxBus)]->group.load();
@@ -207,21 +212,7 @@ void AudioEngine::applyKeys()
             }
 
             if (wanted != slot->sidechainOn)
-            {
-                const juce::ScopedLock sl (chain.lock);
-                auto* again = i < (int) chain.slots.size() ? chain.slots[(size_t) i].get() : nullptr;
-                if (again == slot && slot->plugin != nullptr && slot->hasSidechainBus)
-                {
-                    slot->sidechainOn = wanted;
-                    for (int k = 0; k < InsertSlot::maxKeys; ++k)
-                    {
-                        slot->keyCurrent[(size_t) k] = 0;
-                        slot->keyGains[(size_t) k] = 0.0f;
-                    }
-                    if (chain.prepared)
-                        InsertChain::prepareSlot (*slot, chain.sampleRate, chain.blockSize, chain.busChannels.load());
-                }
-            }
+                chain.setSidechain (*slot, wanted);
 
             // 2. How far the signal entering this slot lags the device input.
             int lag = 0;
@@ -368,20 +359,20 @@ bool AudioEngine::keyTap (int source, int flags, const float*& left, const float
     if (source >= keysource::firstDeviceInput)
     {
         const int d = source - keysource::firstDeviceInput;
-        if (callbackInputs == nullptr || d >= callbackInputCount || callbackInputs[d] == nullptr)
+        if (audio.inputs == nullptr || d >= audio.inputCount || audio.inputs[d] == nullptr)
             return false;
-        left = right = callbackInputs[d] + callbackOffset;
+        left = right = audio.inputs[d] + audio.offset;
         return true;
     }
 
     if (const int c = keysource::channelOf (source); c >= 0)
     {
         const auto& channel = *channels[(size_t) c];
-        if (! channel.keyed.load (std::memory_order_relaxed) && channel.keyHold <= 0)
+        if (! channel.keyed.load (std::memory_order_relaxed) && channel.audio.keyHold <= 0)
             return false;
 
-        left = keyBuffers.getReadPointer (2 * c);
-        right = keyBuffers.getReadPointer (channel.stereo.load (std::memory_order_relaxed) ? 2 * c + 1 : 2 * c);
+        left = audio.keyBuffers.getReadPointer (2 * c);
+        right = audio.keyBuffers.getReadPointer (channel.stereo.load (std::memory_order_relaxed) ? 2 * c + 1 : 2 * c);
 
         const bool muted = channel.mute.load (std::memory_order_relaxed);
         if ((flags & storedkey::silentWhenMuted) != 0 && muted)
@@ -398,11 +389,11 @@ bool AudioEngine::keyTap (int source, int flags, const float*& left, const float
         return false;
 
     // A bus not yet summed in this sub-block would hand over last block's audio.
-    if (bus->keyStamp != subBlockCounter || (! bus->keyed.load (std::memory_order_relaxed) && bus->keyHold <= 0))
+    if (bus->audio.keyStamp != audio.subBlock || (! bus->keyed.load (std::memory_order_relaxed) && bus->audio.keyHold <= 0))
         return false;
 
-    left = bus->keyCopy.getReadPointer (0);
-    right = bus->keyCopy.getReadPointer (1);
+    left = bus->audio.keyCopy.getReadPointer (0);
+    right = bus->audio.keyCopy.getReadPointer (1);
     return true;
 }
 } // namespace cindral

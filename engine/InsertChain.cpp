@@ -1,5 +1,8 @@
 #include "engine/InsertChain.h"
 
+#include <chrono>
+#include <thread>
+
 namespace cindral
 {
 namespace
@@ -39,13 +42,14 @@ void releasePlugin (InsertSlot* slot)
 } // namespace
 
 InsertChain::InsertChain (int channels)
-    : busChannels (storedChannelCount (channels)),
-      scratch (scratchChannels, 512),
-      dry (2, 512)
+    : busChannels (storedChannelCount (channels))
 {
-    scratch.clear();
-    dry.clear();
-    midi.ensureSize (256);
+    audio.scratch.setSize (scratchChannels, 512);
+    audio.dry.setSize (2, 512);
+    audio.scratch.clear();
+    audio.dry.clear();
+    audio.midi.ensureSize (256);
+    published.store (&plans[0]);
 }
 
 InsertChain::~InsertChain()
@@ -53,12 +57,65 @@ InsertChain::~InsertChain()
     clearInserts();
 }
 
+//==============================================================================
+void InsertChain::waitForAudioToLeave() const
+{
+    // The swap (or flag store) before this call and the audio thread's entry
+    // count are both sequentially consistent: either the call now in flight
+    // was counted here, or it will see what was just published.
+    const auto entered = audioEntered.load (std::memory_order_seq_cst);
+    for (int spins = 0; (std::int32_t) (audioLeft.load (std::memory_order_acquire) - entered) < 0; ++spins)
+    {
+        if (spins < 64)
+            std::this_thread::yield();
+        else
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+    }
+}
+
+void InsertChain::publish (const InsertSlot* leaveOut)
+{
+    const juce::ScopedLock sl (editLock);
+    auto* current = published.load();
+    auto* next = current == &plans[0] ? &plans[1] : &plans[0];
+
+    next->count = 0;
+    for (auto& slot : owned)
+        if (slot.get() != leaveOut && next->count < maxSlots)
+            next->slots[(size_t) next->count++] = slot.get();
+
+    published.store (next, std::memory_order_seq_cst);
+    waitForAudioToLeave();
+
+    // The replaced plan is now free for the next edit; it never held ownership.
+    current->count = 0;
+    current->slots.fill (nullptr);
+}
+
+int InsertChain::indexOf (const InsertSlot& slot) const
+{
+    for (size_t i = 0; i < owned.size(); ++i)
+        if (owned[i].get() == &slot)
+            return (int) i;
+    return -1;
+}
+
+void InsertChain::reprepare (InsertSlot& slot)
+{
+    publish (&slot);
+    if (prepared.load())
+        prepareSlot (slot, sampleRate.load(), blockSize.load(), busChannels.load());
+    publish();
+}
+
+//==============================================================================
 void InsertChain::clearInserts()
 {
     std::vector<std::unique_ptr<InsertSlot>> taken;
     {
-        const juce::ScopedLock sl (lock);
-        taken.swap (slots);
+        const juce::ScopedLock sl (editLock);
+        taken.swap (owned);
+        publish();
     }
 
     for (auto& slot : taken)
@@ -71,14 +128,39 @@ void InsertChain::clearInserts()
 void InsertChain::setBusChannels (int requested)
 {
     const int wanted = storedChannelCount (requested);
-    const juce::ScopedLock sl (lock);
+    const juce::ScopedLock sl (editLock);
     if (busChannels.load() == wanted)
         return;
 
     busChannels.exchange (wanted);
-    if (prepared)
-        for (auto& slot : slots)
-            prepareSlot (*slot, sampleRate, blockSize, wanted);
+    if (! prepared.load())
+        return;
+
+    // One plug-in at a time: the rest of the chain keeps sounding, and the
+    // processing folds a plug-in still on the old width onto the new one.
+    std::vector<InsertSlot*> toPrepare;
+    for (auto& slot : owned)
+        toPrepare.push_back (slot.get());
+    for (auto* slot : toPrepare)
+        if (slot->plugin != nullptr)
+            reprepare (*slot);
+}
+
+bool InsertChain::setSidechain (InsertSlot& slot, bool on)
+{
+    const juce::ScopedLock sl (editLock);
+    if (indexOf (slot) < 0 || slot.plugin == nullptr || ! slot.hasSidechainBus)
+        return false;
+    if (slot.sidechainOn == on)
+        return true;
+
+    publish (&slot);
+    slot.sidechainOn = on;
+    slot.playing = {};
+    if (prepared.load())
+        prepareSlot (slot, sampleRate.load(), blockSize.load(), busChannels.load());
+    publish();
+    return true;
 }
 
 void InsertChain::prepareSlot (InsertSlot& slot, double rate, int block, int channels)
@@ -133,46 +215,31 @@ void InsertChain::addInsert (std::unique_ptr<InsertSlot> slot, int position)
     if (slot == nullptr)
         return;
 
-    double rate;
-    int block;
-    bool isPrepared;
-    {
-        const juce::ScopedLock sl (lock);
-        rate = sampleRate;
-        block = blockSize;
-        isPrepared = prepared;
-    }
+    const juce::ScopedLock sl (editLock);
+    if ((int) owned.size() >= maxSlots)
+        return;  // never visible to the audio thread: destroyed here with its plug-in
 
+    // Prepared before the swap, while the chain keeps playing its old list.
+    const bool isPrepared = prepared.load();
     if (isPrepared)
-        prepareSlot (*slot, rate, block, busChannels.load());
+        prepareSlot (*slot, sampleRate.load(), blockSize.load(), busChannels.load());
 
-    {
-        const juce::ScopedLock sl (lock);
-        if ((int) slots.size() < maxSlots)
-        {
-            const int count = (int) slots.size();
-            const int at = position < 0 || position > count ? count : position;
-            slots.insert (slots.begin() + at, std::move (slot));
-            return;
-        }
-    }
-
-    // Full: the slot never became visible to the audio thread; drop it here,
-    // outside the lock, so that its destruction cannot hold the chain up.
-    if (isPrepared)
-        releasePlugin (slot.get());
-    slot.reset();
+    const int count = (int) owned.size();
+    const int at = position < 0 || position > count ? count : position;
+    owned.insert (owned.begin() + at, std::move (slot));
+    publish();
 }
 
 std::unique_ptr<InsertSlot> InsertChain::removeInsert (int index)
 {
     std::unique_ptr<InsertSlot> taken;
     {
-        const juce::ScopedLock sl (lock);
-        if (index < 0 || index >= (int) slots.size())
+        const juce::ScopedLock sl (editLock);
+        if (index < 0 || index >= (int) owned.size())
             return {};
-        taken = std::move (slots[(size_t) index]);
-        slots.erase (slots.begin() + index);
+        taken = std::move (owned[(size_t) index]);
+        owned.erase (owned.begin() + index);
+        publish();
     }
 
     releasePlugin (taken.get());
@@ -184,28 +251,18 @@ std::unique_ptr<InsertSlot> InsertChain::replaceInsert (int index, std::unique_p
     if (slot == nullptr)
         return removeInsert (index);
 
-    double rate;
-    int block;
-    bool isPrepared;
-    {
-        const juce::ScopedLock sl (lock);
-        if (index < 0 || index >= (int) slots.size())
-            return slot;
-        rate = sampleRate;
-        block = blockSize;
-        isPrepared = prepared;
-    }
-
-    if (isPrepared)
-        prepareSlot (*slot, rate, block, busChannels.load());
-
     std::unique_ptr<InsertSlot> old;
     {
-        const juce::ScopedLock sl (lock);
-        if (index < 0 || index >= (int) slots.size())
+        const juce::ScopedLock sl (editLock);
+        if (index < 0 || index >= (int) owned.size())
             return slot;
-        old = std::move (slots[(size_t) index]);
-        slots[(size_t) index] = std::move (slot);
+
+        if (prepared.load())
+            prepareSlot (*slot, sampleRate.load(), blockSize.load(), busChannels.load());
+
+        old = std::move (owned[(size_t) index]);
+        owned[(size_t) index] = std::move (slot);
+        publish();
     }
 
     releasePlugin (old.get());
@@ -214,58 +271,68 @@ std::unique_ptr<InsertSlot> InsertChain::replaceInsert (int index, std::unique_p
 
 void InsertChain::moveInsert (int from, int to)
 {
-    const juce::ScopedLock sl (lock);
-    const int count = (int) slots.size();
+    const juce::ScopedLock sl (editLock);
+    const int count = (int) owned.size();
     if (from == to || from < 0 || from >= count)
         return;
 
     const int target = juce::jlimit (0, count - 1, to);
-    auto moving = std::move (slots[(size_t) from]);
-    slots.erase (slots.begin() + from);
-    slots.insert (slots.begin() + target, std::move (moving));
+    auto moving = std::move (owned[(size_t) from]);
+    owned.erase (owned.begin() + from);
+    owned.insert (owned.begin() + target, std::move (moving));
+    publish();
 }
 
 void InsertChain::prepare (double rate, int block)
 {
-    const juce::ScopedLock sl (lock);
-    sampleRate = rate > 0.0 ? rate : 48000.0;
-    blockSize = juce::jmax (1, block);
+    const juce::ScopedLock sl (editLock);
 
-    if (scratch.getNumChannels() != scratchChannels || scratch.getNumSamples() != blockSize)
+    // Unprepared first, so the audio thread passes the chain and leaves the
+    // buffers and plug-ins alone while they change.
+    prepared.store (false, std::memory_order_seq_cst);
+    waitForAudioToLeave();
+
+    sampleRate.store (rate > 0.0 ? rate : 48000.0);
+    blockSize.store (juce::jmax (1, block));
+    const int samples = blockSize.load();
+
+    if (audio.scratch.getNumChannels() != scratchChannels || audio.scratch.getNumSamples() != samples)
     {
-        scratch.setSize (scratchChannels, blockSize);
-        scratch.clear();
+        audio.scratch.setSize (scratchChannels, samples);
+        audio.scratch.clear();
     }
-    if (dry.getNumChannels() != 2 || dry.getNumSamples() != blockSize)
+    if (audio.dry.getNumChannels() != 2 || audio.dry.getNumSamples() != samples)
     {
-        dry.setSize (2, blockSize);
-        dry.clear();
+        audio.dry.setSize (2, samples);
+        audio.dry.clear();
     }
 
-    for (auto& slot : slots)
-        prepareSlot (*slot, sampleRate, blockSize, busChannels.load());
+    for (auto& slot : owned)
+        prepareSlot (*slot, sampleRate.load(), samples, busChannels.load());
 
-    prepared = true;
+    prepared.store (true, std::memory_order_seq_cst);
 }
 
 void InsertChain::release()
 {
-    const juce::ScopedLock sl (lock);
-    for (auto& slot : slots)
+    const juce::ScopedLock sl (editLock);
+    prepared.store (false, std::memory_order_seq_cst);
+    waitForAudioToLeave();
+
+    for (auto& slot : owned)
         releasePlugin (slot.get());
-    prepared = false;
 }
 
 int InsertChain::getNumSlots() const
 {
-    const juce::ScopedLock sl (lock);
-    return (int) slots.size();
+    const juce::ScopedLock sl (editLock);
+    return (int) owned.size();
 }
 
 InsertSlot* InsertChain::getSlot (int index) const
 {
-    const juce::ScopedLock sl (lock);
-    return index >= 0 && index < (int) slots.size() ? slots[(size_t) index].get() : nullptr;
+    const juce::ScopedLock sl (editLock);
+    return index >= 0 && index < (int) owned.size() ? owned[(size_t) index].get() : nullptr;
 }
 
 int InsertChain::getLatencySamples() const
@@ -273,9 +340,9 @@ int InsertChain::getLatencySamples() const
     if (fxOff.load())
         return 0;
 
-    const juce::ScopedLock sl (lock);
+    const juce::ScopedLock sl (editLock);
     int total = 0;
-    for (auto& slot : slots)
+    for (auto& slot : owned)
         total += slot->activeLatencySamples();
     return total;
 }

@@ -5,7 +5,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -14,11 +16,17 @@ namespace cindral
 /** An ordered chain of at most ten plug-in slots that one signal (a channel,
     an aux bus or the main bus) runs through.
 
-    Every operation except process() is for the message thread. The slot list
-    changes only under `lock`; single plug-ins are prepared and released
-    outside it so that the audio thread, which only try-locks, finds it busy
-    for no longer than the list change. While the lock is busy the chain
-    passes its signal unchanged. */
+    Every operation except process() is for the message thread. The audio
+    thread never waits for this side and never skips the chain because the
+    message thread is looking at it: an edit builds the new slot list off the
+    audio thread (preparing any new plug-in first) and publishes it with one
+    pointer swap; the list it replaced, and any slot taken out, are released
+    only once the audio thread has left the chain (at most one block later),
+    so nothing is ever freed or released under it. Readers take only
+    `editLock`, which the audio thread never touches. Re-preparing a plug-in
+    that is already in the chain (a change of width, a sidechain switch)
+    takes just that slot out of processing for the time of its prepare; the
+    chain passes its signal unchanged only while it is not prepared. */
 class InsertChain
 {
 public:
@@ -34,14 +42,17 @@ public:
     void clearInserts();
 
     /** Makes the chain mono (1) or stereo (2 or more, or negative). A change
-        re-negotiates every plug-in's layout under the lock if the chain is prepared. */
+        re-negotiates every plug-in's layout if the chain is prepared, one slot
+        at a time, while the others keep running. */
     void setBusChannels (int busChannels);
 
-    /** Chooses the plug-in's bus layout for a chain of busChannels and prepares it. */
+    /** Chooses the plug-in's bus layout for a chain of busChannels and prepares it.
+        The slot must not be in processing (out of any chain, or taken out by the chain). */
     static void prepareSlot (InsertSlot& slot, double sampleRate, int blockSize, int busChannels);
 
     /** Inserts before `position`, or appends when it is negative or past the end.
-        A full chain destroys the slot instead. */
+        A full chain destroys the slot instead. The plug-in is prepared before the
+        audio thread can see it. */
     void addInsert (std::unique_ptr<InsertSlot> slot, int position);
 
     /** Takes a slot out, its plug-in released; null for an index outside the chain. */
@@ -55,11 +66,19 @@ public:
         `from` names no slot or equals `to`. */
     void moveInsert (int from, int to);
 
-    /** Prepares the chain and every plug-in, under the lock. A rate of 0 or less
-        means 48000 Hz, a block below 1 means 1. */
+    /** Switches a slot's sidechain input and re-prepares its plug-in (when the
+        chain is prepared) with only that slot out of processing meanwhile; its
+        four key places restart from silence. False, changing nothing, when the
+        slot is not in this chain, holds no plug-in or has no sidechain bus. */
+    bool setSidechain (InsertSlot& slot, bool on);
+
+    /** Prepares the chain and every plug-in. The chain passes its signal
+        unchanged until it is done. A rate of 0 or less means 48000 Hz, a block
+        below 1 means 1. */
     void prepare (double sampleRate, int blockSize);
 
-    /** Releases every plug-in and marks the chain unprepared, under the lock. */
+    /** Marks the chain unprepared (it passes its signal from now on) and
+        releases every plug-in. */
     void release();
 
     /** Audio thread: runs the chain in place over channels[0 .. busChannels-1],
@@ -68,30 +87,73 @@ public:
         @param ownSource  the key-source id of the signal in this chain */
     void process (float* const* channels, int numSamples, const KeyTaps* taps, int ownSource) noexcept;
 
-    /** The number of slots (takes the lock). */
+    /** The number of slots. */
     int getNumSlots() const;
 
-    /** The slot at an index, or null (takes the lock only to read the pointer). */
+    /** The slot at an index, or null. Valid until the next edit of the chain. */
     InsertSlot* getSlot (int index) const;
 
-    /** The latency in samples that the chain's running plug-ins add (takes the lock). */
+    /** The latency in samples that the chain's running plug-ins add. */
     int getLatencySamples() const;
+
+    bool isPrepared() const noexcept { return prepared.load(); }
+    double getSampleRate() const noexcept { return sampleRate.load(); }
+    int getBlockSize() const noexcept { return blockSize.load(); }
 
     std::atomic<bool> fxOff { false };      ///< saved in the session as "fxOff"
     std::atomic<int> busChannels { 1 };     ///< 1 mono, 2 stereo
-    juce::CriticalSection lock;             ///< guards slots, buffers and the prepared state
-    std::vector<std::unique_ptr<InsertSlot>> slots;
-    juce::AudioBuffer<float> scratch;
-    juce::AudioBuffer<float> dry;
-    juce::MidiBuffer midi;                  ///< always empty
-    double sampleRate = 48000.0;
-    int blockSize = 512;
-    bool prepared = false;
 
 private:
+    /** What the audio thread runs: the slots in order, as published. */
+    struct Plan
+    {
+        std::array<InsertSlot*, maxSlots> slots {};
+        int count = 0;
+    };
+
+    /** The audio thread's own working buffers; the message thread resizes them
+        only while the chain is unprepared and the audio thread has left it. */
+    struct Scratch
+    {
+        juce::AudioBuffer<float> scratch;   ///< scratchChannels x blockSize: where each plug-in runs
+        juce::AudioBuffer<float> dry;       ///< 2 x blockSize: a slot's input, restored when it fails
+        juce::MidiBuffer midi;              ///< always empty
+    };
+
+    /** Publishes `owned` (without `leaveOut`, when given) and returns once the
+        audio thread can no longer be running the list it replaced. */
+    void publish (const InsertSlot* leaveOut = nullptr);
+
+    /** Returns once any process() call that may have seen an earlier plan or
+        prepared state has finished. No wait when the audio thread is not in the chain. */
+    void waitForAudioToLeave() const;
+
+    /** Re-prepares one slot of `owned` with only it out of processing. */
+    void reprepare (InsertSlot& slot);
+
+    int indexOf (const InsertSlot& slot) const;
+
     void mixKeys (InsertSlot& slot, float* const* channels, int width, int numSamples,
                   int firstSidechainChannel, const KeyTaps* taps, int ownSource) noexcept;
     void restoreDry (float* const* channels, int width, int numSamples) noexcept;
+
+    // Message side: serialises edits and readers; never taken by the audio thread.
+    juce::CriticalSection editLock;
+    std::vector<std::unique_ptr<InsertSlot>> owned;   ///< the chain in order, as edited
+
+    // Two plans: one published, the other free once the audio thread has left.
+    std::array<Plan, 2> plans;
+    std::atomic<Plan*> published { nullptr };
+
+    // Counted by the audio thread around each process() call that looks at the plan.
+    std::atomic<std::uint32_t> audioEntered { 0 };
+    std::atomic<std::uint32_t> audioLeft { 0 };
+
+    std::atomic<bool> prepared { false };
+    std::atomic<double> sampleRate { 48000.0 };
+    std::atomic<int> blockSize { 512 };
+
+    Scratch audio;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InsertChain)
 };

@@ -28,29 +28,50 @@ bool isSane (const float* samples, int numSamples) noexcept
 void InsertChain::restoreDry (float* const* channels, int width, int numSamples) noexcept
 {
     for (int ch = 0; ch < width; ++ch)
-        FVO::copy (channels[ch], dry.getReadPointer (ch), numSamples);
+        FVO::copy (channels[ch], audio.dry.getReadPointer (ch), numSamples);
 }
+
+namespace
+{
+/** Counts one audio-thread visit of a chain in and out, so an editor knows
+    when a list it replaced can no longer be in use. */
+struct AudioVisit
+{
+    AudioVisit (std::atomic<std::uint32_t>& enteredCount, std::atomic<std::uint32_t>& leftCount) noexcept
+        : left (leftCount)
+    {
+        enteredCount.fetch_add (1, std::memory_order_seq_cst);
+    }
+    ~AudioVisit() { left.fetch_add (1, std::memory_order_release); }
+
+    std::atomic<std::uint32_t>& left;
+};
+} // namespace
 
 void InsertChain::process (float* const* channels, int numSamples, const KeyTaps* taps, int ownSource) noexcept
 {
     if (fxOff.load (std::memory_order_relaxed))
         return;
 
-    const juce::ScopedTryLock tryLock (lock);
-    if (! tryLock.isLocked())
+    const AudioVisit visit (audioEntered, audioLeft);
+
+    // Released, or being prepared: the plug-ins and the buffers are the
+    // message thread's until prepare() hands them back, and the chain passes
+    // its signal meanwhile.
+    if (! prepared.load (std::memory_order_seq_cst))
         return;
 
-    // A released plug-in must not be run: until the next prepare the chain
-    // passes its signal (the engine never processes while released).
-    if (! prepared)
-        return;
-
-    const int n = juce::jmax (0, juce::jmin (numSamples, blockSize));
+    const Plan& plan = *published.load (std::memory_order_seq_cst);
+    const int n = juce::jmax (0, juce::jmin (numSamples, blockSize.load (std::memory_order_relaxed)));
     const int w = busChannels.load (std::memory_order_relaxed) == 1 ? 1 : 2;
+    const double rate = sampleRate.load (std::memory_order_relaxed);
+    auto& dry = audio.dry;
+    auto& scratch = audio.scratch;
+    auto& midi = audio.midi;
 
-    for (auto& slotPointer : slots)
+    for (int index = 0; index < plan.count; ++index)
     {
-        auto& slot = *slotPointer;
+        auto& slot = *plan.slots[(size_t) index];
         auto* plugin = slot.plugin.get();
         if (plugin == nullptr || slot.bypassed.load (std::memory_order_relaxed)
             || slot.faulted.load (std::memory_order_relaxed))
@@ -145,7 +166,7 @@ void InsertChain::process (float* const* channels, int numSamples, const KeyTaps
         }
 
         const double seconds = platform::ticksToSeconds (finished - started);
-        const float share = (float) (seconds * sampleRate / (double) juce::jmax (1, n));
+        const float share = (float) (seconds * rate / (double) juce::jmax (1, n));
         slot.cpuLoad.store (0.9f * slot.cpuLoad.load (std::memory_order_relaxed) + 0.1f * share,
                             std::memory_order_relaxed);
 
@@ -165,19 +186,19 @@ void InsertChain::process (float* const* channels, int numSamples, const KeyTaps
 void InsertChain::mixKeys (InsertSlot& slot, float* const* channels, int w, int n,
                            int firstSidechainChannel, const KeyTaps* taps, int ownSource) noexcept
 {
-    auto* const* s = scratch.getArrayOfWritePointers();
+    auto* const* s = audio.scratch.getArrayOfWritePointers();
     float* sL = s[firstSidechainChannel];
     float* sR = slot.sidechainChannels == 2 ? s[firstSidechainChannel + 1] : nullptr;
 
-    const float step = (float) (1.0 / (0.01 * sampleRate));
+    const float step = (float) (1.0 / (0.01 * sampleRate.load (std::memory_order_relaxed)));
     float* ring = slot.keyRing.load (std::memory_order_acquire);
     constexpr int ringLength = InsertSlot::keyRingLength;
 
     for (int k = 0; k < InsertSlot::maxKeys; ++k)
     {
         const int target = slot.keyTargets[(size_t) k].load (std::memory_order_relaxed);
-        auto& current = slot.keyCurrent[(size_t) k];
-        auto& gain = slot.keyGains[(size_t) k];
+        auto& current = slot.playing.current[(size_t) k];
+        auto& gain = slot.playing.gains[(size_t) k];
 
         // A new key waits until the old one has faded out, so the switch never clicks.
         if (current != target && gain <= 0.0f)
@@ -217,7 +238,7 @@ void InsertChain::mixKeys (InsertSlot& slot, float* const* channels, int w, int 
         const int delay = juce::jlimit (0, ringLength - 1, slot.keyDelays[(size_t) k].load (std::memory_order_relaxed));
         float* lineLeft = ring != nullptr ? ring + (size_t) k * 2 * ringLength : nullptr;
         float* lineRight = lineLeft != nullptr ? lineLeft + ringLength : nullptr;
-        int p = slot.keyRingPos;
+        int p = slot.playing.ringPos;
 
         for (int i = 0; i < n; ++i)
         {
@@ -254,6 +275,6 @@ void InsertChain::mixKeys (InsertSlot& slot, float* const* channels, int w, int 
     }
 
     if (ring != nullptr)
-        slot.keyRingPos = (slot.keyRingPos + n) % ringLength;
+        slot.playing.ringPos = (slot.playing.ringPos + n) % ringLength;
 }
 } // namespace cindral

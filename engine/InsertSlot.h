@@ -15,9 +15,10 @@ namespace cindral
     running in a sandbox worker) or, while it is held offline, what is needed
     to load it later.
 
-    The message thread edits a slot while it is out of a chain or under the
-    chain's lock; the audio thread reads the plug-in and the atomics while it
-    processes the chain. The fields marked "audio thread" belong to it. */
+    The message thread edits a slot's plain fields while it is out of a chain
+    or while the chain has taken it out of processing (InsertChain does that
+    for every re-prepare); the audio thread reads the plug-in, the sidechain
+    width and the atomics while it processes the chain, and `playing` is its own. */
 class InsertSlot
 {
 public:
@@ -84,9 +85,16 @@ public:
     /** 4 places x (left, right) x 16384 samples; place k's left line starts at k x 32768. */
     std::unique_ptr<float[]> keyRingStorage;
     std::atomic<float*> keyRing { nullptr };            ///< published keyRingStorage; null: no delays
-    int keyRingPos = 0;                                 ///< audio thread
-    std::array<int, maxKeys> keyCurrent {};             ///< audio thread
-    std::array<float, maxKeys> keyGains {};             ///< audio thread
+
+    /** Where the key places are now: the audio thread's alone while the slot is
+        in processing; the chain restarts it only with the slot taken out. */
+    struct KeyPlayback
+    {
+        int ringPos = 0;                                ///< write position in the delay lines
+        std::array<int, maxKeys> current {};            ///< the key each place sounds now
+        std::array<float, maxKeys> gains {};            ///< each place's gain, 0 when silent
+    };
+    KeyPlayback playing;
 
     juce::String labelSent;
     bool editorOpen = false;

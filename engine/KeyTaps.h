@@ -10,7 +10,7 @@ class KeyTaps
 public:
     virtual ~KeyTaps() = default;
 
-    /** Called on the audio thread, under the calling chain's lock: must not block.
+    /** Called on the audio thread while a chain processes: must not block.
         @param source  a key-source id (see keysource)
         @param flags   the stored key's option flags (see storedkey::Flags)
         @param left, right  set to the source's audio for the current sub-block

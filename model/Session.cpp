@@ -112,9 +112,9 @@ void captureInserts (InsertChain& chain, juce::ValueTree& element)
 {
     element.setProperty (ids::fxOff, chain.fxOff.load(), nullptr);
 
-    // The chain's lock is held only to read the count and one slot pointer;
-    // asking a plug-in (or a sandbox worker) for its state happens outside
-    // it so that the audio thread's try-lock keeps succeeding.
+    // Slots are read one at a time; asking a plug-in (or a sandbox worker)
+    // for its state takes as long as it takes, while the audio thread keeps
+    // running the chain.
     for (int i = 0; i < chain.getNumSlots(); ++i)
     {
         auto* slot = chain.getSlot (i);

@@ -127,15 +127,15 @@ TEST (Buses, PrepareSetsTheFaderGainAtOnce)
     Bus bus (false);
     bus.faderDb = -6.0f;
     bus.prepare (48000.0, 128);
-    EXPECT_NEAR (bus.faderGain.getCurrentValue(), 0.5012f, 1.0e-4f);
-    EXPECT_FALSE (bus.faderGain.isSmoothing());
+    EXPECT_NEAR (bus.audio.faderGain.getCurrentValue(), 0.5012f, 1.0e-4f);
+    EXPECT_FALSE (bus.audio.faderGain.isSmoothing());
 
     bus.faderDb = -59.95f;
     bus.prepare (0.0, 0);
-    EXPECT_EQ (bus.faderGain.getCurrentValue(), 0.0f);
+    EXPECT_EQ (bus.audio.faderGain.getCurrentValue(), 0.0f);
     EXPECT_EQ (bus.sampleRate, 48000.0);
     EXPECT_EQ (bus.blockSize, 1);
-    EXPECT_EQ (bus.keyCopy.getNumSamples(), 1);
+    EXPECT_EQ (bus.audio.keyCopy.getNumSamples(), 1);
 }
 
 TEST (Buses, OnlyAGroupFeedsTheMainMixAfterItsFader)
@@ -170,23 +170,23 @@ TEST (Buses, KeyCopyIsTheInputBeforeTheFaderAndStampedWithTheSubBlock)
 
     Outputs out (64);
     bus.finish (64, out.pointers(), 8, 0, nullptr, nullptr, nullptr, -1, 42);
-    EXPECT_EQ (bus.keyStamp, 42u);
-    EXPECT_EQ (bus.keyCopy.getSample (0, 3), 0.5f);
-    EXPECT_EQ (bus.keyCopy.getSample (1, 3), 0.25f);
+    EXPECT_EQ (bus.audio.keyStamp, 42u);
+    EXPECT_EQ (bus.audio.keyCopy.getSample (0, 3), 0.5f);
+    EXPECT_EQ (bus.audio.keyCopy.getSample (1, 3), 0.25f);
 
     // The copy runs on for 50 ms after the key is dropped, then stops.
     bus.keyed = false;
     for (unsigned int block = 43; block < 43 + 2400 / 64 + 2; ++block)
         bus.finish (64, out.pointers(), 8, 0, nullptr, nullptr, nullptr, -1, block);
-    EXPECT_LT (bus.keyStamp, 43u + 2400 / 64 + 1);
-    EXPECT_GE (bus.keyStamp, 43u + 2400 / 64 - 2);
+    EXPECT_LT (bus.audio.keyStamp, 43u + 2400 / 64 + 1);
+    EXPECT_GE (bus.audio.keyStamp, 43u + 2400 / 64 - 2);
 }
 
 TEST (Buses, OutputsAreWrittenAtTheSubBlockOffset)
 {
     Bus bus (false);
     bus.prepare (48000.0, 64);
-    bus.faderGain.setCurrentAndTargetValue (1.0f);
+    bus.audio.faderGain.setCurrentAndTargetValue (1.0f);
     fill (bus, 32, 0.5f, 0.5f);
 
     Outputs out (128);

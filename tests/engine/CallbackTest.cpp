@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 using namespace cindral;
 
 namespace
@@ -67,7 +70,7 @@ TEST (Callback, LongBlocksSplitIntoSubBlocksWithContinuousRamps)
             for (int c = 0; c < 2; ++c)
                 whole.copyFrom (c, done, rig.out, c, 0, n);
         }
-        return std::pair { whole, rig.engine.callbackOffset };
+        return std::pair { whole, rig.engine.audio.offset };
     };
 
     const auto [split, lastOffset] = render (1000);
@@ -249,6 +252,41 @@ TEST (Callback, CrowdMicsDipWhileTheKeyIsOpenByMode)
     e.crowdMode = 2;
     speak (settle);
     EXPECT_NEAR (rig.last (0), 1.0f, 1.0e-3f) << "up brings it back even while the key is open";
+}
+
+TEST (Callback, ABadInputSampleRestartsTheCrowdDetectorInsteadOfDeafeningIt)
+{
+    // One sample that is not finite (or large enough to overflow the filters)
+    // once left the detector's state poisoned, and the crowd never dipped again.
+    const float bad[] { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                        -std::numeric_limits<float>::infinity(), 1.0e30f, -3.0e38f };
+    for (float sample : bad)
+    {
+        Rig rig (1, 1, 1);
+        auto& e = rig.engine;
+        auto& speaker = *e.channels[0];
+        speaker.crowdKey = 1;
+        e.crowdHoldMs = 0.0f;
+
+        auto feed = [&] (bool withBadSample)
+        {
+            juce::AudioBuffer<float> in (1, 256), out (1, 256);
+            for (int done = 0; done < settle; done += 256)
+            {
+                for (int i = 0; i < 256; ++i)
+                    in.setSample (0, i, 0.5f * std::sin (2.0f * juce::MathConstants<float>::pi * 1000.0f * (float) (done + i) / 48000.0f));
+                if (withBadSample && done == 0)
+                    in.setSample (0, 17, sample);
+                e.audioDeviceIOCallbackWithContext (in.getArrayOfReadPointers(), 1, out.getArrayOfWritePointers(), 1, 256, {});
+            }
+        };
+
+        feed (true);
+        feed (false);
+        EXPECT_TRUE (std::isfinite (speaker.audio.highPass.s1) && std::isfinite (speaker.audio.lowPass.s1)) << sample;
+        EXPECT_GT (speaker.detectorLevel.load(), 0.1f) << sample;
+        EXPECT_TRUE (e.crowdKeyOpen.load()) << sample;
+    }
 }
 
 TEST (Callback, VocalFocusDipsWithinItsLimits)

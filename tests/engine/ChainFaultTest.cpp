@@ -5,9 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 using namespace cindral;
 using namespace engine_test;
@@ -155,7 +152,7 @@ TEST (ChainFaults, LoadIsSmoothed)
     EXPECT_LT (t.slot->cpuLoad.load(), 0.5f);
 }
 
-TEST (ChainFaults, EffectsOffOrABusyLockPassTheBlockUnchanged)
+TEST (ChainFaults, EffectsOffOrAReleasedChainPassTheBlockUnchanged)
 {
     TestChain t;
     setMode (*t.plugin, nanMode);
@@ -164,32 +161,14 @@ TEST (ChainFaults, EffectsOffOrABusyLockPassTheBlockUnchanged)
     EXPECT_EQ (t.run(), std::make_pair (0.5f, 0.25f));
     t.chain.fxOff = false;
 
-    // The message thread holds the lock (from another thread: the lock is recursive).
-    std::mutex m;
-    std::condition_variable cv;
-    bool held = false, done = false;
-    std::thread holder ([&]
-    {
-        const juce::ScopedLock sl (t.chain.lock);
-        std::unique_lock<std::mutex> ul (m);
-        held = true;
-        cv.notify_all();
-        cv.wait_for (ul, std::chrono::seconds (10), [&] { return done; });
-    });
-    {
-        std::unique_lock<std::mutex> ul (m);
-        ASSERT_TRUE (cv.wait_for (ul, std::chrono::seconds (10), [&] { return held; }));
-    }
-
+    // Released (the device stopped): the plug-in must not run until prepared again.
+    t.chain.release();
     EXPECT_EQ (t.run(), std::make_pair (0.5f, 0.25f));
     EXPECT_FALSE (t.slot->faulted.load());
 
-    {
-        std::lock_guard<std::mutex> lg (m);
-        done = true;
-    }
-    cv.notify_all();
-    holder.join();
+    setMode (*t.plugin, passMode);
+    t.chain.prepare (48000.0, 128);
+    EXPECT_NEAR (t.run().first, 0.5f * minus6, 1.0e-3f) << "prepared again, the plug-in runs";
 }
 
 TEST (ChainFaults, SamplesBeyondThePreparedBlockAreLeftAlone)

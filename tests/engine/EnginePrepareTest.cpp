@@ -73,7 +73,7 @@ TEST (EnginePrepare, AFreshEngineHasItsDefaults)
         EXPECT_EQ (c.crowdDepthDb.load(), 10.0f);
         EXPECT_EQ (c.crowdKey.load(), -1);
         EXPECT_EQ (c.chain.busChannels.load(), 1);
-        EXPECT_EQ (c.delayLeft.size(), 16385u);
+        EXPECT_EQ (c.audio.delayLeft.size(), 16385u);
         for (auto& send : c.sends)
             EXPECT_EQ (send.load(), -60.0f);
     }
@@ -87,8 +87,8 @@ TEST (EnginePrepare, AFreshEngineHasItsDefaults)
     EXPECT_EQ (engine.numInputs.load(), 0);
     EXPECT_EQ (engine.numOutputs.load(), 2);
     EXPECT_EQ (engine.activeChannelCount.load(), 0);
-    EXPECT_TRUE (engine.mainBus.chain.prepared);
-    EXPECT_TRUE (engine.channels[127]->chain.prepared);
+    EXPECT_TRUE (engine.mainBus.chain.isPrepared());
+    EXPECT_TRUE (engine.channels[127]->chain.isPrepared());
     EXPECT_TRUE (engine.sandboxThirdParty.load());
     EXPECT_TRUE (engine.latencyCompensation.load());
 
@@ -116,14 +116,14 @@ TEST (EnginePrepare, ValuesAreClampedIntoRange)
         EXPECT_EQ (engine.blockSize.load(), c.wantBlock) << c.block;
         EXPECT_EQ (engine.numInputs.load(), c.wantIns) << c.ins;
         EXPECT_EQ (engine.numOutputs.load(), c.wantOuts) << c.outs;
-        EXPECT_EQ (engine.outputBuffers.getNumChannels(), 128);
-        EXPECT_EQ (engine.outputBuffers.getNumSamples(), c.wantBlock);
-        EXPECT_EQ (engine.keyBuffers.getNumChannels(), 256);
-        EXPECT_EQ (engine.outputs[127], engine.outputBuffers.getWritePointer (127));
+        EXPECT_EQ (engine.audio.outputBuffers.getNumChannels(), 128);
+        EXPECT_EQ (engine.audio.outputBuffers.getNumSamples(), c.wantBlock);
+        EXPECT_EQ (engine.audio.keyBuffers.getNumChannels(), 256);
+        EXPECT_EQ (engine.audio.outputs[127], engine.audio.outputBuffers.getWritePointer (127));
         EXPECT_EQ (engine.channels[5]->buffer.getNumSamples(), c.wantBlock);
-        EXPECT_EQ (engine.channels[5]->chain.blockSize, c.wantBlock);
+        EXPECT_EQ (engine.channels[5]->chain.getBlockSize(), c.wantBlock);
         EXPECT_EQ (engine.auxBuses[7]->buffer.getNumSamples(), c.wantBlock);
-        EXPECT_EQ (engine.mainBus.chain.sampleRate, c.wantRate);
+        EXPECT_EQ (engine.mainBus.chain.getSampleRate(), c.wantRate);
     }
 }
 
@@ -135,15 +135,15 @@ TEST (EnginePrepare, RampsLastTwentyMillisecondsAndFeedsStartSilent)
         auto& c = *engine.channels[3];
         c.trimDb = -6.0f;
         engine.prepare (rate, 256, 2, 2);
-        EXPECT_NEAR (c.trimGain.getCurrentValue(), 0.5012f, 1.0e-4f);
-        EXPECT_FALSE (c.trimGain.isSmoothing());
-        EXPECT_EQ (c.mainGainLeft.getCurrentValue(), 0.0f);
-        EXPECT_EQ (c.sendGainRight[7].getTargetValue(), 0.0f);
+        EXPECT_NEAR (c.audio.trimGain.getCurrentValue(), 0.5012f, 1.0e-4f);
+        EXPECT_FALSE (c.audio.trimGain.isSmoothing());
+        EXPECT_EQ (c.audio.mainGainLeft.getCurrentValue(), 0.0f);
+        EXPECT_EQ (c.audio.sendGainRight[7].getTargetValue(), 0.0f);
 
-        EXPECT_EQ (rampSteps (c.mainGainLeft), steps) << rate;
-        EXPECT_EQ (rampSteps (c.directGain), steps) << rate;
-        EXPECT_EQ (rampSteps (c.sendGainLeft[2]), steps) << rate;
-        EXPECT_EQ (rampSteps (engine.mainBus.faderGain), steps) << rate;
+        EXPECT_EQ (rampSteps (c.audio.mainGainLeft), steps) << rate;
+        EXPECT_EQ (rampSteps (c.audio.directGain), steps) << rate;
+        EXPECT_EQ (rampSteps (c.audio.sendGainLeft[2]), steps) << rate;
+        EXPECT_EQ (rampSteps (engine.mainBus.audio.faderGain), steps) << rate;
     }
 }
 
@@ -155,13 +155,13 @@ TEST (EnginePrepare, DetectorFiltersStayBelowNyquist)
     low.designLowPass (8000.0, 3600.0);
     high.designHighPass (8000.0, 200.0);
     const auto& c = *engine.channels[0];
-    EXPECT_FLOAT_EQ (c.lowPass.b0, low.b0);
-    EXPECT_FLOAT_EQ (c.lowPass.a1, low.a1);
-    EXPECT_FLOAT_EQ (c.highPass.b1, high.b1);
-    EXPECT_FLOAT_EQ (c.highPass.a2, high.a2);
+    EXPECT_FLOAT_EQ (c.audio.lowPass.b0, low.b0);
+    EXPECT_FLOAT_EQ (c.audio.lowPass.a1, low.a1);
+    EXPECT_FLOAT_EQ (c.audio.highPass.b1, high.b1);
+    EXPECT_FLOAT_EQ (c.audio.highPass.a2, high.a2);
 
     // A designed low-pass passes DC at unity; the high-pass blocks it.
-    Biquad lp = c.lowPass, hp = c.highPass;
+    Biquad lp = c.audio.lowPass, hp = c.audio.highPass;
     float l = 0.0f, h = 1.0f;
     for (int i = 0; i < 4000; ++i)
     {
@@ -176,8 +176,8 @@ TEST (EnginePrepare, PrepareClearsTheDelayLinesAndFollowsTheRequestedChannelCoun
 {
     AudioEngine engine;
     auto& c = *engine.channels[2];
-    c.delayLeft[100] = 0.7f;
-    c.delayWritePos = 33;
+    c.audio.delayLeft[100] = 0.7f;
+    c.audio.delayWritePos = 33;
     c.detectorLevel = 0.3f;
 
     for (const auto& [requested, expected] : { std::pair { 0, 24 }, std::pair { 16, 16 } })
@@ -190,9 +190,9 @@ TEST (EnginePrepare, PrepareClearsTheDelayLinesAndFollowsTheRequestedChannelCoun
         EXPECT_EQ (engine.numOutputs.load(), 8);
         EXPECT_EQ (engine.blockSize.load(), 256);
     }
-    EXPECT_EQ (c.delayLeft[100], 0.0f);
-    EXPECT_EQ (c.delayWritePos, 0);
-    EXPECT_EQ (c.detectorLevel, 0.0f);
+    EXPECT_EQ (c.audio.delayLeft[100], 0.0f);
+    EXPECT_EQ (c.audio.delayWritePos, 0);
+    EXPECT_EQ (c.detectorLevel.load(), 0.0f);
 }
 
 TEST (EnginePrepare, DeviceStopReleasesEveryChainAndTheNextStartPreparesThem)
@@ -202,12 +202,12 @@ TEST (EnginePrepare, DeviceStopReleasesEveryChainAndTheNextStartPreparesThem)
 
     engine.audioDeviceStopped();
     for (int id : engine.getAllChainIds())
-        EXPECT_FALSE (engine.chainFor (id)->prepared) << id;
+        EXPECT_FALSE (engine.chainFor (id)->isPrepared()) << id;
 
     StartedDevice device (44100.0, 128, 2, 2);
     engine.audioDeviceAboutToStart (&device);
     for (int id : engine.getAllChainIds())
-        EXPECT_TRUE (engine.chainFor (id)->prepared) << id;
+        EXPECT_TRUE (engine.chainFor (id)->isPrepared()) << id;
     EXPECT_EQ (engine.channels[0]->chain.getSlot (0)->plugin->getSampleRate(), 44100.0);
 }
 

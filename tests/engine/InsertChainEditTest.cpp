@@ -126,17 +126,15 @@ TEST (InsertChainEdit, BusChannelsAreOneOrTwo)
 TEST (InsertChainEdit, PrepareFallsBackToUsableValues)
 {
     InsertChain chain (1);
-    EXPECT_FALSE (chain.prepared);
+    EXPECT_FALSE (chain.isPrepared());
     chain.prepare (0.0, 0);
-    EXPECT_TRUE (chain.prepared);
-    EXPECT_EQ (chain.sampleRate, 48000.0);
-    EXPECT_EQ (chain.blockSize, 1);
-    EXPECT_EQ (chain.scratch.getNumChannels(), 16);
-    EXPECT_EQ (chain.scratch.getNumSamples(), 1);
+    EXPECT_TRUE (chain.isPrepared());
+    EXPECT_EQ (chain.getSampleRate(), 48000.0);
+    EXPECT_EQ (chain.getBlockSize(), 1);
 
     chain.release();
-    EXPECT_FALSE (chain.prepared);
-    EXPECT_EQ (chain.blockSize, 1);
+    EXPECT_FALSE (chain.isPrepared());
+    EXPECT_EQ (chain.getBlockSize(), 1);
 }
 
 TEST (InsertChainEdit, NewSlotsGetDistinctTwelveDigitIdentities)

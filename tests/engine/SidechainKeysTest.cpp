@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace cindral;
 
 namespace
@@ -104,6 +106,28 @@ TEST (SidechainKeys, AvailabilityFollowsTheMixingOrder)
     EXPECT_EQ (row (rows, keysource::mainBus)->name, "Main L/R");
     EXPECT_EQ (row (rows, -5), nullptr) << "inactive places are not offered";
     EXPECT_EQ (row (rows, 5), nullptr) << "channels not in use are not offered";
+}
+
+TEST (SidechainKeys, AnIdThatNamesNoChainIsOfferedNothingAndChangesNothing)
+{
+    // With an aux bus active the bus rows compare ranks, which once read a
+    // bus place computed from the bogus id.
+    AudioEngine engine;
+    engine.setChannelCount (4);
+    makeBus (engine, 0, false, true);
+    makeBus (engine, 7, true, false);
+    engine.chainFor (0)->addInsert (std::make_unique<InsertSlot>(), -1);
+
+    for (int id : { 128, 999, 1008, 1500, 1999, 2001, -1, -1000, std::numeric_limits<int>::min(), std::numeric_limits<int>::max() })
+    {
+        EXPECT_TRUE (engine.keySources (id).empty()) << id;
+        EXPECT_TRUE (engine.keysOf (id, 0).empty()) << id;
+        engine.setKeys (id, 0, { keysource::forChannel (1) });
+    }
+
+    EXPECT_TRUE (engine.keysOf (0, 0).empty()) << "no bogus id reached channel 1's chain";
+    EXPECT_EQ (engine.keysOf (chainid::forAuxBus (0), 0), std::vector<int> { keysource::forChannel (0) });
+    EXPECT_FALSE (engine.keySources (chainid::forAuxBus (7)).empty()) << "real chains are still offered sources";
 }
 
 TEST (SidechainKeys, RowsForChannelsAndInputs)

@@ -48,6 +48,9 @@ TestPluginProcessor::TestPluginProcessor() : AudioProcessor (makeBuses())
     if (const char* fixed = std::getenv ("PONDERA_TEST_PLUGIN_FIXED_LAYOUT"); fixed != nullptr && juce::String (fixed) == "1")
         fixedWidth = defaultChannels();
 
+    if (const char* slow = std::getenv ("PONDERA_TEST_PLUGIN_PREPARE_MS"))
+        prepareMilliseconds = juce::jlimit (0, 10000, std::atoi (slow));
+
     if (const char* onLoad = std::getenv ("PONDERA_TEST_PLUGIN_ON_LOAD"))
     {
         const juce::String what (onLoad);
@@ -132,6 +135,9 @@ void TestPluginProcessor::prepareToPlay (double sampleRate, int maximumBlockSize
 {
     applyTrap (crashOnPrepare);
     applyTrap (hangOnPrepare);
+
+    if (prepareMilliseconds > 0)
+        juce::Thread::sleep (prepareMilliseconds);
 
     currentRate = sampleRate;
     delayLine.setSize (juce::jmax (1, getTotalNumOutputChannels()), maxLatency + juce::jmax (1, maximumBlockSize) + 1);

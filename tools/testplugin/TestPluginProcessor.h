@@ -18,6 +18,7 @@
       PONDERA_TEST_PLUGIN_ON_LOAD = crash | segfault | hang
       PONDERA_TEST_PLUGIN_CHANNELS = the main bus width by default (1..32, default 2)
       PONDERA_TEST_PLUGIN_FIXED_LAYOUT = 1: refuses any other main bus width
+      PONDERA_TEST_PLUGIN_PREPARE_MS = milliseconds every prepareToPlay takes (0..10000)
 */
 class TestPluginProcessor : public juce::AudioProcessor
 {
@@ -64,6 +65,7 @@ private:
     juce::AudioParameterFloat* keyMix = nullptr;
 
     int fixedWidth = 0;  ///< the only main bus width accepted; 0 accepts any
+    int prepareMilliseconds = 0;  ///< how long each prepare takes, to stand for a slow plug-in
     double currentRate = 48000.0;
     juce::AudioBuffer<float> delayLine;
     int delayWrite = 0;
