@@ -3,8 +3,13 @@
 #include "sandbox/Protocol.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -141,35 +146,90 @@ private:
 
 //==============================================================================
 /** Waits for the worker's process to end without collecting it, so that a
-    worker that crashes or is killed mid-request wakes the request at once. */
+    worker that crashes or is killed mid-request wakes the request at once;
+    and, when the audio reports a stall, tells a hang from a crash by the
+    process's own exit rather than by which was noticed first. */
 class SandboxProcess::ExitWatch : private juce::Thread
 {
 public:
-    ExitWatch (SandboxProcess& o, pid_t p) : juce::Thread ("Pondera sandbox watch"), owner (o), pid (p)
+    ExitWatch (SandboxProcess& o, pid_t p)
+        : juce::Thread ("Pondera sandbox watch"), owner (o), pid (p),
+          pidFd ((int) ::syscall (SYS_pidfd_open, p, 0))
     {
         startThread (juce::Thread::Priority::low);
     }
 
-    ~ExitWatch() override { stopThread (-1); }
+    ~ExitWatch() override
+    {
+        signalThreadShouldExit();
+        owner.wakeWatch();
+        stopThread (-1);
+        if (pidFd >= 0)
+            ::close (pidFd);
+    }
 
 private:
+
     void run() override
     {
-        siginfo_t info {};
-        while (waitid (P_PID, (id_t) pid, &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {}
-        owner.workerExited();
+        bool killedForStall = false;
+        for (;;)
+        {
+            siginfo_t info {};
+            const int result = waitid (P_PID, (id_t) pid, &info, WEXITED | WNOWAIT | WNOHANG);
+            if (result == 0 && info.si_pid == pid)
+            {
+                owner.workerExited (endingFromExit (killedForStall, owner.stopRequested.load(), info.si_code, info.si_status));
+                return;
+            }
+            if (result != 0 && errno == ECHILD)
+            {
+                // Collected elsewhere: the exit can no longer be read.
+                owner.workerExited (killedForStall ? Ending::stalled : Ending::crashed);
+                return;
+            }
+            if (threadShouldExit())
+                return;
+
+            if (owner.stallReported.load() && ! killedForStall)
+            {
+                // Still alive after its audio stopped answering: it hangs,
+                // unless it is dying right now, which its exit will show.
+                killedForStall = true;
+                owner.ending = Ending::deciding;
+                ::kill (pid, SIGKILL);
+            }
+
+            pollfd fds[2] { { owner.wakeFd, POLLIN, 0 }, { pidFd, POLLIN, 0 } };
+            // Without a process descriptor (an old kernel), look again every few ms.
+            ::poll (fds, pidFd >= 0 ? 2 : 1, pidFd >= 0 ? -1 : 5);
+            std::uint64_t drained = 0;
+            [[maybe_unused]] auto got = ::read (owner.wakeFd, &drained, sizeof (drained));
+        }
     }
 
     SandboxProcess& owner;
     const pid_t pid;
+    const int pidFd;
 };
 
 //==============================================================================
-SandboxProcess::SandboxProcess() = default;
+SandboxProcess::SandboxProcess() : wakeFd (::eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC))
+{
+}
 
 SandboxProcess::~SandboxProcess()
 {
     stop();
+    if (wakeFd >= 0)
+        ::close (wakeFd);
+}
+
+void SandboxProcess::wakeWatch() noexcept
+{
+    const std::uint64_t one = 1;
+    if (wakeFd >= 0)
+        [[maybe_unused]] auto written = ::write (wakeFd, &one, sizeof (one));
 }
 
 void SandboxProcess::setWorkerExecutable (const juce::File& executable)
@@ -198,6 +258,9 @@ bool SandboxProcess::launch (juce::String& error)
 
     endWorker();
     connection.reset();
+    ending = Ending::none;
+    stallReported = false;
+    stopRequested = false;
 
     const auto fail = [&]
     {
@@ -291,8 +354,27 @@ void SandboxProcess::handleConnectionLost()
     replyEvent.signal();
 }
 
-void SandboxProcess::workerExited()
+SandboxProcess::Ending SandboxProcess::endingFromExit (bool killedForStall, bool stopWasRequested, int code, int status) noexcept
 {
+    // A process already dying of its own fault keeps that fault as its exit
+    // status when our kill arrives: only our own SIGKILL means it was alive.
+    if (killedForStall)
+        return code == CLD_KILLED && status == SIGKILL ? Ending::stalled : Ending::crashed;
+    return stopWasRequested ? Ending::none : Ending::crashed;
+}
+
+void SandboxProcess::reportStall() noexcept
+{
+    // Reached from the audio thread: a flag and one non-blocking write.
+    if (! stallReported.exchange (true))
+        wakeWatch();
+}
+
+void SandboxProcess::workerExited (Ending how)
+{
+    // The verdict is published before the worker counts as gone, so whoever
+    // sees it gone reads why.
+    ending = how;
     running = false;
     exited.signal();
     replyEvent.signal();
@@ -300,6 +382,7 @@ void SandboxProcess::workerExited()
 
 void SandboxProcess::stop()
 {
+    stopRequested = true;
     running = false;
     replyEvent.signal();
 
@@ -330,6 +413,10 @@ void SandboxProcess::endWorker()
 
     child.kill();   // collects the ended process
     workerPid = 0;
+
+    // Killed for stalling, but the watch went before it could read the exit.
+    if (ending.load() == Ending::deciding)
+        ending = Ending::stalled;
     replyEvent.signal();
 }
 } // namespace cindral::sandbox

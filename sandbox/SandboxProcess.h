@@ -39,6 +39,28 @@ public:
 
     bool isRunning() const noexcept { return running.load(); }
 
+    /** How the worker ended, as far as its exit tells. */
+    enum class Ending
+    {
+        none,      ///< still running, or ended by stop()
+        deciding,  ///< its audio stopped answering; whether it hangs or died is being read from its exit
+        stalled,   ///< it was alive but not answering, and was ended for it
+        crashed    ///< it ended by itself (a crash, an exit, or a kill from outside)
+    };
+
+    Ending getEnding() const noexcept { return ending.load(); }
+
+    /** Audio thread: the worker's audio stopped answering. Never blocks: the
+        watch thread then reads the verdict from the process itself. A worker
+        that has already died (its last chunks unanswered because it was
+        dying) is crashed; one still alive is ended, and its exit (our kill,
+        or a crash that got there first) tells which it was. */
+    void reportStall() noexcept;
+
+    /** The verdict from an ended worker's exit (public for its tests):
+        killedForStall says whether this side killed it for stalling. */
+    static Ending endingFromExit (bool killedForStall, bool stopRequested, int code, int status) noexcept;
+
     /** Marks the worker dead, ends it and wakes a waiting call. */
     void stop();
 
@@ -60,7 +82,8 @@ private:
     class Connection;
     class ExitWatch;
 
-    void workerExited();
+    void workerExited (Ending how);
+    void wakeWatch() noexcept;
     void endWorker();
 
     juce::CriticalSection callLock;
@@ -71,6 +94,10 @@ private:
     int lastId = 0;
     std::atomic<bool> running { false };
     std::atomic<int> workerPid { 0 };
+    std::atomic<Ending> ending { Ending::none };
+    std::atomic<bool> stopRequested { false };
+    std::atomic<bool> stallReported { false };
+    const int wakeFd;   // wakes the watch thread; written from the audio thread
 
     juce::CriticalSection lifeLock;   // launch and stop against each other
     std::unique_ptr<Connection> connection;

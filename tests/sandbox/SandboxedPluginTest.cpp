@@ -7,6 +7,9 @@
 #include "sandbox/SandboxLoader.h"
 
 #include <cmath>
+#include <csignal>
+#include <sys/wait.h>
+#include <thread>
 
 using namespace cindral::sandbox;
 using namespace sandbox_testing;
@@ -95,7 +98,7 @@ protected:
         FAIL() << "no control " << name;
     }
 
-    static bool runUntilFailed (SandboxedPlugin& plugin)
+    static bool runUntilFailed (SandboxedPlugin& plugin, int paceMs = 5)
     {
         juce::MidiBuffer midi;
         const auto deadline = juce::Time::getMillisecondCounter() + 5000;
@@ -103,7 +106,10 @@ protected:
         {
             auto buffer = signalBlock (2, 0);
             plugin.processBlock (buffer, midi);
-            juce::Thread::sleep (5);
+            if (paceMs > 0)
+                juce::Thread::sleep (paceMs);
+            else
+                std::this_thread::yield();
         }
         return plugin.hasFailed();
     }
@@ -213,23 +219,41 @@ TEST_F (Sandboxed, ReportsThePluginsLatency)
 
 TEST_F (Sandboxed, ACrashOrAHangFailsThePluginAndTheAudioPassesDry)
 {
-    struct Case { const char* mode; float value; bool stalled; };
-    for (auto& c : { Case { "Crash", 5.0f / 7.0f, false }, Case { "Hang", 4.0f / 7.0f, true } })
+    // Crash or stall is read from how the worker ended, never from which was
+    // noticed first: blocks come as fast as the hand-off allows (the last
+    // chunks of a dying worker go unanswered before its exit shows) or paced.
+    enum class Cause { crashMode, segfaultMode, killedFromOutside, hangMode, frozen };
+    struct Case { const char* what; Cause cause; int paceMs; bool stalled; };
+    const Case cases[] = {
+        { "crash, unpaced",            Cause::crashMode,         0, false },
+        { "crash, paced",              Cause::crashMode,         5, false },
+        { "segfault, unpaced",         Cause::segfaultMode,      0, false },
+        { "SIGSEGV from outside",      Cause::killedFromOutside, 0, false },
+        { "hang, unpaced",             Cause::hangMode,          0, true },
+        { "hang, paced",               Cause::hangMode,          5, true },
+        { "frozen by SIGSTOP",         Cause::frozen,            0, true },
+    };
+    for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.mode);
+        SCOPED_TRACE (c.what);
         auto plugin = load (testPlugin());
         ASSERT_NE (plugin, nullptr);
         juce::MemoryBlock before;
         plugin->getStateInformation (before);
         const int pid = plugin->getProcess()->getWorkerPid();
+        ASSERT_GT (pid, 0);
 
-        setControl (*plugin, "Mode", c.value);
-        ASSERT_TRUE (runUntilFailed (*plugin));
-        EXPECT_EQ (plugin->isStalled(), c.stalled);
-        if (! c.stalled)
+        switch (c.cause)
         {
-            EXPECT_FALSE (plugin->getProcess()->isRunning());
+            case Cause::crashMode:         setControl (*plugin, "Mode", 5.0f / 7.0f); break;
+            case Cause::segfaultMode:      setControl (*plugin, "Mode", 6.0f / 7.0f); break;
+            case Cause::hangMode:          setControl (*plugin, "Mode", 4.0f / 7.0f); break;
+            case Cause::killedFromOutside: ::kill (pid, SIGSEGV); break;
+            case Cause::frozen:            ::kill (pid, SIGSTOP); break;
         }
+        ASSERT_TRUE (runUntilFailed (*plugin, c.paceMs));
+        EXPECT_EQ (plugin->isStalled(), c.stalled);
+        EXPECT_FALSE (plugin->getProcess()->isRunning()) << "a stalled worker is ended once its verdict is in";
 
         // Dry from now on, and the state fetched before the failure is kept.
         auto buffer = signalBlock (2, 3);
@@ -247,6 +271,90 @@ TEST_F (Sandboxed, ACrashOrAHangFailsThePluginAndTheAudioPassesDry)
         plugin.reset();
         EXPECT_FALSE (file.exists());
         EXPECT_NE (::kill (pid, 0), 0) << "the hung or crashed worker is gone";
+    }
+}
+
+TEST_F (Sandboxed, AVerdictIsReadFromTheWorkersExit)
+{
+    using Ending = SandboxProcess::Ending;
+    struct Case { bool killedForStall, stopRequested; int code, status; Ending expected; };
+    const Case cases[] = {
+        { true,  false, CLD_KILLED, SIGKILL, Ending::stalled },   // alive when we ended it
+        { true,  false, CLD_KILLED, SIGABRT, Ending::crashed },   // dying of its own when our kill came
+        { true,  false, CLD_DUMPED, SIGSEGV, Ending::crashed },
+        { true,  false, CLD_EXITED, 1,       Ending::crashed },
+        { false, false, CLD_KILLED, SIGKILL, Ending::crashed },   // killed from outside
+        { false, false, CLD_EXITED, 0,       Ending::crashed },
+        { false, true,  CLD_EXITED, 0,       Ending::none },      // ended because we asked
+        { false, true,  CLD_KILLED, SIGKILL, Ending::none },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (SandboxProcess::endingFromExit (c.killedForStall, c.stopRequested, c.code, c.status), c.expected)
+            << c.killedForStall << " " << c.stopRequested << " " << c.code << " " << c.status;
+}
+
+TEST_F (Sandboxed, SlowStateCallsRunBesideTheAudioAndASlowPrepareOnlyPassesItDry)
+{
+    // A session save or an autosave asks every plug-in for its state in the
+    // middle of the show; a prepare has to stop the plug-in's audio.
+    struct Case { const char* what; int trap; bool dryWhileCalling; std::function<void (SandboxedPlugin&, const juce::MemoryBlock&)> call; };
+    const Case cases[] = {
+        { "get state", 5, false, [] (SandboxedPlugin& p, const juce::MemoryBlock&) { juce::MemoryBlock m; p.getStateInformation (m); } },
+        { "set state", 5, false, [] (SandboxedPlugin& p, const juce::MemoryBlock& m) { p.setStateInformation (m.getData(), (int) m.getSize()); } },
+        { "prepare",   6, true,  [] (SandboxedPlugin& p, const juce::MemoryBlock&) { p.prepareToPlay (48000.0, block::maxSamples); } },
+    };
+    constexpr int trapChoices = 7;
+    const float gain = juce::Decibels::decibelsToGain (-6.0f);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto plugin = load (testPlugin());
+        ASSERT_NE (plugin, nullptr);
+        plugin->prepareToPlay (48000.0, block::maxSamples);
+        setControl (*plugin, "Gain", (-6.0f + 60.0f) / 72.0f);
+        setControl (*plugin, "Trap", (float) c.trap / (float) (trapChoices - 1));
+        juce::MemoryBlock state;   // carries the trap, so that restoring it is slow too
+        plugin->getStateInformation (state);
+
+        std::atomic<bool> done { false };
+        double callMs = 0.0;
+        std::thread caller ([&]
+        {
+            const auto started = juce::Time::getMillisecondCounterHiRes();
+            c.call (*plugin, state);
+            callMs = juce::Time::getMillisecondCounterHiRes() - started;
+            done = true;
+        });
+
+        // Blocks of the largest chunk, paced like a device would: the worker
+        // has 42 ms for each, so only a worker that waits misses one.
+        int processed = 0, dry = 0;
+        juce::MidiBuffer midi;
+        juce::AudioBuffer<float> buffer (2, block::maxSamples);
+        for (int b = 0; ! done.load(); ++b)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < block::maxSamples; ++i)
+                    buffer.setSample (ch, i, 0.5f * std::sin (0.01f * (float) (i + b)));
+            const auto input = buffer;
+            plugin->processBlock (buffer, midi);
+
+            const bool same = buffer.getSample (0, 1000) == input.getSample (0, 1000);
+            EXPECT_TRUE (same || std::abs (buffer.getSample (0, 1000) - gain * input.getSample (0, 1000)) < 1.0e-5f) << "block " << b;
+            ++(same ? dry : processed);
+            juce::Thread::sleep (10);
+        }
+        caller.join();
+
+        EXPECT_GE (callMs, 450.0) << "the call was slow";
+        EXPECT_GE (processed + dry, 8) << "audio went on during the call";
+        EXPECT_EQ (plugin->getMissedChunks(), 0);
+        EXPECT_FALSE (plugin->hasFailed());
+        if (c.dryWhileCalling)
+            EXPECT_GT (dry, 0) << "a prepare stops the audio, which passes dry meanwhile";
+        else
+            EXPECT_EQ (dry, 0) << "a state call never stops the audio";
     }
 }
 

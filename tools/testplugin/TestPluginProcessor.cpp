@@ -66,7 +66,8 @@ TestPluginProcessor::TestPluginProcessor() : AudioProcessor (makeBuses())
     addParameter (busyShare = new juce::AudioParameterFloat ({ "busy", 1 }, "Busy Share",
                                                              juce::NormalisableRange<float> (0.0f, 1.0f), 0.5f));
     addParameter (trap = new juce::AudioParameterChoice ({ "trap", 1 }, "Trap",
-                                                         juce::StringArray { "None", "Crash On Prepare", "Hang On Prepare", "Crash On State", "Hang On State" }, 0));
+                                                         juce::StringArray { "None", "Crash On Prepare", "Hang On Prepare", "Crash On State", "Hang On State",
+                                                                             "Slow State", "Slow Prepare" }, 0));
     addParameter (keyMix = new juce::AudioParameterFloat ({ "keymix", 1 }, "Key Mix",
                                                           juce::NormalisableRange<float> (0.0f, 1.0f), 0.0f));
 
@@ -118,6 +119,8 @@ void TestPluginProcessor::applyTrap (Trap when)
         case crashOnState: crashNow (false); break;
         case hangOnPrepare:
         case hangOnState: hangForever(); break;
+        case slowState:
+        case slowPrepare: juce::Thread::sleep (slowCallMs); break;
         case none: break;
     }
 }
@@ -132,6 +135,7 @@ void TestPluginProcessor::prepareToPlay (double sampleRate, int maximumBlockSize
 {
     applyTrap (crashOnPrepare);
     applyTrap (hangOnPrepare);
+    applyTrap (slowPrepare);
 
     currentRate = sampleRate;
     delayLine.setSize (juce::jmax (1, getTotalNumOutputChannels()), maxLatency + juce::jmax (1, maximumBlockSize) + 1);
@@ -224,6 +228,7 @@ void TestPluginProcessor::getStateInformation (juce::MemoryBlock& destination)
 {
     applyTrap (crashOnState);
     applyTrap (hangOnState);
+    applyTrap (slowState);
 
     juce::XmlElement state ("PonderaTestPlugin");
     for (auto* parameter : getParameters())
@@ -245,6 +250,7 @@ void TestPluginProcessor::setStateInformation (const void* data, int size)
 
     applyTrap (crashOnState);
     applyTrap (hangOnState);
+    applyTrap (slowState);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
