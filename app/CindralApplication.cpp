@@ -3,6 +3,8 @@
 #include "app/MainWindow.h"
 #include "platform/Signals.h"
 #include "sandbox/SandboxChild.h"
+#include "sandbox/SandboxNames.h"
+#include "sandbox/SandboxProcess.h"
 #include "sandbox/SandboxWorker.h"
 
 namespace cindral
@@ -27,6 +29,10 @@ void CindralApplication::initialise (const juce::String& commandLine)
     }
 
     platform::watchForTermination();
+
+    // What the workers of a host that was killed left behind (shared blocks,
+    // semaphores, pipes, temporary folders) is nobody's any more.
+    sandbox::names::removeLeftoversOfDeadHosts();
 
     mainWindow = std::make_unique<MainWindow> (getApplicationName());
     startTimer (100);
@@ -56,6 +62,10 @@ void CindralApplication::shutdown()
 
     stopTimer();
     mainWindow.reset();
+
+    // Workers that did not quit when asked are killed after a short grace:
+    // give that a moment, so that none is left for the next start to sweep.
+    sandbox::SandboxProcess::waitForEndedWorkers (1000);
 }
 
 void CindralApplication::systemRequestedQuit()

@@ -71,8 +71,15 @@ public:
     static void setWorkerExecutable (const juce::File& executable);
     static juce::File getWorkerExecutable();
 
-    /** How long stop() lets a worker quit by itself before killing it. */
+    /** How long a stopped worker may take to quit by itself before it is killed. */
     static void setStopGraceMs (int ms);
+
+    /** Waits until every worker this process started has ended and been
+        collected (stop() does not wait); false when timeoutMs passed first. */
+    static bool waitForEndedWorkers (int timeoutMs);
+
+    /** The worker's own temporary folder while it runs. */
+    juce::File getWorkerTempFolder() const;
 
     /** Called by the connection; nobody else calls them. */
     void handleMessageFromWorker (const juce::MemoryBlock& message);
@@ -80,7 +87,7 @@ public:
 
 private:
     class Connection;
-    class ExitWatch;
+    struct Watch;
 
     void workerExited (Ending how);
     void wakeWatch() noexcept;
@@ -95,14 +102,13 @@ private:
     std::atomic<bool> running { false };
     std::atomic<int> workerPid { 0 };
     std::atomic<Ending> ending { Ending::none };
-    std::atomic<bool> stopRequested { false };
     std::atomic<bool> stallReported { false };
     const int wakeFd;   // wakes the watch thread; written from the audio thread
 
     juce::CriticalSection lifeLock;   // launch and stop against each other
     std::unique_ptr<Connection> connection;
-    platform::ChildProcess child;
-    std::unique_ptr<ExitWatch> exitWatch;
+    std::shared_ptr<Watch> watch;    // shared with its thread, which outlives this object when it must
+    juce::File tempFolder;
     juce::WaitableEvent exited { true };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SandboxProcess)

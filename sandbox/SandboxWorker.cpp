@@ -240,7 +240,7 @@ juce::ValueTree SandboxWorker::handle (const juce::ValueTree& request)
         if (juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()) > block::maxChannels)
             return answer.setProperty (prop::error, description.name + " needs more channels than Pondera supports.", nullptr);
 
-        platform::startAudioThread (*this, 10);
+        platform::startAudioThread (*this, audioPriority);
 
         int side = 0;
         bool sideOn = false;

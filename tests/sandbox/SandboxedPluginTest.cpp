@@ -5,9 +5,13 @@
 
 #include "sandbox/PluginControls.h"
 #include "sandbox/SandboxLoader.h"
+#include "sandbox/SandboxNames.h"
 
 #include <cmath>
+#include <algorithm>
 #include <csignal>
+#include <fstream>
+#include <sched.h>
 #include <sys/wait.h>
 #include <thread>
 
@@ -251,9 +255,16 @@ TEST_F (Sandboxed, ACrashOrAHangFailsThePluginAndTheAudioPassesDry)
             case Cause::killedFromOutside: ::kill (pid, SIGSEGV); break;
             case Cause::frozen:            ::kill (pid, SIGSTOP); break;
         }
+        const auto folder = plugin->getProcess()->getWorkerTempFolder();
+        ASSERT_TRUE (folder.isDirectory());
         ASSERT_TRUE (runUntilFailed (*plugin, c.paceMs));
         EXPECT_EQ (plugin->isStalled(), c.stalled);
         EXPECT_FALSE (plugin->getProcess()->isRunning()) << "a stalled worker is ended once its verdict is in";
+
+        // Collected as soon as its death is seen, not kept as a zombie until its slot goes.
+        EXPECT_TRUE (testing_support::pumpMessagesUntil ([pid] { return ! juce::File ("/proc/" + juce::String (pid)).exists(); }, 2000));
+        EXPECT_TRUE (testing_support::pumpMessagesUntil ([folder] { return ! folder.exists(); }, 2000))
+            << "the dead worker's temporary folder goes with it";
 
         // Dry from now on, and the state fetched before the failure is kept.
         auto buffer = signalBlock (2, 3);
@@ -268,8 +279,11 @@ TEST_F (Sandboxed, ACrashOrAHangFailsThePluginAndTheAudioPassesDry)
         EXPECT_TRUE (cindral::controls::list (*plugin).empty());
 
         const auto file = plugin->getSharedBlockFile();
+        const auto started = juce::Time::getMillisecondCounterHiRes();
         plugin.reset();
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 250.0) << "removing a failed plug-in never waits for its worker";
         EXPECT_FALSE (file.exists());
+        EXPECT_TRUE (SandboxProcess::waitForEndedWorkers (5000));
         EXPECT_NE (::kill (pid, 0), 0) << "the hung or crashed worker is gone";
     }
 }
@@ -363,12 +377,23 @@ TEST_F (Sandboxed, NothingIsLeftBehindAfterTheProxyGoes)
     auto plugin = load (describePlugin (testing_support::lv2::x42Delay), 1);
     ASSERT_NE (plugin, nullptr);
     const auto file = plugin->getSharedBlockFile();
-    const auto token = file.getFileNameWithoutExtension().fromFirstOccurrenceOf ("cindral-", false, false);
+    const auto token = file.getFileNameWithoutExtension().fromLastOccurrenceOf ("-", false, false);
     ASSERT_EQ (token.length(), 10);
+    EXPECT_EQ (file, sharedBlockFileFor (token));
     EXPECT_TRUE (file.existsAsFile());
     EXPECT_EQ (file.getSize(), 262208);
-    const juce::File semaphore ("/dev/shm/sem.cd" + token);
+    const juce::File semaphore ("/dev/shm/sem." + signalNameFor (token).substring (1));
     EXPECT_TRUE (semaphore.exists());
+
+    // The worker's own temporary folder is its TMPDIR, inside this host's.
+    const auto folder = plugin->getProcess()->getWorkerTempFolder();
+    EXPECT_TRUE (folder.isDirectory());
+    EXPECT_EQ (folder.getParentDirectory(), privateTemp);
+    std::ifstream environ ("/proc/" + std::to_string (plugin->getProcess()->getWorkerPid()) + "/environ");
+    std::vector<std::string> variables;
+    for (std::string variable; std::getline (environ, variable, '\0');)
+        variables.push_back (variable);
+    EXPECT_NE (std::find (variables.begin(), variables.end(), "TMPDIR=" + folder.getFullPathName().toStdString()), variables.end());
 
     auto other = load (describePlugin (testing_support::lv2::x42Delay), 1);
     ASSERT_NE (other, nullptr);
@@ -378,10 +403,12 @@ TEST_F (Sandboxed, NothingIsLeftBehindAfterTheProxyGoes)
     plugin.reset();
     other.reset();
     EXPECT_FALSE (file.exists());
-    EXPECT_EQ (file.getParentDirectory(), privateTemp);
+    EXPECT_EQ (file.getParentDirectory(), cindral::sandbox::names::memoryFolder());
     EXPECT_EQ (privateTemp.getNumberOfChildFiles (juce::File::findFiles, "*cindral-*"), 0);
     EXPECT_FALSE (semaphore.exists());
+    EXPECT_TRUE (SandboxProcess::waitForEndedWorkers (5000));
     EXPECT_NE (::kill (pid, 0), 0);
+    EXPECT_FALSE (folder.exists());
 }
 
 TEST_F (Sandboxed, AWorkerThatDiesWhileLoadingIsReportedByName)
@@ -417,4 +444,31 @@ TEST_F (Sandboxed, APluginWithMoreChannelsThanTheHostSendsKeepsWorking)
     }
     EXPECT_FALSE (plugin->hasFailed());
     EXPECT_NEAR (buffer.getSample (0, 10), 0.25f, 1.0e-5) << "the missing key channels are silent";
+}
+
+TEST_F (Sandboxed, TheWorkersAudioRunsAtTheLowestRealTimePriorityIfAtAll)
+{
+    // A spinning plug-in must never outrank the host's audio thread or the
+    // audio server: every real-time thread of the worker sits at the bottom.
+    auto plugin = load (testPlugin());
+    ASSERT_NE (plugin, nullptr);
+    const int pid = plugin->getProcess()->getWorkerPid();
+    const int lowest = sched_get_priority_min (SCHED_RR);
+
+    int realtimeThreads = 0;
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc/" + juce::String (pid) + "/task"), false, "*",
+                                                            juce::File::findDirectories))
+    {
+        const auto tid = (pid_t) entry.getFile().getFileName().getIntValue();
+        const int policy = sched_getscheduler (tid);
+        sched_param param {};
+        if (policy < 0 || sched_getparam (tid, &param) != 0)
+            continue;   // the thread ended meanwhile
+        if (policy == SCHED_RR || policy == SCHED_FIFO)
+        {
+            ++realtimeThreads;
+            EXPECT_LE (param.sched_priority, lowest) << entry.getFile().getChildFile ("comm").loadFileAsString();
+        }
+    }
+    RecordProperty ("realtime_threads", realtimeThreads);
 }
