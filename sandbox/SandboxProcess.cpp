@@ -248,7 +248,8 @@ struct SandboxProcess::Watch
                     int status = 0;
                     while (::waitpid (pid, &status, 0) < 0 && errno == EINTR) {}
                 }
-                tempFolder.deleteRecursively();
+                if (tempFolder != juce::File())
+                    tempFolder.deleteRecursively();
                 return;
             }
 
@@ -375,19 +376,22 @@ bool SandboxProcess::launch (juce::String& error)
 
     // A temporary folder of the worker's own: what the plug-in or its format
     // host puts there goes with the worker, also when it crashes or is killed.
-    const auto folder = names::workerTempFolder (juce::Uuid().toString().substring (0, 10), host);
+    // Where the folder can't be made the worker shares the host's, as before.
+    auto folder = names::workerTempFolder (juce::Uuid().toString().substring (0, 10), host);
     if (::mkdir (folder.getFullPathName().toRawUTF8(), S_IRWXU) != 0)
-        return fail();
+        folder = juce::File();
 
     juce::StringPairArray environment;
-    environment.set ("TMPDIR", folder.getFullPathName());
+    if (folder != juce::File())
+        environment.set ("TMPDIR", folder.getFullPathName());
     platform::ChildProcess child;
     exited.reset();
     if (! child.start ({ getWorkerExecutable().getFullPathName(),
                          "--" + juce::String (workerArgumentId) + ":" + pipeName }, environment))
     {
         exited.signal();
-        folder.deleteRecursively();
+        if (folder != juce::File())
+            folder.deleteRecursively();
         return fail();
     }
 
