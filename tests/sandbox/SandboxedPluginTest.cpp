@@ -352,7 +352,11 @@ TEST_F (Sandboxed, SlowStateCallsRunBesideTheAudioAndASlowPrepareOnlyPassesItDry
                 for (int i = 0; i < block::maxSamples; ++i)
                     buffer.setSample (ch, i, 0.5f * std::sin (0.01f * (float) (i + b)));
             const auto input = buffer;
+            const int missedBefore = plugin->getMissedChunks();
+            const auto at = juce::Time::getMillisecondCounterHiRes();
             plugin->processBlock (buffer, midi);
+            if (plugin->getMissedChunks() != missedBefore)
+                ADD_FAILURE() << "block " << b << " missed, " << (juce::Time::getMillisecondCounterHiRes() - at) << " ms in processBlock, call done " << done.load();
 
             const bool same = buffer.getSample (0, 1000) == input.getSample (0, 1000);
             EXPECT_TRUE (same || std::abs (buffer.getSample (0, 1000) - gain * input.getSample (0, 1000)) < 1.0e-5f) << "block " << b;
