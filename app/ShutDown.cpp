@@ -15,6 +15,7 @@
 #include "halvoui/Fonts.h"
 #include "halvoui/HelpCards.h"
 #include "model/Session.h"
+#include "sandbox/SandboxProcess.h"
 #include "sandbox/SandboxWorker.h"
 #include "telemetry/Sender.h"
 #include "telemetry/Session.h"
@@ -65,6 +66,10 @@ void CindralApplication::shutdown()
     if (engine != nullptr)                                                 // 11
         shell::closeAudioDevice (*engine);
     engine.reset();
+
+    // Workers that did not quit when asked are killed after a short grace:
+    // give that a moment, so that none is left for the next start to sweep.
+    sandbox::SandboxProcess::waitForEndedWorkers (1000);
 
     if (properties != nullptr)                                             // 12
         properties->saveIfNeeded();

@@ -22,6 +22,7 @@
 #include "platform/Signals.h"
 #include "recording/TrackNames.h"
 #include "sandbox/SandboxChild.h"
+#include "sandbox/SandboxNames.h"
 #include "telemetry/Sender.h"
 #include "telemetry/Session.h"
 #include "ui/CindralLookAndFeel.h"
@@ -55,6 +56,10 @@ void CindralApplication::initialise (const juce::String& commandLine)
 
     platform::watchForTermination();
     startTimer (100);
+
+    // What the workers of a host that was killed left behind (shared blocks,
+    // semaphores, pipes, temporary folders) is nobody's any more.
+    sandbox::names::removeLeftoversOfDeadHosts();
 
     if (! openSettings())                                                   // 4
         return;

@@ -17,7 +17,14 @@ ChildProcess::~ChildProcess()
     kill();
 }
 
-bool ChildProcess::start (const juce::StringArray& arguments)
+pid_t ChildProcess::release() noexcept
+{
+    const auto released = pid;
+    pid = 0;
+    return released;
+}
+
+bool ChildProcess::start (const juce::StringArray& arguments, const juce::StringPairArray& environment)
 {
     if (pid != 0 || arguments.isEmpty())
         return false;
@@ -30,6 +37,21 @@ bool ChildProcess::start (const juce::StringArray& arguments)
     for (auto& s : storage)
         argv.push_back (s.data());
     argv.push_back (nullptr);
+
+    // The environment as it is, with the given variables replaced or added.
+    std::vector<std::string> envStorage;
+    for (char** e = environ; e != nullptr && *e != nullptr; ++e)
+    {
+        const auto entry = juce::String::fromUTF8 (*e);
+        if (! environment.containsKey (entry.upToFirstOccurrenceOf ("=", false, false)))
+            envStorage.push_back (*e);
+    }
+    for (auto& key : environment.getAllKeys())
+        envStorage.push_back ((key + "=" + environment[key]).toStdString());
+    std::vector<char*> envp;
+    for (auto& s : envStorage)
+        envp.push_back (s.data());
+    envp.push_back (nullptr);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
@@ -49,7 +71,7 @@ bool ChildProcess::start (const juce::StringArray& arguments)
     posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
     pid_t child = 0;
-    const int error = posix_spawn (&child, argv[0], &actions, &attributes, argv.data(), environ);
+    const int error = posix_spawn (&child, argv[0], &actions, &attributes, argv.data(), envp.data());
 
     posix_spawnattr_destroy (&attributes);
     posix_spawn_file_actions_destroy (&actions);

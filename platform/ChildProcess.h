@@ -23,8 +23,12 @@ public:
     ChildProcess() = default;
     ~ChildProcess();
 
-    /** Starts the executable with the arguments (the first is the executable's path). */
-    bool start (const juce::StringArray& arguments);
+    /** Starts the executable with the arguments (the first is the executable's
+        path), in this process's environment with the given variables set. */
+    bool start (const juce::StringArray& arguments, const juce::StringPairArray& environment = {});
+
+    /** Gives up the child without ending it: whoever takes the pid now reaps it. */
+    pid_t release() noexcept;
 
     /** True while the child has not ended; reaps it once it has. */
     bool isRunning();

@@ -1,6 +1,10 @@
 #include "sandbox/SandboxLoader.h"
 
 #include "sandbox/Protocol.h"
+#include "sandbox/SandboxNames.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace cindral::sandbox
 {
@@ -11,33 +15,27 @@ juce::String makeAudioPathToken()
 
 juce::File sharedBlockFileFor (const juce::String& token)
 {
-    return juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("cindral-" + token + ".shm");
+    return names::sharedBlockFile (token, ::getpid());
 }
 
 juce::String signalNameFor (const juce::String& token)
 {
-    return "/cd" + token;
+    return names::signalName (token, ::getpid());
 }
 
-namespace
+bool createZeroBlock (const juce::File& target)
 {
-bool writeZeroBlock (const juce::File& target)
-{
-    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
-    {
-        juce::FileOutputStream out (temporary.getFile());
-        if (! out.openedOk())
-            return false;
-        juce::HeapBlock<char> zeros ((size_t) block::totalBytes, true);
-        if (! out.write (zeros.get(), (size_t) block::totalBytes))
-            return false;
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
-    }
-    return temporary.overwriteTargetFileWithTemporary();
+    // Made new, for this user only, and sized in one step: a memory-backed
+    // file is zero-filled by the size change and never written to disk.
+    const int fd = ::open (target.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const bool sized = ::ftruncate (fd, (off_t) block::totalBytes) == 0;
+    ::close (fd);
+    if (! sized)
+        target.deleteFile();
+    return sized;
 }
-} // namespace
 
 std::unique_ptr<SandboxedPlugin> createSandboxedPlugin (const juce::PluginDescription& description,
                                                         double sampleRate, int blockSize, int busChannels,
@@ -63,9 +61,8 @@ std::unique_ptr<SandboxedPlugin> createSandboxedPlugin (const juce::PluginDescri
         return fail ("Couldn't create the sandbox audio signal.");
 
     const auto file = sharedBlockFileFor (token);
-    if (! writeZeroBlock (file))
+    if (! createZeroBlock (file))
     {
-        file.deleteFile();
         return fail ("Couldn't create the sandbox audio buffer.");
     }
 

@@ -16,9 +16,13 @@ std::unique_ptr<SandboxedPlugin> createSandboxedPlugin (const juce::PluginDescri
 /** The 10 lower-case hexadecimal digits that name one plug-in's block and semaphore. */
 juce::String makeAudioPathToken();
 
-/** "cindral-" + token + ".shm" in the temporary folder. */
+/** "cindral-<this process's id>-" + token + ".shm" in a memory-backed folder. */
 juce::File sharedBlockFileFor (const juce::String& token);
 
-/** "/cd" + token. */
+/** "/cd<this process's id>-" + token. */
 juce::String signalNameFor (const juce::String& token);
+
+/** Creates the zero-filled shared block file, mode 0600; false when it
+    exists already or cannot be made at full size. */
+bool createZeroBlock (const juce::File& target);
 } // namespace cindral::sandbox

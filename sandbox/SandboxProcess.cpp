@@ -1,10 +1,19 @@
 #include "sandbox/SandboxProcess.h"
 
 #include "sandbox/Protocol.h"
+#include "sandbox/SandboxNames.h"
 
 #include <cerrno>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,7 +49,7 @@ bool isControlMessage (const juce::MemoryBlock& m, const char* type)
 
 juce::String fifoPath (const juce::String& pipeName, const char* suffix)
 {
-    return "/tmp/" + juce::File::createLegalFileName (pipeName) + suffix;
+    return names::pipeFile (pipeName, suffix).getFullPathName();
 }
 } // namespace
 
@@ -140,36 +149,173 @@ private:
 };
 
 //==============================================================================
-/** Waits for the worker's process to end without collecting it, so that a
-    worker that crashes or is killed mid-request wakes the request at once. */
-class SandboxProcess::ExitWatch : private juce::Thread
+/** Every watch thread still running, so that tests and shutdown can wait
+    for the workers they let go. Never destroyed: detached watches may still
+    run while the process's statics go. */
+struct WatchCount
 {
-public:
-    ExitWatch (SandboxProcess& o, pid_t p) : juce::Thread ("Pondera sandbox watch"), owner (o), pid (p)
+    std::mutex lock;
+    std::condition_variable changed;
+    int live = 0;
+};
+
+static WatchCount& watchCount()
+{
+    static auto* count = new WatchCount();
+    return *count;
+}
+
+/** Waits for one worker's process to end, reads how it ended, collects it
+    and removes its temporary folder. It sees a crash the moment it happens,
+    which wakes a request waiting on the worker; when the audio reports a
+    stall it tells a hang from a crash by the process's own exit rather than
+    by which was noticed first; and a stopped worker that doesn't quit by
+    itself in its grace is killed here, so that stopping never waits. */
+struct SandboxProcess::Watch
+{
+    Watch (SandboxProcess& o, pid_t p, const juce::File& folder, int ownerWakeFd)
+        : pid (p),
+          pidFd ((int) ::syscall (SYS_pidfd_open, p, 0)),
+          wakeFd (ownerWakeFd >= 0 ? ::fcntl (ownerWakeFd, F_DUPFD_CLOEXEC, 0) : -1),
+          tempFolder (folder),
+          owner (&o)
     {
-        startThread (juce::Thread::Priority::low);
     }
 
-    ~ExitWatch() override { stopThread (-1); }
-
-private:
-    void run() override
+    ~Watch()
     {
-        siginfo_t info {};
-        while (waitid (P_PID, (id_t) pid, &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {}
-        owner.workerExited();
+        if (pidFd >= 0)
+            ::close (pidFd);
+        if (wakeFd >= 0)
+            ::close (wakeFd);
     }
 
-    SandboxProcess& owner;
+    static void start (std::shared_ptr<Watch> watch)
+    {
+        {
+            const std::lock_guard<std::mutex> l (watchCount().lock);
+            ++watchCount().live;
+        }
+        std::thread ([watch]
+        {
+            juce::Thread::setCurrentThreadName ("Pondera sandbox watch");
+            watch->run();
+            auto& count = watchCount();
+            const std::lock_guard<std::mutex> l (count.lock);
+            --count.live;
+            count.changed.notify_all();
+        }).detach();
+    }
+
+    void wake() noexcept
+    {
+        const std::uint64_t one = 1;
+        if (wakeFd >= 0)
+            [[maybe_unused]] auto written = ::write (wakeFd, &one, sizeof (one));
+    }
+
+    /** The owner lets go: kill the worker unless it has quit within graceMs. */
+    void stopAfter (int graceMs)
+    {
+        stopRequested = true;
+        killAt = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (1, graceMs);
+        {
+            const std::lock_guard<std::mutex> l (ownerLock);
+            owner = nullptr;
+        }
+        wake();
+    }
+
+    void run()
+    {
+        bool killedForStall = false, killed = false;
+        for (;;)
+        {
+            siginfo_t info {};
+            const int result = waitid (P_PID, (id_t) pid, &info, WEXITED | WNOWAIT | WNOHANG);
+            const bool collectedElsewhere = result != 0 && errno == ECHILD;
+            if ((result == 0 && info.si_pid == pid) || collectedElsewhere)
+            {
+                const auto how = collectedElsewhere ? (killedForStall ? Ending::stalled : Ending::crashed)
+                                                    : endingFromExit (killedForStall, stopRequested.load(), info.si_code, info.si_status);
+                {
+                    const std::lock_guard<std::mutex> l (ownerLock);
+                    if (owner != nullptr)
+                        owner->workerExited (how);
+                }
+                if (! collectedElsewhere)
+                {
+                    int status = 0;
+                    while (::waitpid (pid, &status, 0) < 0 && errno == EINTR) {}
+                }
+                if (tempFolder != juce::File())
+                    tempFolder.deleteRecursively();
+                return;
+            }
+
+            if (! killedForStall && ! stopRequested.load())
+            {
+                const std::lock_guard<std::mutex> l (ownerLock);
+                if (owner != nullptr && owner->stallReported.load())
+                {
+                    // Still alive after its audio stopped answering: it hangs,
+                    // unless it is dying right now, which its exit will show.
+                    killedForStall = true;
+                    owner->ending = Ending::deciding;
+                    ::kill (pid, SIGKILL);
+                }
+            }
+
+            int timeout = -1;
+            if (stopRequested.load() && ! killed)
+            {
+                const auto now = juce::Time::getMillisecondCounter();
+                if (now >= killAt.load())
+                {
+                    killed = true;
+                    ::kill (pid, SIGKILL);
+                }
+                else
+                {
+                    timeout = (int) (killAt.load() - now);
+                }
+            }
+
+            // Without a process descriptor (an old kernel), look again every few ms.
+            pollfd fds[2] { { wakeFd, POLLIN, 0 }, { pidFd, POLLIN, 0 } };
+            ::poll (fds, pidFd >= 0 ? 2 : 1, pidFd >= 0 ? timeout : 5);
+            std::uint64_t drained = 0;
+            [[maybe_unused]] auto got = ::read (wakeFd, &drained, sizeof (drained));
+        }
+    }
+
     const pid_t pid;
+    const int pidFd;
+    const int wakeFd;   // a duplicate of the owner's, valid for as long as this watch lives
+    const juce::File tempFolder;
+    std::atomic<bool> stopRequested { false };
+    std::atomic<juce::uint32> killAt { 0 };
+    std::mutex ownerLock;
+    SandboxProcess* owner;   // null once the owner let go
 };
 
 //==============================================================================
-SandboxProcess::SandboxProcess() = default;
+SandboxProcess::SandboxProcess() : wakeFd (::eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC))
+{
+}
 
 SandboxProcess::~SandboxProcess()
 {
     stop();
+    if (wakeFd >= 0)
+        ::close (wakeFd);
+}
+
+void SandboxProcess::wakeWatch() noexcept
+{
+    const std::uint64_t one = 1;
+    if (wakeFd >= 0)
+        [[maybe_unused]] auto written = ::write (wakeFd, &one, sizeof (one));
 }
 
 void SandboxProcess::setWorkerExecutable (const juce::File& executable)
@@ -191,6 +337,19 @@ void SandboxProcess::setStopGraceMs (int ms)
     stopGraceMs = juce::jmax (0, ms);
 }
 
+bool SandboxProcess::waitForEndedWorkers (int timeoutMs)
+{
+    auto& count = watchCount();
+    std::unique_lock<std::mutex> l (count.lock);
+    return count.changed.wait_for (l, std::chrono::milliseconds (timeoutMs), [&] { return count.live == 0; });
+}
+
+juce::File SandboxProcess::getWorkerTempFolder() const
+{
+    const juce::ScopedLock ll (lifeLock);
+    return tempFolder;
+}
+
 bool SandboxProcess::launch (juce::String& error)
 {
     const juce::ScopedLock cl (callLock);
@@ -198,6 +357,8 @@ bool SandboxProcess::launch (juce::String& error)
 
     endWorker();
     connection.reset();
+    ending = Ending::none;
+    stallReported = false;
 
     const auto fail = [&]
     {
@@ -207,21 +368,38 @@ bool SandboxProcess::launch (juce::String& error)
         return false;
     };
 
-    const auto pipeName = "p" + juce::String::toHexString (juce::Random().nextInt64());
+    const auto host = ::getpid();
+    const auto pipeName = names::pipeName (host);
     connection = std::make_unique<Connection> (*this, pipeName);
     if (! connection->wasCreated())
         return fail();
 
+    // A temporary folder of the worker's own: what the plug-in or its format
+    // host puts there goes with the worker, also when it crashes or is killed.
+    // Where the folder can't be made the worker shares the host's, as before.
+    auto folder = names::workerTempFolder (juce::Uuid().toString().substring (0, 10), host);
+    if (::mkdir (folder.getFullPathName().toRawUTF8(), S_IRWXU) != 0)
+        folder = juce::File();
+
+    juce::StringPairArray environment;
+    if (folder != juce::File())
+        environment.set ("TMPDIR", folder.getFullPathName());
+    platform::ChildProcess child;
     exited.reset();
     if (! child.start ({ getWorkerExecutable().getFullPathName(),
-                         "--" + juce::String (workerArgumentId) + ":" + pipeName }))
+                         "--" + juce::String (workerArgumentId) + ":" + pipeName }, environment))
     {
         exited.signal();
+        if (folder != juce::File())
+            folder.deleteRecursively();
         return fail();
     }
 
+    // From here on the watch collects the child and removes its folder.
+    tempFolder = folder;
     workerPid = (int) child.getPid();
-    exitWatch = std::make_unique<ExitWatch> (*this, child.getPid());
+    watch = std::make_shared<Watch> (*this, child.release(), folder, wakeFd);
+    Watch::start (watch);
 
     // Connected means the worker opened its end of the pipe; a child that died
     // or never got there within the time-out is no worker.
@@ -291,8 +469,27 @@ void SandboxProcess::handleConnectionLost()
     replyEvent.signal();
 }
 
-void SandboxProcess::workerExited()
+SandboxProcess::Ending SandboxProcess::endingFromExit (bool killedForStall, bool stopWasRequested, int code, int status) noexcept
 {
+    // A process already dying of its own fault keeps that fault as its exit
+    // status when our kill arrives: only our own SIGKILL means it was alive.
+    if (killedForStall)
+        return code == CLD_KILLED && status == SIGKILL ? Ending::stalled : Ending::crashed;
+    return stopWasRequested ? Ending::none : Ending::crashed;
+}
+
+void SandboxProcess::reportStall() noexcept
+{
+    // Reached from the audio thread: a flag and one non-blocking write.
+    if (! stallReported.exchange (true))
+        wakeWatch();
+}
+
+void SandboxProcess::workerExited (Ending how)
+{
+    // The verdict is published before the worker counts as gone, so whoever
+    // sees it gone reads why.
+    ending = how;
     running = false;
     exited.signal();
     replyEvent.signal();
@@ -313,23 +510,23 @@ void SandboxProcess::endWorker()
 
     if (connection != nullptr)
     {
-        if (exitWatch != nullptr && ! exited.wait (0))
+        if (watch != nullptr && ! exited.wait (0))
             connection->send ({ killMessage, controlMessageSize });
         connection->close();
     }
 
-    if (exitWatch != nullptr)
-    {
-        // A worker whose message thread is stuck in a plug-in never reads the
-        // kill message: after a short grace it is killed outright.
-        // (Never with pid 0: that would signal this whole process group.)
-        if (! exited.wait (stopGraceMs.load()) && child.getPid() > 0)
-            ::kill (child.getPid(), SIGKILL);
-        exitWatch.reset();
-    }
-
-    child.kill();   // collects the ended process
+    // A worker whose message thread is stuck in a plug-in never reads the
+    // kill message: its watch kills it after a short grace. Nobody here waits
+    // for that; the watch collects it and removes its folder on its own.
+    if (watch != nullptr)
+        watch->stopAfter (stopGraceMs.load());
+    watch.reset();
+    tempFolder = juce::File();
     workerPid = 0;
+
+    // Killed for stalling, but let go before its exit could be read.
+    if (ending.load() == Ending::deciding)
+        ending = Ending::stalled;
     replyEvent.signal();
 }
 } // namespace cindral::sandbox

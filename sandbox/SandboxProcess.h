@@ -39,6 +39,28 @@ public:
 
     bool isRunning() const noexcept { return running.load(); }
 
+    /** How the worker ended, as far as its exit tells. */
+    enum class Ending
+    {
+        none,      ///< still running, or ended by stop()
+        deciding,  ///< its audio stopped answering; whether it hangs or died is being read from its exit
+        stalled,   ///< it was alive but not answering, and was ended for it
+        crashed    ///< it ended by itself (a crash, an exit, or a kill from outside)
+    };
+
+    Ending getEnding() const noexcept { return ending.load(); }
+
+    /** Audio thread: the worker's audio stopped answering. Never blocks: the
+        watch thread then reads the verdict from the process itself. A worker
+        that has already died (its last chunks unanswered because it was
+        dying) is crashed; one still alive is ended, and its exit (our kill,
+        or a crash that got there first) tells which it was. */
+    void reportStall() noexcept;
+
+    /** The verdict from an ended worker's exit (public for its tests):
+        killedForStall says whether this side killed it for stalling. */
+    static Ending endingFromExit (bool killedForStall, bool stopRequested, int code, int status) noexcept;
+
     /** Marks the worker dead, ends it and wakes a waiting call. */
     void stop();
 
@@ -49,8 +71,15 @@ public:
     static void setWorkerExecutable (const juce::File& executable);
     static juce::File getWorkerExecutable();
 
-    /** How long stop() lets a worker quit by itself before killing it. */
+    /** How long a stopped worker may take to quit by itself before it is killed. */
     static void setStopGraceMs (int ms);
+
+    /** Waits until every worker this process started has ended and been
+        collected (stop() does not wait); false when timeoutMs passed first. */
+    static bool waitForEndedWorkers (int timeoutMs);
+
+    /** The worker's own temporary folder while it runs. */
+    juce::File getWorkerTempFolder() const;
 
     /** Called by the connection; nobody else calls them. */
     void handleMessageFromWorker (const juce::MemoryBlock& message);
@@ -58,9 +87,10 @@ public:
 
 private:
     class Connection;
-    class ExitWatch;
+    struct Watch;
 
-    void workerExited();
+    void workerExited (Ending how);
+    void wakeWatch() noexcept;
     void endWorker();
 
     juce::CriticalSection callLock;
@@ -71,11 +101,14 @@ private:
     int lastId = 0;
     std::atomic<bool> running { false };
     std::atomic<int> workerPid { 0 };
+    std::atomic<Ending> ending { Ending::none };
+    std::atomic<bool> stallReported { false };
+    const int wakeFd;   // wakes the watch thread; written from the audio thread
 
     juce::CriticalSection lifeLock;   // launch and stop against each other
     std::unique_ptr<Connection> connection;
-    platform::ChildProcess child;
-    std::unique_ptr<ExitWatch> exitWatch;
+    std::shared_ptr<Watch> watch;    // shared with its thread, which outlives this object when it must
+    juce::File tempFolder;
     juce::WaitableEvent exited { true };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SandboxProcess)

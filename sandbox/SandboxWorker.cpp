@@ -84,11 +84,18 @@ struct SandboxWorker::Impl
     std::unique_ptr<IpcSignal> signal;
     std::unique_ptr<juce::MemoryMappedFile> mapping;
     BlockHeader* header = nullptr;
-    juce::CriticalSection lock;
     juce::MidiBuffer midi;
     double rate = 48000.0;
     int block = 512;
     int side = 0;
+
+    /** What must stop the audio (prepare, a layout change) holds the plug-in's
+        own callback lock, as hosts do; the audio thread only ever try-locks it
+        and lets a chunk that finds it held pass dry. State, editor and control
+        calls take no lock at all: they run beside the audio, as plug-ins
+        expect (a wrapper whose plug-in can't restore state while it processes,
+        as some LV2 ones, takes that same lock itself). */
+    const juce::CriticalSection& audioLock() const { return plugin->getCallbackLock(); }
 
     void prepare()
     {
@@ -233,13 +240,13 @@ juce::ValueTree SandboxWorker::handle (const juce::ValueTree& request)
         if (juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()) > block::maxChannels)
             return answer.setProperty (prop::error, description.name + " needs more channels than Pondera supports.", nullptr);
 
-        platform::startAudioThread (*this, 10);
+        platform::startAudioThread (*this, audioPriority);
 
         int side = 0;
         bool sideOn = false;
         if (plugin.getBusCount (true) >= 2)
         {
-            const juce::ScopedLock sl (d.lock);
+            const juce::ScopedLock sl (d.audioLock());
             plugin.releaseResources();
             auto current = plugin.getBusesLayout();
             sideOn = current.inputBuses[1].size() > 0;
@@ -289,7 +296,7 @@ juce::ValueTree SandboxWorker::handle (const juce::ValueTree& request)
     {
         d.rate = (double) request.getProperty (prop::rate, 48000.0);
         d.block = juce::jmin ((int) request.getProperty (prop::block, 512), block::maxSamples);
-        const juce::ScopedLock sl (d.lock);
+        const juce::ScopedLock sl (d.audioLock());
         plugin.releaseResources();
         d.prepare();
         return answer.setProperty (prop::ok, true, nullptr).setProperty (prop::latency, plugin.getLatencySamples(), nullptr);
@@ -298,7 +305,7 @@ juce::ValueTree SandboxWorker::handle (const juce::ValueTree& request)
     if (type == msg::sidechain)
     {
         const int value = request.getProperty (prop::value, 0);
-        const juce::ScopedLock sl (d.lock);
+        const juce::ScopedLock sl (d.audioLock());
         auto layout = plugin.getBusesLayout();
         if (layout.inputBuses.size() >= 2)
         {
@@ -314,11 +321,9 @@ juce::ValueTree SandboxWorker::handle (const juce::ValueTree& request)
 
     if (type == msg::getState)
     {
+        // Beside the audio: a session save must not cost the slot its sound.
         juce::MemoryBlock state;
-        {
-            const juce::ScopedLock sl (d.lock);
-            plugin.getStateInformation (state);
-        }
+        plugin.getStateInformation (state);
         return answer.setProperty (prop::ok, true, nullptr).setProperty (prop::data, state.toBase64Encoding(), nullptr);
     }
 
@@ -326,10 +331,7 @@ juce::ValueTree SandboxWorker::handle (const juce::ValueTree& request)
     {
         juce::MemoryBlock state;
         state.fromBase64Encoding (request[prop::data].toString());
-        {
-            const juce::ScopedLock sl (d.lock);
-            plugin.setStateInformation (state.getData(), (int) state.getSize());
-        }
+        plugin.setStateInformation (state.getData(), (int) state.getSize());
         return answer.setProperty (prop::ok, true, nullptr).setProperty (prop::latency, plugin.getLatencySamples(), nullptr);
     }
 
@@ -422,7 +424,13 @@ void SandboxWorker::run()
 
         const auto outcome = server.serve (*header, [&] (int channels, int samples)
         {
-            const juce::ScopedLock sl (d.lock);
+            // Never wait: while a prepare or a layout change holds the plug-in,
+            // the chunk goes back untouched (dry) and acknowledged, so the
+            // host does not count it as missed.
+            const juce::ScopedTryLock stl (d.audioLock());
+            if (! stl.isLocked())
+                return;
+
             auto& plugin = *d.plugin;
 
             // A plug-in with more enabled buses than the host knows of reads

@@ -34,6 +34,12 @@ public:
     void handleMessageFromCoordinator (const juce::MemoryBlock&) override;
     void handleConnectionLost() override;
 
+    /** The real-time priority (0-10) of the audio loop: the lowest there is.
+        A third-party plug-in that spins must never outrank the host's audio
+        thread or the audio server, and every real-time audio thread on the
+        machine runs above the lowest real-time priority. */
+    static constexpr int audioPriority = 0;
+
     /** Answers one request; public so the dispatch can be driven in one process. */
     juce::ValueTree handle (const juce::ValueTree& request);
 

@@ -58,7 +58,22 @@ void SandboxedPlugin::adopt (std::unique_ptr<SandboxProcess> p, std::unique_ptr<
 
 bool SandboxedPlugin::hasFailed() const noexcept
 {
-    return crashed.load() || stalled.load() || (process != nullptr && ! process->isRunning());
+    if (crashed.load())
+        return true;
+    if (process == nullptr)
+        return handOff.isStalled();
+
+    const auto ending = process->getEnding();
+    if (ending == SandboxProcess::Ending::deciding)
+        return false;
+    return ending == SandboxProcess::Ending::stalled || ! process->isRunning();
+}
+
+bool SandboxedPlugin::isStalled() const noexcept
+{
+    if (process == nullptr)
+        return handOff.isStalled();
+    return process->getEnding() == SandboxProcess::Ending::stalled;
 }
 
 bool SandboxedPlugin::isEditorShown() const noexcept
@@ -102,13 +117,13 @@ void SandboxedPlugin::prepareToPlay (double rate, int maximumBlockSize)
 
 void SandboxedPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    if (crashed.load() || stalled.load() || header == nullptr || signal == nullptr
+    if (crashed.load() || handOff.isStalled() || header == nullptr || signal == nullptr
         || process == nullptr || ! process->isRunning())
         return;
 
-    handOff.process (*header, *signal, buffer, sampleRate);
+    handOff.process (*header, *signal, buffer, sampleRate.load (std::memory_order_relaxed));
     if (handOff.isStalled())
-        stalled = true;
+        process->reportStall();
 }
 
 void SandboxedPlugin::getStateInformation (juce::MemoryBlock& destination)

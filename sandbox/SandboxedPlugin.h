@@ -31,9 +31,15 @@ public:
     void adopt (std::unique_ptr<SandboxProcess> process, std::unique_ptr<IpcSignal> signal,
                 const juce::File& shmFile, std::unique_ptr<juce::MemoryMappedFile> mapping, double sampleRate);
 
-    /** Crashed, stalled, or the worker's process is not running. */
+    /** Crashed, stalled, or the worker's process is not running. While the
+        worker's exit is still being read after its audio stopped answering,
+        neither: the audio passes dry meanwhile, and the verdict follows. */
     bool hasFailed() const noexcept override;
-    bool isStalled() const noexcept override { return stalled.load(); }
+    /** The worker was alive but stopped answering its audio; a worker that
+        died is crashed even when its last chunks went unanswered first. */
+    bool isStalled() const noexcept override;
+    /** Every chunk the worker failed to answer in time, for as long as this proxy lives. */
+    int getMissedChunks() const noexcept { return handOff.getTotalMisses(); }
     SandboxProcess* getProcess() const noexcept { return process.get(); }
     bool isEditorShown() const noexcept;
     juce::MemoryBlock copyLastState() const;
@@ -78,9 +84,8 @@ private:
     std::unique_ptr<juce::MemoryMappedFile> mapping;
     BlockHeader* header = nullptr;
     AudioHandOff handOff;
-    double sampleRate = 48000.0;
+    std::atomic<double> sampleRate { 48000.0 };   // read by the audio thread
     std::atomic<bool> crashed { false };
-    std::atomic<bool> stalled { false };
     juce::CriticalSection stateLock;
     juce::MemoryBlock lastState;
 

@@ -8,9 +8,9 @@ namespace cindral::sandbox
 {
 void AudioHandOff::miss() noexcept
 {
-    if (misses >= missesBeforeStall - 1)
+    totalMisses.fetch_add (1, std::memory_order_relaxed);
+    if (misses.fetch_add (1, std::memory_order_relaxed) >= missesBeforeStall - 1)
         stalled.store (true);
-    ++misses;
 }
 
 void AudioHandOff::process (BlockHeader& header, IpcSignal& signal, juce::AudioBuffer<float>& buffer, double sampleRate) noexcept
@@ -27,7 +27,8 @@ void AudioHandOff::process (BlockHeader& header, IpcSignal& signal, juce::AudioB
         // A worker that missed the last chunk may still be reading or writing its
         // areas: writing the next chunk there would hand it torn audio, so this one
         // passes dry until the worker has caught up.
-        if (sentSeq != 0 && header.ack.load (std::memory_order_acquire) != sentSeq)
+        const int previous = sentSeq.load (std::memory_order_relaxed);
+        if (previous != 0 && header.ack.load (std::memory_order_acquire) != previous)
         {
             miss();
             continue;
@@ -38,7 +39,9 @@ void AudioHandOff::process (BlockHeader& header, IpcSignal& signal, juce::AudioB
 
         header.numSamples.store (n, std::memory_order_relaxed);
         header.numChannels.store (channels, std::memory_order_relaxed);
-        header.seq.store (++sentSeq, std::memory_order_release);
+        const int seq = previous + 1;
+        sentSeq.store (seq, std::memory_order_relaxed);
+        header.seq.store (seq, std::memory_order_release);
         signal.post();
 
         const double seconds = juce::jmax (0.5 * n / rate, 0.0005);
@@ -46,11 +49,11 @@ void AudioHandOff::process (BlockHeader& header, IpcSignal& signal, juce::AudioB
 
         for (;;)
         {
-            if (header.ack.load (std::memory_order_acquire) == sentSeq)
+            if (header.ack.load (std::memory_order_acquire) == seq)
             {
                 for (int c = 0; c < channels; ++c)
                     juce::FloatVectorOperations::copy (buffer.getWritePointer (c, offset), block::channel (&header, c), n);
-                misses = 0;
+                misses.store (0, std::memory_order_relaxed);
                 break;
             }
 

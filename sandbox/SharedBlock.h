@@ -59,17 +59,22 @@ public:
     void process (BlockHeader& header, IpcSignal& signal, juce::AudioBuffer<float>& buffer, double sampleRate) noexcept;
 
     bool isStalled() const noexcept { return stalled.load(); }
-    int getMisses() const noexcept { return misses; }
-    int getSentSeq() const noexcept { return sentSeq; }
-    void resetMisses() noexcept { misses = 0; }
+    int getMisses() const noexcept { return misses.load (std::memory_order_relaxed); }
+    int getSentSeq() const noexcept { return sentSeq.load (std::memory_order_relaxed); }
+    /** Every chunk missed since this hand-off began, in a row or not. */
+    int getTotalMisses() const noexcept { return totalMisses.load (std::memory_order_relaxed); }
+    void resetMisses() noexcept { misses.store (0, std::memory_order_relaxed); }
 
     static constexpr int missesBeforeStall = 8;
 
 private:
     void miss() noexcept;
 
-    int sentSeq = 0;
-    int misses = 0;
+    // Written on the audio thread only, but read by others (health, tests,
+    // benchmarks) and reset by a prepare on the message thread: all atomics.
+    std::atomic<int> sentSeq { 0 };
+    std::atomic<int> misses { 0 };
+    std::atomic<int> totalMisses { 0 };
     std::atomic<bool> stalled { false };
 };
 

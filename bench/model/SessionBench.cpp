@@ -3,6 +3,7 @@
 #include "engine/AudioEngine.h"
 #include "model/Session.h"
 #include "model/SessionRestore.h"
+#include "sandbox/SandboxChild.h"
 
 #include <benchmark/benchmark.h>
 
@@ -68,4 +69,19 @@ void LoadAndRestore (benchmark::State& state)
 
 BENCHMARK (CaptureAndSave)->Unit (benchmark::kMillisecond);
 BENCHMARK (LoadAndRestore)->Unit (benchmark::kMillisecond);
-BENCHMARK_MAIN();
+// The other makers' plug-ins of the restored session start sandbox workers,
+// which are this executable again: serve as one when started as one, as the
+// application does, instead of running the benchmarks in the child and
+// leaving the host to wait out every time-out.
+int main (int argc, char** argv)
+{
+    if (const int code = cindral::sandbox::runSandboxChildIfAsked (argc, argv); code >= 0)
+        return code;
+
+    benchmark::Initialize (&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

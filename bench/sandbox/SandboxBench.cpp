@@ -6,14 +6,18 @@
 #include "platform/AudioThread.h"
 #include "platform/ChildProcess.h"
 #include "platform/Clock.h"
+#include "sandbox/SandboxBatchLoader.h"
 #include "sandbox/SandboxChild.h"
 #include "sandbox/SandboxLoader.h"
+#include "sandbox/SandboxWorker.h"
 #include "tests/common/PluginSupport.h"
 #include "tests/common/TestSupport.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <sched.h>
 #include <vector>
 
@@ -21,7 +25,10 @@ using namespace cindral::sandbox;
 
 namespace
 {
-constexpr int blocksPerRun = 10000;
+// Blocks come at the pace of a 48 kHz device, as they do in a show: a worker
+// that is late once misses one chunk or two, where back-to-back blocks would
+// pile eight misses onto one hiccup and stall it.
+constexpr int blocksPerRun = 1000;
 const char* const referenceArgument = "--handoff-reference";
 
 juce::PluginDescription testPlugin()
@@ -42,15 +49,19 @@ struct Timings
 
 double medianOf (Timings t, double chunk) { return t.share (0.5, chunk); }
 
-/** Times blocksPerRun calls of process over a stereo block of n samples. */
+/** Times blocksPerRun calls of process over a stereo block of n samples,
+    one every n samples' time. */
 template <typename Process>
 Timings timeBlocks (int n, Process&& process)
 {
     juce::AudioBuffer<float> buffer (2, n);
     Timings t;
     t.seconds.reserve (blocksPerRun);
+    const auto period = std::chrono::duration<double> (n / 48000.0);
+    const auto first = std::chrono::steady_clock::now();
     for (int b = 0; b < blocksPerRun; ++b)
     {
+        std::this_thread::sleep_until (first + std::chrono::duration_cast<std::chrono::steady_clock::duration> (period * b));
         for (int c = 0; c < 2; ++c)
             juce::FloatVectorOperations::fill (buffer.getWritePointer (c), 0.1f, n);
         const auto start = platform::clockTicks();
@@ -80,7 +91,7 @@ int runReferencePartner (const juce::String& shmPath, const juce::String& signal
         BlockHeader* header;
         IpcSignal& signal;
     } loop (header, signal);
-    platform::startAudioThread (loop, 10);
+    platform::startAudioThread (loop, SandboxWorker::audioPriority);
     while (loop.isThreadRunning())
         juce::Thread::sleep (10);
     return 0;
@@ -104,24 +115,30 @@ Timings inProcess (int n)
     return timeBlocks (n, [&] (juce::AudioBuffer<float>& b) { plugin->processBlock (b, midi); });
 }
 
-Timings sandboxed (int n, int& misses)
+struct SandboxRun
 {
+    Timings timings;
+    int misses = 0;
+    bool failed = false;   ///< stalled or crashed: its later blocks passed dry and say nothing of a round trip
+};
+
+SandboxRun sandboxed (int n)
+{
+    SandboxRun run;
     juce::String error;
     auto plugin = createSandboxedPlugin (testPlugin(), 48000.0, n, 2, error);
     if (plugin == nullptr)
-        return {};
+    {
+        run.failed = true;
+        return run;
+    }
     plugin->prepareToPlay (48000.0, n);
     juce::MidiBuffer midi;
-    misses = 0;
-    const double chunk = n / 48000.0;
-    return timeBlocks (n, [&] (juce::AudioBuffer<float>& b)
-    {
-        const auto start = platform::clockTicks();
-        plugin->processBlock (b, midi);
-        // A dry chunk comes back at the deadline: half the chunk's duration or more.
-        if (platform::ticksToSeconds (platform::clockTicks() - start) >= juce::jmax (0.5 * chunk, 0.0005))
-            ++misses;
-    });
+    run.timings = timeBlocks (n, [&] (juce::AudioBuffer<float>& b) { plugin->processBlock (b, midi); });
+    // Missed chunks as the hand-off counted them: a chunk passed dry is no round trip.
+    run.misses = plugin->getMissedChunks();
+    run.failed = plugin->hasFailed() || plugin->getProcess()->getEnding() == SandboxProcess::Ending::deciding;
+    return run;
 }
 
 Timings reference (int n)
@@ -173,17 +190,24 @@ void SandboxRoundTrip (benchmark::State& state)
     for (auto _ : state)
     {
         const auto here = inProcess (n);
-        int misses = 0;
-        const auto sandbox = sandboxed (n, misses);
+        const auto run = sandboxed (n);
         const auto bare = reference (n);
-        if (sandbox.seconds.empty())
+        if (run.timings.seconds.empty())
         {
             state.SkipWithError ("the sandboxed plug-in did not load");
             return;
         }
+        state.counters["misses"] = run.misses;
+        if (run.failed)
+        {
+            // Its dry blocks passed at once or at the deadline: no round trips to time.
+            const auto why = "the sandboxed plug-in failed after " + std::to_string (run.misses) + " missed chunks";
+            state.SkipWithError (why.c_str());
+            return;
+        }
 
+        const auto& sandbox = run.timings;
         reportShares (state, sandbox, chunk);
-        state.counters["misses"] = misses;
         state.counters["inprocess_median_us"] = medianOf (here, 1.0) * 1.0e6;
         state.counters["reference_median_us"] = medianOf (bare, 1.0) * 1.0e6;
         state.counters["reference_p99_share"] = Timings (bare).share (0.99, chunk);
@@ -192,6 +216,47 @@ void SandboxRoundTrip (benchmark::State& state)
     }
 }
 BENCHMARK (SandboxRoundTrip)->Arg (64)->Arg (128)->Arg (512)->Iterations (1)->Unit (benchmark::kMillisecond);
+
+/** Loading a session's worth of sandboxed plug-ins: one after another against
+    all at once, side by side in one run. */
+void SandboxLoad (benchmark::State& state)
+{
+    const int count = (int) state.range (0);
+    const std::vector<PluginToLoad> list ((size_t) count, PluginToLoad { testPlugin(), 2 });
+    for (auto _ : state)
+    {
+        auto start = platform::clockTicks();
+        int loaded = 0;
+        {
+            std::vector<std::unique_ptr<SandboxedPlugin>> plugins;
+            for (const auto& p : list)
+            {
+                juce::String error;
+                plugins.push_back (createSandboxedPlugin (p.description, 48000.0, 512, p.busChannels, error));
+                loaded += plugins.back() != nullptr ? 1 : 0;
+            }
+            state.counters["sequential_s"] = platform::ticksToSeconds (platform::clockTicks() - start);
+        }
+        SandboxProcess::waitForEndedWorkers (10000);
+
+        start = platform::clockTicks();
+        {
+            auto outcomes = createSandboxedPlugins (list, 48000.0, 512);
+            state.counters["parallel_s"] = platform::ticksToSeconds (platform::clockTicks() - start);
+            for (auto& o : outcomes)
+                loaded += o.plugin != nullptr ? 1 : 0;
+        }
+        SandboxProcess::waitForEndedWorkers (10000);
+
+        if (loaded != 2 * count)
+        {
+            state.SkipWithError ("a sandboxed plug-in did not load");
+            return;
+        }
+        state.counters["speedup"] = state.counters["sequential_s"] / juce::jmax (1.0e-9, (double) state.counters["parallel_s"]);
+    }
+}
+BENCHMARK (SandboxLoad)->Arg (16)->Iterations (1)->Unit (benchmark::kMillisecond);
 } // namespace
 
 int main (int argc, char** argv)
@@ -203,7 +268,7 @@ int main (int argc, char** argv)
 
     juce::ScopedJuceInitialiser_GUI juce;
     struct Probe : juce::Thread { Probe() : juce::Thread ("probe") {} void run() override {} } probe;
-    const auto kind = platform::startAudioThread (probe, 10);
+    const auto kind = platform::startAudioThread (probe, SandboxWorker::audioPriority);
     probe.stopThread (1000);
     benchmark::AddCustomContext ("audio_thread", platform::describe (kind));
 

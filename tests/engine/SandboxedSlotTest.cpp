@@ -76,6 +76,7 @@ protected:
     ~SandboxedSlots() override
     {
         engine.reset();
+        EXPECT_TRUE (sandbox::SandboxProcess::waitForEndedWorkers (5000));
         unsetenv ("TMPDIR");
         EXPECT_EQ (privateTemp.getNumberOfChildFiles (juce::File::findFiles, "*cindral-*"), 0)
             << "a shared audio block was left behind";

@@ -97,6 +97,7 @@ TEST_F (TempoSendTest, ASandboxedDelayTargetIsSetByItsWorker)
     EXPECT_EQ (engine.userKeys.keys[0].bpm, 120.0);
 
     engine.channels[0]->chain.clearInserts();
+    EXPECT_TRUE (cindral::sandbox::SandboxProcess::waitForEndedWorkers (5000));
     int status = 0;
     EXPECT_LE (waitpid (-1, &status, WNOHANG), 0) << "the worker was left unreaped";
 }

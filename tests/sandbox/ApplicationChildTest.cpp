@@ -20,6 +20,7 @@ TEST_F (SandboxTest, TheApplicationServesAsAWorkerAndEndsWithItsHost)
     const int pid = plugin->getProcess()->getWorkerPid();
     SandboxProcess::setStopGraceMs (5000);
     plugin.reset();
+    EXPECT_TRUE (SandboxProcess::waitForEndedWorkers (4000)) << "the child quit by itself";
     EXPECT_NE (::kill (pid, 0), 0);
 }
 

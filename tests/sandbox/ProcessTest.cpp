@@ -102,13 +102,16 @@ TEST_F (Process, StopFromAnotherThreadWakesTheWaiterAndEndsAHungWorker)
 
     TimedCall call (process, 20000);
     juce::Thread::sleep (100);
+    const auto started = juce::Time::getMillisecondCounterHiRes();
     process.stop();
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 150.0) << "stopping a hung worker never waits out its grace";
 
     const auto [reply, ms] = call.result.get();
     EXPECT_FALSE (reply.isValid());
     EXPECT_LT (ms, 2000.0);
     EXPECT_FALSE (process.isRunning());
     EXPECT_EQ (process.getWorkerPid(), 0);
+    EXPECT_TRUE (SandboxProcess::waitForEndedWorkers (5000));
     EXPECT_NE (::kill (pid, 0), 0) << "the worker must be gone, not left running";
 }
 
@@ -135,8 +138,7 @@ TEST_F (Process, AWorkerEndsWhenItsHostClosesThePipe)
     ASSERT_TRUE (process.launch (error)) << error;
     const int pid = process.getWorkerPid();
     SandboxProcess::setStopGraceMs (5000);
-    const auto start = juce::Time::getMillisecondCounterHiRes();
     process.stop();
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 4000.0) << "the worker quit by itself";
+    EXPECT_TRUE (SandboxProcess::waitForEndedWorkers (4000)) << "the worker quit by itself, before its grace ran out";
     EXPECT_NE (::kill (pid, 0), 0);
 }

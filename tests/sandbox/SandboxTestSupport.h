@@ -41,7 +41,11 @@ protected:
     void TearDown() override
     {
         cindral::sandbox::SandboxProcess::setWorkerExecutable ({});
+        // Stopping a worker does not wait for it; its watch collects it.
+        EXPECT_TRUE (cindral::sandbox::SandboxProcess::waitForEndedWorkers (5000)) << "a worker outlived its grace";
         unsetenv ("TMPDIR");
+        EXPECT_EQ (privateTemp.getNumberOfChildFiles (juce::File::findDirectories, "cindral-*"), 0)
+            << "a worker's temporary folder was left behind";
         int status = 0;
         const auto ended = waitpid (-1, &status, WNOHANG);
         EXPECT_LE (ended, 0) << "a worker process was left unreaped";

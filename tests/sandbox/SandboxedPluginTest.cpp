@@ -5,8 +5,15 @@
 
 #include "sandbox/PluginControls.h"
 #include "sandbox/SandboxLoader.h"
+#include "sandbox/SandboxNames.h"
 
 #include <cmath>
+#include <algorithm>
+#include <csignal>
+#include <fstream>
+#include <sched.h>
+#include <sys/wait.h>
+#include <thread>
 
 using namespace cindral::sandbox;
 using namespace sandbox_testing;
@@ -95,7 +102,7 @@ protected:
         FAIL() << "no control " << name;
     }
 
-    static bool runUntilFailed (SandboxedPlugin& plugin)
+    static bool runUntilFailed (SandboxedPlugin& plugin, int paceMs = 5)
     {
         juce::MidiBuffer midi;
         const auto deadline = juce::Time::getMillisecondCounter() + 5000;
@@ -103,7 +110,10 @@ protected:
         {
             auto buffer = signalBlock (2, 0);
             plugin.processBlock (buffer, midi);
-            juce::Thread::sleep (5);
+            if (paceMs > 0)
+                juce::Thread::sleep (paceMs);
+            else
+                std::this_thread::yield();
         }
         return plugin.hasFailed();
     }
@@ -213,23 +223,48 @@ TEST_F (Sandboxed, ReportsThePluginsLatency)
 
 TEST_F (Sandboxed, ACrashOrAHangFailsThePluginAndTheAudioPassesDry)
 {
-    struct Case { const char* mode; float value; bool stalled; };
-    for (auto& c : { Case { "Crash", 5.0f / 7.0f, false }, Case { "Hang", 4.0f / 7.0f, true } })
+    // Crash or stall is read from how the worker ended, never from which was
+    // noticed first: blocks come as fast as the hand-off allows (the last
+    // chunks of a dying worker go unanswered before its exit shows) or paced.
+    enum class Cause { crashMode, segfaultMode, killedFromOutside, hangMode, frozen };
+    struct Case { const char* what; Cause cause; int paceMs; bool stalled; };
+    const Case cases[] = {
+        { "crash, unpaced",            Cause::crashMode,         0, false },
+        { "crash, paced",              Cause::crashMode,         5, false },
+        { "segfault, unpaced",         Cause::segfaultMode,      0, false },
+        { "SIGSEGV from outside",      Cause::killedFromOutside, 0, false },
+        { "hang, unpaced",             Cause::hangMode,          0, true },
+        { "hang, paced",               Cause::hangMode,          5, true },
+        { "frozen by SIGSTOP",         Cause::frozen,            0, true },
+    };
+    for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.mode);
+        SCOPED_TRACE (c.what);
         auto plugin = load (testPlugin());
         ASSERT_NE (plugin, nullptr);
         juce::MemoryBlock before;
         plugin->getStateInformation (before);
         const int pid = plugin->getProcess()->getWorkerPid();
+        ASSERT_GT (pid, 0);
 
-        setControl (*plugin, "Mode", c.value);
-        ASSERT_TRUE (runUntilFailed (*plugin));
-        EXPECT_EQ (plugin->isStalled(), c.stalled);
-        if (! c.stalled)
+        switch (c.cause)
         {
-            EXPECT_FALSE (plugin->getProcess()->isRunning());
+            case Cause::crashMode:         setControl (*plugin, "Mode", 5.0f / 7.0f); break;
+            case Cause::segfaultMode:      setControl (*plugin, "Mode", 6.0f / 7.0f); break;
+            case Cause::hangMode:          setControl (*plugin, "Mode", 4.0f / 7.0f); break;
+            case Cause::killedFromOutside: ::kill (pid, SIGSEGV); break;
+            case Cause::frozen:            ::kill (pid, SIGSTOP); break;
         }
+        const auto folder = plugin->getProcess()->getWorkerTempFolder();
+        ASSERT_TRUE (folder.isDirectory());
+        ASSERT_TRUE (runUntilFailed (*plugin, c.paceMs));
+        EXPECT_EQ (plugin->isStalled(), c.stalled);
+        EXPECT_FALSE (plugin->getProcess()->isRunning()) << "a stalled worker is ended once its verdict is in";
+
+        // Collected as soon as its death is seen, not kept as a zombie until its slot goes.
+        EXPECT_TRUE (testing_support::pumpMessagesUntil ([pid] { return ! juce::File ("/proc/" + juce::String (pid)).exists(); }, 2000));
+        EXPECT_TRUE (testing_support::pumpMessagesUntil ([folder] { return ! folder.exists(); }, 2000))
+            << "the dead worker's temporary folder goes with it";
 
         // Dry from now on, and the state fetched before the failure is kept.
         auto buffer = signalBlock (2, 3);
@@ -244,9 +279,100 @@ TEST_F (Sandboxed, ACrashOrAHangFailsThePluginAndTheAudioPassesDry)
         EXPECT_TRUE (cindral::controls::list (*plugin).empty());
 
         const auto file = plugin->getSharedBlockFile();
+        const auto started = juce::Time::getMillisecondCounterHiRes();
         plugin.reset();
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 250.0) << "removing a failed plug-in never waits for its worker";
         EXPECT_FALSE (file.exists());
+        EXPECT_TRUE (SandboxProcess::waitForEndedWorkers (5000));
         EXPECT_NE (::kill (pid, 0), 0) << "the hung or crashed worker is gone";
+    }
+}
+
+TEST_F (Sandboxed, AVerdictIsReadFromTheWorkersExit)
+{
+    using Ending = SandboxProcess::Ending;
+    struct Case { bool killedForStall, stopRequested; int code, status; Ending expected; };
+    const Case cases[] = {
+        { true,  false, CLD_KILLED, SIGKILL, Ending::stalled },   // alive when we ended it
+        { true,  false, CLD_KILLED, SIGABRT, Ending::crashed },   // dying of its own when our kill came
+        { true,  false, CLD_DUMPED, SIGSEGV, Ending::crashed },
+        { true,  false, CLD_EXITED, 1,       Ending::crashed },
+        { false, false, CLD_KILLED, SIGKILL, Ending::crashed },   // killed from outside
+        { false, false, CLD_EXITED, 0,       Ending::crashed },
+        { false, true,  CLD_EXITED, 0,       Ending::none },      // ended because we asked
+        { false, true,  CLD_KILLED, SIGKILL, Ending::none },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (SandboxProcess::endingFromExit (c.killedForStall, c.stopRequested, c.code, c.status), c.expected)
+            << c.killedForStall << " " << c.stopRequested << " " << c.code << " " << c.status;
+}
+
+TEST_F (Sandboxed, SlowStateCallsRunBesideTheAudioAndASlowPrepareOnlyPassesItDry)
+{
+    // A session save or an autosave asks every plug-in for its state in the
+    // middle of the show; a prepare has to stop the plug-in's audio.
+    struct Case { const char* what; int trap; bool dryWhileCalling; std::function<void (SandboxedPlugin&, const juce::MemoryBlock&)> call; };
+    const Case cases[] = {
+        { "get state", 5, false, [] (SandboxedPlugin& p, const juce::MemoryBlock&) { juce::MemoryBlock m; p.getStateInformation (m); } },
+        { "set state", 5, false, [] (SandboxedPlugin& p, const juce::MemoryBlock& m) { p.setStateInformation (m.getData(), (int) m.getSize()); } },
+        { "prepare",   6, true,  [] (SandboxedPlugin& p, const juce::MemoryBlock&) { p.prepareToPlay (48000.0, block::maxSamples); } },
+    };
+    constexpr int trapChoices = 7;
+    const float gain = juce::Decibels::decibelsToGain (-6.0f);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto plugin = load (testPlugin());
+        ASSERT_NE (plugin, nullptr);
+        plugin->prepareToPlay (48000.0, block::maxSamples);
+        setControl (*plugin, "Gain", (-6.0f + 60.0f) / 72.0f);
+        setControl (*plugin, "Trap", (float) c.trap / (float) (trapChoices - 1));
+        juce::MemoryBlock state;   // carries the trap, so that restoring it is slow too
+        plugin->getStateInformation (state);
+
+        std::atomic<bool> done { false };
+        double callMs = 0.0;
+        std::thread caller ([&]
+        {
+            const auto started = juce::Time::getMillisecondCounterHiRes();
+            c.call (*plugin, state);
+            callMs = juce::Time::getMillisecondCounterHiRes() - started;
+            done = true;
+        });
+
+        // Blocks of the largest chunk, paced like a device would: the worker
+        // has 42 ms for each, so only a worker that waits misses one.
+        int processed = 0, dry = 0;
+        juce::MidiBuffer midi;
+        juce::AudioBuffer<float> buffer (2, block::maxSamples);
+        for (int b = 0; ! done.load(); ++b)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < block::maxSamples; ++i)
+                    buffer.setSample (ch, i, 0.5f * std::sin (0.01f * (float) (i + b)));
+            const auto input = buffer;
+            const int missedBefore = plugin->getMissedChunks();
+            const auto at = juce::Time::getMillisecondCounterHiRes();
+            plugin->processBlock (buffer, midi);
+            if (plugin->getMissedChunks() != missedBefore)
+                ADD_FAILURE() << "block " << b << " missed, " << (juce::Time::getMillisecondCounterHiRes() - at) << " ms in processBlock, call done " << done.load();
+
+            const bool same = buffer.getSample (0, 1000) == input.getSample (0, 1000);
+            EXPECT_TRUE (same || std::abs (buffer.getSample (0, 1000) - gain * input.getSample (0, 1000)) < 1.0e-5f) << "block " << b;
+            ++(same ? dry : processed);
+            juce::Thread::sleep (10);
+        }
+        caller.join();
+
+        EXPECT_GE (callMs, 450.0) << "the call was slow";
+        EXPECT_GE (processed + dry, 8) << "audio went on during the call";
+        EXPECT_EQ (plugin->getMissedChunks(), 0);
+        EXPECT_FALSE (plugin->hasFailed());
+        if (c.dryWhileCalling)
+            EXPECT_GT (dry, 0) << "a prepare stops the audio, which passes dry meanwhile";
+        else
+            EXPECT_EQ (dry, 0) << "a state call never stops the audio";
     }
 }
 
@@ -255,12 +381,23 @@ TEST_F (Sandboxed, NothingIsLeftBehindAfterTheProxyGoes)
     auto plugin = load (describePlugin (testing_support::lv2::x42Delay), 1);
     ASSERT_NE (plugin, nullptr);
     const auto file = plugin->getSharedBlockFile();
-    const auto token = file.getFileNameWithoutExtension().fromFirstOccurrenceOf ("cindral-", false, false);
+    const auto token = file.getFileNameWithoutExtension().fromLastOccurrenceOf ("-", false, false);
     ASSERT_EQ (token.length(), 10);
+    EXPECT_EQ (file, sharedBlockFileFor (token));
     EXPECT_TRUE (file.existsAsFile());
     EXPECT_EQ (file.getSize(), 262208);
-    const juce::File semaphore ("/dev/shm/sem.cd" + token);
+    const juce::File semaphore ("/dev/shm/sem." + signalNameFor (token).substring (1));
     EXPECT_TRUE (semaphore.exists());
+
+    // The worker's own temporary folder is its TMPDIR, inside this host's.
+    const auto folder = plugin->getProcess()->getWorkerTempFolder();
+    EXPECT_TRUE (folder.isDirectory());
+    EXPECT_EQ (folder.getParentDirectory(), privateTemp);
+    std::ifstream environ ("/proc/" + std::to_string (plugin->getProcess()->getWorkerPid()) + "/environ");
+    std::vector<std::string> variables;
+    for (std::string variable; std::getline (environ, variable, '\0');)
+        variables.push_back (variable);
+    EXPECT_NE (std::find (variables.begin(), variables.end(), "TMPDIR=" + folder.getFullPathName().toStdString()), variables.end());
 
     auto other = load (describePlugin (testing_support::lv2::x42Delay), 1);
     ASSERT_NE (other, nullptr);
@@ -270,10 +407,12 @@ TEST_F (Sandboxed, NothingIsLeftBehindAfterTheProxyGoes)
     plugin.reset();
     other.reset();
     EXPECT_FALSE (file.exists());
-    EXPECT_EQ (file.getParentDirectory(), privateTemp);
+    EXPECT_EQ (file.getParentDirectory(), cindral::sandbox::names::memoryFolder());
     EXPECT_EQ (privateTemp.getNumberOfChildFiles (juce::File::findFiles, "*cindral-*"), 0);
     EXPECT_FALSE (semaphore.exists());
+    EXPECT_TRUE (SandboxProcess::waitForEndedWorkers (5000));
     EXPECT_NE (::kill (pid, 0), 0);
+    EXPECT_FALSE (folder.exists());
 }
 
 TEST_F (Sandboxed, AWorkerThatDiesWhileLoadingIsReportedByName)
@@ -309,4 +448,31 @@ TEST_F (Sandboxed, APluginWithMoreChannelsThanTheHostSendsKeepsWorking)
     }
     EXPECT_FALSE (plugin->hasFailed());
     EXPECT_NEAR (buffer.getSample (0, 10), 0.25f, 1.0e-5) << "the missing key channels are silent";
+}
+
+TEST_F (Sandboxed, TheWorkersAudioRunsAtTheLowestRealTimePriorityIfAtAll)
+{
+    // A spinning plug-in must never outrank the host's audio thread or the
+    // audio server: every real-time thread of the worker sits at the bottom.
+    auto plugin = load (testPlugin());
+    ASSERT_NE (plugin, nullptr);
+    const int pid = plugin->getProcess()->getWorkerPid();
+    const int lowest = sched_get_priority_min (SCHED_RR);
+
+    int realtimeThreads = 0;
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc/" + juce::String (pid) + "/task"), false, "*",
+                                                            juce::File::findDirectories))
+    {
+        const auto tid = (pid_t) entry.getFile().getFileName().getIntValue();
+        const int policy = sched_getscheduler (tid);
+        sched_param param {};
+        if (policy < 0 || sched_getparam (tid, &param) != 0)
+            continue;   // the thread ended meanwhile
+        if (policy == SCHED_RR || policy == SCHED_FIFO)
+        {
+            ++realtimeThreads;
+            EXPECT_LE (param.sched_priority, lowest) << entry.getFile().getChildFile ("comm").loadFileAsString();
+        }
+    }
+    RecordProperty ("realtime_threads", realtimeThreads);
 }

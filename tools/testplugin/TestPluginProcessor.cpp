@@ -69,7 +69,8 @@ TestPluginProcessor::TestPluginProcessor() : AudioProcessor (makeBuses())
     addParameter (busyShare = new juce::AudioParameterFloat ({ "busy", 1 }, "Busy Share",
                                                              juce::NormalisableRange<float> (0.0f, 1.0f), 0.5f));
     addParameter (trap = new juce::AudioParameterChoice ({ "trap", 1 }, "Trap",
-                                                         juce::StringArray { "None", "Crash On Prepare", "Hang On Prepare", "Crash On State", "Hang On State" }, 0));
+                                                         juce::StringArray { "None", "Crash On Prepare", "Hang On Prepare", "Crash On State", "Hang On State",
+                                                                             "Slow State", "Slow Prepare" }, 0));
     addParameter (keyMix = new juce::AudioParameterFloat ({ "keymix", 1 }, "Key Mix",
                                                           juce::NormalisableRange<float> (0.0f, 1.0f), 0.0f));
 
@@ -121,6 +122,8 @@ void TestPluginProcessor::applyTrap (Trap when)
         case crashOnState: crashNow (false); break;
         case hangOnPrepare:
         case hangOnState: hangForever(); break;
+        case slowState:
+        case slowPrepare: juce::Thread::sleep (slowCallMs); break;
         case none: break;
     }
 }
@@ -135,6 +138,7 @@ void TestPluginProcessor::prepareToPlay (double sampleRate, int maximumBlockSize
 {
     applyTrap (crashOnPrepare);
     applyTrap (hangOnPrepare);
+    applyTrap (slowPrepare);
 
     if (prepareMilliseconds > 0)
         juce::Thread::sleep (prepareMilliseconds);
@@ -230,6 +234,7 @@ void TestPluginProcessor::getStateInformation (juce::MemoryBlock& destination)
 {
     applyTrap (crashOnState);
     applyTrap (hangOnState);
+    applyTrap (slowState);
 
     juce::XmlElement state ("PonderaTestPlugin");
     for (auto* parameter : getParameters())
@@ -251,6 +256,7 @@ void TestPluginProcessor::setStateInformation (const void* data, int size)
 
     applyTrap (crashOnState);
     applyTrap (hangOnState);
+    applyTrap (slowState);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

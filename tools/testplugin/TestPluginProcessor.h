@@ -10,7 +10,8 @@
       "Gain" (dB), "Mode" (Pass, NaN, Huge, Busy, Hang, Crash, Segfault, Print),
       "Latency" (samples: really delays the audio and reports it),
       "Busy Share" (share of the block's duration spent spinning in Busy mode),
-      "Trap" (None, Crash On Prepare, Hang On Prepare, Crash On State, Hang On State),
+      "Trap" (None, Crash On Prepare, Hang On Prepare, Crash On State, Hang On State,
+              Slow State, Slow Prepare: a state call, or a prepare, that takes 500 ms),
       "Key Mix" (0: main input only, 1: sidechain input only),
     and ninety-four plain controls with known names and texts.
 
@@ -24,7 +25,8 @@ class TestPluginProcessor : public juce::AudioProcessor
 {
 public:
     enum Mode { pass, nan, huge, busy, hang, crash, segfault, print };
-    enum Trap { none, crashOnPrepare, hangOnPrepare, crashOnState, hangOnState };
+    enum Trap { none, crashOnPrepare, hangOnPrepare, crashOnState, hangOnState, slowState, slowPrepare };
+    static constexpr int slowCallMs = 500;
 
     TestPluginProcessor();
     ~TestPluginProcessor() override = default;
