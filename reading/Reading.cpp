@@ -1,0 +1,125 @@
+#include "reading/Reading.h"
+
+#include "reading/JsonScan.h"
+#include "reading/Utf8.h"
+#include "reading/XmlScan.h"
+
+namespace cindral::reading
+{
+namespace
+{
+    /** The whole file, or a refusal when it is missing, unreadable or too large. */
+    Refusal load (const juce::File& file, size_t maxBytes, juce::MemoryBlock& data)
+    {
+        if (! file.existsAsFile())
+            return Refusal::missing;
+        if (file.getSize() > (juce::int64) maxBytes)
+            return Refusal::tooLarge;
+
+        juce::FileInputStream in (file);
+        if (! in.openedOk())
+            return Refusal::missing;
+
+        // Read with the cap again: the file may grow between the two looks.
+        juce::MemoryOutputStream out (data, false);
+        out.writeFromInputStream (in, (juce::int64) maxBytes + 1);
+        out.flush();
+        return data.getSize() > maxBytes ? Refusal::tooLarge : Refusal::none;
+    }
+
+    Refusal checkText (const char* data, size_t size, const Limits& limits)
+    {
+        if (size > limits.maxBytes)
+            return Refusal::tooLarge;
+        if (! isCleanUtf8 (data, size))
+            return Refusal::notUtf8;
+        return Refusal::none;
+    }
+
+    void skipByteOrderMark (const char*& data, size_t& size)
+    {
+        if (size >= 3 && std::memcmp (data, "\xef\xbb\xbf", 3) == 0)
+            data += 3, size -= 3;
+    }
+} // namespace
+
+Xml xmlFromBytes (const char* data, size_t size, const Limits& limits)
+{
+    Xml result;
+    if (data == nullptr || size == 0)
+    {
+        result.refusal = Refusal::malformed;
+        return result;
+    }
+
+    result.refusal = checkText (data, size, limits);
+    if (result.refusal != Refusal::none)
+        return result;
+
+    skipByteOrderMark (data, size);
+    result.refusal = scanXml (data, size, limits.maxDepth);
+    if (result.refusal != Refusal::none)
+        return result;
+
+    result.element = juce::parseXML (juce::String::fromUTF8 (data, (int) size));
+    if (result.element == nullptr)
+        result.refusal = Refusal::malformed;
+    return result;
+}
+
+Xml xmlFromText (const juce::String& text, const Limits& limits)
+{
+    return xmlFromBytes (text.toRawUTF8(), text.getNumBytesAsUTF8(), limits);
+}
+
+Xml xmlFromFile (const juce::File& file, const Limits& limits)
+{
+    juce::MemoryBlock data;
+    if (const auto refusal = load (file, limits.maxBytes, data); refusal != Refusal::none)
+        return { nullptr, refusal };
+    return xmlFromBytes (static_cast<const char*> (data.getData()), data.getSize(), limits);
+}
+
+Json jsonFromBytes (const char* data, size_t size, const Limits& limits)
+{
+    Json result;
+    if (data == nullptr || size == 0)
+    {
+        result.refusal = Refusal::malformed;
+        return result;
+    }
+
+    result.refusal = checkText (data, size, limits);
+    if (result.refusal != Refusal::none)
+        return result;
+
+    result.refusal = scanJson (data, size, limits.maxDepth);
+    if (result.refusal != Refusal::none)
+        return result;
+
+    if (juce::JSON::parse (juce::String::fromUTF8 (data, (int) size), result.value).failed() || result.value.isVoid())
+    {
+        result.value = juce::var();
+        result.refusal = Refusal::malformed;
+    }
+    return result;
+}
+
+Json jsonFromText (const juce::String& text, const Limits& limits)
+{
+    return jsonFromBytes (text.toRawUTF8(), text.getNumBytesAsUTF8(), limits);
+}
+
+Json jsonFromFile (const juce::File& file, const Limits& limits)
+{
+    juce::MemoryBlock data;
+    if (const auto refusal = load (file, limits.maxBytes, data); refusal != Refusal::none)
+        return { {}, refusal };
+    return jsonFromBytes (static_cast<const char*> (data.getData()), data.getSize(), limits);
+}
+
+bool isObject (const juce::var& value)
+{
+    return value.getDynamicObject() != nullptr && ! value.isArray();
+}
+} // namespace cindral::reading
