@@ -1,6 +1,7 @@
 #include "reading/Numbers.h"
 
 #include <cmath>
+#include <limits>
 
 namespace cindral::reading
 {
@@ -49,6 +50,16 @@ namespace
 std::optional<double> numberFromText (const juce::String& text)
 {
     const auto trimmed = text.trim();
+
+    // JUCE writes and reads these; they are numbers, and the callers' range
+    // checks turn them into defaults.
+    const auto word = trimmed.trimCharactersAtStart ("+-");
+    if (word.equalsIgnoreCase ("nan"))
+        return std::numeric_limits<double>::quiet_NaN();
+    if (word.equalsIgnoreCase ("inf"))
+        return trimmed.startsWithChar ('-') ? -std::numeric_limits<double>::infinity()
+                                            : std::numeric_limits<double>::infinity();
+
     if (! isPlainNumber (trimmed.getCharPointer()))
         return std::nullopt;
     return trimmed.getDoubleValue();

@@ -11,8 +11,9 @@
 namespace cindral::reading
 {
 /** The decimal number a text holds: optional sign, digits, optional
-    fraction, optional exponent, surrounding spaces allowed. Nothing for any
-    other text, or one whose digit runs are longer than a real value needs. */
+    fraction, optional exponent, surrounding spaces allowed; or "nan" and
+    "inf" as JUCE writes them. Nothing for any other text, or one whose
+    digit runs are longer than a real value needs. */
 std::optional<double> numberFromText (const juce::String& text);
 
 /** A var as a double: numbers and booleans as they are, text through

@@ -1,11 +1,13 @@
 #include "sandbox/SandboxWorker.h"
 
 #include "platform/AudioThread.h"
+#include "reading/StateText.h"
 #include "sandbox/IpcSignal.h"
 #include "sandbox/PluginControls.h"
 #include "sandbox/Protocol.h"
 #include "sandbox/SharedBlock.h"
 
+#include <limits>
 #include <thread>
 #include <unistd.h>
 
@@ -324,8 +326,7 @@ juce::ValueTree SandboxWorker::handle (const juce::ValueTree& request)
 
     if (type == msg::setState)
     {
-        juce::MemoryBlock state;
-        state.fromBase64Encoding (request[prop::data].toString());
+        const auto state = reading::decodeState (request[prop::data].toString(), std::numeric_limits<size_t>::max()).bytes;
         {
             const juce::ScopedLock sl (d.lock);
             plugin.setStateInformation (state.getData(), (int) state.getSize());

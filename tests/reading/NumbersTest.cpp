@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 using namespace cindral::reading;
@@ -56,6 +57,8 @@ TEST (ReadNumbers, TextNumbersInEveryFormJuceWritesAreRead)
         ASSERT_TRUE (read.has_value()) << text;
         EXPECT_DOUBLE_EQ (*read, d) << text;
     }
+    EXPECT_TRUE (std::isnan (numberFromText ("nan").value_or (0.0)));
+    EXPECT_EQ (numberFromText (" -INF ").value_or (0.0), -std::numeric_limits<double>::infinity());
     EXPECT_FALSE (numberFromText ("1e").has_value());
     EXPECT_FALSE (numberFromText ("--1").has_value());
     EXPECT_FALSE (numberFromText (juce::String::repeatedString ("1", 41)).has_value());
