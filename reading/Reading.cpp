@@ -4,6 +4,8 @@
 #include "reading/Utf8.h"
 #include "reading/XmlScan.h"
 
+#include <cstring>
+
 namespace cindral::reading
 {
 namespace
@@ -27,37 +29,30 @@ namespace
         return data.getSize() > maxBytes ? Refusal::tooLarge : Refusal::none;
     }
 
-    Refusal checkText (const char* data, size_t size, const Limits& limits)
+    /** Everything short of parsing: size, UTF-8, then the format's own scan.
+        The text to parse is left in data and size. */
+    Refusal precheck (const char*& data, size_t& size, const Limits& limits, bool mayHaveByteOrderMark,
+                      Refusal (*scan) (const char*, size_t, int) noexcept)
     {
+        if (data == nullptr || size == 0)
+            return Refusal::malformed;
         if (size > limits.maxBytes)
             return Refusal::tooLarge;
         if (! isCleanUtf8 (data, size))
             return Refusal::notUtf8;
-        return Refusal::none;
-    }
 
-    void skipByteOrderMark (const char*& data, size_t& size)
-    {
-        if (size >= 3 && std::memcmp (data, "\xef\xbb\xbf", 3) == 0)
+        // JUCE's file reader drops a UTF-8 byte-order mark before an XML document.
+        if (mayHaveByteOrderMark && size >= 3 && std::memcmp (data, "\xef\xbb\xbf", 3) == 0)
             data += 3, size -= 3;
+
+        return scan (data, size, limits.maxDepth);
     }
 } // namespace
 
 Xml xmlFromBytes (const char* data, size_t size, const Limits& limits)
 {
     Xml result;
-    if (data == nullptr || size == 0)
-    {
-        result.refusal = Refusal::malformed;
-        return result;
-    }
-
-    result.refusal = checkText (data, size, limits);
-    if (result.refusal != Refusal::none)
-        return result;
-
-    skipByteOrderMark (data, size);
-    result.refusal = scanXml (data, size, limits.maxDepth);
+    result.refusal = precheck (data, size, limits, true, scanXml);
     if (result.refusal != Refusal::none)
         return result;
 
@@ -83,17 +78,7 @@ Xml xmlFromFile (const juce::File& file, const Limits& limits)
 Json jsonFromBytes (const char* data, size_t size, const Limits& limits)
 {
     Json result;
-    if (data == nullptr || size == 0)
-    {
-        result.refusal = Refusal::malformed;
-        return result;
-    }
-
-    result.refusal = checkText (data, size, limits);
-    if (result.refusal != Refusal::none)
-        return result;
-
-    result.refusal = scanJson (data, size, limits.maxDepth);
+    result.refusal = precheck (data, size, limits, false, scanJson);
     if (result.refusal != Refusal::none)
         return result;
 
