@@ -1,10 +1,12 @@
 #include "reading/Reading.h"
 
 #include "reading/JsonScan.h"
+#include "reading/StateText.h"
 #include "reading/Utf8.h"
 #include "reading/XmlScan.h"
 
 #include <cstring>
+#include <vector>
 
 namespace cindral::reading
 {
@@ -47,6 +49,31 @@ namespace
 
         return scan (data, size, limits.maxDepth);
     }
+
+    /** ValueTree::fromXml hands every attribute named "base64:..." to JUCE's
+        unchecked decoder, which allocates whatever the value's length prefix
+        says. Such an attribute that the checked decoder calls damaged is
+        dropped, so only that property is lost. */
+    void dropDamagedBinaryAttributes (juce::XmlElement& root)
+    {
+        std::vector<juce::XmlElement*> pending { &root };
+        while (! pending.empty())
+        {
+            auto* element = pending.back();
+            pending.pop_back();
+
+            juce::StringArray damaged;
+            for (int i = 0; i < element->getNumAttributes(); ++i)
+                if (element->getAttributeName (i).startsWith ("base64:")
+                    && decodeState (element->getAttributeValue (i)).damaged)
+                    damaged.add (element->getAttributeName (i));
+            for (const auto& name : damaged)
+                element->removeAttribute (name);
+
+            for (auto* child : element->getChildIterator())
+                pending.push_back (child);
+        }
+    }
 } // namespace
 
 Xml xmlFromBytes (const char* data, size_t size, const Limits& limits)
@@ -59,6 +86,8 @@ Xml xmlFromBytes (const char* data, size_t size, const Limits& limits)
     result.element = juce::parseXML (juce::String::fromUTF8 (data, (int) size));
     if (result.element == nullptr)
         result.refusal = Refusal::malformed;
+    else
+        dropDamagedBinaryAttributes (*result.element);
     return result;
 }
 

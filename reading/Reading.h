@@ -12,7 +12,9 @@
     refused before JUCE's parsers see it when it is larger than its kind
     ever is, not clean UTF-8, nested deeper than its kind's limit, or (for
     XML) holds constructs our files never have. Callers give the refusal
-    their own clear message, or skip the thing, and change nothing. */
+    their own clear message, or skip the thing, and change nothing.
+    An XML attribute named "base64:..." (a binary ValueTree property) whose
+    length prefix its text cannot carry is dropped from the parsed element. */
 namespace cindral::reading
 {
 /** What one kind of input may be. */

@@ -4,6 +4,7 @@
 #include "reading/Reading.h"
 
 #include <gtest/gtest.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 #include <chrono>
 
@@ -126,6 +127,22 @@ TEST (HostileXml, EverythingJuceWritesIsReadBackUnchanged)
     };
     for (const auto& s : accepted)
         EXPECT_EQ (xmlFromBytes (s.data(), s.size(), limits::session).refusal, Refusal::none) << s;
+}
+
+TEST (HostileXml, BinaryAttributesWithAForgedLengthAreDroppedBeforeValueTreeDecodesThem)
+{
+    const juce::MemoryBlock kept ("abc", 3);
+    const auto text = "<CindralSession a=\"1\" base64:forged=\"-1.\" base64:huge=\"2147483647.AAAA\" base64:kept=\""
+                      + kept.toBase64Encoding() + "\"><Channel base64:x=\"99999999999.\"/></CindralSession>";
+    const auto read = xmlFromText (text, limits::session);
+    ASSERT_NE (read.element, nullptr);
+
+    const auto tree = juce::ValueTree::fromXml (*read.element);   // used to end the process
+    EXPECT_EQ (tree.getNumProperties(), 2);
+    EXPECT_EQ (tree["a"].toString(), "1");
+    ASSERT_NE (tree["kept"].getBinaryData(), nullptr);
+    EXPECT_EQ (*tree["kept"].getBinaryData(), kept);
+    EXPECT_EQ (tree.getChild (0).getNumProperties(), 0);
 }
 
 TEST (HostileJson, ReproducersAreRefusedBeforeParsing)
