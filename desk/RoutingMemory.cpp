@@ -2,6 +2,11 @@
 
 #include "desk/RoutingPresets.h"
 #include "engine/AudioEngine.h"
+#include "reading/Numbers.h"
+#include "reading/Reading.h"
+
+#include <cmath>
+#include <limits>
 
 namespace cindral::autoroute
 {
@@ -37,7 +42,18 @@ juce::ValueTree busChild (const Bus& bus, int index)
     return child;
 }
 
-bool isInteger (const juce::var& v) { return v.isInt() || v.isInt64() || (v.isString() && v.toString().trim().containsOnly ("-0123456789") && v.toString().isNotEmpty()); }
+bool isInteger (const juce::var& v)
+{
+    const auto d = reading::numberOf (v);
+    return d.has_value() && std::isfinite (*d) && std::trunc (*d) == *d
+           && *d >= (double) std::numeric_limits<int>::min() && *d <= (double) std::numeric_limits<int>::max();
+}
+
+/** A device position (-1 none, or below) from a snapshot; out of range reads as the default. */
+int position (const juce::ValueTree& t, const juce::Identifier& name, int lo, int fallback)
+{
+    return reading::integerOr (t.getProperty (name), lo, maxDeviceChannels - 1, fallback);
+}
 
 /** A snapshot whose every known value is a number where a number belongs. */
 bool isSound (const juce::ValueTree& snapshot)
@@ -91,30 +107,30 @@ void restore (AudioEngine& engine, const juce::ValueTree& snapshot, int inputs, 
     if (! snapshot.isValid() || ! snapshot.hasType (ids::routing))
         return;
 
-    engine.setChannelCount (snapshot.getProperty (ids::count, 0));
+    engine.setChannelCount (reading::integerOr (snapshot.getProperty (ids::count), 0, numChannelRecords, 0));
     for (const auto& child : snapshot)
     {
         if (child.hasType (ids::channel))
         {
-            const int index = child.getProperty (ids::index, -1);
-            if (index < 0 || index >= numChannelRecords)
+            const int index = reading::integerOr (child.getProperty (ids::index), 0, numChannelRecords - 1, -1);
+            if (index < 0)
                 continue;
             auto& ch = *engine.channels[(size_t) index];
-            ch.input.exchange ((int) child.getProperty (ids::input, -1));
+            ch.input.exchange (position (child, ids::input, -1, -1));
             ch.noInput.exchange ((bool) child.getProperty (noInput, false));
             ch.toMain.exchange ((bool) child.getProperty (ids::toMain, true));
-            ch.directOut.exchange ((int) child.getProperty (ids::direct, -1));
+            ch.directOut.exchange (position (child, ids::direct, -1, -1));
             ch.directOutPre.exchange ((bool) child.getProperty (ids::directPre, false));
         }
         else if (child.hasType (ids::bus))
         {
-            const int index = child.getProperty (ids::index, -2);
+            const int index = reading::integerOr (child.getProperty (ids::index), -1, numAuxBuses - 1, -2);
             Bus* bus = index == -1 ? &engine.mainBus : engine.auxBus (index);
             if (bus == nullptr || ! bus->active.load())
                 continue;
-            bus->outLeft.exchange ((int) child.getProperty (ids::outL, -1));
-            bus->outRight.exchange ((int) child.getProperty (ids::outR, -1));
-            bus->input.exchange ((int) child.getProperty (ids::input, -2));
+            bus->outLeft.exchange (position (child, ids::outL, -1, -1));
+            bus->outRight.exchange (position (child, ids::outR, -1, -1));
+            bus->input.exchange (position (child, ids::input, -2, -2));
         }
     }
     fixMissing (engine, inputs, outputs);
@@ -125,7 +141,7 @@ Memory::Memory() : root (memoryRoot) {}
 Memory Memory::fromXmlString (const juce::String& xmlText)
 {
     Memory memory;
-    const auto xml = juce::parseXML (xmlText);
+    const auto xml = reading::xmlFromText (xmlText, reading::limits::routingMemory).element;
     if (xml == nullptr)
         return memory;
     auto tree = juce::ValueTree::fromXml (*xml);

@@ -2,6 +2,8 @@
 
 #include "engine/EngineIds.h"
 #include "platform/Folders.h"
+#include "reading/Reading.h"
+#include "reading/StateText.h"
 
 #include <algorithm>
 
@@ -71,33 +73,13 @@ namespace
         return nested != nullptr && readDescription (*nested, description);
     }
 
-    /** The text form is "<byte count>.<base64>"; the decoder allocates the
-        count it is told before reading a character, so a damaged or hostile
-        file in the shared folder could ask for gigabytes. A count the text
-        cannot carry means the state is unreadable: the plug-in starts clean. */
-    bool isPlausibleState (const juce::String& text)
-    {
-        const int dot = text.indexOfChar ('.');
-        if (dot <= 0)
-            return false;
-
-        const auto count = text.substring (0, dot);
-        if (! count.containsOnly ("0123456789") || count.length() > 12)
-            return false;
-
-        const auto bytes = count.getLargeIntValue();
-        const auto carried = (juce::int64) (text.length() - dot - 1) * 6 / 8;
-        return bytes <= carried;
-    }
-
     juce::MemoryBlock stateOf (const juce::XmlElement& plugin)
     {
         juce::MemoryBlock state;
         if (auto* element = firstChildNamed (plugin, stateTag))
         {
-            const auto text = element->getAllSubText().trim();
-            if (text.isNotEmpty() && isPlausibleState (text) && ! state.fromBase64Encoding (text))
-                state.reset();
+            // A damaged state only costs that plug-in its settings: it starts clean.
+            state = reading::decodeState (element->getAllSubText().trim()).bytes;
         }
         return state;
     }
@@ -138,10 +120,8 @@ juce::Array<Entry> entriesOf (const juce::XmlElement& root)
 
 std::optional<Preset> read (const juce::File& file, std::unique_ptr<juce::XmlElement>* root)
 {
-    if (! file.existsAsFile())
-        return std::nullopt;
-
-    auto xml = juce::parseXML (file);
+    // One damaged or hostile file in the shared folder only goes unlisted.
+    auto xml = reading::xmlFromFile (file, reading::limits::chainPreset).element;
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (rootTag))
         return std::nullopt;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "reading/Numbers.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cmath>
@@ -24,36 +26,36 @@ inline double clamped (double value, double lo, double hi, double fallback) noex
     return juce::jlimit (lo, hi, value);
 }
 
-/** A var read as a double, with fallback for a missing, non-finite value. */
+/** A var read as a double, with fallback for a missing, non-finite value or
+    one that is not a number at all. */
 inline double number (const juce::var& v, double lo, double hi, double fallback)
 {
-    return v.isVoid() ? fallback : clamped ((double) v, lo, hi, fallback);
+    const auto d = reading::numberOf (v);
+    return d.has_value() ? clamped (*d, lo, hi, fallback) : fallback;
 }
 
-/** A var read as an integer inside lo..hi. Text is read as a double first so
-    that "1e30" or "2147483648" land on an end of the range rather than wrap. */
+/** A var read as an integer clamped into lo..hi, so that "1e30" or
+    "2147483648" land on an end of the range rather than wrap. */
 inline int integer (const juce::var& v, int lo, int hi, int fallback)
 {
-    if (v.isVoid())
+    const auto d = reading::numberOf (v);
+    if (! d.has_value() || ! std::isfinite (*d))
         return fallback;
-    const double d = v.isString() ? v.toString().trim().getDoubleValue() : (double) v;
-    if (! std::isfinite (d))
-        return fallback;
-    return (int) juce::jlimit ((double) lo, (double) hi, std::trunc (d));
+    return (int) juce::jlimit ((double) lo, (double) hi, std::trunc (*d));
 }
 
 /** An integer that must lie inside lo..hi to mean anything (a device
     position, a group place): anything else, or no number, is fallback. */
 inline int choice (const juce::var& v, int lo, int hi, int fallback)
 {
-    if (v.isVoid())
-        return fallback;
-    const double d = v.isString() ? v.toString().trim().getDoubleValue() : (double) v;
-    if (! std::isfinite (d) || d < (double) lo || d > (double) hi)
-        return fallback;
-    return (int) d;
+    return reading::integerOr (v, lo, hi, fallback);
+}
+
+/** One piece of a comma-separated list of levels: 0 when it is not a number. */
+inline double pieceNumber (const juce::String& piece)
+{
+    return reading::numberFromText (piece).value_or (0.0);
 }
 
 inline double level (double db, double fallback) noexcept { return clamped (db, minLevelDb, maxLevelDb, fallback); }
-inline double panValue (double p) noexcept                { return clamped (p, -1.0, 1.0, 0.0); }
 } // namespace cindral::safe

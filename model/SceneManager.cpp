@@ -4,6 +4,7 @@
 #include "model/SafeValues.h"
 #include "model/SendsText.h"
 #include "model/SessionIds.h"
+#include "reading/StateText.h"
 #include "telemetry/Session.h"
 
 #include <cmath>
@@ -148,7 +149,7 @@ void SceneManager::recall (int index)
 
     auto fader = [&] (auto& field, const juce::ValueTree& e)
     {
-        level (field, (float) safe::level (e.getProperty (ids::fader, 0.0), 0.0), fadeSeconds);
+        level (field, (float) safe::number (e.getProperty (ids::fader), safe::minLevelDb, safe::maxLevelDb, 0.0), fadeSeconds);
     };
 
     for (const auto& element : mix)
@@ -181,7 +182,7 @@ void SceneManager::recall (int index)
                 continue;
 
             fader (ch.faderDb, element);
-            level (ch.pan, (float) safe::panValue (element.getProperty (ids::pan, 0.0)), fadeSeconds);
+            level (ch.pan, (float) safe::number (element.getProperty (ids::pan), -1.0, 1.0, 0.0), fadeSeconds);
             muteValue (ch.mute, element.getProperty (ids::mute, false), fadeSeconds);
             ch.toMain.exchange ((bool) element.getProperty (ids::toMain, true));
 
@@ -190,7 +191,7 @@ void SceneManager::recall (int index)
                 const auto pieces = juce::StringArray::fromTokens (element.getProperty (ids::sends).toString(), ",", {});
                 for (int i = 0; i < pieces.size() && i < numAuxBuses; ++i)
                 {
-                    const float value = (float) safe::level (pieces[i].getDoubleValue(), -60.0);
+                    const float value = (float) safe::level (safe::pieceNumber (pieces[i]), -60.0);
                     level (ch.sends[(size_t) i], value, fadeSeconds);
                 }
             }
@@ -232,8 +233,9 @@ void SceneManager::recallChain (InsertChain& chain, const juce::ValueTree& eleme
         if (! withPlugins || ! ins.hasProperty (ids::state))
             continue;
 
-        juce::MemoryBlock stored;
-        if (! stored.fromBase64Encoding (ins.getProperty (ids::state).toString()) || stored.isEmpty())
+        // A damaged state leaves the plug-in as it is, like an empty one.
+        const auto stored = reading::decodeState (ins.getProperty (ids::state).toString()).bytes;
+        if (stored.isEmpty())
             continue;
 
         if (slot->plugin != nullptr)

@@ -3,6 +3,7 @@
 #include "engine/AudioEngine.h"
 #include "model/SendsText.h"
 #include "model/SessionIds.h"
+#include "reading/Reading.h"
 
 namespace cindral::session
 {
@@ -166,11 +167,9 @@ bool saveToFile (const juce::ValueTree& tree, const juce::File& file)
 
 juce::ValueTree loadFromFile (const juce::File& file)
 {
-    if (! file.existsAsFile())
-        return {};
-
-    juce::XmlDocument document (file);
-    if (auto xml = document.getDocumentElement (false))
+    // A damaged or hostile file reads as no document, which restore answers
+    // with its one message, leaving the mix as it was.
+    if (auto xml = reading::xmlFromFile (file, reading::limits::session).element)
         return juce::ValueTree::fromXml (*xml);
     return {};
 }

@@ -4,6 +4,9 @@
 #include "engine/DefaultColours.h"
 #include "model/SafeValues.h"
 #include "model/SessionIds.h"
+#include "reading/StateText.h"
+
+#include <limits>
 
 namespace cindral::session
 {
@@ -54,7 +57,7 @@ void restoreChannelSettings (AudioEngine& engine, int index, const juce::ValueTr
     {
         const auto pieces = juce::StringArray::fromTokens (e.getProperty (ids::sends).toString(), ",", {});
         for (int k = 0; k < pieces.size() && k < numAuxBuses; ++k)
-            ch.sends[(size_t) k].store ((float) safe::level (pieces[k].getDoubleValue(), -60.0));
+            ch.sends[(size_t) k].store ((float) safe::level (safe::pieceNumber (pieces[k]), -60.0));
     }
 }
 
@@ -122,7 +125,7 @@ namespace
         std::vector<int> keys;
         for (const auto& piece : juce::StringArray::fromTokens (text, ",", {}))
         {
-            const int key = piece.getIntValue();
+            const int key = reading::integerOr (piece, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), 0);
             if (key != 0 && (int) keys.size() < InsertSlot::maxKeys)
                 keys.push_back (key);
         }
@@ -167,8 +170,10 @@ void restoreInserts (AudioEngine& engine, InsertChain& chain, const juce::ValueT
         if (xml == nullptr || ! description.loadFromXml (*xml))
             continue;
 
-        juce::MemoryBlock state;
-        state.fromBase64Encoding (insert.getProperty (ids::state).toString());
+        auto decoded = reading::decodeState (insert.getProperty (ids::state).toString());
+        const auto& state = decoded.bytes;
+        if (decoded.damaged)
+            failures.add (label + ": " + description.name + " - " + damagedStateMessage);
 
         std::unique_ptr<InsertSlot> slot;
         juce::String offlineReason;

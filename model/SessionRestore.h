@@ -32,8 +32,13 @@ inline const char* const notASessionMessage = "This file isn't a Pondera session
 /** The reason a held-back plug-in shows in its slot. */
 inline const char* const heldBackReason = "Held back by Safe Mode after an unexpected shutdown.";
 
+/** The failure list's error text for a plug-in whose saved settings were
+    damaged in the file: it is restored with its own defaults instead. */
+inline const char* const damagedStateMessage = "Its saved settings were damaged, so it starts with its defaults.";
+
 /** Empties the mix and rebuilds it from a document. Returns one line per
-    plug-in that did not load ("label: plug-in - error"), or only
+    plug-in that did not load or whose saved settings were damaged
+    ("label: plug-in - error"), or only
     notASessionMessage, with the engine untouched, for anything but a session. */
 juce::StringArray restore (AudioEngine& engine, const juce::ValueTree& document, RestoreOptions options = {});
 

@@ -1,8 +1,10 @@
 #include "model/UserKeys.h"
 
 #include "engine/AudioEngine.h"
+#include "reading/Numbers.h"
 
 #include <cmath>
+#include <limits>
 
 namespace cindral
 {
@@ -70,6 +72,22 @@ bool UserKey::isUnused() const
 //==============================================================================
 namespace
 {
+    struct IntRange { int lo, hi; };
+    constexpr IntRange anyInt { std::numeric_limits<int>::min(), std::numeric_limits<int>::max() };
+
+    /** A whole number from a stored key; the default when it is not one. */
+    int whole (const juce::ValueTree& tree, const char* name, int fallback)
+    {
+        return reading::integerOr (tree.getProperty (name), anyInt.lo, anyInt.hi, fallback);
+    }
+
+    /** A finite number from a stored key; the default when it is not one. */
+    double decimal (const juce::ValueTree& tree, const char* name, double fallback)
+    {
+        const auto d = reading::numberOf (tree.getProperty (name));
+        return d.has_value() && std::isfinite (*d) ? *d : fallback;
+    }
+
     std::atomic<bool>* channelFlag (Channel& ch, UserKey::Kind kind)
     {
         switch (kind)
@@ -437,7 +455,7 @@ void UserKeys::fromTree (const juce::ValueTree& tree)
 
     for (const auto& child : tree)
     {
-        const int index = child.getProperty ("index", -1);
+        const int index = reading::integerOr (child.getProperty ("index"), 0, numKeys - 1, -1);
         if (index < 0 || index >= numKeys)
             continue;
 
@@ -451,23 +469,23 @@ void UserKeys::fromTree (const juce::ValueTree& tree)
 
         for (const auto& piece : juce::StringArray::fromTokens (child.getProperty ("channels").toString(), ",", {}))
             if (piece.isNotEmpty())
-                key.channels.push_back (piece.getIntValue());
+                key.channels.push_back (reading::integerOr (piece, anyInt.lo, anyInt.hi, 0));
 
-        key.target = child.getProperty ("target", -1);
+        key.target = whole (child, "target", -1);
         key.pluginUid = child.getProperty ("pluginUid", juce::String()).toString();
-        key.fixedBpm = child.getProperty ("fixedBpm", 120.0);
+        key.fixedBpm = decimal (child, "fixedBpm", 120.0);
 
         const auto colourText = child.getProperty ("colour").toString();
         key.colour = colourText.isNotEmpty() ? (std::uint32_t) colourText.getHexValue32() : 0u;
 
-        key.fKey = child.getProperty ("fKey", 0);
+        key.fKey = whole (child, "fKey", 0);
         key.outDevice = child.getProperty ("outDevice", juce::String()).toString();
-        key.outType = child.getProperty ("outType", 2);
-        key.outChannel = child.getProperty ("outChannel", 1);
-        key.outNumber = child.getProperty ("outNumber", 0);
-        key.outValue = child.getProperty ("outValue", 127);
-        key.ignoreRepeatMs = child.getProperty ("ignoreRepeatMs", 80);
-        key.minVelocity = child.getProperty ("minVelocity", 1);
+        key.outType = whole (child, "outType", 2);
+        key.outChannel = whole (child, "outChannel", 1);
+        key.outNumber = whole (child, "outNumber", 0);
+        key.outValue = whole (child, "outValue", 127);
+        key.ignoreRepeatMs = whole (child, "ignoreRepeatMs", 80);
+        key.minVelocity = whole (child, "minVelocity", 1);
         key.selfSwitching = child.getProperty ("selfSwitching", false);
         key.hold = child.getProperty ("hold", false);
 
@@ -476,19 +494,19 @@ void UserKeys::fromTree (const juce::ValueTree& tree)
                 key.plugins.add (piece);
 
         key.off = child.getProperty ("off", false);
-        key.bpm = child.getProperty ("bpm", 120.0);
-        key.midi = child.getProperty ("midi", 0);
-        key.midiChannel = child.getProperty ("midiChannel", 1);
-        key.midiNumber = child.getProperty ("midiNumber", 0);
+        key.bpm = decimal (child, "bpm", 120.0);
+        key.midi = whole (child, "midi", 0);
+        key.midiChannel = whole (child, "midiChannel", 1);
+        key.midiNumber = whole (child, "midiNumber", 0);
 
         for (const auto& d : child)
         {
             UserKey::Tap t;
             t.uid = d.getProperty ("uid", juce::String()).toString();
-            t.param = d.getProperty ("param", -1);
+            t.param = whole (d, "param", -1);
             t.paramName = d.getProperty ("paramName", juce::String()).toString();
             t.ms = d.getProperty ("ms", true);
-            t.note = d.getProperty ("note", 1.0);
+            t.note = decimal (d, "note", 1.0);
             key.taps.push_back (t);
         }
 

@@ -4,6 +4,7 @@
 #include "remote/JsonShape.h"
 #include "remote/RemotePage.h"
 #include "remote/RemotePin.h"
+#include "reading/Reading.h"
 
 #include <algorithm>
 #include <sys/socket.h>
@@ -43,7 +44,7 @@ namespace
             || ! jsonNestingWithin (body.data(), body.size(), maxActionNesting))
             return {};
 
-        return juce::JSON::parse (juce::String::fromUTF8 (body.data(), (int) body.size()));
+        return reading::jsonFromBytes (body.data(), body.size(), reading::limits::actionBody).value;
     }
 }
 

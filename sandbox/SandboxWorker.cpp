@@ -1,11 +1,13 @@
 #include "sandbox/SandboxWorker.h"
 
 #include "platform/AudioThread.h"
+#include "reading/StateText.h"
 #include "sandbox/IpcSignal.h"
 #include "sandbox/PluginControls.h"
 #include "sandbox/Protocol.h"
 #include "sandbox/SharedBlock.h"
 
+#include <limits>
 #include <thread>
 #include <unistd.h>
 
@@ -329,8 +331,7 @@ juce::ValueTree SandboxWorker::handle (const juce::ValueTree& request)
 
     if (type == msg::setState)
     {
-        juce::MemoryBlock state;
-        state.fromBase64Encoding (request[prop::data].toString());
+        const auto state = reading::decodeState (request[prop::data].toString(), std::numeric_limits<size_t>::max()).bytes;
         plugin.setStateInformation (state.getData(), (int) state.getSize());
         return answer.setProperty (prop::ok, true, nullptr).setProperty (prop::latency, plugin.getLatencySamples(), nullptr);
     }

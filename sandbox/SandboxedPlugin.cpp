@@ -1,6 +1,9 @@
 #include "sandbox/SandboxedPlugin.h"
 
+#include "reading/StateText.h"
 #include "sandbox/Protocol.h"
+
+#include <limits>
 
 namespace cindral::sandbox
 {
@@ -133,10 +136,14 @@ void SandboxedPlugin::getStateInformation (juce::MemoryBlock& destination)
         const auto reply = process->call (juce::ValueTree (msg::getState), timeout::request);
         if (reply.isValid() && (bool) reply.getProperty (prop::ok, false))
         {
-            juce::MemoryBlock state;
-            state.fromBase64Encoding (reply[prop::data].toString());
-            const juce::ScopedLock sl (stateLock);
-            lastState = std::move (state);
+            // The worker hosts another maker's code: a forged length must not
+            // make this process allocate. A damaged reply keeps the last state.
+            auto decoded = reading::decodeState (reply[prop::data].toString(), std::numeric_limits<size_t>::max());
+            if (! decoded.damaged)
+            {
+                const juce::ScopedLock sl (stateLock);
+                lastState = std::move (decoded.bytes);
+            }
         }
     }
 

@@ -5,6 +5,8 @@
 #include "telemetry/Queue.h"
 #include "telemetry/Service.h"
 #include "telemetry/Upload.h"
+#include "reading/Numbers.h"
+#include "reading/Reading.h"
 
 #include <algorithm>
 #include <mutex>
@@ -13,6 +15,10 @@ namespace halvo::telemetry
 {
 namespace
 {
+    // Times in seconds since 1970 read from files: the end of the year 9999
+    // bounds them well before any conversion could overflow.
+    constexpr juce::int64 latestTime = 253402300799;
+
     juce::Array<juce::File> reportsIn (const juce::File& folder, const juce::String& appId)
     {
         juce::Array<juce::File> reports;
@@ -33,16 +39,17 @@ namespace
 
     void pickUpReport (const juce::File& file, Budget& budget, Batch& batch)
     {
-        const auto report = juce::JSON::parse (file.loadFileAsString());
-        auto* object = report.getDynamicObject();
-        if (object == nullptr || report.isArray())
+        const auto read = cindral::reading::jsonFromFile (file, cindral::reading::limits::telemetryFile);
+        if (! cindral::reading::isObject (read.value))
         {
             file.deleteFile();
             return;
         }
 
+        const auto& report = read.value;
+        auto* object = report.getDynamicObject();
         if (object->hasProperty ("at"))
-            object->setProperty ("start", detail::utcText (static_cast<juce::int64> (object->getProperty ("at"))));
+            object->setProperty ("start", detail::utcText (cindral::reading::integer64Or (object->getProperty ("at"), 0, latestTime, 0)));
 
         const auto length = (juce::int64) detail::byteLength (detail::oneLineJson (report));
         if (budget.used + length > batchBudgetBytes)
@@ -59,8 +66,8 @@ namespace
         if (! file.existsAsFile())
             return 0;
 
-        // The leading number counts; anything unreadable reads as 0, which makes an upload due.
-        return file.loadFileAsString().trim().getLargeIntValue();
+        // Anything unreadable reads as 0, which makes an upload due.
+        return cindral::reading::integer64Or (file.loadFileAsString(), 0, latestTime, 0);
     }
 
     void writeStamp (const juce::String& appId)
@@ -133,8 +140,8 @@ void makeBatch (const juce::String& appId, const Consent& consent, Batch& batch)
             // A damaged line goes with the batch so that it cannot block the queue.
             batch.lines.add (line);
 
-            const auto event = juce::JSON::parse (line);
-            if (event.getDynamicObject() != nullptr && ! event.isArray())
+            const auto event = cindral::reading::jsonFromText (line, cindral::reading::limits::telemetryFile).value;
+            if (cindral::reading::isObject (event))
             {
                 budget.used += length + 2;
                 budget.events.add (event);

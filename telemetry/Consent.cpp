@@ -3,6 +3,10 @@
 #include "telemetry/CrashReporterLink.h"
 #include "telemetry/Files.h"
 #include "telemetry/Paths.h"
+#include "reading/Numbers.h"
+#include "reading/Reading.h"
+
+#include <limits>
 
 namespace halvo::telemetry
 {
@@ -33,17 +37,19 @@ Consent readConsent()
     if (! file.existsAsFile())
         return consent;
 
-    const auto parsed = juce::JSON::parse (file.loadFileAsString());
-    auto* object = parsed.getDynamicObject();
-    if (object == nullptr || parsed.isArray())
+    const auto parsed = cindral::reading::jsonFromFile (file, cindral::reading::limits::consent).value;
+    if (! cindral::reading::isObject (parsed))
         return consent;
+    auto* object = parsed.getDynamicObject();
 
     consent.answered = true;
     consent.usage = static_cast<bool> (object->getProperty ("usage"));
     consent.crash = static_cast<bool> (object->getProperty ("crash"));
     consent.askedAt = object->hasProperty ("askedAt") ? object->getProperty ("askedAt").toString() : juce::String();
     consent.deviceId = object->hasProperty ("deviceId") ? object->getProperty ("deviceId").toString() : juce::String();
-    consent.policyVersion = static_cast<int> (object->getProperty ("policyVersion"));
+    consent.policyVersion = cindral::reading::integerOr (object->getProperty ("policyVersion"),
+                                                         std::numeric_limits<int>::min(),
+                                                         std::numeric_limits<int>::max(), 0);
     return consent;
 }
 
@@ -108,11 +114,12 @@ namespace detail
     bool writeFile (bool usage, bool crash, bool keepAskedAt, bool ensureDeviceId)
     {
         const auto file = consentFile();
-        auto parsed = juce::JSON::parse (file.existsAsFile() ? file.loadFileAsString() : juce::String());
+        // A file that is missing, damaged or refused is replaced whole.
+        auto parsed = cindral::reading::jsonFromFile (file, cindral::reading::limits::consent).value;
 
         juce::DynamicObject::Ptr object;
-        if (auto* existing = parsed.getDynamicObject(); existing != nullptr && ! parsed.isArray())
-            object = existing;
+        if (cindral::reading::isObject (parsed))
+            object = parsed.getDynamicObject();
         else
             object = new juce::DynamicObject();
 

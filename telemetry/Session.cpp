@@ -6,6 +6,7 @@
 #include "telemetry/Paths.h"
 #include "telemetry/Queue.h"
 #include "telemetry/SystemInfo.h"
+#include "reading/Reading.h"
 
 #include <cstring>
 #include <map>
@@ -162,10 +163,10 @@ void Session::open (const juce::String& newAppId, const juce::String& newVersion
     const auto leftover = sessionFile (record->appId);
     if (leftover.existsAsFile())
     {
-        const auto parsed = juce::JSON::parse (leftover.loadFileAsString());
+        const auto parsed = cindral::reading::jsonFromFile (leftover, cindral::reading::limits::telemetryFile).value;
         leftover.deleteFile();
 
-        if (consent.answered && consent.usage && parsed.getDynamicObject() != nullptr && ! parsed.isArray())
+        if (consent.answered && consent.usage && cindral::reading::isObject (parsed))
             append (record->appId, parsed);
     }
 

@@ -1,0 +1,139 @@
+#include "reading/Reading.h"
+
+#include "reading/JsonScan.h"
+#include "reading/StateText.h"
+#include "reading/Utf8.h"
+#include "reading/XmlScan.h"
+
+#include <cstring>
+#include <vector>
+
+namespace cindral::reading
+{
+namespace
+{
+    /** The whole file, or a refusal when it is missing, unreadable or too large. */
+    Refusal load (const juce::File& file, size_t maxBytes, juce::MemoryBlock& data)
+    {
+        if (! file.existsAsFile())
+            return Refusal::missing;
+        if (file.getSize() > (juce::int64) maxBytes)
+            return Refusal::tooLarge;
+
+        juce::FileInputStream in (file);
+        if (! in.openedOk())
+            return Refusal::missing;
+
+        // Read with the cap again: the file may grow between the two looks.
+        juce::MemoryOutputStream out (data, false);
+        out.writeFromInputStream (in, (juce::int64) maxBytes + 1);
+        out.flush();
+        return data.getSize() > maxBytes ? Refusal::tooLarge : Refusal::none;
+    }
+
+    /** Everything short of parsing: size, UTF-8, then the format's own scan.
+        The text to parse is left in data and size. */
+    Refusal precheck (const char*& data, size_t& size, const Limits& limits, bool mayHaveByteOrderMark,
+                      Refusal (*scan) (const char*, size_t, int) noexcept)
+    {
+        if (data == nullptr || size == 0)
+            return Refusal::malformed;
+        if (size > limits.maxBytes)
+            return Refusal::tooLarge;
+        if (! isCleanUtf8 (data, size))
+            return Refusal::notUtf8;
+
+        // JUCE's file reader drops a UTF-8 byte-order mark before an XML document.
+        if (mayHaveByteOrderMark && size >= 3 && std::memcmp (data, "\xef\xbb\xbf", 3) == 0)
+            data += 3, size -= 3;
+
+        return scan (data, size, limits.maxDepth);
+    }
+
+    /** ValueTree::fromXml hands every attribute named "base64:..." to JUCE's
+        unchecked decoder, which allocates whatever the value's length prefix
+        says. Such an attribute that the checked decoder calls damaged is
+        dropped, so only that property is lost. */
+    void dropDamagedBinaryAttributes (juce::XmlElement& root)
+    {
+        std::vector<juce::XmlElement*> pending { &root };
+        while (! pending.empty())
+        {
+            auto* element = pending.back();
+            pending.pop_back();
+
+            juce::StringArray damaged;
+            for (int i = 0; i < element->getNumAttributes(); ++i)
+                if (element->getAttributeName (i).startsWith ("base64:")
+                    && decodeState (element->getAttributeValue (i)).damaged)
+                    damaged.add (element->getAttributeName (i));
+            for (const auto& name : damaged)
+                element->removeAttribute (name);
+
+            for (auto* child : element->getChildIterator())
+                pending.push_back (child);
+        }
+    }
+} // namespace
+
+Xml xmlFromBytes (const char* data, size_t size, const Limits& limits)
+{
+    Xml result;
+    result.refusal = precheck (data, size, limits, true, scanXml);
+    if (result.refusal != Refusal::none)
+        return result;
+
+    result.element = juce::parseXML (juce::String::fromUTF8 (data, (int) size));
+    if (result.element == nullptr)
+        result.refusal = Refusal::malformed;
+    else
+        dropDamagedBinaryAttributes (*result.element);
+    return result;
+}
+
+Xml xmlFromText (const juce::String& text, const Limits& limits)
+{
+    return xmlFromBytes (text.toRawUTF8(), text.getNumBytesAsUTF8(), limits);
+}
+
+Xml xmlFromFile (const juce::File& file, const Limits& limits)
+{
+    juce::MemoryBlock data;
+    if (const auto refusal = load (file, limits.maxBytes, data); refusal != Refusal::none)
+        return { nullptr, refusal };
+    return xmlFromBytes (static_cast<const char*> (data.getData()), data.getSize(), limits);
+}
+
+Json jsonFromBytes (const char* data, size_t size, const Limits& limits)
+{
+    Json result;
+    result.refusal = precheck (data, size, limits, false, scanJson);
+    if (result.refusal != Refusal::none)
+        return result;
+
+    if (juce::JSON::parse (juce::String::fromUTF8 (data, (int) size), result.value).failed() || result.value.isVoid())
+    {
+        result.value = juce::var();
+        result.refusal = Refusal::malformed;
+    }
+    return result;
+}
+
+Json jsonFromText (const juce::String& text, const Limits& limits)
+{
+    return jsonFromBytes (text.toRawUTF8(), text.getNumBytesAsUTF8(), limits);
+}
+
+Json jsonFromFile (const juce::File& file, const Limits& limits)
+{
+    juce::MemoryBlock data;
+    if (const auto refusal = load (file, limits.maxBytes, data); refusal != Refusal::none)
+        return { {}, refusal };
+    return jsonFromBytes (static_cast<const char*> (data.getData()), data.getSize(), limits);
+}
+
+bool isObject (const juce::var& value)
+{
+    return value.getDynamicObject() != nullptr && ! value.isArray();
+}
+} // namespace cindral::reading

@@ -1,0 +1,283 @@
+#include "reading/XmlScan.h"
+
+#include <cstring>
+#include <initializer_list>
+
+namespace cindral::reading
+{
+namespace
+{
+    class Scanner
+    {
+    public:
+        Scanner (const char* t, size_t n) : s (t), size (n) {}
+
+        Refusal run (int maxDepth) noexcept
+        {
+            if (startsWith ("\xef\xbb\xbf"))
+                pos += 3;
+
+            skipSpace();
+            if (startsWith ("<?xml"))
+            {
+                if (! skipPast ("?>", 5))
+                    return Refusal::malformed;
+            }
+
+            int depth = 0;
+
+            while (pos < size)
+            {
+                const char c = s[pos];
+
+                if (c == '&')
+                {
+                    if (depth == 0)
+                        return Refusal::malformed;
+                    if (! entity())
+                        return Refusal::foreignConstruct;
+                    continue;
+                }
+
+                if (c != '<')
+                {
+                    if (depth == 0 && ! isSpace (c))
+                        return Refusal::malformed;
+                    ++pos;
+                    continue;
+                }
+
+                if (startsWith ("<!--"))
+                {
+                    if (! skipPast ("-->", 4))
+                        return Refusal::malformed;
+                    continue;
+                }
+
+                if (startsWith ("<![CDATA["))
+                {
+                    if (depth == 0)
+                        return Refusal::foreignConstruct;
+                    if (! skipPast ("]]>", 9))
+                        return Refusal::malformed;
+                    continue;
+                }
+
+                if (startsWith ("<!") || startsWith ("<?"))
+                    return Refusal::foreignConstruct;
+
+                if (startsWith ("</"))
+                {
+                    if (depth == 0 || ! skipPast (">", 2))
+                        return Refusal::malformed;
+                    if (--depth == 0)
+                        return Refusal::none;
+                    continue;
+                }
+
+                bool selfClosing = false;
+                if (const auto tag = startTag (selfClosing); tag != Refusal::none)
+                    return tag;
+
+                if (selfClosing)
+                {
+                    if (depth == 0)
+                        return Refusal::none;
+                }
+                else if (++depth > maxDepth)
+                {
+                    return Refusal::tooDeep;
+                }
+            }
+
+            return Refusal::malformed;   // no root, or it never closed
+        }
+
+    private:
+        const char* s;
+        size_t size;
+        size_t pos = 0;
+
+        static bool isSpace (char c) noexcept { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+        /** The name characters JUCE accepts, restricted to ASCII: where JUCE
+            would stop a name at some other character, we stop the document. */
+        static bool isNameChar (char c) noexcept
+        {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+                   || c == '_' || c == '-' || c == ':' || c == '.';
+        }
+
+        bool startsWith (const char* literal) const noexcept
+        {
+            const auto length = std::strlen (literal);
+            return size - pos >= length && std::memcmp (s + pos, literal, length) == 0;
+        }
+
+        bool startsWithIgnoringCase (const char* literal) const noexcept
+        {
+            const auto length = std::strlen (literal);
+            if (size - pos < length)
+                return false;
+            for (size_t i = 0; i < length; ++i)
+            {
+                char c = s[pos + i];
+                if (c >= 'A' && c <= 'Z')
+                    c = (char) (c - 'A' + 'a');
+                if (c != literal[i])
+                    return false;
+            }
+            return true;
+        }
+
+        void skipSpace() noexcept
+        {
+            while (pos < size && isSpace (s[pos]))
+                ++pos;
+        }
+
+        /** Moves past the first `end` found `from` bytes on; false when none. */
+        bool skipPast (const char* end, size_t from) noexcept
+        {
+            const auto length = std::strlen (end);
+            for (size_t i = pos + from; i + length <= size; ++i)
+            {
+                if (std::memcmp (s + i, end, length) == 0)
+                {
+                    pos = i + length;
+                    return true;
+                }
+            }
+            return false;
+        }
+
+        bool name() noexcept
+        {
+            const auto start = pos;
+            while (pos < size && isNameChar (s[pos]))
+                ++pos;
+            return pos > start;
+        }
+
+        /** A character reference: the five named ones (in any case, as JUCE
+            reads them) or a number naming a character other than NUL. */
+        bool entity() noexcept
+        {
+            ++pos;
+            for (const char* named : { "amp;", "quot;", "apos;", "lt;", "gt;" })
+            {
+                if (startsWithIgnoringCase (named))
+                {
+                    pos += std::strlen (named);
+                    return true;
+                }
+            }
+
+            if (pos >= size || s[pos] != '#')
+                return false;
+            ++pos;
+
+            const bool hex = pos < size && (s[pos] == 'x' || s[pos] == 'X');
+            if (hex)
+                ++pos;
+
+            long value = 0;
+            int digits = 0;
+            for (; pos < size && s[pos] != ';'; ++pos, ++digits)
+            {
+                const char c = s[pos];
+                int digit = -1;
+                if (c >= '0' && c <= '9')
+                    digit = c - '0';
+                else if (hex && c >= 'a' && c <= 'f')
+                    digit = c - 'a' + 10;
+                else if (hex && c >= 'A' && c <= 'F')
+                    digit = c - 'A' + 10;
+                if (digit < 0 || digits >= 7)
+                    return false;
+                value = value * (hex ? 16 : 10) + digit;
+            }
+
+            if (pos >= size || digits == 0 || value == 0 || value > 0x10ffff || (value >= 0xd800 && value <= 0xdfff))
+                return false;
+            ++pos;
+            return true;
+        }
+
+        Refusal quoted() noexcept
+        {
+            const char quote = s[pos++];
+            while (pos < size)
+            {
+                const char c = s[pos];
+                if (c == quote)
+                {
+                    ++pos;
+                    return Refusal::none;
+                }
+                if (c == '&')
+                {
+                    if (! entity())
+                        return Refusal::foreignConstruct;
+                    continue;
+                }
+                ++pos;
+            }
+            return Refusal::malformed;
+        }
+
+        /** '<' name (space name '=' quoted)* space ('>' | '/>'), with space
+            allowed around '='. JUCE reads a wider grammar (gaps after '<',
+            markup between attributes, unquoted values that end the tag) in
+            which its idea of where a tag ends can differ from ours. */
+        Refusal startTag (bool& selfClosing) noexcept
+        {
+            ++pos;
+            if (! name())
+                return Refusal::malformed;
+
+            for (;;)
+            {
+                const auto beforeSpace = pos;
+                skipSpace();
+                if (pos >= size)
+                    return Refusal::malformed;
+
+                if (s[pos] == '>')
+                {
+                    ++pos;
+                    return Refusal::none;
+                }
+                if (s[pos] == '/')
+                {
+                    if (pos + 1 >= size || s[pos + 1] != '>')
+                        return Refusal::malformed;
+                    pos += 2;
+                    selfClosing = true;
+                    return Refusal::none;
+                }
+
+                if (pos == beforeSpace || ! name())
+                    return Refusal::malformed;
+                skipSpace();
+                if (pos >= size || s[pos] != '=')
+                    return Refusal::malformed;
+                ++pos;
+                skipSpace();
+                if (pos >= size || (s[pos] != '"' && s[pos] != '\''))
+                    return Refusal::malformed;
+
+                if (const auto value = quoted(); value != Refusal::none)
+                    return value;
+            }
+        }
+    };
+} // namespace
+
+Refusal scanXml (const char* text, size_t size, int maxDepth) noexcept
+{
+    if (text == nullptr || size == 0)
+        return Refusal::malformed;
+    return Scanner (text, size).run (maxDepth);
+}
+} // namespace cindral::reading
