@@ -4,8 +4,9 @@
 //
 //   remote_page_host <control.json> <actions.log> <pin>
 //
-// The control file is read again on every request, so the test changes the
-// state, the delay and the channel details by rewriting it:
+// The control file is read again whenever it changes (like the application's
+// cached state, a poll costs no parsing), so the test changes the state, the
+// delay and the channel details by replacing it:
 //   { "state": {...}, "delayMs": 0, "details": { "0": {...channel...} } }
 // Each action is appended to the log as one line of JSON. The port goes to
 // stdout as "PORT <n>"; the host quits when its stdin closes.
@@ -29,24 +30,26 @@ public:
 
     juce::String remoteState() override
     {
-        return juce::JSON::toString (read()["state"], true);
+        read();
+        std::lock_guard<std::mutex> guard (mutex);
+        return stateText;
     }
 
     juce::var remoteAction (const juce::var& request) override
     {
-        const auto script = read();
+        const auto current = read();
         {
             std::lock_guard<std::mutex> guard (mutex);
             log.appendText (juce::JSON::toString (request, true) + "\n");
         }
-        if (const int delay = script["delayMs"]; delay > 0)
+        if (const int delay = current["delayMs"]; delay > 0)
             juce::Thread::sleep (delay);
 
         auto* reply = new juce::DynamicObject();
         const auto action = request["action"].toString();
         if (action == "channel")
         {
-            const auto detail = script["details"][juce::Identifier (request["channel"].toString())];
+            const auto detail = current["details"][juce::Identifier (request["channel"].toString())];
             reply->setProperty ("ok", detail.isObject());
             reply->setProperty ("message", detail.isObject() ? "" : "That channel is gone.");
             if (detail.isObject())
@@ -63,14 +66,27 @@ public:
     }
 
 private:
-    juce::var read() const
+    juce::var read()
     {
         std::lock_guard<std::mutex> guard (mutex);
-        return juce::JSON::parse (control.loadFileAsString());
+        const auto modified = control.getLastModificationTime();
+        const auto size = control.getSize();
+        if (modified != readModified || size != readSize)
+        {
+            script = juce::JSON::parse (control.loadFileAsString());
+            stateText = juce::JSON::toString (script["state"], true);
+            readModified = modified;
+            readSize = size;
+        }
+        return script;
     }
 
     const juce::File control, log;
-    mutable std::mutex mutex;
+    std::mutex mutex;
+    juce::var script;
+    juce::String stateText;
+    juce::Time readModified;
+    juce::int64 readSize = -1;
 };
 } // namespace
 
