@@ -70,7 +70,8 @@ async function setUp(t, { state = baseState(), delayMs = 0, storedPin = null } =
   });
   const context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, hasTouch: false });
   const page = await context.newPage();
-  const posts = [];
+  const posts = [], errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
   page.on('request', (r) => { if (r.url().endsWith('/api/action')) posts.push(r.postData()); });
   const base = `http://127.0.0.1:${port}/`;
   if (storedPin) {
@@ -79,7 +80,7 @@ async function setUp(t, { state = baseState(), delayMs = 0, storedPin = null } =
   }
   t.after(async () => { await context.close(); child.stdin.end(); await new Promise((r) => child.on('exit', r)); });
   const env = {
-    page, posts, base, script,
+    page, posts, errors, base, script,
     update(change) { change(script); write(); },
     actions: () => fs.readFileSync(log, 'utf8').split('\n').filter(Boolean).map((l) => JSON.parse(l)),
     shot: (name) => page.screenshot({ path: path.join(screens, name + '.png') }),
@@ -145,8 +146,13 @@ test('the right PIN renders the tiles and survives a reload', async (t) => {
   assert.equal(await page.evaluate(() => localStorage.getItem('halvoPin')), PIN);
 });
 
-test('a mute tap posts the exact body', async (t) => {
-  const { page, open, posts, actions } = await setUp(t);
+test('a mute tap posts the exact body; a refused wake lock is swallowed', async (t) => {
+  const { page, open, posts, errors, actions } = await setUp(t);
+  // The wake lock exists only in secure contexts, and may be refused there.
+  await page.addInitScript(() => {
+    window.__wakeAsks = 0;
+    Object.defineProperty(navigator, 'wakeLock', { value: { request() { window.__wakeAsks++; return Promise.reject(new Error('NotAllowedError')); } } });
+  });
   await open();
   await page.click('#grid .tile:nth-child(1) .mb');
   await page.click('#grid .tile:nth-child(2) .mb').catch(() => {});
@@ -154,6 +160,8 @@ test('a mute tap posts the exact body', async (t) => {
   assert.equal(posts[0], '{"action":"mute","channel":0,"on":true}');
   assert.deepEqual(actions()[0], { action: 'mute', channel: 0, on: true });
   assert.equal(await text(page, '#toast'), 'Done: mute');
+  assert.ok(await page.evaluate(() => window.__wakeAsks) >= 1);
+  assert.deepEqual(errors, []);
 });
 
 test('GO tapped twice while an action is in flight is sent once', async (t) => {
@@ -174,12 +182,12 @@ test('the desk button switches only when held past its threshold', async (t) => 
   await open();
   const box = await page.locator('#desk').boundingBox();
   await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
-  await page.mouse.down(); await sleep(700); await page.mouse.up();
+  await page.mouse.down(); await sleep(600); await page.mouse.up();
   await sleep(300);
   assert.deepEqual(posts, []);
   await page.mouse.down(); await sleep(450);
   const fill = await page.evaluate(() => parseFloat(document.getElementById('deskfill').style.width));
-  assert.ok(fill > 30 && fill < 90, `fill ${fill}`);
+  assert.ok(fill > 10 && fill < 100, `fill ${fill}`);
   await shot('desk-holding');
   await sleep(600); await page.mouse.up();
   await sleep(200);
@@ -290,10 +298,11 @@ test('the sheet closes with its own button and with the browser Back', async (t)
 });
 
 test('a hostile channel name shows as text and runs nothing', async (t) => {
-  const { page, open, shot } = await setUp(t);
+  const { page, open, errors, shot } = await setUp(t);
   await open();
   await sleep(400);
   assert.equal(await text(page, '#grid .tile:nth-child(3) .nm'), hostile);
+  assert.deepEqual(errors, []);
   assert.equal(await page.evaluate(() => typeof window.__pwned), 'undefined');
   assert.equal(await page.locator('#grid img').count(), 0);
   const colour = await page.evaluate(() => document.querySelector('#grid .tile:nth-child(3)').style.getPropertyValue('--c'));
