@@ -1,61 +1,30 @@
 #include "app/CindralApplication.h"
 
 #include "app/MainWindow.h"
+#include "app/core/Settings.h"
+#include "engine/AudioEngine.h"
 #include "platform/Signals.h"
 #include "sandbox/SandboxChild.h"
 #include "sandbox/SandboxWorker.h"
+#include "ui/CindralLookAndFeel.h"
 
 namespace cindral
 {
 CindralApplication::CindralApplication() = default;
+
+// Members go in reverse declaration order: worker, window, engine, marker,
+// data folder, settings, look-and-feel. Shutdown has normally emptied them.
 CindralApplication::~CindralApplication() = default;
+
+CindralApplication* CindralApplication::running()
+{
+    return dynamic_cast<CindralApplication*> (juce::JUCEApplicationBase::getInstance());
+}
 
 bool CindralApplication::moreThanOneInstanceAllowed()
 {
     // Any number of sandbox children run beside the one application.
     return sandbox::isSandboxChildCommandLine (getCommandLineParameters());
-}
-
-void CindralApplication::initialise (const juce::String& commandLine)
-{
-    platform::ignoreSigpipe();
-
-    if (sandbox::isSandboxChildCommandLine (commandLine))
-    {
-        startSandboxChild (commandLine);
-        return;
-    }
-
-    platform::watchForTermination();
-
-    mainWindow = std::make_unique<MainWindow> (getApplicationName());
-    startTimer (100);
-}
-
-bool CindralApplication::startSandboxChild (const juce::String& commandLine)
-{
-    // A child only serves its host: no settings, marker, engine or window.
-    auto worker = std::make_unique<sandbox::SandboxWorker> ([] { juce::JUCEApplicationBase::quit(); });
-    worker->endProcessWhenHostIsLost (sandbox::orphanGraceMs);
-    if (! worker->connect (commandLine))
-    {
-        quit();
-        return false;
-    }
-    sandboxWorker = std::move (worker);
-    return true;
-}
-
-void CindralApplication::shutdown()
-{
-    if (sandboxWorker != nullptr || sandbox::isSandboxChildCommandLine (getCommandLineParameters()))
-    {
-        sandboxWorker.reset();
-        return;
-    }
-
-    stopTimer();
-    mainWindow.reset();
 }
 
 void CindralApplication::systemRequestedQuit()
@@ -66,8 +35,22 @@ void CindralApplication::systemRequestedQuit()
     quit();
 }
 
+void CindralApplication::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    if (engine == nullptr || properties == nullptr)
+        return;
+
+    // Saved at once, not after the settings' delay: a scan that ends in a
+    // crash must not have to be repeated.
+    if (auto xml = engine->knownPlugins.createXml())
+        properties->file().setValue ("pluginList", xml.get());
+    properties->saveIfNeeded();
+}
+
 void CindralApplication::timerCallback()
 {
+    // SIGTERM and Ctrl-C arrive as a flag: quitting from the signal handler
+    // itself could not run the orderly shutdown.
     if (platform::terminationRequested())
     {
         stopTimer();

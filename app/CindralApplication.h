@@ -1,14 +1,27 @@
 #pragma once
 
+#include "app/core/CommandLine.h"
+#include "app/core/RunningMarker.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
 
 namespace cindral
 {
+class AudioEngine;
+class CindralLookAndFeel;
 class MainWindow;
+namespace shell { class UserSettings; }
 namespace sandbox { class SandboxWorker; }
 
-/** The application object: starts up, owns the main window and shuts down. */
+/** The application object: owns everything the running program is made of,
+    starts it in a fixed order (StartUp.cpp) and takes it down in a fixed
+    order (ShutDown.cpp). One ordinary instance at a time; any number of
+    sandbox children, which are this executable started with the worker
+    argument (SandboxChildBranch.cpp). */
 class CindralApplication : public juce::JUCEApplication,
+                           public juce::ChangeListener,
                            private juce::Timer
 {
 public:
@@ -16,20 +29,61 @@ public:
     ~CindralApplication() override;
 
     const juce::String getApplicationName() override { return "Pondera"; }
-    const juce::String getApplicationVersion() override { return "0.1.0"; }
+    const juce::String getApplicationVersion() override { return "0.31.0"; }
     bool moreThanOneInstanceAllowed() override;
 
     void initialise (const juce::String& commandLine) override;
     void shutdown() override;
-    void systemRequestedQuit() override;
+
+    /** A second start neither brings the window forward nor opens files. */
     void anotherInstanceStarted (const juce::String&) override {}
 
-private:
-    void timerCallback() override;
+    /** Quits at once, without a question; a sandbox child ignores it. */
+    void systemRequestedQuit() override;
 
+    /** Writes the known-plug-in list to the settings on every change. */
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+
+    /** The running application object, or null (in tests, or before start). */
+    static CindralApplication* running();
+
+    MainWindow* getMainWindow() const noexcept { return mainWindow.get(); }
+
+private:
+    // Start-up steps that are more than a line (StartUp.cpp).
+    bool openSettings();
+    void openTelemetry();
+    void createEngine();
+    juce::StringArray restoreAutosave (bool& unreadable, juce::File& movedTo);
+    juce::String openAudio();
+    void openMainWindow();
+    void startSender();
+    void reportStart (const juce::StringArray& failedPlugins, bool unreadable, const juce::File& movedTo,
+                      const juce::String& deviceError);
+
+    // Special runs (SpecialRuns.cpp).
+    void scheduleSpecialRuns();
+    void writeShot();
+    void runPaintBench();
+
+    // The sandbox child (SandboxChildBranch.cpp).
     bool startSandboxChild (const juce::String& commandLine);
 
-    std::unique_ptr<sandbox::SandboxWorker> sandboxWorker;
+    void timerCallback() override;
+
+    // Owned, in the order start-up creates them; released in reverse.
+    std::unique_ptr<CindralLookAndFeel> lookAndFeel;
+    std::unique_ptr<shell::UserSettings> properties;
+    juce::File dataFolder;
+    std::unique_ptr<RunningMarker> marker;
+    std::unique_ptr<AudioEngine> engine;
     std::unique_ptr<MainWindow> mainWindow;
+    // Seam: the privacy prompter (`halvo::privacy::Prompter`) is owned here
+    // once it lands; start-up creates it after the main window.
+    std::unique_ptr<sandbox::SandboxWorker> sandboxWorker;
+
+    shell::RunOptions options;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CindralApplication)
 };
 } // namespace cindral

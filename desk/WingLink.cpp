@@ -43,7 +43,10 @@ bool Link::awaitReply (const juce::String& address, osc::Message& reply, int tim
         juce::String sender;
         int senderPort = 0;
         const int got = socket.read (buffer, maxDatagram, false, sender, senderPort);
-        if (got <= 0 || sender != host)
+        // The reply must come from the very port the question went to: any
+        // other program on the desk's machine, or a host that forges the
+        // desk's address, would otherwise win the race with its own values.
+        if (got <= 0 || sender != host || senderPort != port)
             continue;
 
         if (osc::decode (buffer, (size_t) got, reply) && reply.address == address)

@@ -20,7 +20,7 @@ public:
     Link (const juce::String& ip, int deskPort);
 
     /** Asks the desk for the value at `address`. True only when a reply from
-        the desk's own address, to exactly that address, arrived; a late
+        the desk's own address and port, to exactly that address, arrived; a late
         answer to an earlier question, a stranger's datagram or a malformed
         packet never ends the wait. Unanswered, the question is sent once
         more, so a silent desk costs about twice `timeoutMs`. */

@@ -76,12 +76,23 @@ bool readState (wing::Link& link, DeskState& state, juce::String& error, const r
             progress ((float) n / 32.0f);
     }
 
-    // Older desks and other cards answer neither card question; a card we
-    // cannot ask is taken as a full 32-channel card.
-    const bool usbCard = ! link.query ("/-prefs/card/UFifc", reply, timeoutMs) || reply.asInt (0) != 0;
-    const juce::String modePath = usbCard ? "/-prefs/card/USBmode" : "/-prefs/card/UFmode";
-    if (link.query (modePath, reply, timeoutMs))
-        state.cardChannels = cardChannelsForMode (reply.asInt (0));
+    // The card questions never fail the read. A desk that answered everything
+    // else but not these is asked once more; still silent, it is planned as
+    // the smaller card, since a 16-channel card planned as 32 routes inputs
+    // 17-32 to card channels that do not exist (silence after the switch).
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        const bool usbCard = ! link.query ("/-prefs/card/UFifc", reply, timeoutMs) || reply.asInt (0) != 0;
+        const juce::String modePath = usbCard ? "/-prefs/card/USBmode" : "/-prefs/card/UFmode";
+        if (link.query (modePath, reply, timeoutMs))
+        {
+            state.cardChannels = cardChannelsForMode (reply.asInt (0));
+            state.cardChannelsRead = true;
+            return true;
+        }
+    }
+    state.cardChannels = cardChannelsWhenUnread;
+    state.cardChannelsRead = false;
     return true;
 }
 } // namespace cindral::x32

@@ -10,7 +10,7 @@ int cardChannelsForMode (int mode);
 
 /** Reads the desk's routing in 95 queries (switch, blocks, links, channel
     names and sources, card mode). False with a user message in `error` as
-    soon as a question goes unanswered; the card's mode is optional and falls
-    back to a 32-channel card. */
+    soon as a question goes unanswered; the card's mode is optional: unanswered
+    twice, a 16-channel card is assumed and `cardChannelsRead` is false. */
 bool readState (wing::Link& link, DeskState& state, juce::String& error, const remote::Progress& progress);
 } // namespace cindral::x32

@@ -99,6 +99,7 @@ DeskState DeskState::fromTree (const juce::ValueTree& tree)
     DeskState s;
     s.routswitch = tree.getProperty ("routswitch", 0);
     s.cardChannels = tree.getProperty ("cardChannels", 32);
+    s.cardChannelsRead = ! (bool) tree.getProperty ("cardChannelsUnread", false);
     for (int b = 0; b < 4; ++b)
     {
         const auto n = juce::String (b);
@@ -128,6 +129,9 @@ juce::ValueTree DeskState::toTree() const
     juce::ValueTree tree ("X32Routing");
     tree.setProperty ("routswitch", routswitch, nullptr);
     tree.setProperty ("cardChannels", cardChannels, nullptr);
+    // Only when true, so that the trees of desks that told their card stay as they were.
+    if (! cardChannelsRead)
+        tree.setProperty ("cardChannelsUnread", true, nullptr);
     for (int b = 0; b < 4; ++b)
     {
         const auto n = juce::String (b);

@@ -31,6 +31,9 @@ struct DeskState
     std::array<bool, 16> link {};   ///< entry i: channels 2i+1 and 2i+2 are a stereo pair
     std::array<ChannelInfo, 32> channels {};
     int cardChannels = 32;          ///< channels the expansion card carries each way
+    /** False when the desk never said what its card carries: cardChannels
+        then holds the smaller card planned for, not what the desk has. */
+    bool cardChannelsRead = true;
 
     /** Reads an "X32Routing" tree; missing items take a desk's factory routing. */
     static DeskState fromTree (const juce::ValueTree& tree);
@@ -57,6 +60,10 @@ juce::String chPath (int channel, const juce::String& tail);
 
 /** Adds `path` = `wanted` to the plan only when the desk holds something else. */
 void setIfDifferent (wing::Plan& plan, const juce::String& path, int current, int wanted);
+
+/** The card size planned for when the desk does not say: a 16-channel card
+    planned as 32 would send inputs 17-32 to card channels that do not exist. */
+constexpr int cardChannelsWhenUnread = 16;
 
 /** How many card blocks of 8 fit the card: 0..4. */
 int cardBlocks (const DeskState& state);

@@ -32,6 +32,8 @@ juce::String blockRefusal (const DeskState& state, int b)
     const int v = state.rec[(size_t) b];
     if (isCardBlock (v))
         return "plays from " + blockName (v) + " (computer playback)";
+    if (b >= cardBlocks (state) && ! state.cardChannelsRead)
+        return "the card's size could not be read";
     if (b >= cardBlocks (state))
         return "the card is set to " + juce::String (state.cardChannels)
              + " channels; change it to 32/32 on the desk (SETUP > Card)";
@@ -90,6 +92,10 @@ wing::Plan planThroughPondera (const DeskState& state, int lastChannel)
         }
         anyRouted = true;
     }
+
+    if (! state.cardChannelsRead)
+        plan.notes.add ("The card's size could not be read: planned for a " + juce::String (state.cardChannels)
+                        + "-channel card. Check SETUP > Card on the desk.");
 
     if (anyRouted)
         plan.changes.push_back ({ routingPath + "routswitch", wing::osc::Arg::integer (1) });

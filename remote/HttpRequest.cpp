@@ -1,6 +1,7 @@
 #include "remote/HttpRequest.h"
 
 #include <algorithm>
+#include <cctype>
 #include <limits>
 
 namespace cindral
@@ -17,12 +18,32 @@ namespace
         return juce::String (juce::CharPointer_UTF32 (chars.data()), size);
     }
 
-    juce::StringArray headLines (const char* head, size_t size)
+    /** Calls visit (begin, end) for every non-empty line of the head, in one
+        pass: a line ends at any CR or LF, and runs of them give no lines. A
+        head of nothing but line ends costs what its size costs. */
+    template <typename Visit>
+    void forEachHeadLine (const char* head, size_t size, Visit&& visit)
     {
-        juce::StringArray lines;
-        lines.addTokens (latin1 (head, size), "\r\n", "");
-        lines.removeEmptyStrings();
-        return lines;
+        size_t lineStart = 0;
+        for (size_t i = 0; i <= size; ++i)
+        {
+            if (i < size && head[i] != '\r' && head[i] != '\n')
+                continue;
+            if (i > lineStart)
+                visit (head + lineStart, head + i);
+            lineStart = i + 1;
+        }
+    }
+
+    /** The second space-separated token of the request line ("" when there is
+        none; two spaces in a row make an empty token). */
+    juce::String requestTarget (const char* begin, const char* end)
+    {
+        const auto firstSpace = std::find (begin, end, ' ');
+        if (firstSpace == end)
+            return {};
+        const auto targetStart = firstSpace + 1;
+        return latin1 (targetStart, (size_t) (std::find (targetStart, end, ' ') - targetStart));
     }
 
     std::int64_t parseLength (const juce::String& text)
@@ -59,34 +80,44 @@ juce::String HttpRequest::header (const juce::String& lowerCaseName) const
 
 std::int64_t contentLengthOf (const char* head, size_t size)
 {
+    static const char prefix[] = "content-length:";
+    constexpr size_t prefixLength = sizeof (prefix) - 1;
+
     std::int64_t length = 0;
-    for (auto& line : headLines (head, size))
-        if (line.startsWithIgnoreCase ("content-length:"))
-            length = parseLength (line.fromFirstOccurrenceOf (":", false, false));
+    forEachHeadLine (head, size, [&] (const char* begin, const char* end)
+    {
+        if ((size_t) (end - begin) < prefixLength)
+            return;
+        for (size_t i = 0; i < prefixLength; ++i)
+            if (std::tolower ((unsigned char) begin[i]) != prefix[i])
+                return;
+        length = parseLength (latin1 (begin + prefixLength, (size_t) (end - begin) - prefixLength));
+    });
     return length;
 }
 
 HttpRequest parseHttpHead (const char* head, size_t size)
 {
     HttpRequest request;
-    const auto lines = headLines (head, size);
-    if (lines.isEmpty())
-        return request;
+    bool firstLine = true;
 
-    juce::StringArray tokens;
-    tokens.addTokens (lines[0], " ", "");
-    request.method = tokens[0].toUpperCase();
-    request.path = tokens[1].upToFirstOccurrenceOf ("?", false, false);
-
-    for (int i = 1; i < lines.size(); ++i)
+    forEachHeadLine (head, size, [&] (const char* begin, const char* end)
     {
-        const auto& line = lines[i];
-        if (! line.containsChar (':'))
-            continue;
+        if (firstLine)
+        {
+            firstLine = false;
+            request.method = latin1 (begin, (size_t) (std::find (begin, end, ' ') - begin)).toUpperCase();
+            request.path = requestTarget (begin, end).upToFirstOccurrenceOf ("?", false, false);
+            return;
+        }
 
-        const auto name = line.upToFirstOccurrenceOf (":", false, false).trim().toLowerCase();
-        request.headers[name] = line.fromFirstOccurrenceOf (":", false, false).trim();
-    }
+        const auto colon = std::find (begin, end, ':');
+        if (colon == end)
+            return;
+
+        const auto name = latin1 (begin, (size_t) (colon - begin)).trim().toLowerCase();
+        request.headers[name] = latin1 (colon + 1, (size_t) (end - colon - 1)).trim();
+    });
     return request;
 }
 

@@ -5,26 +5,32 @@ namespace cindral
 bool jsonNestingWithin (const char* text, size_t size, int maxDepth) noexcept
 {
     int depth = 0;
-    bool inString = false;
+    char openQuote = 0;   // the quote that opened the string we are in; 0 outside strings
     bool escaped = false;
 
     for (size_t i = 0; i < size; ++i)
     {
         const char c = text[i];
 
-        if (inString)
+        if (openQuote != 0)
         {
             if (escaped)
                 escaped = false;
             else if (c == '\\')
                 escaped = true;
-            else if (c == '"')
-                inString = false;
+            else if (c == openQuote)
+                openQuote = 0;
             continue;
         }
 
-        if (c == '"')
-            inString = true;
+        // The framework's parser takes single-quoted strings as well as
+        // double-quoted ones; a scan that knew only one kind could be led to
+        // think the rest of the body a string ("['\"'," then thousands of "[").
+        // A quote anywhere a value cannot start makes that parser give up on
+        // the spot, so treating every quote as opening a string never hides
+        // a bracket it would descend into.
+        if (c == '"' || c == '\'')
+            openQuote = c;
         else if (c == '[' || c == '{')
         {
             if (++depth > maxDepth)

@@ -147,9 +147,7 @@ juce::String RemoteServer::getPin() const
 int RemoteServer::countClientsSeenWithin (juce::uint32 windowMs) const
 {
     const juce::ScopedLock sl (lock);
-    const auto t = now();
-    return (int) std::count_if (lastSeen.begin(), lastSeen.end(),
-                                [&] (const auto& entry) { return (juce::uint32) (t - entry.second) < windowMs; });
+    return clients.countSeenWithin (windowMs, now());
 }
 
 void RemoteServer::run()
@@ -173,10 +171,20 @@ void RemoteServer::run()
         if (pool.getNumJobs() >= maxJobs)
             continue;   // dropped with no reply when the last reference goes
 
+        // One address that opens idle connections, and re-opens them as they
+        // time out, must not hold the slots the phones need.
         const auto clientAddress = socket->getHostName();
-        pool.addJob ([this, socket, clientAddress]
+        auto slot = slots.take (clientAddress);
+        if (slot == nullptr)
+            continue;
+
+        pool.addJob ([this, socket, clientAddress, slot]() mutable
         {
             handle (*socket, clientAddress);
+            // Given back as soon as the reply is handed over, before the close:
+            // a client that reads its reply and connects again at once (the
+            // page's next poll, the next fader value) must find its slot free.
+            slot.reset();
             socket->close();
         });
     }
@@ -246,34 +254,27 @@ HttpResponse RemoteServer::checkPin (const HttpRequest& request, const juce::Str
     const auto sent = request.header ("x-halvo-pin");
 
     const juce::ScopedLock sl (lock);
-    auto& [count, windowStart] = failures[clientAddress];
     const auto t = now();
 
-    if ((juce::uint32) (t - windowStart) > wrongPinWindowMs)
-    {
-        count = 0;
-        windowStart = t;
-    }
-    else if (count >= maxWrongPins)
-    {
+    if (clients.check (clientAddress, t) != RemoteClients::Check::mayTry)
         return jsonError (429, tooManyWrongPins);
-    }
 
     if (! remotePinMatches (sent, pin))
     {
-        if (count == 0)
-            windowStart = t;
-        ++count;
+        // A request without a PIN is no guess: a page elsewhere can make the
+        // phone's own browser send those (an image pointing at this server),
+        // and counting them would lock the phone out.
+        if (sent.isNotEmpty())
+            clients.noteWrongPin (clientAddress, t);
         return jsonError (401, wrongPin);
     }
 
-    count = 0;
-    windowStart = t;
+    clients.noteRightPin (clientAddress, t);
 
     // Noted in the same locked step: phones poll the state several times a
     // second, and one lock per request keeps that path as cheap as the ping.
     if (stateRead)
-        lastSeen[clientAddress] = t;
+        clients.noteStateRead (clientAddress, t);
     return {};
 }
 

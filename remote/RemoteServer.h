@@ -1,27 +1,29 @@
 #pragma once
 
+#include "remote/ConnectionSlots.h"
 #include "remote/HttpRequest.h"
 #include "remote/HttpResponse.h"
+#include "remote/RemoteClients.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
 #include <atomic>
 #include <functional>
-#include <map>
 #include <memory>
-#include <utility>
 
 namespace cindral
 {
 /** The small HTTP/1.1 server of the phone and tablet remote: one web page and
     a JSON API ("/api/ping", "/api/state", "/api/action") behind a four-digit
-    PIN, with a per-address limit on wrong PINs. It listens on every interface
-    of a venue network, so every read, write and wait is bounded. It knows
-    nothing of the mix: its Host answers state requests and performs actions.
+    PIN, with limits on wrong PINs per address and across all addresses. It
+    listens on every interface of a venue network, so every read, write and
+    wait is bounded. It knows nothing of the mix: its Host answers state
+    requests and performs actions.
 
     The accept thread ("Pondera remote") hands each connection to a pool of 8
-    workers; at most 32 connections are queued or handled at once. */
+    workers; at most 32 connections are queued or handled at once, and at most
+    4 of them from any one address. */
 class RemoteServer : public juce::Thread
 {
 public:
@@ -55,8 +57,9 @@ public:
     static constexpr int lastPort = 8429;
     static constexpr int poolThreads = 8;
     static constexpr int maxJobs = 32;
-    static constexpr int maxWrongPins = 5;
-    static constexpr juce::uint32 wrongPinWindowMs = 60000;
+    static constexpr int maxConnectionsPerAddress = 4;
+    static constexpr int maxWrongPins = RemoteClients::maxWrongPinsPerAddress;
+    static constexpr juce::uint32 wrongPinWindowMs = RemoteClients::windowMs;
 
     /** Takes no network resources; the PIN starts as a freshly drawn one. */
     explicit RemoteServer (Host& host);
@@ -77,7 +80,8 @@ public:
     bool isRunning() const noexcept { return running.load(); }
     int getPort() const noexcept { return port.load(); }
 
-    /** How many addresses read the state successfully within the last windowMs. */
+    /** How many addresses read the state successfully within the last windowMs
+        (windows up to RemoteClients::trustedForMs). */
     int countClientsSeenWithin (juce::uint32 windowMs) const;
 
 private:
@@ -92,14 +96,14 @@ private:
 
     Host* host;
     std::unique_ptr<juce::StreamingSocket> listener;
+    ConnectionSlots slots { maxConnectionsPerAddress };   // outlives the pool's jobs, which hold slots
     juce::ThreadPool pool { poolThreads };
     std::atomic<bool> running { false };
     std::atomic<int> port { 0 };
     std::shared_ptr<std::atomic<bool>> valid = std::make_shared<std::atomic<bool>> (true);
     juce::CriticalSection lock;
     juce::String pin;
-    std::map<juce::String, juce::uint32> lastSeen;
-    std::map<juce::String, std::pair<int, juce::uint32>> failures;
+    RemoteClients clients;   // wrong PINs, trust and state reads per address
 
     const Limits limits;
     const Clock clock;

@@ -17,6 +17,7 @@ packages=(
   x42-plugins lsp-plugins-lv2
   chromium nodejs zbar-tools
   liblo-tools sndfile-programs sox curl wrk python3
+  jackd2
 )
 
 missing=()

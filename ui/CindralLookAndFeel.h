@@ -18,12 +18,21 @@ public:
     static const juce::Identifier compact;        ///< "compact"
     static const juce::Identifier smallFont;      ///< "smallFont"
 
+    /** A fader drawn with a brass send marker across its cap. */
+    static const juce::Identifier sendMode;       ///< "sendMode"
+
     CindralLookAndFeel();
     ~CindralLookAndFeel() override;
 
+    void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
+                               bool highlighted, bool down) override;
     juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
+    void drawButtonText (juce::Graphics&, juce::TextButton&, bool highlighted, bool down) override;
     juce::Font getPopupMenuFont() override;
     juce::Font getComboBoxFont (juce::ComboBox&) override;
+    void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos, float minSliderPos,
+                           float maxSliderPos, juce::Slider::SliderStyle, juce::Slider&) override;
+    int getSliderThumbRadius (juce::Slider&) override;
 
     void applyColours() override;
 

@@ -86,6 +86,47 @@ TEST_F (LinkTest, AStrangersDatagramDoesNotEndTheWait)
     sender.join();
 }
 
+TEST_F (LinkTest, AReplyFromTheDesksAddressButAnotherPortIsIgnored)
+{
+    // A program on the desk's own machine (or a host forging the desk's
+    // address) answers from another port. Its answer waits in our socket
+    // before the desk's own, so it would win every race: before the fix, 89
+    // of 90 values of a desk read came from such a forger.
+    juce::DatagramSocket forger (false);
+    ASSERT_TRUE (forger.bindToPort (0, "127.0.0.1"));
+    ASSERT_NE (forger.getBoundPort(), desk->controlPort());
+    const auto ownPort = link->socket.getBoundPort();
+
+    const auto forge = [&] (const juce::String& address)
+    {
+        Message fake;
+        fake.address = address;
+        fake.args = { Arg::integer (-666) };
+        const auto bytes = cindral::wing::osc::encode (fake);
+        ASSERT_EQ (forger.write ("127.0.0.1", ownPort, bytes.getData(), (int) bytes.getSize()), (int) bytes.getSize());
+    };
+
+    int forgedValuesTaken = 0;
+    for (int channel = 1; channel <= 90; ++channel)
+    {
+        const auto address = "/ch/" + juce::String (channel) + "/in/conn/in";
+        desk->setInt (address, channel);
+        forge (address);
+
+        Message reply;
+        ASSERT_TRUE (link->query (address, reply, 300)) << address;
+        if (reply.asInt (-1) != channel)
+            ++forgedValuesTaken;
+    }
+    EXPECT_EQ (forgedValuesTaken, 0) << "values taken from a sender on the desk's address but another port";
+
+    // With the desk silent on an address, the forged answer alone ends nothing.
+    desk->remove ("/io/altsw");
+    forge ("/io/altsw");
+    Message reply;
+    EXPECT_FALSE (link->query ("/io/altsw", reply, 60));
+}
+
 TEST (LinkWithoutAddress, NeverTouchesTheNetwork)
 {
     Link link ("   ", 2223);

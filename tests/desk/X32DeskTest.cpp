@@ -259,7 +259,8 @@ TEST_F (X32StandIn, ReadsTheCardsChannelCountFromItsMode)
         bool silentMode;
         int channels;
     };
-    const Case cases[] = { { 1, 1, false, 16 }, { 0, 5, false, 2 }, { 0, 3, false, 8 }, { 1, 9, false, 32 }, { 1, 1, true, 32 } };
+    const Case cases[] = { { 1, 1, false, 16 }, { 0, 5, false, 2 }, { 0, 3, false, 8 }, { 1, 9, false, 32 },
+                           { 1, 1, true, x32::cardChannelsWhenUnread } };
     for (const auto& c : cases)
     {
         deskstandin::loadX32 (*desk, state(), { c.ufifc, c.mode });
@@ -269,6 +270,7 @@ TEST_F (X32StandIn, ReadsTheCardsChannelCountFromItsMode)
         juce::String error;
         ASSERT_TRUE (x32Driver()->read (*link, out, error, {})) << error;
         EXPECT_EQ ((int) out["cardChannels"], c.channels) << c.mode;
+        EXPECT_EQ (x32::DeskState::fromTree (out).cardChannelsRead, ! c.silentMode) << c.mode;
         desk->remove ("/-prefs/card/UFmode");
         desk->remove ("/-prefs/card/USBmode");
     }
@@ -280,6 +282,47 @@ TEST_F (X32StandIn, ReadsTheCardsChannelCountFromItsMode)
     juce::String error;
     ASSERT_TRUE (x32::readState (*link, s, error, {}));
     EXPECT_EQ (s.cardChannels, 8);
+}
+
+TEST_F (X32StandIn, ACardThatNeverTellsItsSizeIsAskedAgainThenPlannedAsTheSmallerCard)
+{
+    // The desk answers everything but the card questions. Taken as a
+    // 32-channel card, a 16-channel card got inputs 17-32 routed to card
+    // channels that do not exist: silence after the switch.
+    auto onInputs = state();
+    onInputs.rec = { 0, 1, 2, 3 };
+    deskstandin::loadX32 (*desk, onInputs);
+    for (const char* path : { "/-prefs/card/UFifc", "/-prefs/card/UFmode", "/-prefs/card/USBmode" })
+        desk->remove (path);
+    desk->clearLog();
+
+    juce::ValueTree out;
+    juce::String error;
+    ASSERT_TRUE (x32Driver()->read (*link, out, error, {})) << error;
+    EXPECT_EQ (desk->timesAsked ("/-prefs/card/UFifc"), 4) << "two rounds, each query sent twice";
+    EXPECT_EQ (desk->timesAsked ("/-prefs/card/USBmode"), 4);
+
+    const auto s = x32::DeskState::fromTree (out);
+    EXPECT_EQ (s.cardChannels, 16);
+    EXPECT_FALSE (s.cardChannelsRead);
+
+    // Every block hears inputs; 1-16 are planned, 17-32 are left out and say why.
+    const auto plan = x32Driver()->planThrough (out, 32);
+    EXPECT_EQ (plan.channels, 14) << "16 inputs with two stereo pairs";
+    for (const auto& route : plan.routes)
+        EXPECT_LE (route.out, 16) << "a route to a card channel a 16-channel card does not have";
+    const auto unread = x32::dot() + "the card's size could not be read";
+    EXPECT_EQ (plan.left, x32test::texts ({ "Inputs 17-24" + unread, "Inputs 25-32" + unread }));
+    EXPECT_TRUE (plan.notes.contains ("The card's size could not be read: planned for a 16-channel card. Check SETUP > Card on the desk."))
+        << plan.notes.joinIntoString ("\n");
+    EXPECT_EQ (x32Driver()->suggestedLast (out), 16);
+
+    // A desk that answers on the second round is read as it answered.
+    desk->setInt ("/-prefs/card/USBmode", 0);
+    x32::DeskState again;
+    ASSERT_TRUE (x32::readState (*link, again, error, {}));
+    EXPECT_EQ (again.cardChannels, 32);
+    EXPECT_TRUE (again.cardChannelsRead);
 }
 
 TEST_F (X32StandIn, ReadsNamesAsTheDeskSentThem)

@@ -114,6 +114,11 @@ TEST (X32State, TreeRoundTripsInItsStoredOrder)
     EXPECT_EQ (back.link, s.link);
     EXPECT_EQ (back.routswitch, 1);
     EXPECT_EQ (back.cardChannels, 16);
+    EXPECT_TRUE (back.cardChannelsRead);
+    EXPECT_FALSE (tree.hasProperty ("cardChannelsUnread")) << "trees of desks that told their card stay as they were";
+
+    s.cardChannelsRead = false;
+    EXPECT_FALSE (DeskState::fromTree (s.toTree()).cardChannelsRead);
     EXPECT_EQ (back.channels[0].name, "Keys L");
     EXPECT_EQ (back.channels[31].source, 7);
 }

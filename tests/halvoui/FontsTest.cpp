@@ -1,21 +1,15 @@
 #include "halvoui/Fonts.h"
 #include "halvoui/LookAndFeel.h"
 
-#include <CindralBinary.h>
+#include "tests/halvoui/UiTestSupport.h"
+
 #include <gtest/gtest.h>
 
 namespace
 {
 using halvoui::FontKind;
 
-std::array<halvoui::FontData, 5> embeddedFonts()
-{
-    return { halvoui::FontData { CindralBinary::InterRegular_otf, (size_t) CindralBinary::InterRegular_otfSize },
-             halvoui::FontData { CindralBinary::InterMedium_otf, (size_t) CindralBinary::InterMedium_otfSize },
-             halvoui::FontData { CindralBinary::InterSemiBold_otf, (size_t) CindralBinary::InterSemiBold_otfSize },
-             halvoui::FontData { CindralBinary::InterDisplayLight_otf, (size_t) CindralBinary::InterDisplayLight_otfSize },
-             halvoui::FontData { CindralBinary::InterDisplaySemiBold_otf, (size_t) CindralBinary::InterDisplaySemiBold_otfSize } };
-}
+using ui_test::embeddedFonts;
 
 class FontsFixture : public ::testing::Test
 {

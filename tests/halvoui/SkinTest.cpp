@@ -187,7 +187,9 @@ struct StoredColours
     StoredColours()
     {
         window.setSize (200, 100);
-        window.addAndMakeVisible (outer);
+        // As a plain component: a debug build of JUCE hides the window's own
+        // overloads of this call.
+        static_cast<juce::Component&> (window).addAndMakeVisible (outer);
         outer.addAndMakeVisible (inner);
     }
 

@@ -1,19 +1,13 @@
 #include "halvoui/Fonts.h"
 #include "halvoui/SymbolText.h"
 
-#include <CindralBinary.h>
+#include "tests/halvoui/UiTestSupport.h"
+
 #include <gtest/gtest.h>
 
 namespace
 {
-void useEmbeddedFonts()
-{
-    halvoui::registerFonts ({ halvoui::FontData { CindralBinary::InterRegular_otf, (size_t) CindralBinary::InterRegular_otfSize },
-                              halvoui::FontData { CindralBinary::InterMedium_otf, (size_t) CindralBinary::InterMedium_otfSize },
-                              halvoui::FontData { CindralBinary::InterSemiBold_otf, (size_t) CindralBinary::InterSemiBold_otfSize },
-                              halvoui::FontData { CindralBinary::InterDisplayLight_otf, (size_t) CindralBinary::InterDisplayLight_otfSize },
-                              halvoui::FontData { CindralBinary::InterDisplaySemiBold_otf, (size_t) CindralBinary::InterDisplaySemiBold_otfSize } });
-}
+using ui_test::useEmbeddedFonts;
 
 /** Where something was drawn: the bounding box of non-transparent pixels and
     the number of separate runs of ink along the middle row of that box. */

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <csignal>
+#include <iterator>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <ctime>
@@ -87,15 +88,22 @@ TEST_F (RemoteConnections, The33rdConnectionIsDroppedWhile32AreQueuedOrHandled)
 {
     startServer (withReadTimeout (8000));
 
+    // Eight addresses holding their full share each, so that only the cap
+    // on the whole server is in play.
+    const char* addresses[] = { "127.0.0.1", "127.0.0.2", "127.0.0.3", "127.0.0.4",
+                                "127.0.0.5", "127.0.0.6", "127.0.0.7", "127.0.0.8" };
+    static_assert ((int) std::size (addresses) * cindral::RemoteServer::maxConnectionsPerAddress == cindral::RemoteServer::maxJobs);
+
     std::vector<std::unique_ptr<Connection>> held;
-    for (int i = 0; i < 32; ++i)
-    {
-        held.push_back (std::make_unique<Connection> (port));
-        ASSERT_TRUE (held.back()->isOpen());
-    }
+    for (auto* from : addresses)
+        for (int i = 0; i < cindral::RemoteServer::maxConnectionsPerAddress; ++i)
+        {
+            held.push_back (std::make_unique<Connection> (port, from));
+            ASSERT_TRUE (held.back()->isOpen());
+        }
     juce::Thread::sleep (200);   // all 32 accepted: 8 workers reading, 24 queued
 
-    Connection extra (port);
+    Connection extra (port, "127.0.0.9");
     bool closed = false;
     const auto started = juce::Time::getMillisecondCounter();
     EXPECT_TRUE (extra.readAll (3000, &closed).empty());
@@ -109,15 +117,43 @@ TEST_F (RemoteConnections, The33rdConnectionIsDroppedWhile32AreQueuedOrHandled)
         EXPECT_EQ (parseReply (c->readAll (5000)).status, 200);
 }
 
+TEST_F (RemoteConnections, AnAddressHoldsAFewSlotsAndGetsThemBackAsItsConnectionsEnd)
+{
+    startServer (withReadTimeout (8000));
+
+    std::vector<std::unique_ptr<Connection>> held;
+    for (int i = 0; i < cindral::RemoteServer::maxConnectionsPerAddress; ++i)
+        held.push_back (std::make_unique<Connection> (port, "127.0.0.2"));
+    juce::Thread::sleep (200);
+
+    Connection beyond (port, "127.0.0.2");
+    bool closed = false;
+    EXPECT_TRUE (beyond.readAll (3000, &closed).empty());
+    EXPECT_TRUE (closed) << "a connection beyond the address's share is closed at once";
+    EXPECT_EQ (get ("/api/ping", "", "127.0.0.3").status, 200) << "another address is served meanwhile";
+
+    // Served connections give their slots back.
+    for (auto& c : held)
+    {
+        c->send (getRequest ("/api/ping"));
+        EXPECT_EQ (parseReply (c->readAll (5000)).status, 200);
+    }
+    juce::Thread::sleep (100);
+    for (int round = 0; round < 3; ++round)
+        EXPECT_EQ (get ("/api/ping", "", "127.0.0.2").status, 200);
+}
+
 TEST_F (RemoteConnections, AClientThatNeverReadsItsReplyFreesTheWorker)
 {
     host.setState ("{\"pad\":\"" + juce::String::repeatedString ("x", 2 * 1024 * 1024) + "\"}");
 
-    // As many clients as workers, each with a tiny receive window and never reading.
+    // As many clients as workers, each with a tiny receive window and never
+    // reading, from addresses of their own so that no address's share stops them.
     std::vector<std::unique_ptr<Connection>> stalled;
     for (int i = 0; i < cindral::RemoteServer::poolThreads; ++i)
     {
-        stalled.push_back (std::make_unique<Connection> (port, "127.0.0.1", 4096));
+        const auto from = "127.0.1." + std::to_string (i + 1);
+        stalled.push_back (std::make_unique<Connection> (port, from.c_str(), 4096));
         stalled.back()->send (getRequest ("/api/state", pinHeader));
     }
     juce::Thread::sleep (100);

@@ -49,7 +49,7 @@ TEST (RemotePin, StoredPinsKeepTheirDigitsOnly)
     EXPECT_EQ (cindral::pinDigitsOnly ("0042"), "0042");
 }
 
-TEST (JsonShape, NestingIsCountedOutsideStringsOnly)
+TEST (JsonShape, NestingIsCountedOutsideStringsOfEitherQuoteOnly)
 {
     const auto nested = [] (int depth) { return std::string ((size_t) depth, '[') + std::string ((size_t) depth, ']'); };
     struct Case { std::string text; bool within; };
@@ -63,6 +63,13 @@ TEST (JsonShape, NestingIsCountedOutsideStringsOnly)
         { "[[]]" + nested (32), true },
         { "]]]]" + nested (32), true },
         { std::string (60000, '['), false },
+        // The parser takes single-quoted strings too: a double quote inside
+        // one opens nothing, and brackets inside one do not count.
+        { "['\"'," + nested (32) + "]", false },
+        { "['\"'," + nested (31) + "]", true },
+        { "['\\'\"'," + nested (32) + "]", false },
+        { "{\"a\":'" + std::string (100, '[') + "'}", true },
+        { "[\"'\"," + nested (32) + "]", false },
     };
     for (const auto& c : cases)
         EXPECT_EQ (cindral::jsonNestingWithin (c.text.data(), c.text.size(), 32), c.within) << c.text.substr (0, 80);

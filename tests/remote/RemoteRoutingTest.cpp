@@ -141,10 +141,13 @@ TEST_F (RemoteRouting, SimultaneousRequestsFromOneAddressAreAllServed)
 {
     host.setState (R"({"n":1})");
     std::vector<std::future<Reply>> replies;
+    // Each address sends as many at once as its share of connections allows.
+    const char* addresses[] = { "127.0.0.1", "127.0.0.2", "127.0.0.3" };
     for (int i = 0; i < 12; ++i)
-        replies.push_back (std::async (std::launch::async, [this, i]
+        replies.push_back (std::async (std::launch::async, [this, i, &addresses]
         {
-            return exchange (port, getRequest ("/api/state", i % 3 == 0 ? "x-halvo-pin: 1111" : pinHeader), Pump::none);
+            const auto* from = addresses[i / cindral::RemoteServer::maxConnectionsPerAddress];
+            return exchange (port, getRequest ("/api/state", i % 3 == 0 ? "x-halvo-pin: 1111" : pinHeader), Pump::none, from);
         }));
 
     int ok = 0, refused = 0;

@@ -1,0 +1,81 @@
+// The shutdown of the application, in its binding order: the session is
+// autosaved while the window still exists, telemetry is closed with the
+// sender's thread stopped first, the device state is saved, the window goes
+// before the engine it shows, the audio stops before the engine is deleted,
+// the settings are saved, and only then does the marker go: a run that did
+// not get this far starts the next one in safe mode.
+
+#include "app/CindralApplication.h"
+
+#include "app/MainWindow.h"
+#include "app/core/AudioDevice.h"
+#include "app/core/Autosave.h"
+#include "app/core/Settings.h"
+#include "engine/AudioEngine.h"
+#include "halvoui/Fonts.h"
+#include "model/Session.h"
+#include "sandbox/SandboxWorker.h"
+#include "telemetry/Sender.h"
+#include "telemetry/Session.h"
+#include "ui/CindralLookAndFeel.h"
+
+namespace cindral
+{
+void CindralApplication::shutdown()
+{
+    stopTimer();
+
+    if (sandboxWorker != nullptr)                                          // 1
+    {
+        sandboxWorker.reset();
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+        return;
+    }
+
+    if (mainWindow != nullptr && engine != nullptr)                        // 2
+    {
+        // Seam: the main window controller's own autosave replaces this once
+        // it lands; until then the shell saves the mix it shows.
+        session::saveToFile (session::capture (*engine), shell::autosaveFile (dataFolder));
+    }
+
+    halvo::telemetry::Sender::get().stopTimer();                           // 3
+    halvo::telemetry::Sender::get().stop (6000);
+
+    // 4 Seam: the privacy prompter is deleted here once it lands.
+
+    auto& telemetrySession = halvo::telemetry::Session::get();
+    if (engine != nullptr)                                                 // 5
+        telemetrySession.setAudioSettings (engine->sampleRate.load(), engine->blockSize.load());
+    telemetrySession.close();                                              // 6, 7
+
+    if (engine != nullptr)                                                 // 8
+    {
+        if (properties != nullptr)
+            if (auto state = engine->deviceManager.createStateXml())
+                properties->file().setValue ("audioDevice", state.get());
+        engine->knownPlugins.removeChangeListener (this);
+    }
+
+    // 9 Seam: the hover help cards instance is deleted here once it lands.
+
+    mainWindow.reset();                                                    // 10
+
+    if (engine != nullptr)                                                 // 11
+        shell::closeAudioDevice (*engine);
+    engine.reset();
+
+    if (properties != nullptr)                                             // 12
+        properties->saveIfNeeded();
+
+    if (marker != nullptr)                                                 // 13
+        shell::endRunningMarker (*marker);
+
+    if (lookAndFeel != nullptr)                                            // 14
+    {
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+        lookAndFeel.reset();
+        halvoui::releaseFonts();
+    }
+}
+} // namespace cindral

@@ -1,0 +1,260 @@
+// The start-up of the application, in its binding order: look and fonts, the
+// sandbox-child branch, settings (before the skin), the data folder, telemetry
+// with the crash reporter, the running marker (before the engine restores
+// anything), the engine with its plug-in list, the autosave, the audio device,
+// the main window (before everything that shows over it) and the first
+// messages to the user.
+
+#include "app/CindralApplication.h"
+
+#include "app/MainWindow.h"
+#include "app/core/AudioDevice.h"
+#include "app/core/Autosave.h"
+#include "app/core/CrashReporterConnection.h"
+#include "app/core/RecordingRecovery.h"
+#include "app/core/Settings.h"
+#include "app/core/StartRules.h"
+#include "engine/AudioEngine.h"
+#include "halvoui/SkinChange.h"
+#include "model/Session.h"
+#include "model/SessionRestore.h"
+#include "platform/Signals.h"
+#include "recording/TrackNames.h"
+#include "sandbox/SandboxChild.h"
+#include "telemetry/Sender.h"
+#include "telemetry/Session.h"
+#include "ui/CindralLookAndFeel.h"
+#include "ui/Theme.h"
+
+namespace cindral
+{
+namespace
+{
+    constexpr const char* appId = "pondera";
+
+    void showBox (const juce::String& title, const juce::String& text)
+    {
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::NoIcon, title, text);
+    }
+} // namespace
+
+void CindralApplication::initialise (const juce::String& commandLine)
+{
+    platform::ignoreSigpipe();
+
+    theme::startUp();                                                       // 1
+    lookAndFeel = std::make_unique<CindralLookAndFeel>();                   // 2
+    juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
+
+    if (sandbox::isSandboxChildCommandLine (commandLine))                   // 3
+    {
+        startSandboxChild (commandLine);
+        return;
+    }
+
+    platform::watchForTermination();
+    startTimer (100);
+
+    if (! openSettings())                                                   // 4
+        return;
+    auto& settings = properties->file();
+
+    if (const auto skin = shell::skinToApply (settings.getIntValue ("skin", 0)); skin > 0)   // 5
+        halvoui::changeSkin (skin, *lookAndFeel);
+
+    dataFolder = properties->folder();                                      // 6
+    dataFolder.createDirectory();
+
+    openTelemetry();                                                        // 7-9
+
+    marker = std::make_unique<RunningMarker> (shell::startRunningMarker (dataFolder, juce::Time::getCurrentTime()));   // 10
+    const auto safeMode = marker->existedAtStart;
+    if (safeMode)
+        juce::Logger::writeToLog ("Pondera starts in safe mode: the last run did not end cleanly.");
+
+    createEngine();                                                         // 11-13
+
+    // An autosave that does not read still counts as there for the quiet
+    // routing and the first-run rule, even once it was moved aside.
+    const auto autosaveExisted = shell::autosaveFile (dataFolder).existsAsFile();
+    bool autosaveUnreadable = false;                                        // 14
+    juce::File autosaveMovedTo;
+    const auto failedPlugins = restoreAutosave (autosaveUnreadable, autosaveMovedTo);
+
+    // Takes the last run left unfinished, before any new take can start.
+    halvo::trackMapFileName() = "Pondera Tracks.txt";
+    const auto interrupted = shell::finishInterruptedRecordings (settings, engine->recording);
+    // Seam: the main window shows the repair in an amber banner ("The last
+    // recording was cut short and has been repaired") and records again in a
+    // new take 1.5 s later; until it lands the take is only repaired and finished.
+    juce::ignoreUnused (interrupted);
+
+    options = shell::parseRunOptions (shell::splitCommandLine (commandLine));   // 15
+
+    const auto deviceError = openAudio();                                   // 16
+    if (! failedPlugins.isEmpty() && ! autosaveUnreadable)                  // 17
+        halvo::telemetry::Session::get().error ("plugin_load_failed");
+
+    openMainWindow();                                                       // 18
+
+    // 19 Seam: the hover help cards (halvoui::HelpCards) are created here,
+    // registered as a global mouse listener and switched from "helpCards"
+    // (default true) once they land.
+
+    scheduleSpecialRuns();                                                  // 20, 21, 23
+
+    // 22 Seam: the privacy prompter is made here over the main window
+    // controller, with the texts "Pondera", "pondera" and "Features used:
+    // scenes, routing, plug-in search, presets, the phone remote".
+
+    startSender();                                                          // 24
+
+    // Seam: without an autosave the controller applies the saved routing mode
+    // quietly (applyRoutingModeQuietly).
+    const auto firstRun = shell::isFirstRun (settings.getBoolValue ("setupDone", false), autosaveExisted);   // 25
+    if (firstRun)
+        settings.setValue ("setupDone", true);
+
+    if (options.setup)                                                      // 26
+    {
+        // Seam: the controller's quick setup (showQuickSetup) opens here on
+        // the next turn of the message loop.
+    }
+    else if (deviceError.isNotEmpty())
+    {
+        showBox ("Audio device", "Pondera couldn't open the audio device:\n" + deviceError
+                                     + "\n\nChoose one in Setup > Audio settings.");
+    }
+
+    shell::StartPageFacts facts;                                            // 27
+    facts.firstRun = firstRun;
+    facts.welcomeAtStart = settings.getBoolValue ("welcome.atStart", true);
+    facts.safeMode = safeMode;
+    facts.noWelcomeOption = options.noWelcome;
+    facts.setupOption = options.setup;
+    facts.hasMainWindow = mainWindow != nullptr;
+    // Seam: facts.volunteerLocked from the controller; when the rule says so,
+    // the controller refreshes and shows its start page (refreshWelcome).
+    juce::ignoreUnused (shell::shouldShowStartPage (facts));
+
+    reportStart (failedPlugins, autosaveUnreadable, autosaveMovedTo, deviceError);   // 28
+}
+
+bool CindralApplication::openSettings()
+{
+    properties = std::make_unique<shell::UserSettings> (shell::settingsOptions(), shell::formerSettingsOptions());
+    return properties != nullptr;
+}
+
+void CindralApplication::openTelemetry()
+{
+    // The reporter lives in this executable; telemetry reaches it only through
+    // the link, which must be in place before the session installs it.
+    shell::connectCrashReporter();
+    halvo::telemetry::Session::get().open (appId, getApplicationVersion());
+}
+
+void CindralApplication::createEngine()
+{
+    engine = std::make_unique<AudioEngine>();
+    engine->prepare (48000.0, 512, 0, 2);
+
+    auto& settings = properties->file();
+    if (auto xml = settings.getXmlValue ("pluginList"))
+        engine->knownPlugins.recreateFromXml (*xml);
+    engine->knownPlugins.addChangeListener (this);
+
+    engine->sandboxThirdParty.store (settings.getBoolValue ("sandboxThirdParty", true));
+    engine->latencyCompensation.store (settings.getBoolValue ("latencyCompensation", true));
+}
+
+juce::StringArray CindralApplication::restoreAutosave (bool& unreadable, juce::File& movedTo)
+{
+    const auto file = shell::autosaveFile (dataFolder);
+    if (! file.existsAsFile())
+        return {};
+
+    session::RestoreOptions restoreOptions;
+    restoreOptions.safeMode = marker->existedAtStart;
+    auto failed = session::restore (*engine, session::loadFromFile (file), restoreOptions);
+
+    if (failed.size() == 1 && failed[0] == session::notASessionMessage)
+    {
+        // Not a plug-in failure: the whole file did not read. Keep it out of
+        // the way of the next autosave, which would otherwise overwrite what
+        // may be the user's only copy of the mix.
+        unreadable = true;
+        movedTo = shell::moveUnreadableAutosaveAside (file, juce::Time::getCurrentTime());
+        halvo::telemetry::Session::get().error ("autosave_unreadable");
+        juce::Logger::writeToLog ("The autosave is not a session; kept as \"" + movedTo.getFileName() + "\".");
+    }
+    return failed;
+}
+
+juce::String CindralApplication::openAudio()
+{
+    if (options.demo)
+    {
+        engine->prepare (48000.0, 256, options.demoInputs, options.demoOutputs);
+        return {};
+    }
+
+    const auto error = shell::openAudioDevice (*engine, properties->file());
+    if (error.isNotEmpty())
+        halvo::telemetry::Session::get().error ("audio_device_failed");
+    return error;
+}
+
+void CindralApplication::openMainWindow()
+{
+    AppContext context;
+    context.engine = engine.get();
+    context.userSettings = &properties->file();
+    context.marker = marker.get();
+    context.dataFolder = dataFolder;
+    mainWindow = std::make_unique<MainWindow> (getApplicationName(), context);
+}
+
+void CindralApplication::startSender()
+{
+    auto& sender = halvo::telemetry::Sender::get();
+    sender.appId = appId;
+    sender.busy = []
+    {
+        auto* app = running();
+        if (app == nullptr || app->mainWindow == nullptr)
+            return true;
+        // Seam: also busy while a channel showed signal in the last 60 s (the
+        // controller's last-signal time).
+        return app->engine != nullptr && app->engine->sceneManager.isFading();
+    };
+    sender.startTimer (halvo::telemetry::Sender::firstLookMs);
+}
+
+void CindralApplication::reportStart (const juce::StringArray& failedPlugins, bool unreadable,
+                                      const juce::File& movedTo, const juce::String& deviceError)
+{
+    juce::ignoreUnused (deviceError);
+
+    switch (shell::startReport (marker->existedAtStart, unreadable, ! failedPlugins.isEmpty()))
+    {
+        case shell::StartReport::unreadableAutosave:
+            showBox ("Couldn't restore your session",
+                     "The autosaved session isn't a Pondera session, so Pondera started with an empty mix."
+                     + (movedTo != juce::File()
+                            ? "\n\nThe file was kept as \"" + movedTo.getFileName() + "\" in " + movedTo.getParentDirectory().getFullPathName() + "."
+                            : juce::String()));
+            break;
+        case shell::StartReport::recoveredSession:
+            showBox ("Recovered your session",
+                     "Pondera didn't close normally last time. Your channels and Halvo Audio plugins are back; "
+                     "third-party plugins are held back for safety.\n\nClick SAFE MODE in the top bar when you're ready to start them.");
+            break;
+        case shell::StartReport::failedPlugins:
+            showBox ("Some plugins didn't load", failedPlugins.joinIntoString ("\n"));
+            break;
+        case shell::StartReport::none:
+            break;
+    }
+}
+} // namespace cindral

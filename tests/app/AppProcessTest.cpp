@@ -1,0 +1,211 @@
+// The application as a user starts it, each run with a HOME of its own.
+
+#include "AppRunSupport.h"
+
+#include "halvoui/Skin.h"
+#include "ui/Theme.h"
+
+#include <gtest/gtest.h>
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <regex>
+
+#define SKIP_WITHOUT_DISPLAY() \
+    if (! haveDisplay()) GTEST_SKIP() << "needs a display (run under xvfb-run)"
+
+TEST (AppProcess, FirstRunCreatesSettingsAndQuitsCleanlyWithTheMixAutosaved)
+{
+    SKIP_WITHOUT_DISPLAY();
+    AppRun app;
+    ASSERT_TRUE (app.start ({ "--demo", "4" }));
+    juce::String why;
+    ASSERT_TRUE (app.waitUntilRunning (why)) << why;
+
+    EXPECT_TRUE (app.quit()) << "status " << app.exitStatus() << "\n" << app.errors();
+    EXPECT_FALSE (app.markerFile().exists()) << "a clean exit removes the marker";
+    EXPECT_TRUE (app.autosaveFile().existsAsFile());
+    EXPECT_TRUE (app.autosaveFile().loadFileAsString().contains ("CindralSession"));
+
+    const auto settings = juce::parseXML (app.settingsFile());
+    ASSERT_NE (settings, nullptr) << "settings written at shutdown";
+    bool setupDone = false;
+    for (auto* value : settings->getChildWithTagNameIterator ("VALUE"))
+        if (value->getStringAttribute ("name") == "setupDone")
+            setupDone = value->getStringAttribute ("val") == "1";
+    EXPECT_TRUE (setupDone);
+    EXPECT_FALSE (settings->toString().contains ("audioDevice")) << "a demo run leaves the saved device alone";
+    EXPECT_FALSE (app.errors().contains ("safe mode"));
+}
+
+TEST (AppProcess, ADemoRunLeavesTheSavedDeviceAsItWas)
+{
+    SKIP_WITHOUT_DISPLAY();
+    AppRun app;
+    ASSERT_TRUE (app.dataFolder().createDirectory());
+    const juce::String saved = "<DEVICESETUP deviceType=\"ALSA\" audioOutputDeviceName=\"Desk USB\" audioInputDeviceName=\"Desk USB\" audioDeviceRate=\"96000.0\"/>";
+    ASSERT_TRUE (app.settingsFile().replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES><VALUE name=\"audioDevice\">"
+                                                     + saved + "</VALUE></PROPERTIES>"));
+
+    ASSERT_TRUE (app.start ({ "--demo" }));
+    juce::String why;
+    ASSERT_TRUE (app.waitUntilRunning (why)) << why;
+    EXPECT_TRUE (app.quit());
+
+    juce::PropertiesFile settings (app.settingsFile(), xmlSettingsOptions());
+    const auto device = settings.getXmlValue ("audioDevice");
+    ASSERT_NE (device, nullptr);
+    EXPECT_TRUE (device->isEquivalentTo (juce::parseXML (saved).get(), false)) << device->toString();
+    EXPECT_TRUE (settings.getBoolValue ("setupDone", false)) << "the settings were written at the quit";
+}
+
+TEST (AppProcess, AKilledRunMakesTheNextStartSafeModeAndACleanOneEndsIt)
+{
+    SKIP_WITHOUT_DISPLAY();
+    AppRun app;
+    juce::String why;
+
+    ASSERT_TRUE (app.start ({ "--demo" }));
+    ASSERT_TRUE (app.waitUntilRunning (why)) << why;
+    app.kill();
+    EXPECT_TRUE (app.markerFile().existsAsFile()) << "a run killed from outside leaves its marker";
+
+    ASSERT_TRUE (app.start ({ "--demo" }));
+    ASSERT_TRUE (waitFor ([&] { return app.errors().contains ("safe mode"); }, 30000)) << app.errors();
+    EXPECT_TRUE (app.quit()) << app.errors();
+    EXPECT_FALSE (app.markerFile().exists());
+
+    ASSERT_TRUE (app.start ({ "--demo" }));
+    ASSERT_TRUE (app.waitUntilRunning (why)) << why;
+    EXPECT_TRUE (app.quit());
+    EXPECT_FALSE (app.errors().contains ("safe mode")) << app.errors();
+}
+
+TEST (AppProcess, AnUnreadableAutosaveIsKeptAsideNotOverwritten)
+{
+    SKIP_WITHOUT_DISPLAY();
+    AppRun app;
+    ASSERT_TRUE (app.dataFolder().createDirectory());
+    ASSERT_TRUE (app.autosaveFile().replaceWithText ("<half a session, the disk filled up"));
+
+    ASSERT_TRUE (app.start ({ "--demo" }));
+    juce::String why;
+    ASSERT_TRUE (app.waitUntilRunning (why)) << why;
+    EXPECT_TRUE (app.quit());
+
+    const auto aside = app.dataFolder().findChildFiles (juce::File::findFiles, false, "Autosave unreadable *.pondera");
+    ASSERT_EQ (aside.size(), 1) << app.filesWritten().joinIntoString ("\n");
+    EXPECT_EQ (aside[0].loadFileAsString(), "<half a session, the disk filled up");
+    EXPECT_TRUE (app.autosaveFile().loadFileAsString().contains ("CindralSession")) << "the new autosave is a session";
+    EXPECT_TRUE (app.errors().contains (aside[0].getFileName())) << app.errors();
+}
+
+TEST (AppProcess, ShotWritesTheMainWindowAndQuits)
+{
+    SKIP_WITHOUT_DISPLAY();
+    AppRun app;
+    const auto picture = app.home.getChildFile ("window.png");
+    ASSERT_TRUE (app.start ({ "--demo", "--shot", picture.getFullPathName(), "1" }));
+    ASSERT_TRUE (app.waitForExit (30000)) << "did not quit after the picture";
+    EXPECT_EQ (app.exitStatus(), 0) << app.errors();
+    EXPECT_FALSE (app.markerFile().exists()) << "the picture run ends like any clean quit";
+
+    const auto image = juce::ImageFileFormat::loadFrom (picture);
+    ASSERT_TRUE (image.isValid());
+    EXPECT_EQ (image.getWidth(), 1440);
+    EXPECT_EQ (image.getHeight(), 900);
+
+    if (const char* keep = std::getenv ("PONDERA_SHOT_COPY"))
+        picture.copyFileTo (juce::File (keep));
+}
+
+TEST (AppProcess, TheSavedSkinIsCappedAtTheLastAndNeverBelowTheFirst)
+{
+    SKIP_WITHOUT_DISPLAY();
+
+    // The background the window must show under a skin, from the theme itself.
+    auto backgroundUnder = [] (int kind)
+    {
+        cindral::theme::startUp();
+        halvoui::setSkin (kind);
+        cindral::theme::applySkin();
+        const auto colour = cindral::theme::colour::bg0;
+        halvoui::setSkin (0);
+        cindral::theme::applySkin();
+        return colour;
+    };
+    ASSERT_NE (backgroundUnder (4), backgroundUnder (0)) << "the two skins must be told apart";
+
+    const std::pair<int, int> cases[] = { { 7, 4 }, { -1, 0 }, { 4, 4 } };
+    for (const auto& [saved, shown] : cases)
+    {
+        AppRun app;
+        ASSERT_TRUE (app.dataFolder().createDirectory());
+        ASSERT_TRUE (app.settingsFile().replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES><VALUE name=\"skin\" val=\""
+                                                         + juce::String (saved) + "\"/></PROPERTIES>"));
+        const auto picture = app.home.getChildFile ("skin.png");
+        ASSERT_TRUE (app.start ({ "--demo", "--shot", picture.getFullPathName(), "1" }));
+        ASSERT_TRUE (app.waitForExit (30000));
+
+        const auto image = juce::ImageFileFormat::loadFrom (picture);
+        ASSERT_TRUE (image.isValid()) << "skin " << saved;
+        EXPECT_EQ (image.getPixelAt (720, 450).getARGB(), backgroundUnder (shown).getARGB()) << "skin " << saved;
+    }
+}
+
+TEST (AppProcess, ShotWithoutAFileStillQuits)
+{
+    SKIP_WITHOUT_DISPLAY();
+    AppRun app;
+    ASSERT_TRUE (app.start ({ "--demo", "--shot" }));
+    ASSERT_TRUE (app.waitForExit (30000));
+    EXPECT_EQ (app.exitStatus(), 0);
+    EXPECT_TRUE (app.home.findChildFiles (juce::File::findFiles, false, "*.png").isEmpty());
+}
+
+TEST (AppProcess, PaintBenchPrintsOneLineAndQuits)
+{
+    SKIP_WITHOUT_DISPLAY();
+    AppRun app;
+    ASSERT_TRUE (app.start ({ "--demo" }, { "CINDRAL_PAINT_BENCH=1" }));
+    ASSERT_TRUE (app.waitForExit (40000)) << "did not quit after the bench";
+    EXPECT_EQ (app.exitStatus(), 0);
+
+    const auto output = app.output();
+    const std::regex line ("^PAINT_BENCH [0-9]+\\.[0-9]{2} ms per full redraw\n$");
+    EXPECT_TRUE (std::regex_match (output.toStdString(), line)) << "[" << output << "]";
+}
+
+TEST (AppProcess, SandboxChildWithoutAHostExitsAtOnceAndWritesNothing)
+{
+    // Children start freely beside one another (no single-instance lock) and
+    // never touch the settings, the marker or telemetry.
+    for (const char* argument : { "--cindral-sandbox:", "--cindral-sandbox:p1234abcd", "x --cindral-sandbox" })
+    {
+        AppRun child;
+        ASSERT_TRUE (child.start (juce::StringArray::fromTokens (argument, false)));
+        ASSERT_TRUE (child.waitForExit (15000)) << argument;
+        EXPECT_EQ (child.exitStatus(), 0) << argument;
+        EXPECT_TRUE (child.filesWritten().isEmpty()) << argument << ": " << child.filesWritten().joinIntoString (", ");
+    }
+}
+
+TEST (AppProcess, ASecondStartEndsQuietlyAndLeavesTheFirstAlone)
+{
+    SKIP_WITHOUT_DISPLAY();
+    AppRun first;
+    ASSERT_TRUE (first.start ({ "--demo" }));
+    juce::String why;
+    ASSERT_TRUE (first.waitUntilRunning (why)) << why;
+    const auto markerText = first.markerFile().loadFileAsString();
+
+    AppRun second;
+    ASSERT_TRUE (second.start ({ "--demo" }));
+    ASSERT_TRUE (second.waitForExit (15000)) << "the second instance kept running";
+    EXPECT_EQ (second.exitStatus(), 0);
+    EXPECT_TRUE (second.filesWritten().isEmpty()) << second.filesWritten().joinIntoString (", ");
+
+    EXPECT_TRUE (first.waitForExit (0) == false) << "the first one still runs";
+    EXPECT_EQ (first.markerFile().loadFileAsString(), markerText);
+    EXPECT_TRUE (first.quit());
+}

@@ -1,0 +1,95 @@
+#include "AppRunSupport.h"
+
+#include "tests/common/TestSupport.h"
+
+#include <csignal>
+#include <thread>
+
+bool waitFor (const std::function<bool()>& done, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    }
+    return true;
+}
+
+juce::PropertiesFile::Options xmlSettingsOptions()
+{
+    juce::PropertiesFile::Options options;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    return options;
+}
+
+bool haveDisplay()
+{
+    return std::getenv ("DISPLAY") != nullptr;
+}
+
+AppRun::AppRun()
+    : home (testing_support::makeTempFolder ("apphome"))
+{
+}
+
+AppRun::~AppRun()
+{
+    process.kill();
+}
+
+bool AppRun::start (const juce::StringArray& arguments, const juce::StringArray& environment)
+{
+    // The shell gives the application its own HOME, support folder and
+    // output files; everything else of the test's environment carries over.
+    juce::StringArray command { "/usr/bin/env",
+                                "HOME=" + home.getFullPathName(),
+                                "XDG_CONFIG_HOME=" + home.getChildFile (".config").getFullPathName(),
+                                "HALVO_AUDIO_SUPPORT_DIR=" + supportFolder().getFullPathName() };
+    command.addArray (environment);
+    command.addArray ({ "/bin/sh", "-c", "exec \"$0\" \"$@\" > \"" + stdoutFile().getFullPathName() + "\" 2> \""
+                                             + stderrFile().getFullPathName() + "\"",
+                        PONDERA_APP_PATH });
+    command.addArray (arguments);
+    return process.start (command);
+}
+
+bool AppRun::waitUntilRunning (juce::String& why, int timeoutMs)
+{
+    if (waitFor ([this] { return markerFile().existsAsFile() || ! process.isRunning(); }, timeoutMs)
+        && markerFile().existsAsFile())
+        return true;
+
+    why = process.isRunning()
+              ? "Pondera made no running marker within " + juce::String (timeoutMs) + " ms"
+              : "Pondera ended before it made its running marker (status " + juce::String (process.getExitStatus())
+                    + "). Is another Pondera running on this machine? JUCE allows one instance per machine.";
+    why << "\nstderr:\n" << errors();
+    return false;
+}
+
+bool AppRun::quit (int timeoutMs)
+{
+    if (const auto id = process.getPid(); id > 0)
+        ::kill (id, SIGTERM);
+    return process.waitForExit (timeoutMs) && process.getExitStatus() == 0;
+}
+
+void AppRun::kill()
+{
+    process.kill();
+}
+
+juce::StringArray AppRun::filesWritten() const
+{
+    juce::StringArray files;
+    for (const auto& entry : juce::RangedDirectoryIterator (home, true, "*", juce::File::findFiles))
+    {
+        const auto file = entry.getFile();
+        if (file != stdoutFile() && file != stderrFile())
+            files.add (file.getRelativePathFrom (home));
+    }
+    files.sort (false);
+    return files;
+}

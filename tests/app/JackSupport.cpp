@@ -1,0 +1,50 @@
+#include "JackSupport.h"
+
+#include "AppRunSupport.h"
+
+#include <jack/jack.h>
+
+#include <csignal>
+#include <unistd.h>
+
+JackServer::JackServer (int channels)
+{
+    name = "pondera-test-" + juce::String (::getpid()) + "-" + juce::String (juce::Random().nextInt (1 << 30));
+    ::setenv ("JACK_DEFAULT_SERVER", name.toRawUTF8(), 1);
+    ::setenv ("JACK_NO_AUDIO_RESERVATION", "1", 1);
+    process.start ({ "/usr/bin/jackd", "--no-realtime", "-n", name, "-d", "dummy", "-r", "48000", "-p", "256",
+                     "-C", juce::String (channels), "-P", juce::String (channels) });
+}
+
+JackServer::~JackServer()
+{
+    if (const auto pid = process.getPid(); pid > 0)
+    {
+        ::kill (pid, SIGTERM);
+        if (! process.waitForExit (5000))
+            process.kill();
+    }
+}
+
+bool JackServer::waitUntilReady (int timeoutMs)
+{
+    return waitFor ([this]
+    {
+        jack_status_t status {};
+        if (auto* client = jack_client_open ("ponderawait", JackNoStartServer, &status))
+        {
+            jack_client_close (client);
+            return true;
+        }
+        return ! process.isRunning();
+    }, timeoutMs) && process.isRunning();
+}
+
+void setJackDevice (juce::PropertiesFile& settings, const juce::String& inputName)
+{
+    juce::XmlElement device ("DEVICESETUP");
+    device.setAttribute ("deviceType", "JACK");
+    device.setAttribute ("audioOutputDeviceName", "system");
+    device.setAttribute ("audioInputDeviceName", inputName);
+    settings.setValue ("audioDevice", &device);
+}

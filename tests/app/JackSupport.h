@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/ChildProcess.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+/** A JACK server of the caller's own: jackd with the dummy driver at 48 kHz,
+    256 frames, under a server name no other test or benchmark uses. The
+    constructor points this process (and every child it starts) at it through
+    JACK_DEFAULT_SERVER; the destructor stops it. */
+class JackServer
+{
+public:
+    explicit JackServer (int channels);
+    ~JackServer();
+
+    /** Waits until a client can connect; false when jackd ended or did not answer. */
+    bool waitUntilReady (int timeoutMs);
+
+    juce::String name;
+
+private:
+    platform::ChildProcess process;
+};
+
+/** Stores "audioDevice" as the device manager saves a JACK device on the
+    server's own "system" ports (`inputName` empty: a state saved without an
+    input device). */
+void setJackDevice (juce::PropertiesFile& settings, const juce::String& inputName);

@@ -1,0 +1,105 @@
+#include "app/core/RecordingRecovery.h"
+#include "recording/Recording.h"
+#include "recording/WavFile.h"
+#include "tests/common/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace cindral;
+using namespace cindral::shell;
+
+namespace
+{
+/** A track the recorder opened and wrote `frames` mono 24-bit frames into,
+    its header still saying it holds nothing (a take cut short). */
+void writeCutShortTrack (const juce::File& file, int frames)
+{
+    halvo::WavInfo info;
+    info.sampleRate = 48000;
+    const auto header = halvo::buildWavHeader (info);
+    juce::MemoryBlock bytes (header.data(), header.size());
+    juce::MemoryBlock audio ((size_t) frames * 3, true);
+    bytes.append (audio.getData(), audio.getSize());
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+}
+
+struct SettingsFile
+{
+    juce::File file = testing_support::makeTempFolder ("recsettings").getChildFile ("test.settings");
+    juce::PropertiesFile settings { file, [] { juce::PropertiesFile::Options o; o.storageFormat = juce::PropertiesFile::storeAsXML; return o; }() };
+};
+
+void waitForJobs (Recording& recording)
+{
+    std::string result;
+    for (int i = 0; i < 400 && ! recording.takeJobResult (result); ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+}
+} // namespace
+
+TEST (RecordingRecovery, ACutShortTakeIsRepairedFinishedAndListedAsPending)
+{
+    const auto take = testing_support::makeTempFolder ("take");
+    writeCutShortTrack (take.getChildFile ("01 Main L.wav"), 48000 * 65);   // 1 min 05 s
+    writeCutShortTrack (take.getChildFile ("02 Vox.wav"), 48000 * 10);
+    ASSERT_TRUE (take.getChildFile ("03 Gtr.wav").replaceWithText ("RIFF"));   // too short for a header
+    ASSERT_TRUE (take.getChildFile ("04 Keys.WAV").replaceWithText ("not looked at"));
+    ASSERT_TRUE (take.getChildFile (".parts").createDirectory());
+    writeCutShortTrack (take.getChildFile (".parts").getChildFile ("05 Pad L.wav"), 4800);
+
+    const auto older = testing_support::makeTempFolder ("oldertake");
+    SettingsFile s;
+    s.settings.setValue ("recording.active", take.getFullPathName());
+    s.settings.setValue ("recording.pending", "\n" + older.getFullPathName() + "\n  \n" + take.getFullPathName() + "\n/gone/folder");
+    s.settings.setValue ("recording.multitrack", false);
+
+    Recording recording;
+    const auto result = finishInterruptedRecordings (s.settings, recording);
+    waitForJobs (recording);
+
+    EXPECT_EQ (result.folder, take);
+    EXPECT_EQ (result.filesLookedAt, 4);
+    EXPECT_EQ (result.filesRepaired, 3);
+    EXPECT_NEAR (result.longestSeconds, 65.0, 1.0e-6);
+    EXPECT_FALSE (result.multitrack);
+    EXPECT_EQ (result.summary, "The recording in \"" + take.getFileName()
+                                   + "\" was cut short and has been repaired: 3 of 4 files, 1 min 05 s.");
+
+    EXPECT_FALSE (s.settings.containsKey ("recording.active")) << "removed first, so a crash in the repair does not repeat it";
+    const auto pending = juce::StringArray::fromLines (s.settings.getValue ("recording.pending"));
+    EXPECT_EQ (pending.joinIntoString ("|"), older.getFullPathName() + "|" + take.getFullPathName() + "|/gone/folder");
+
+    // The repaired header now gives the audio the file holds.
+    const auto parsed = halvo::parseWav ((take.getFullPathName() + "/01 Main L.wav").toStdString());
+    EXPECT_TRUE (parsed.ok);
+    EXPECT_EQ (parsed.dataBytes, (std::uint64_t) 48000 * 65 * 3);
+}
+
+TEST (RecordingRecovery, NoActiveTakeOnlyFinishesPendingOnes)
+{
+    SettingsFile s;
+    Recording recording;
+    const auto result = finishInterruptedRecordings (s.settings, recording);
+    EXPECT_EQ (result.folder, juce::File());
+    EXPECT_TRUE (result.summary.isEmpty());
+    EXPECT_FALSE (s.settings.containsKey ("recording.pending"));
+}
+
+TEST (RecordingRecovery, AnActiveTakeThatIsGoneIsForgottenQuietly)
+{
+    SettingsFile s;
+    s.settings.setValue ("recording.active", "/no/such/take");
+    Recording recording;
+    const auto result = finishInterruptedRecordings (s.settings, recording);
+    EXPECT_EQ (result.folder, juce::File());
+    EXPECT_FALSE (s.settings.containsKey ("recording.active"));
+    EXPECT_FALSE (s.settings.containsKey ("recording.pending"));
+}
+
+TEST (RecordingRecovery, SummaryPadsSeconds)
+{
+    EXPECT_EQ (repairSummary ("Take", 2, 3, 725.9), "The recording in \"Take\" was cut short and has been repaired: 2 of 3 files, 12 min 05 s.");
+    EXPECT_EQ (repairSummary ("T", 0, 1, 0.0), "The recording in \"T\" was cut short and has been repaired: 0 of 1 files, 0 min 00 s.");
+}

@@ -1,0 +1,193 @@
+#include "app/core/Autosave.h"
+#include "app/core/RunningMarker.h"
+#include "app/core/Settings.h"
+#include "tests/common/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace cindral;
+using namespace cindral::shell;
+
+TEST (Settings, FileLivesInTheApplicationDataFolder)
+{
+    const auto file = settingsFileFor (settingsOptions());
+    EXPECT_EQ (file, juce::File ("~/.config/Halvo Audio/Pondera/Pondera.settings"));
+    EXPECT_EQ (settingsFileFor (formerSettingsOptions()), juce::File ("~/.config/Tamsel Audio/Cindral/Cindral.settings"));
+    EXPECT_EQ (settingsOptions().millisecondsBeforeSaving, 3000);
+    EXPECT_EQ (settingsOptions().storageFormat, juce::PropertiesFile::storeAsXML);
+}
+
+namespace
+{
+struct Folders
+{
+    juce::File former = testing_support::makeTempFolder ("former");
+    juce::File current = testing_support::makeTempFolder ("current");
+    juce::File formerSettings = former.getChildFile ("Cindral.settings");
+    juce::File newSettings = current.getChildFile ("Pondera.settings");
+
+    void put (const juce::File& file, const juce::String& text) const
+    {
+        file.getParentDirectory().createDirectory();
+        ASSERT_TRUE (file.replaceWithText (text));
+    }
+
+    juce::StringArray copiedNames (const std::vector<MigrationCopy>& copies) const
+    {
+        juce::StringArray names;
+        for (const auto& copy : copies)
+            names.add (copy.from.getFileName() + ">" + copy.to.getFileName());
+        return names;
+    }
+};
+} // namespace
+
+TEST (Migration, Table)
+{
+    struct Case
+    {
+        const char* what;
+        bool formerSettings;
+        bool newSettings;
+        std::vector<const char*> formerFiles;   ///< paths inside the former folder
+        std::vector<const char*> newFiles;      ///< already in the new folder
+        const char* copies;                      ///< "from>to" joined with "|"
+    };
+    const Case cases[] = {
+        { "nothing there", false, false, {}, {}, "" },
+        { "former settings with sessions", true, false, { "Live.cindral", "Autosave.cindral", "notes.txt" }, {},
+          "Cindral.settings>Pondera.settings|Autosave.cindral>Autosave.pondera|Live.cindral>Live.pondera" },
+        { "new settings exist: nothing again", true, true, { "Live.cindral" }, {}, "" },
+        { "sessions without former settings", false, false, { "Live.cindral" }, {}, "" },
+        { "sessions in a subfolder stay", true, false, { "Old/Deep.cindral" }, {}, "Cindral.settings>Pondera.settings" },
+        // Deleting the settings to reset them must not bring an old autosave
+        // back over the current one.
+        { "existing session of that name kept", true, false, { "Autosave.cindral", "Live.cindral" }, { "Autosave.pondera" },
+          "Cindral.settings>Pondera.settings|Live.cindral>Live.pondera" },
+    };
+
+    for (const auto& c : cases)
+    {
+        Folders f;
+        if (c.formerSettings) f.put (f.formerSettings, "<PROPERTIES><VALUE name=\"skin\" val=\"2\"/></PROPERTIES>");
+        if (c.newSettings) f.put (f.newSettings, "<PROPERTIES/>");
+        for (auto* path : c.formerFiles) f.put (f.former.getChildFile (path), juce::String ("former ") + path);
+        for (auto* path : c.newFiles) f.put (f.current.getChildFile (path), "current");
+
+        const auto plan = planMigration (f.newSettings, f.formerSettings);
+        EXPECT_EQ (f.copiedNames (plan).joinIntoString ("|"), juce::String (c.copies)) << c.what;
+
+        EXPECT_EQ (runMigration (plan), (int) plan.size()) << c.what;
+        for (auto* path : c.newFiles)
+            EXPECT_EQ (f.current.getChildFile (path).loadFileAsString(), "current") << c.what;
+        for (const auto& copy : plan)
+            EXPECT_EQ (copy.to.loadFileAsString(), copy.from.loadFileAsString()) << c.what;
+        EXPECT_TRUE (f.formerSettings.existsAsFile() == c.formerSettings) << "the former files stay: " << c.what;
+    }
+}
+
+TEST (Migration, UserSettingsOpenTheCopiedValuesOnceAndCopyNothingLater)
+{
+    const auto former = settingsFileFor (formerSettingsOptions());
+    const auto current = settingsFileFor (settingsOptions());
+    former.getParentDirectory().createDirectory();
+    ASSERT_TRUE (former.replaceWithText ("<?xml version=\"1.0\"?>\n<PROPERTIES><VALUE name=\"skin\" val=\"3\"/></PROPERTIES>"));
+    ASSERT_TRUE (former.getSiblingFile ("Set.cindral").replaceWithText ("<CindralSession/>"));
+
+    {
+        UserSettings settings (settingsOptions(), formerSettingsOptions());
+        EXPECT_EQ (settings.migratedFiles, 2);
+        EXPECT_EQ (settings.file().getIntValue ("skin", 0), 3);
+        EXPECT_EQ (settings.folder(), current.getParentDirectory());
+        EXPECT_TRUE (current.getSiblingFile ("Set.pondera").existsAsFile());
+    }
+
+    ASSERT_TRUE (former.getSiblingFile ("Later.cindral").replaceWithText ("<CindralSession/>"));
+    UserSettings again (settingsOptions(), formerSettingsOptions());
+    EXPECT_EQ (again.migratedFiles, 0);
+    EXPECT_FALSE (current.getSiblingFile ("Later.pondera").exists());
+    current.getParentDirectory().deleteRecursively();
+    former.getParentDirectory().deleteRecursively();
+}
+
+TEST (Migration, UnreadableSettingsStartEmpty)
+{
+    const auto current = settingsFileFor (settingsOptions());
+    current.getParentDirectory().createDirectory();
+    ASSERT_TRUE (current.replaceWithText ("this is not xml <<<"));
+    UserSettings settings (settingsOptions(), formerSettingsOptions());
+    EXPECT_EQ (settings.file().getIntValue ("skin", 0), 0);
+    EXPECT_TRUE (settings.file().getBoolValue ("sandboxThirdParty", true));
+    current.getParentDirectory().deleteRecursively();
+}
+
+TEST (RunningMarker, SafeModeAcrossCleanRunsKillsAndARelease)
+{
+    // Each step is one run: how it ends, and whether the user released safe mode.
+    enum class End { clean, killed };
+    struct Run { End end; bool release; bool expectSafeMode; };
+    const Run runs[] = {
+        { End::clean,  false, false },   // first start ever
+        { End::clean,  false, false },   // two clean runs in a row
+        { End::killed, false, false },
+        { End::killed, false, true },    // after a kill: safe mode
+        { End::clean,  false, true },    // a crash while in safe mode leads to safe mode again
+        { End::clean,  true,  false },   // after a clean quit: normal again
+        { End::killed, true,  false },   // releasing does not remove the marker: a kill still counts
+        { End::clean,  false, true },
+        { End::clean,  false, false },
+    };
+
+    const auto data = testing_support::makeTempFolder ("marker");
+    int index = 0;
+    for (const auto& run : runs)
+    {
+        auto marker = startRunningMarker (data, juce::Time::getCurrentTime());
+        EXPECT_EQ (marker.existedAtStart, run.expectSafeMode) << "run " << index;
+        EXPECT_TRUE (marker.file.existsAsFile()) << "run " << index;
+        if (run.release)
+            marker.existedAtStart = false;
+        if (run.end == End::clean)
+            endRunningMarker (marker);
+        ++index;
+    }
+}
+
+TEST (RunningMarker, TextIsIsoWithMillisecondsAndZAtUtc)
+{
+    // The test environment runs at UTC.
+    const juce::Time start (2026, 11, 15, 6, 28, 21, 123, true);
+    EXPECT_EQ (markerText (start), "2026-12-15T06:28:21.123Z");
+
+    const auto data = testing_support::makeTempFolder ("markertext");
+    const auto marker = startRunningMarker (data, start);
+    EXPECT_EQ (marker.file.loadFileAsString(), "2026-12-15T06:28:21.123Z");
+}
+
+TEST (RunningMarker, AFolderOfThatNameIsNoMarker)
+{
+    const auto data = testing_support::makeTempFolder ("markerfolder");
+    ASSERT_TRUE (data.getChildFile (markerFileName).createDirectory());
+    const auto marker = startRunningMarker (data, juce::Time::getCurrentTime());
+    EXPECT_FALSE (marker.existedAtStart);
+}
+
+TEST (Autosave, UnreadableFileIsMovedAsideUnderADatedNameNeverOverwritingAnother)
+{
+    const auto data = testing_support::makeTempFolder ("autosave");
+    const auto autosave = autosaveFile (data);
+    EXPECT_EQ (autosave.getFileName(), "Autosave.pondera");
+
+    const juce::Time when (2026, 11, 16, 9, 5, 7, 0, true);
+    ASSERT_TRUE (autosave.replaceWithText ("first damaged"));
+    const auto first = moveUnreadableAutosaveAside (autosave, when);
+    EXPECT_EQ (first.getFileName(), "Autosave unreadable 2026-12-16 09-05-07.pondera");
+    EXPECT_EQ (first.loadFileAsString(), "first damaged");
+    EXPECT_FALSE (autosave.exists());
+
+    ASSERT_TRUE (autosave.replaceWithText ("second damaged"));
+    const auto second = moveUnreadableAutosaveAside (autosave, when);
+    EXPECT_NE (second, first);
+    EXPECT_EQ (second.loadFileAsString(), "second damaged");
+    EXPECT_EQ (first.loadFileAsString(), "first damaged");
+}

@@ -1,0 +1,229 @@
+#include "ui/RouteBanner.h"
+
+#include "halvoui/Skin.h"
+#include "ui/CindralLookAndFeel.h"
+#include "ui/Theme.h"
+
+#include "tests/common/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+using cindral::RouteBanner;
+namespace colour = cindral::theme::colour;
+
+class BannerFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        cindral::theme::startUp();
+        banner.setBounds (0, 0, 640, 46);
+        banner.onVisibilityChange = [this] { ++visibilityCalls; };
+    }
+    void TearDown() override { halvoui::setSkin (halvoui::dark); }
+
+    /** Clicks a button the way JUCE delivers a click: as a posted message. */
+    static void click (juce::Button& button)
+    {
+        bool done = false;
+        button.triggerClick();
+        juce::MessageManager::callAsync ([&done] { done = true; });
+        ASSERT_TRUE (testing_support::pumpMessagesUntil ([&] { return done; }, 2000));
+    }
+
+    RouteBanner banner;
+    int visibilityCalls = 0;
+};
+
+TEST_F (BannerFixture, HiddenUntilShownAndCloseAlwaysThere)
+{
+    EXPECT_FALSE (banner.isVisible());
+    EXPECT_FALSE (banner.isTimerRunning());
+    EXPECT_EQ (banner.getCloseButton().getButtonText(), juce::String::charToString ((juce::juce_wchar) 0x00D7));
+    EXPECT_EQ (banner.getCloseButton().getTooltip(), "Close");
+    EXPECT_EQ (banner.getCloseButton().getParentComponent(), &banner);
+}
+
+TEST_F (BannerFixture, ToneColours)
+{
+    struct Case { int tone; const juce::Colour& expected; };
+    const Case cases[] { { RouteBanner::brass, colour::brass }, { RouteBanner::green, colour::green },
+                         { RouteBanner::amber, colour::amber }, { 7, colour::brass }, { -1, colour::brass } };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (RouteBanner::toneColour ((RouteBanner::Tone) c.tone), c.expected) << c.tone;
+
+    halvoui::setSkin (halvoui::bright);
+    EXPECT_EQ (RouteBanner::toneColour (RouteBanner::amber), halvoui::skinFor (halvoui::bright, juce::Colour (0xffe7a33e)));
+}
+
+TEST_F (BannerFixture, ShowReplacesContentAndTellsTheOwnerOnce)
+{
+    banner.show (RouteBanner::green, "Routed", "16 channels", { { "Undo", {} } }, 0);
+    EXPECT_TRUE (banner.isVisible());
+    EXPECT_EQ (visibilityCalls, 1);
+    EXPECT_EQ (banner.getTooltip(), "16 channels") << "a cut detail can be read by hovering";
+
+    banner.show (RouteBanner::amber, "Device lost", "The interface went away", { { "Retry", {} }, { "Choose", {} } }, 0);
+    EXPECT_EQ (visibilityCalls, 1) << "already visible: no second call";
+    EXPECT_EQ (banner.getTone(), RouteBanner::amber);
+    EXPECT_EQ (banner.getTitle(), "Device lost");
+    EXPECT_EQ (banner.getDetail(), "The interface went away");
+    ASSERT_EQ (banner.getNumActionButtons(), 2);
+    EXPECT_EQ (banner.getActionButton (0)->getButtonText(), "Retry");
+
+    int childButtons = 0;
+    for (auto* child : banner.getChildren())
+        childButtons += dynamic_cast<juce::TextButton*> (child) != nullptr && child != &banner.getCloseButton();
+    EXPECT_EQ (childButtons, 2) << "the old buttons are gone";
+
+    banner.show (RouteBanner::brass, "", "", {}, 0);
+    EXPECT_EQ (banner.getNumActionButtons(), 0) << "no actions: only the close button";
+}
+
+TEST_F (BannerFixture, FirstActionIsThePrimaryLeftmostButton)
+{
+    banner.show (RouteBanner::brass, "Route", "", { { "Apply", {} }, { "Later", {} }, { "Never", {} } }, 0);
+    ASSERT_EQ (banner.getNumActionButtons(), 3);
+
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ (halvoui::flag (*banner.getActionButton (i), cindral::CindralLookAndFeel::primaryButton), i == 0) << i;
+
+    EXPECT_LT (banner.getActionButton (0)->getRight(), banner.getActionButton (1)->getX());
+    EXPECT_LT (banner.getActionButton (2)->getRight(), banner.getCloseButton().getX());
+}
+
+TEST_F (BannerFixture, LayoutTable)
+{
+    using R = juce::Rectangle<int>;
+    struct Case { int width; std::vector<int> labels; R close; std::vector<R> actions; const char* why; };
+    const Case cases[] {
+        { 600, { 50, 60, 70 }, { 558, 8, 30, 30 }, { { 252, 8, 84, 30 }, { 344, 8, 94, 30 }, { 446, 8, 104, 30 } },
+          "from the right: close, gap, last action, gap, ..." },
+        { 200, { 50, 60 }, { 158, 8, 30, 30 }, { { 12, 8, 36, 30 }, { 56, 8, 94, 30 } },
+          "the leftmost button shrinks first" },
+        { 150, { 50, 60 }, { 108, 8, 30, 30 }, { { 12, 8, 0, 30 }, { 12, 8, 88, 30 } },
+          "and goes to zero width" },
+        { 30, { 10 }, { 12, 8, 6, 30 }, { { 12, 8, 0, 30 } }, "narrower than the close button" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto layout = RouteBanner::layoutFor (c.width, 46, c.labels);
+        EXPECT_EQ (layout.close, c.close) << c.why;
+        ASSERT_EQ (layout.actions.size(), c.actions.size());
+        for (size_t i = 0; i < c.actions.size(); ++i)
+            EXPECT_EQ (layout.actions[i], c.actions[i]) << c.why << ", action " << i;
+    }
+}
+
+TEST_F (BannerFixture, LongTitleIsCutBeforeTheButtonsAndLeavesNoRoomForTheDetail)
+{
+    const auto boxes = RouteBanner::textBoxesFor (46, 200, 900);
+    EXPECT_EQ (boxes.title, juce::Rectangle<int> (20, 0, 168, 46)) << "ends 12 px left of the leftmost button";
+    EXPECT_EQ (boxes.detail.getWidth(), 0);
+
+    const auto fits = RouteBanner::textBoxesFor (46, 400, 60);
+    EXPECT_EQ (fits.title, juce::Rectangle<int> (20, 0, 74, 46));
+    EXPECT_EQ (fits.detail, juce::Rectangle<int> (94, 0, 294, 46));
+
+    EXPECT_TRUE (RouteBanner::textBoxesFor (46, 10, 50).title.isEmpty()) << "less than nothing is empty";
+}
+
+TEST_F (BannerFixture, TimeToHide)
+{
+    banner.show (RouteBanner::green, "Saved", "", {}, 5);
+    EXPECT_TRUE (banner.isTimerRunning());
+    EXPECT_EQ (banner.getTimerInterval(), 5000);
+
+    banner.show (RouteBanner::green, "Saved again", "", {}, 3);
+    EXPECT_EQ (banner.getTimerInterval(), 3000) << "the countdown restarts with the new time";
+
+    banner.timerCallback();  // the countdown ran out
+    EXPECT_FALSE (banner.isVisible());
+    EXPECT_FALSE (banner.isTimerRunning());
+    EXPECT_EQ (visibilityCalls, 2);
+
+    banner.timerCallback();
+    EXPECT_EQ (visibilityCalls, 2) << "a hidden banner is left alone";
+
+    banner.show (RouteBanner::brass, "Timed", "", {}, 10);
+    banner.show (RouteBanner::amber, "Stays", "", {}, 0);
+    EXPECT_FALSE (banner.isTimerRunning()) << "a banner that must stay stops the old countdown";
+    EXPECT_TRUE (banner.isVisible());
+}
+
+TEST_F (BannerFixture, CloseAndActionsHideBeforeTheCallbackRuns)
+{
+    bool visibleDuringCallback = true;
+    int runs = 0;
+    banner.show (RouteBanner::amber, "Plug-in failed", "", { { "Show", [&] { visibleDuringCallback = banner.isVisible(); ++runs; } } }, 20);
+
+    click (*banner.getActionButton (0));
+    EXPECT_EQ (runs, 1);
+    EXPECT_FALSE (visibleDuringCallback);
+    EXPECT_FALSE (banner.isTimerRunning());
+    EXPECT_EQ (visibilityCalls, 2);
+
+    banner.show (RouteBanner::amber, "Again", "", { { "Nothing", {} } }, 20);
+    click (banner.getCloseButton());
+    EXPECT_FALSE (banner.isVisible());
+    EXPECT_FALSE (banner.isTimerRunning()) << "no expiry after a close";
+    EXPECT_EQ (visibilityCalls, 4);
+
+    banner.show (RouteBanner::amber, "Empty", "", { { "Nothing", {} } }, 0);
+    click (*banner.getActionButton (0));
+    EXPECT_FALSE (banner.isVisible()) << "an empty callback only hides";
+}
+
+// An action that shows a new banner replaces the very button whose click is
+// running. Run under AddressSanitizer: the callback reads its own captured
+// state after show() returns.
+TEST_F (BannerFixture, ActionThatShowsANewBannerIsSafe)
+{
+    std::string seen;
+    const std::string longName (200, 'x');  // on the heap, where a freed closure shows
+
+    banner.show (RouteBanner::brass, "Channels removed", "", { { "Undo", [this, &seen, longName] {
+                     banner.show (RouteBanner::green, "Restored", longName, { { "Close", {} } }, 0);
+                     seen = longName;  // after show: this closure's own copy must still be alive
+                 } } }, 0);
+
+    click (*banner.getActionButton (0));
+
+    EXPECT_EQ (seen, longName);
+    EXPECT_TRUE (banner.isVisible()) << "the new banner stays";
+    EXPECT_EQ (banner.getTitle(), "Restored");
+    EXPECT_EQ (visibilityCalls, 3) << "shown, hidden by the click, shown again";
+    ASSERT_EQ (banner.getNumActionButtons(), 1);
+    EXPECT_EQ (banner.getActionButton (0)->getButtonText(), "Close");
+
+    // The replaced button goes on a later message; clicking the new one works.
+    testing_support::pumpMessagesUntil ([] { return false; }, 20);
+    click (*banner.getActionButton (0));
+    EXPECT_FALSE (banner.isVisible());
+}
+
+TEST_F (BannerFixture, PaintShowsTheToneStripeAndTint)
+{
+    for (auto tone : { RouteBanner::brass, RouteBanner::green, RouteBanner::amber })
+    {
+        banner.show (tone, "Title", "Detail", {}, 0);
+        const auto image = banner.createComponentSnapshot (banner.getLocalBounds(), false);
+        const auto t = RouteBanner::toneColour (tone);
+
+        const auto stripe = image.getPixelAt (3, 23);
+        EXPECT_LE (std::abs (stripe.getRed() - t.getRed()) + std::abs (stripe.getGreen() - t.getGreen()), 6) << tone;
+
+        // The body is the raised colour tinted by 0x1a of the tone.
+        const auto tinted = colour::raised.overlaidWith (t.withAlpha ((juce::uint8) 0x1a));
+        const auto body = image.getPixelAt (400, 4);
+        EXPECT_LE (std::abs (body.getRed() - tinted.getRed()) + std::abs (body.getGreen() - tinted.getGreen())
+                       + std::abs (body.getBlue() - tinted.getBlue()), 6) << tone;
+    }
+}
+} // namespace
