@@ -1,3 +1,4 @@
+#include "ui/CindralLookAndFeel.h"
 #include "ui/QrImage.h"
 #include "ui/RemoteAddresses.h"
 #include "ui/RemotePanel.h"
@@ -91,6 +92,7 @@ protected:
     void SetUp() override
     {
         cindral::theme::startUp();
+        juce::LookAndFeel::setDefaultLookAndFeel (&look);
         folder = testing_support::makeTempFolder ("remote-panel");
         juce::PropertiesFile::Options o;
         o.applicationName = "RemotePanelTest";
@@ -104,6 +106,7 @@ protected:
     {
         panel.reset();
         server.reset();
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     }
 
     void makePanel (juce::Array<juce::IPAddress> list)
@@ -154,6 +157,7 @@ protected:
                                       remote_test::Pump::none);
     }
 
+    cindral::CindralLookAndFeel look;
     juce::File folder;
     std::unique_ptr<juce::PropertiesFile> settings;
     remote_test::ScriptedHost host;
