@@ -16,7 +16,7 @@ packages=(
   fonts-inter
   libqrcodegencpp-dev
   x42-plugins lsp-plugins-lv2
-  chromium
+  chromium nodejs zbar-tools
   liblo-tools sndfile-programs sox curl wrk python3
   jackd2
 )
@@ -26,7 +26,21 @@ for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
 done
 
+# The browser tests' runner (playwright-core, pinned in its package-lock.json)
+# drives the system Chromium; npm fetches it once per checkout.
+browser_tests="$(dirname "$0")/../tests/browser"
+install_browser_runner() {
+  if [ ! -d "$browser_tests/node_modules" ]; then
+    if ! command -v npm >/dev/null 2>&1; then
+      # Debian ships npm apart from nodejs; other builds of nodejs bundle it.
+      [ "$(id -u)" -eq 0 ] && apt-get install -y -q --no-install-recommends npm
+    fi
+    (cd "$browser_tests" && npm ci --no-audit --no-fund)
+  fi
+}
+
 if [ ${#missing[@]} -eq 0 ]; then
+  install_browser_runner
   exit 0
 fi
 
@@ -40,3 +54,4 @@ echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -q
 apt-get install -y -q --no-install-recommends "${missing[@]}"
+install_browser_runner
