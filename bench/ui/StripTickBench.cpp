@@ -82,7 +82,7 @@ void slotViewsUpdate (benchmark::State& state)
     for (auto _ : state)
     {
         if (changing)
-            chain.getSlot (1)->offlineReason = (flip = ! flip) ? "held" : "missing";
+            chain.getSlot (1)->description.name = (flip = ! flip) ? "Plug-in 1" : "Renamed";
         for (auto* v : views)
             v->updateFrom (chain, 48000.0);
     }
@@ -105,7 +105,15 @@ void meterPush (benchmark::State& state)
     for (auto _ : state)
     {
         if (changing)
-            level = level > 0.5f ? 0.1f : level * 1.5f;
+        {
+            // A rising signal: every push moves the bar (falls are the animator's).
+            level *= 1.05f;
+            if (level > 1.0f)
+            {
+                level = 0.01f;
+                left.level = left.hold = right.level = right.hold = -100.0f;
+            }
+        }
         peakLeft.store (level);
         peakRight.store (level);
         left.pushLevel (peakLeft.exchange (0.0f));
