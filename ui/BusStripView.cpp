@@ -5,6 +5,7 @@
 #include "halvoui/Skin.h"
 #include "ui/ChainReadout.h"
 #include "ui/ChannelStripView.h"
+#include "ui/StripParts.h"
 #include "ui/Theme.h"
 
 namespace cindral
@@ -42,13 +43,7 @@ BusStripView::BusStripView (AudioEngine& e, int b, MixerActions& a)
     for (int s = 0; s < 10; ++s)
         addAndMakeVisible (slots.add (new InsertSlotView (chainid::forAuxBus (index), s, actions)));
 
-    catcher.passThrough = [this] (juce::Point<int> p)
-    {
-        for (auto* v : slots)
-            if (v->isVisible() && v->kind == InsertSlotView::Kind::plugin && v->getBounds().contains (p))
-                return true;
-        return false;
-    };
+    catcher.passThrough = [this] (juce::Point<int> p) { return strip::slotClaims (slots, p); };
     catcher.onRightClick = [this] (const juce::MouseEvent&) { popupMenu(); };
     addAndMakeVisible (catcher);
 
@@ -145,20 +140,8 @@ void BusStripView::refreshFader()
 
 void BusStripView::refreshInserts()
 {
-    const bool on = ! bus.chain.fxOff.load();
-    if (fxButton.getToggleState() != on)
-        fxButton.setToggleState (on, juce::dontSendNotification);
-    if (fxButton.getButtonText() != (on ? "ON" : "OFF"))
-        fxButton.setButtonText (on ? "ON" : "OFF");
-    const double rate = engine.sampleRate.load();
-    for (auto* v : slots)
-        v->updateFrom (bus.chain, rate);
-    const int count = slotCount (bus.chain);
-    if (count != insertCount)
-    {
-        insertCount = count;
+    if (strip::refreshInserts (bus.chain, engine.sampleRate.load(), fxButton, slots, insertCount))
         repaint();
-    }
 }
 
 void BusStripView::resized()
@@ -169,24 +152,7 @@ void BusStripView::resized()
     headerArea = { 8, 8, w, std::min (std::max (H - 16, 0), 46) };
 
     auto area = juce::Rectangle<int> (8, headerArea.getBottom(), w, std::max (H - 8 - headerArea.getBottom(), 0));
-    area.removeFromTop (8);
-    auto row = area.removeFromTop (18);
-    pluginsCaption = { 8, row.getY(), w - 36, row.getHeight() };
-    fxButton.setBounds (8 + w - 36, row.getY(), 36, row.getHeight());
-    area.removeFromTop (4);
-    const int rows = ChannelStripView::slotRows;
-    for (int i = 0; i < slots.size(); ++i)
-    {
-        auto* v = slots[i];
-        v->visibleSlots = rows;
-        v->setVisible (i < rows);
-        if (i < rows)
-        {
-            if (i > 0)
-                area.removeFromTop (3);
-            v->setBounds (area.removeFromTop (24).withX (8).withWidth (w));
-        }
-    }
+    strip::layOutInserts (area, w, pluginsCaption, fxButton, slots, ChannelStripView::slotRows);
     area.removeFromTop (69);
 
     auto io = area.removeFromBottom (20);
@@ -213,13 +179,8 @@ void BusStripView::resized()
 void BusStripView::paint (juce::Graphics& g)
 {
     const auto bounds = getLocalBounds().toFloat();
-    const auto white = halvoui::skin (juce::Colours::white);
     const bool marked = isTarget || selected;
-    g.fillAll (colour::panel);
-    g.setColour (marked ? colour::stripSel : colour::strip);
-    g.fillRoundedRectangle (bounds, 11.0f);
-    g.setColour (marked ? colour::brass.withAlpha ((juce::uint8) 0x8c) : white.withAlpha ((juce::uint8) 0x0d));
-    g.drawRoundedRectangle (bounds.reduced (0.5f), 11.0f, 1.0f);
+    strip::paintBody (g, bounds, marked);
     if (selected)
     {
         g.setColour (colour::brass.withAlpha ((juce::uint8) 0xe6));
@@ -247,10 +208,7 @@ void BusStripView::paint (juce::Graphics& g)
     theme::drawTracked (g, "PLUGINS", pluginsCaption.toFloat(), halvoui::font (FontKind::medium, 9.0f), 0.12f,
                         juce::Justification::centredLeft);
 
-    g.setColour (colour::well);
-    g.fillRoundedRectangle (valueRow.toFloat(), 6.0f);
-    g.setColour (white.withAlpha ((juce::uint8) 0x0d));
-    g.drawRoundedRectangle (valueRow.toFloat().reduced (0.5f), 6.0f, 1.0f);
+    strip::paintValueRow (g, valueRow);
 }
 
 void BusStripView::popupMenu()

@@ -5,6 +5,7 @@
 #include "halvoui/Skin.h"
 #include "ui/ChainReadout.h"
 #include "ui/CindralLookAndFeel.h"
+#include "ui/StripParts.h"
 #include "ui/Theme.h"
 
 #include <cmath>
@@ -15,17 +16,8 @@ namespace colour = theme::colour;
 
 namespace
 {
-void setTextIfChanged (juce::Button& b, const juce::String& text)
-{
-    if (b.getButtonText() != text)
-        b.setButtonText (text);
-}
-
-void setToggleIfChanged (juce::Button& b, bool on)
-{
-    if (b.getToggleState() != on)
-        b.setToggleState (on, juce::dontSendNotification);
-}
+using strip::setTextIfChanged;
+using strip::setToggleIfChanged;
 
 juce::String twoDigits (int n)
 {
@@ -190,18 +182,8 @@ void ChannelStripView::updateReadouts()
 
 void ChannelStripView::refreshInserts()
 {
-    const bool on = ! channel.chain.fxOff.load();
-    setToggleIfChanged (fxButton, on);
-    setTextIfChanged (fxButton, on ? "ON" : "OFF");
-    const double rate = engine.sampleRate.load();
-    for (auto* v : slots)
-        v->updateFrom (channel.chain, rate);
-    const int count = slotCount (channel.chain);
-    if (count != insertCount)
-    {
-        insertCount = count;
+    if (strip::refreshInserts (channel.chain, engine.sampleRate.load(), fxButton, slots, insertCount))
         repaint();
-    }
 }
 
 void ChannelStripView::refreshFocusButton()

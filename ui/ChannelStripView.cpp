@@ -5,6 +5,7 @@
 #include "halvoui/Skin.h"
 #include "telemetry/Session.h"
 #include "ui/CindralLookAndFeel.h"
+#include "ui/StripParts.h"
 #include "ui/Theme.h"
 
 #include <cmath>
@@ -93,13 +94,7 @@ ChannelStripView::ChannelStripView (AudioEngine& e, int i, MixerActions& a)
     for (int s = 0; s < 10; ++s)
         addAndMakeVisible (slots.add (new InsertSlotView (index, s, actions)));
 
-    catcher.passThrough = [this] (juce::Point<int> p)
-    {
-        for (auto* v : slots)
-            if (v->isVisible() && v->kind == InsertSlotView::Kind::plugin && v->getBounds().contains (p))
-                return true;
-        return false;
-    };
+    catcher.passThrough = [this] (juce::Point<int> p) { return strip::slotClaims (slots, p); };
     catcher.onRightClick = [this] (const juce::MouseEvent&) { popupMenu(); };
     addAndMakeVisible (catcher);
 
@@ -261,23 +256,7 @@ void ChannelStripView::resized()
     inputButton.setBounds (13, 35, inputW, 14);
 
     auto area = juce::Rectangle<int> (8, headerArea.getBottom(), w, std::max (H - 8 - headerArea.getBottom(), 0));
-    area.removeFromTop (8);
-    auto row = area.removeFromTop (18);
-    pluginsCaption = { 8, row.getY(), w - 36, row.getHeight() };
-    fxButton.setBounds (8 + w - 36, row.getY(), 36, row.getHeight());
-    area.removeFromTop (4);
-    for (int i = 0; i < slots.size(); ++i)
-    {
-        auto* v = slots[i];
-        v->visibleSlots = slotRows;
-        v->setVisible (i < slotRows);
-        if (i < slotRows)
-        {
-            if (i > 0)
-                area.removeFromTop (3);
-            v->setBounds (area.removeFromTop (24).withX (8).withWidth (w));
-        }
-    }
+    strip::layOutInserts (area, w, pluginsCaption, fxButton, slots, slotRows);
     area.removeFromTop (5);
     auto knobs = area.removeFromTop (58);
     const int A = w / 2;
@@ -327,11 +306,7 @@ void ChannelStripView::paint (juce::Graphics& g)
 {
     const auto bounds = getLocalBounds().toFloat();
     const auto white = halvoui::skin (juce::Colours::white);
-    g.fillAll (colour::panel);
-    g.setColour (selected ? colour::stripSel : colour::strip);
-    g.fillRoundedRectangle (bounds, 11.0f);
-    g.setColour (selected ? colour::brass.withAlpha ((juce::uint8) 0x8c) : white.withAlpha ((juce::uint8) 0x0d));
-    g.drawRoundedRectangle (bounds.reduced (0.5f), 11.0f, 1.0f);
+    strip::paintBody (g, bounds, selected);
 
     const auto header = headerArea.toFloat();
     g.setColour (colour::well);
@@ -380,10 +355,7 @@ void ChannelStripView::paint (juce::Graphics& g)
                     juce::Justification::centredRight, false);
     }
 
-    g.setColour (colour::well);
-    g.fillRoundedRectangle (valueRow.toFloat(), 6.0f);
-    g.setColour (white.withAlpha ((juce::uint8) 0x0d));
-    g.drawRoundedRectangle (valueRow.toFloat().reduced (0.5f), 6.0f, 1.0f);
+    strip::paintValueRow (g, valueRow);
 }
 
 void ChannelStripView::paintOverChildren (juce::Graphics& g)

@@ -4,6 +4,7 @@
 #include "halvoui/Fonts.h"
 #include "halvoui/Skin.h"
 #include "ui/ChainReadout.h"
+#include "ui/StripParts.h"
 #include "ui/Theme.h"
 
 #include <cmath>
@@ -13,17 +14,10 @@ namespace cindral
 namespace colour = theme::colour;
 using halvoui::FontKind;
 
+using strip::setTextIfChanged;
+
 namespace
 {
-void setTextIfChanged (juce::Button& b, const juce::String& text)
-{
-    if (b.getButtonText() != text)
-    {
-        b.setButtonText (text);
-        b.repaint();
-    }
-}
-
 void setAlphaIfChanged (juce::Component& c, float alpha)
 {
     if (c.getAlpha() != alpha)
@@ -88,10 +82,7 @@ MasterPanel::MasterPanel (AudioEngine& e, MixerActions& actions) : engine (e)
     addChildComponent (menuAnchor);
     catcher.passThrough = [this] (juce::Point<int> p)
     {
-        for (auto* v : slots)
-            if (v->isVisible() && v->kind == InsertSlotView::Kind::plugin && v->getBounds().contains (p))
-                return true;
-        return ! mainArea.contains (p) && ! headerArea.contains (p);
+        return strip::slotClaims (slots, p) || (! mainArea.contains (p) && ! headerArea.contains (p));
     };
     catcher.onRightClick = [this] (const juce::MouseEvent& ev)
     {
