@@ -163,3 +163,51 @@ TEST_F (MeterFixture, RepaintsOnlyWhenAPixelMoves)
     EXPECT_EQ (meter.repaints, after + 1);
 }
 } // namespace
+
+namespace
+{
+TEST (LiveSlider, SidewaysScrollGoesToTheStripArea)
+{
+    struct Area : juce::Component
+    {
+        int wheels = 0;
+        void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override { ++wheels; }
+    } area;
+    cindral::LiveSlider fader;
+    cindral::setUpFader (fader);
+    area.addAndMakeVisible (fader);
+    area.setBounds (0, 0, 100, 300);
+    fader.setBounds (10, 10, 40, 280);
+    fader.setValue (-10.0);
+
+    const auto now = juce::Time::getCurrentTime();
+    const juce::MouseEvent e (juce::Desktop::getInstance().getMainMouseSource(), { 20.0f, 100.0f }, {}, 1.0f, 0.0f, 0.0f,
+                              0.0f, 0.0f, &fader, &fader, now, { 20.0f, 100.0f }, now, 0, false);
+    juce::MouseWheelDetails sideways { 0.4f, 0.1f, false, false, false };
+    fader.mouseWheelMove (e, sideways);
+    EXPECT_EQ (area.wheels, 1);
+    EXPECT_DOUBLE_EQ (fader.getValue(), -10.0);
+
+    juce::MouseWheelDetails up { 0.0f, 0.4f, false, false, false };
+    fader.mouseWheelMove (e, up);
+    EXPECT_EQ (area.wheels, 1);
+    EXPECT_GT (fader.getValue(), -10.0);
+}
+
+TEST (RightClickCatcher, TakesOnlyPopupClicksOutsideWhatPassesThrough)
+{
+    cindral::RightClickCatcher catcher;
+    catcher.setBounds (0, 0, 100, 100);
+    const auto saved = juce::ModifierKeys::currentModifiers;
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+    EXPECT_FALSE (catcher.hitTest (10, 10));
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier);
+    EXPECT_TRUE (catcher.hitTest (10, 10));
+    catcher.passThrough = [] (juce::Point<int> p) { return p.x < 50; };
+    EXPECT_FALSE (catcher.hitTest (10, 10));
+    EXPECT_TRUE (catcher.hitTest (60, 10));
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier);
+    EXPECT_FALSE (catcher.hitTest (60, 10)) << "on Linux Ctrl-click toggles the selection; only the right button pops up";
+    juce::ModifierKeys::currentModifiers = saved;
+}
+} // namespace
