@@ -66,6 +66,7 @@ TEST_F (CardsTest, DetailsLinksOpenWithoutClosingAndBackClosesWithoutABackAction
 {
     juce::Component::SafePointer<Overlay> overlay (&showOver (host, std::make_unique<DetailsCard> (appText), {}));
     auto* card = static_cast<DetailsCard*> (overlay->getCard());
+    saveShot (*card, "details");
     click (card->email);
     click (card->page);
     ASSERT_EQ (launched.size(), 2);
@@ -73,7 +74,6 @@ TEST_F (CardsTest, DetailsLinksOpenWithoutClosingAndBackClosesWithoutABackAction
     EXPECT_EQ (launched[1], juce::String (privacyPageUrl));
     EXPECT_TRUE (overlay != nullptr && overlay->isVisible());
     EXPECT_EQ (card->page.getButtonText(), "Full details: halvoaudio.com/privacy");
-    saveShot (*card, "details");
     click (card->back);
     EXPECT_EQ (overlay, nullptr);
 }

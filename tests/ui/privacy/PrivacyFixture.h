@@ -4,6 +4,8 @@
 #include "telemetry/Paths.h"
 #include "ui/privacy/Card.h"
 #include "ui/privacy/Look.h"
+#include "ui/CindralLookAndFeel.h"
+#include "ui/Theme.h"
 
 #include "tests/common/TestSupport.h"
 
@@ -26,12 +28,17 @@ protected:
         setenv ("HALVO_AUDIO_SUPPORT_DIR", support.getFullPathName().toRawUTF8(), 1);
         halvo::privacy::launcher() = [this] (const juce::String& address) { launched.add (address); };
         host.setBounds (0, 0, 1000, 800);
+        // As in the application: the cards take their typeface from the
+        // product's default look-and-feel.
+        cindral::theme::startUp();
+        juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
     }
 
     void TearDown() override
     {
         host.deleteAllChildren();
         settle();
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     }
 
     static void settle()
@@ -58,6 +65,7 @@ protected:
 
     juce::File support;
     juce::StringArray launched;
+    cindral::CindralLookAndFeel lookAndFeel;
     juce::Component host;
 };
 } // namespace privacy_testing
