@@ -4,6 +4,7 @@
 #include "telemetry/CrashChoice.h"
 #include "ui/privacy/CrashCard.h"
 #include "ui/privacy/DetailsCard.h"
+#include "ui/privacy/NamedCard.h"
 #include "ui/privacy/Prompter.h"
 #include "ui/privacy/QuestionCard.h"
 
@@ -194,4 +195,65 @@ TEST_F (PrompterTest, CrashCardOnlyForThisProductsReportsAndItsThreeAnswers)
         telemetry::approvedCrashFolder().deleteRecursively();
     }
 }
+
+// Keys and presses that arrive through the window, as the user makes them.
+TEST_F (PrompterTest, InARealWindowTheCardTakesFocusAndTheWindowsKeysAndPressesReachTheOverlay)
+{
+    auto* peer = window.getPeer();
+    ASSERT_NE (peer, nullptr);
+    int dismissals = 0;
+
+    auto pressAt = [&] (juce::Point<int> inHost)
+    {
+        const auto at = peer->globalToLocal (host.localPointToGlobal (inHost).toFloat());
+        const auto now = juce::Time::currentTimeMillis();
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at,
+                                juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now);
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(),
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now + 1);
+        settle();
+    };
+
+    juce::Component::SafePointer<Overlay> overlay (&showOver (host, std::make_unique<ThanksCard> (true), [&] { ++dismissals; }));
+    settle();
+    auto* card = overlay->getCard();
+    EXPECT_TRUE (card->hasKeyboardFocus (true)) << "the posted focus request reached the card";
+
+    pressAt (card->getBounds().getCentre().translated (0, -40));
+    EXPECT_TRUE (overlay != nullptr && overlay->isVisible()) << "a press on the card";
+
+    peer->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey, juce::ModifierKeys::shiftModifier, 0));
+    settle();
+    EXPECT_TRUE (overlay != nullptr && overlay->isVisible()) << "Shift+Escape";
+
+    peer->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
+    settle();
+    EXPECT_EQ (overlay, nullptr);
+    EXPECT_EQ (dismissals, 1);
+
+    overlay = &showOver (host, std::make_unique<ThanksCard> (false), [&] { ++dismissals; });
+    settle();
+    pressAt ({ 5, 5 });
+    EXPECT_EQ (overlay, nullptr) << "a press on the dimmed window";
+    EXPECT_EQ (dismissals, 2);
+}
+
+TEST_F (PrompterTest, NamedCardsForPictures)
+{
+    struct Case { const char* name; bool shows; };
+    for (const auto& c : { Case { "details", true }, Case { "crash", true }, Case { "thanks", true },
+                           Case { "settings", true }, Case { "question", false }, Case { "", false } })
+    {
+        EXPECT_EQ (showNamedCard (host, c.name, appText), c.shows) << c.name;
+        EXPECT_EQ (overlayOn() != nullptr, c.shows) << c.name;
+        host.deleteAllChildren();
+    }
+
+    showNamedCard (host, "crash", appText);
+    click (shown<CrashCard>()->send);
+    EXPECT_NE (shown<CrashCard>(), nullptr) << "no opener: the answer buttons do nothing";
+    showNamedCard (host, "details", appText);
+}
+
 } // namespace
