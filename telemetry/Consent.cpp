@@ -12,6 +12,20 @@ namespace halvo::telemetry
 {
 namespace
 {
+    struct PendingAnswer
+    {
+        std::mutex lock;
+        bool waiting = false;
+        bool usage = false;
+        bool crash = false;
+    };
+
+    PendingAnswer& pendingAnswer()
+    {
+        static PendingAnswer pending;
+        return pending;
+    }
+
     void deleteMatching (const juce::File& folder, const juce::String& pattern)
     {
         if (! folder.isDirectory())
@@ -30,7 +44,7 @@ namespace
     }
 } // namespace
 
-Consent readConsent()
+static Consent readConsentFile()
 {
     Consent consent;
     const auto file = consentFile();
@@ -53,13 +67,44 @@ Consent readConsent()
     return consent;
 }
 
+static Consent withPendingAnswer (Consent consent)
+{
+    auto& pending = pendingAnswer();
+    const std::lock_guard<std::mutex> guard (pending.lock);
+    if (pending.waiting)
+    {
+        consent.answered = true;
+        consent.usage = pending.usage;
+        consent.crash = pending.crash;
+        consent.policyVersion = juce::jmax (1, consent.policyVersion);
+    }
+    return consent;
+}
+
+Consent readConsent()
+{
+    return withPendingAnswer (readConsentFile());
+}
+
 void writeConsent (bool usage, bool crash)
 {
     const auto old = readConsent();
 
+    bool written = false;
     {
         const std::lock_guard<std::mutex> guard (detail::fileLock());
-        detail::writeFile (usage, crash, false, usage || crash);
+        written = detail::writeFile (usage, crash, false, usage || crash);
+    }
+
+    {
+        // A failed write must not let the old answer (perhaps a "yes") return
+        // at the next read or start: the answer is held here and written again
+        // at the sender's next tick.
+        auto& pending = pendingAnswer();
+        const std::lock_guard<std::mutex> guard (pending.lock);
+        pending.waiting = ! written;
+        pending.usage = usage;
+        pending.crash = crash;
     }
 
     const auto telemetry = telemetryFolder();
@@ -146,6 +191,31 @@ namespace detail
     {
         usageFlag().exchange (consent.answered && consent.usage);
         setCrashReporterEnabled (consent.answered && consent.crash);
+    }
+
+    bool retryPendingConsent()
+    {
+        auto& pending = pendingAnswer();
+        bool usage = false, crash = false;
+        {
+            const std::lock_guard<std::mutex> guard (pending.lock);
+            if (! pending.waiting)
+                return true;
+            usage = pending.usage;
+            crash = pending.crash;
+        }
+
+        bool written = false;
+        {
+            const std::lock_guard<std::mutex> guard (fileLock());
+            written = writeFile (usage, crash, false, usage || crash);
+        }
+
+        const std::lock_guard<std::mutex> guard (pending.lock);
+        // A newer answer given meanwhile keeps its own retry.
+        if (written && pending.waiting && pending.usage == usage && pending.crash == crash)
+            pending.waiting = false;
+        return ! pending.waiting;
     }
 
     juce::String newDeviceId()

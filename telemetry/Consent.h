@@ -19,7 +19,8 @@ struct Consent
 };
 
 /** Reads "privacy.json" without locking; a missing or damaged file reads as
-    not answered. Never fails. */
+    not answered. An answer whose write failed and waits for its retry is read
+    in place of the file's (older) choices. Never fails. */
 Consent readConsent();
 
 /** Records the user's answer for every product of the maker, deletes what the
@@ -43,6 +44,11 @@ namespace detail
     /** Sets the usage flag and the crash reporter from a consent as read:
         each is on only when the consent is answered and says so. */
     void applyConsent (const Consent& consent);
+
+    /** Retries an answer whose write to "privacy.json" failed. Returns true
+        when nothing waits any more. The sender's timer calls it before it
+        reads the file, so that the old answer cannot come back. */
+    bool retryPendingConsent();
 
     /** A random version-4 UUID in lower-case text. */
     juce::String newDeviceId();

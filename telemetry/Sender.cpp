@@ -37,6 +37,13 @@ void Sender::timerCallback()
     if (appId.isEmpty() || isThreadRunning())
         return;
 
+    // Nothing is sent while the user's last answer is not on disk yet.
+    if (! detail::retryPendingConsent())
+    {
+        detail::applyConsent (readConsent());
+        return;
+    }
+
     const auto consent = readConsent();
     detail::applyConsent (consent);
 

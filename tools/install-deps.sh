@@ -13,6 +13,7 @@ packages=(
   libcurl4-openssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
+  clang libclang-rt-14-dev
   fonts-inter
   libqrcodegencpp-dev
   x42-plugins lsp-plugins-lv2

@@ -1,5 +1,8 @@
 #include "TelemetryFixture.h"
 
+#include "telemetry/Sender.h"
+
+#include <cstdlib>
 #include <regex>
 #include <thread>
 
@@ -292,4 +295,38 @@ TEST_F (ConsentTest, SupportFolderComesFromTheEnvironment)
     EXPECT_EQ (sessionFile ("pondera"), support.getChildFile ("telemetry/session-pondera.json"));
     EXPECT_EQ (stampFile ("pondera"), support.getChildFile ("telemetry/sent-pondera.txt"));
     EXPECT_EQ (crashFolder(), support.getChildFile ("telemetry/crashes"));
+}
+
+// When the consent file cannot be written while the user switches sharing off,
+// this process must stop at once and the old "yes" must not come back: not
+// through the session re-reading the file, and not at the next start.
+TEST_F (TelemetryTest, OptOutWhoseWriteFailsStaysOffAndIsWrittenAtTheNextSenderTick)
+{
+    using namespace halvo::telemetry;
+    writeConsent (true, true);
+    ASSERT_TRUE (readConsent().usage);
+
+    const auto folder = support.getFullPathName();
+    if (std::system (("chattr +i '" + folder + "' 2>/dev/null").toRawUTF8()) != 0)
+        GTEST_SKIP() << "this file system cannot make a folder immutable";
+
+    writeConsent (false, false);
+    EXPECT_TRUE (consentFile().loadFileAsString().contains ("\"usage\": true")) << "the write really failed";
+    EXPECT_FALSE (detail::usageFlag().load());
+    EXPECT_FALSE (readConsent().usage);
+    EXPECT_FALSE (readConsent().crash);
+    Session::get().consentChanged();
+    EXPECT_FALSE (detail::usageFlag().load()) << "re-reading must not revive the old answer";
+    EXPECT_FALSE (detail::retryPendingConsent()) << "still cannot write";
+
+    ASSERT_EQ (std::system (("chattr -i '" + folder + "'").toRawUTF8()), 0);
+    Sender::get().appId = "pondera";
+    Sender::get().timerCallback();
+    Sender::get().stopTimer();
+    Sender::get().appId = {};
+    const auto onDisk = juce::JSON::parse (consentFile());
+    EXPECT_FALSE ((bool) onDisk["usage"]);
+    EXPECT_FALSE ((bool) onDisk["crash"]);
+    EXPECT_TRUE (detail::retryPendingConsent());
+    EXPECT_FALSE (detail::usageFlag().load());
 }
