@@ -2,6 +2,7 @@
 
 #include "app/core/CommandLine.h"
 #include "app/core/RunningMarker.h"
+#include "ui/privacy/Prompter.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -63,6 +64,7 @@ private:
 
     // Special runs (SpecialRuns.cpp).
     void scheduleSpecialRuns();
+    void startPrivacyPrompter();
     void writeShot();
     void runPaintBench();
 
@@ -78,8 +80,7 @@ private:
     std::unique_ptr<RunningMarker> marker;
     std::unique_ptr<AudioEngine> engine;
     std::unique_ptr<MainWindow> mainWindow;
-    // Seam: the privacy prompter (`halvo::privacy::Prompter`) is owned here
-    // once it lands; start-up creates it after the main window.
+    std::unique_ptr<halvo::privacy::Prompter> privacyPrompter;
     std::unique_ptr<sandbox::SandboxWorker> sandboxWorker;
 
     shell::RunOptions options;

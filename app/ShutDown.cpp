@@ -44,7 +44,7 @@ void CindralApplication::shutdown()
     halvo::telemetry::Sender::get().stopTimer();                           // 3
     halvo::telemetry::Sender::get().stop (6000);
 
-    // 4 Seam: the privacy prompter is deleted here once it lands.
+    privacyPrompter.reset();                                               // 4
 
     auto& telemetrySession = halvo::telemetry::Session::get();
     if (engine != nullptr)                                                 // 5

@@ -7,6 +7,8 @@
 #include "app/CindralApplication.h"
 
 #include "app/MainWindow.h"
+#include "app/PrivacyStart.h"
+#include "ui/privacy/NamedCard.h"
 
 #include <cstdio>
 
@@ -20,9 +22,14 @@ void CindralApplication::scheduleSpecialRuns()
     if (options.shot)
         juce::Timer::callAfterDelay (options.shotDelaySeconds * 1000, [] { if (auto* app = running()) app->writeShot(); });
 
-    // Seam: "--privacy-screen" shows its privacy card ("details", "crash",
-    // "thanks" or "settings") over the main window 1500 ms after start once
-    // the privacy cards land; any other name shows nothing.
+    // Pictures of the privacy cards for documentation; any other name shows
+    // nothing.
+    if (options.privacyScreen)
+        juce::Timer::callAfterDelay (1500, [] {
+            if (auto* app = running())
+                if (auto* content = app->mainWindow != nullptr ? app->mainWindow->mainComponent : nullptr)
+                    halvo::privacy::showNamedCard (*content, app->options.privacyCard, appPrivacyText());
+        });
 }
 
 void CindralApplication::writeShot()

@@ -107,9 +107,7 @@ void CindralApplication::initialise (const juce::String& commandLine)
 
     scheduleSpecialRuns();                                                  // 20, 21, 23
 
-    // 22 Seam: the privacy prompter is made here over the main window
-    // controller, with the texts "Pondera", "pondera" and "Features used:
-    // scenes, routing, plug-in search, presets, the phone remote".
+    startPrivacyPrompter();                                                 // 22
 
     startSender();                                                          // 24
 
