@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config git ccache
+  clang libclang-rt-14-dev
   juce-modules-source
   libasound2-dev libjack-jackd2-dev
   libfreetype-dev libfontconfig1-dev
