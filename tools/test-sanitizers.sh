@@ -6,8 +6,12 @@
 # Usage: tools/test-sanitizers.sh [asan] [tsan]   (both when none is named)
 #
 # Both use clang: the fuzz targets need it, and one compiler for both keeps
-# one set of runtime behaviours to know. JUCE, the test plug-ins and the
-# application are instrumented too (PONDERA_SANITIZE reaches every target).
+# one set of runtime behaviours to know. JUCE and the application are
+# instrumented too (PONDERA_SANITIZE reaches every target). The test plug-ins
+# are loaded from the plain build (build/, which CI has just built; they are
+# built there when missing): they stand in for other makers' plug-ins, which
+# are never instrumented either, the runtimes still see their allocations and
+# locks, and not building them again saves two JUCE builds per sanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -28,7 +32,8 @@ configure() {
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
-    -DPONDERA_SANITIZE="$sanitize" "${launcher[@]}" "$@"
+    -DPONDERA_SANITIZE="$sanitize" -DPONDERA_TEST_PLUGINS_FROM="$plugins_from" \
+    "${launcher[@]}" "$@"
 }
 
 # Every process a test starts (sandbox workers, the application) inherits the
@@ -58,6 +63,12 @@ run_ctest() {
   xvfb-run -a -s "-screen 0 1920x1080x24" \
     ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" "$@"
 }
+
+plugins_from="$PWD/${PONDERA_BUILD_DIR:-build}"
+if [ ! -f "$plugins_from/CMakeCache.txt" ]; then
+  cmake -S . -B "$plugins_from" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}"
+fi
+cmake --build "$plugins_from" --parallel "$jobs" --target pondera_testplugin_VST3 pondera_makerplugin_VST3
 
 supp="$PWD/tools/sanitizers"
 status=0
