@@ -1,7 +1,9 @@
 # Helpers that give every target of ours the same warnings and the same
 # way of being declared.
 
-set(PONDERA_WARNINGS -Wall -Wextra -Wshadow=local -Wno-unused-parameter)
+# -Wshadow=local is GCC's; clang (the sanitizer builds) has no such option.
+set(PONDERA_WARNINGS -Wall -Wextra -Wno-unused-parameter
+  $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local>)
 
 # pondera_library(name [GUI] SOURCES ... LIBS ...)
 # A static library for one folder. Headless libraries never name GUI ones.
@@ -30,5 +32,5 @@ function(pondera_test name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300 ${ARG_PROPERTIES})
+    PROPERTIES TIMEOUT 300 LABELS ${name} ${ARG_PROPERTIES})
 endfunction()

@@ -11,12 +11,7 @@ build_dir=${PONDERA_BUILD_DIR:-build}
 # JUCE is compiled three times over (the shared library and the two test
 # plug-ins); ccache makes every build after the first on a machine cheap,
 # also across checkouts, since paths below the checkout are made relative.
-launcher=()
-if command -v ccache >/dev/null 2>&1; then
-  export CCACHE_BASEDIR="$PWD"
-  export CCACHE_NOHASHDIR=1
-  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-fi
+source tools/compiler-cache.sh
 
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}"
 cmake --build "$build_dir" --parallel "$jobs"

@@ -18,12 +18,14 @@ juce::File buildFolder()
 
 juce::File testPluginBundle()
 {
-    return buildFolder().getChildFile ("tools/testplugin/pondera_testplugin_artefacts/Release/VST3/Pondera Test Plugin.vst3");
+    return juce::File (PONDERA_TEST_PLUGIN_FOLDER)
+        .getChildFile ("pondera_testplugin_artefacts/" PONDERA_TEST_PLUGIN_CONFIG "/VST3/Pondera Test Plugin.vst3");
 }
 
 juce::File makerTestPluginBundle()
 {
-    return buildFolder().getChildFile ("tools/testplugin/pondera_makerplugin_artefacts/Release/VST3/Pondera Maker Test Plugin.vst3");
+    return juce::File (PONDERA_TEST_PLUGIN_FOLDER)
+        .getChildFile ("pondera_makerplugin_artefacts/" PONDERA_TEST_PLUGIN_CONFIG "/VST3/Pondera Maker Test Plugin.vst3");
 }
 
 juce::File builtExecutable (const juce::String& name)

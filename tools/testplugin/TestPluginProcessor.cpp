@@ -16,6 +16,10 @@ void hangForever()
         juce::Thread::sleep (50);
 }
 
+// A crash on command must reach the host as the signal a real faulty plug-in
+// raises, also when this plug-in is built with sanitizers: their report and
+// exit would look like a clean worker exit instead.
+__attribute__ ((no_sanitize ("address", "undefined", "thread")))
 void crashNow (bool segfault)
 {
     if (segfault)
