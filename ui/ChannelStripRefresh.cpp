@@ -194,12 +194,12 @@ void ChannelStripView::refreshFocusButton()
     int key, key2;
     if (role == 6)
     {
-        const int gain = juce::roundToInt (engine.crowdGainShown);
+        const int gain = juce::roundToInt (engine.crowdGainShown.load (std::memory_order_relaxed));
         const int mode = engine.crowdMode.load();
         text = mode == 2 ? "CROWD UP" : mode == 1 ? "CROWD HOLD" : "CROWD";
         if (gain != 0)
             text << " " << (gain > 0 ? "+" : "") << gain;
-        const bool detecting = mode == 0 && engine.crowdKeyOpen;
+        const bool detecting = mode == 0 && engine.crowdKeyOpen.load (std::memory_order_relaxed);
         c = detecting ? colour::amber : colour::green;
         key = 6 + 16 * mode + (detecting ? 8 : 0);
         key2 = gain;
@@ -209,7 +209,7 @@ void ChannelStripView::refreshFocusButton()
         const bool on = engine.focusOn.load();
         static const char* names[] { "LEAD", "VOX", "INST", "OTHER", "OFF" };
         const juce::String roleText = on ? juce::String (role >= 1 && role <= 5 ? names[role - 1] : "OTHER") : juce::String ("OFF");
-        const int dip = on ? juce::roundToInt (channel.focusDipDb) : 0;
+        const int dip = on ? juce::roundToInt (channel.focusDipDb.load (std::memory_order_relaxed)) : 0;
         text = roleText;
         if (dip > 0)
             text << " -" << dip;
