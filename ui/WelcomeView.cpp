@@ -5,6 +5,7 @@
 #include "ui/welcome/WelcomeText.h"
 
 #include <cmath>
+#include <utility>
 
 namespace cindral
 {
@@ -14,6 +15,21 @@ namespace
     {
         return { juce::roundToInt (x), juce::roundToInt (y), juce::roundToInt (w), juce::roundToInt (h) };
     }
+
+    /** A row filled left to right: each piece gets what it asks for, or what is left. */
+    struct Row
+    {
+        float at, rest;
+
+        std::pair<float, float> take (float want)
+        {
+            const float w = juce::jlimit (0.0f, juce::jmax (0.0f, rest), want);
+            const float from = at;
+            at += w;
+            rest -= w;
+            return { from, w };
+        }
+    };
 } // namespace
 
 WelcomeView::WelcomeView()
@@ -117,15 +133,14 @@ void WelcomeView::resized()
     const float ix = x + 18, iw = juce::jmax (0.0f, lw - 36);
     {
         const float q = (iw - 20) / 4;
-        float rest = iw, at = ix;
-        const auto take = [&] (float want) { const float w = juce::jlimit (0.0f, rest, want); const float from = at; at += w; rest -= w; return std::pair<float, float> (from, w); };
-        auto d = take (juce::jmin (iw, 2 * q));
+        Row row { ix, iw };
+        auto d = row.take (juce::jmin (iw, 2 * q));
         deviceBox.setBounds (snapped (d.first, T + 72, d.second, 34));
-        take (10);
-        auto r = take (q);
+        row.take (10);
+        auto r = row.take (q);
         rateBox.setBounds (snapped (r.first, T + 72, r.second, 34));
-        take (10);
-        auto b = take (rest);
+        row.take (10);
+        auto b = row.take (row.rest);
         bufferBox.setBounds (snapped (b.first, T + 72, b.second, 34));
     }
     usageLabelArea = { ix, T + 118, iw, 16 };
@@ -156,15 +171,14 @@ void WelcomeView::resized()
     infoArea = { sx, T + 54, iw2, 72 };
     {
         const float U = (iw2 - 12) / 3;
-        float rest = juce::jmax (0.0f, iw2), at = sx;
-        const auto take = [&] (float want) { const float w = juce::jlimit (0.0f, rest, want); const float from = at; at += w; rest -= w; return std::pair<float, float> (from, w); };
-        auto n = take (juce::jmin (iw2, U));
+        Row row { sx, juce::jmax (0.0f, iw2) };
+        auto n = row.take (juce::jmin (iw2, U));
         newSessionPill.setBounds (snapped (n.first, T + 242, n.second, 40));
-        take (6);
-        auto o = take (U);
+        row.take (6);
+        auto o = row.take (U);
         openPill.setBounds (snapped (o.first, T + 242, o.second, 40));
-        take (6);
-        auto v = take (rest);
+        row.take (6);
+        auto v = row.take (row.rest);
         volunteerPill.setBounds (snapped (v.first, T + 242, v.second, 40));
     }
     continuePill.setBounds (snapped (sx, T + 186, iw2, 50));
