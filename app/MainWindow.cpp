@@ -1,29 +1,21 @@
 #include "app/MainWindow.h"
 
+#include "app/StartPageHost.h"
 #include "ui/Theme.h"
 
 namespace cindral
 {
-namespace
-{
-    /** Stands in for the main window controller until it lands. */
-    class PlaceholderContent : public juce::Component
-    {
-    public:
-        void paint (juce::Graphics& g) override { g.fillAll (theme::colour::bg0); }
-    };
-} // namespace
-
 MainWindow::MainWindow (const juce::String& title, const AppContext& context)
     : DocumentWindow (title, theme::colour::bg0, DocumentWindow::allButtons)
 {
-    juce::ignoreUnused (context);
     setUsingNativeTitleBar (true);
 
-    // Seam: the main window controller, `new MainComponent (context)`, goes here.
-    auto* content = new PlaceholderContent();
+    // Seam: the main window controller, `new MainComponent (context)`, goes
+    // here; it builds the start page itself and replaces the stand-in host.
+    auto* content = new StartPageHost (context);
     content->setSize (1440, 900);
     mainComponent = content;
+    startPage = content;
     setContentOwned (content, true);
 
     setResizable (true, false);
@@ -35,6 +27,13 @@ MainWindow::MainWindow (const juce::String& title, const AppContext& context)
 MainWindow::~MainWindow()
 {
     mainComponent = nullptr;
+    startPage = nullptr;
+}
+
+void MainWindow::showStartPage()
+{
+    if (startPage != nullptr)
+        startPage->showStartPage();
 }
 
 void MainWindow::closeButtonPressed()

@@ -6,9 +6,12 @@
 
 namespace cindral
 {
+class StartPageHost;
+
 /** The one main window. Its content is the main window controller; until
-    that lands (ui/main) the window holds a plain themed area of the same
-    size, so that start-up, pictures and shutdown run their real course. */
+    that lands (ui/main) the window holds a themed area of the same size with
+    the start page over it, so that start-up, pictures and shutdown run their
+    real course. */
 class MainWindow : public juce::DocumentWindow
 {
 public:
@@ -18,9 +21,14 @@ public:
     /** The window's content, which the window owns. */
     juce::Component* mainComponent = nullptr;
 
+    /** Refills the start page and shows it in front. */
+    void showStartPage();
+
     void closeButtonPressed() override;
 
 private:
+    StartPageHost* startPage = nullptr;   ///< owned as the content
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
 };
 } // namespace cindral

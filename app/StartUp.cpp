@@ -135,9 +135,9 @@ void CindralApplication::initialise (const juce::String& commandLine)
     facts.noWelcomeOption = options.noWelcome;
     facts.setupOption = options.setup;
     facts.hasMainWindow = mainWindow != nullptr;
-    // Seam: facts.volunteerLocked from the controller; when the rule says so,
-    // the controller refreshes and shows its start page (refreshWelcome).
-    juce::ignoreUnused (shell::shouldShowStartPage (facts));
+    // Seam: facts.volunteerLocked from the controller once it lands.
+    if (shell::shouldShowStartPage (facts))
+        mainWindow->showStartPage();
 
     reportStart (failedPlugins, autosaveUnreadable, autosaveMovedTo, deviceError);   // 28
 }

@@ -144,7 +144,7 @@ TEST (AppProcess, TheSavedSkinIsCappedAtTheLastAndNeverBelowTheFirst)
         ASSERT_TRUE (app.settingsFile().replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES><VALUE name=\"skin\" val=\""
                                                          + juce::String (saved) + "\"/></PROPERTIES>"));
         const auto picture = app.home.getChildFile ("skin.png");
-        ASSERT_TRUE (app.start ({ "--demo", "--shot", picture.getFullPathName(), "1" }));
+        ASSERT_TRUE (app.start ({ "--demo", "--no-welcome", "--shot", picture.getFullPathName(), "1" }));
         ASSERT_TRUE (app.waitForExit (30000));
 
         const auto image = juce::ImageFileFormat::loadFrom (picture);

@@ -1,0 +1,115 @@
+// What the start page costs: one animated frame of the whole page at
+// 1440 × 900 as a share of a 60 Hz frame (16.7 ms), beside a frame at an
+// unchanged animation time (the cached composite reused); and how many times
+// a page left alone repaints over 10 s once it has settled.
+
+#include "ui/Theme.h"
+#include "ui/WelcomeView.h"
+#include "halvoui/ReduceMotion.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <dlfcn.h>
+
+namespace
+{
+constexpr double frameMs = 1000.0 / 60.0;
+
+void fillPage (cindral::WelcomeView& page)
+{
+    page.greetName = "Maria";
+    page.hasLast = true;
+    page.lastName = "Sunday service";
+    page.lastChannels = 24;
+    page.versionText = "0.31.0";
+    page.audio.current = "ALSA|Stage box";
+    page.audio.latencyMs = 3.2;
+    for (int i = 0; i < 24; ++i)
+    {
+        page.levels.add (0.02f * (float) (i % 8));
+        page.lastSound.add (0.0);
+    }
+    page.setBounds (0, 0, 1440, 900);
+}
+
+void frame (benchmark::State& state, bool moving)
+{
+    setenv ("HALVO_REDUCE_MOTION", "0", 1);
+    halvoui::detail::forgetReduceMotion();
+    cindral::WelcomeView page;
+    fillPage (page);
+    juce::Image image (juce::Image::RGB, 1440, 900, false);
+    juce::Graphics g (image);
+    float phase = 4.0f;
+    for (auto _ : state)
+    {
+        if (moving)
+            phase += 0.05f;
+        page.phase = phase;
+        page.paintEntireComponent (g, true);
+    }
+    state.counters["share_of_frame"] = benchmark::Counter ((double) state.iterations() * frameMs / 1000.0,
+                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void animatedFrame (benchmark::State& state) { frame (state, true); }
+void stillFrame (benchmark::State& state) { frame (state, false); }
+
+/** Ten seconds of 50 ms ticks on a settled page (no pointer for 90 s), on a
+    clock the benchmark moves; counts the ticks that repainted. */
+void idleRepaints (benchmark::State& state)
+{
+    setenv ("HALVO_REDUCE_MOTION", "0", 1);
+    halvoui::detail::forgetReduceMotion();
+    double clock = 0.0;
+    cindral::WelcomeView page;
+    page.clockMs = [&clock] { return clock; };
+    fillPage (page);
+    page.addToDesktop (0);
+    page.setVisible (true);
+    double repaints = 0;
+    for (auto _ : state)
+    {
+        clock += 91000.0;
+        for (int tick = 0; tick < 200; ++tick)
+        {
+            const auto before = page.phase;
+            clock += 50.0;
+            page.timerCallback();
+            repaints += page.phase != before ? 1 : 0;
+        }
+    }
+    page.removeFromDesktop();
+    state.counters["repaints_per_10s"] = repaints / (double) state.iterations();
+}
+
+} // namespace
+
+BENCHMARK (animatedFrame)->Unit (benchmark::kMillisecond);
+BENCHMARK (stillFrame)->Unit (benchmark::kMillisecond);
+BENCHMARK (idleRepaints)->Iterations (3);
+
+/** The forgiving X error handler a JUCE application installs; without it
+    xvfb's missing window-manager atoms end the process. */
+static void tolerateXErrors()
+{
+    if (void* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_GLOBAL))
+    {
+        using Handler = int (*) (void*, void*);
+        using SetHandler = Handler (*) (Handler);
+        if (auto set = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
+            set ([] (void*, void*) { return 0; });
+    }
+}
+
+int main (int argc, char** argv)
+{
+    tolerateXErrors();
+    juce::ScopedJuceInitialiser_GUI juce;
+    cindral::theme::startUp();
+    benchmark::Initialize (&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
