@@ -2,41 +2,13 @@
 // stand-in on free loopback ports.
 
 #include "StandInFixture.h"
+#include "tests/desk/PanelTestSupport.h"
 
 #include "desk/DeskMemory.h"
 #include "desk/WingState.h"
 #include "tools/deskstandin/X32Table.h"
 
 using namespace cindral;
-
-namespace
-{
-struct TempSettings
-{
-    TempSettings()
-        : file (juce::File::createTempFile ("settings")),
-          settings (file, juce::PropertiesFile::Options())
-    {
-    }
-    ~TempSettings()
-    {
-        settings.setNeedsToBeSaved (false);
-        file.deleteFile();
-    }
-
-    juce::File file;
-    juce::PropertiesFile settings;
-};
-
-juce::ValueTree readDesk (const remote::Desk& driver, int port)
-{
-    wing::Link link ("127.0.0.1", port);
-    juce::ValueTree tree;
-    juce::String error;
-    EXPECT_TRUE (driver.read (link, tree, error, {})) << error;
-    return tree;
-}
-} // namespace
 
 TEST (DeskMemoryKeys, AreThePrefixedPerDeskNames)
 {

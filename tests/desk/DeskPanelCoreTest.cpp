@@ -2,6 +2,7 @@
 // X32 stand-ins on free loopback ports. Discovery asks only the typed address.
 
 #include "StandInFixture.h"
+#include "tests/desk/PanelTestSupport.h"
 
 #include "desk/DeskMemory.h"
 #include "desk/DeskPanelCore.h"
@@ -14,19 +15,6 @@ using deskpanel::Page;
 
 namespace
 {
-struct TempSettings
-{
-    TempSettings() : file (juce::File::createTempFile ("settings")), settings (file, juce::PropertiesFile::Options()) {}
-    ~TempSettings()
-    {
-        settings.setNeedsToBeSaved (false);
-        file.deleteFile();
-    }
-
-    juce::File file;
-    juce::PropertiesFile settings;
-};
-
 bool settled (Page p)
 {
     return p == Page::choose || p == Page::planning || p == Page::status || p == Page::error;
@@ -38,15 +26,6 @@ void settle (deskpanel::Core& core)
     ASSERT_TRUE (testing_support::pumpMessagesUntil ([&] { return settled (core.page) && ! core.jobRunning(); }, 15000))
         << "page " << (int) core.page;
     testing_support::pumpMessagesUntil ([] { return false; }, 20);  // nothing else is queued behind it
-}
-
-juce::ValueTree readDesk (const remote::Desk& driver, int port)
-{
-    wing::Link link ("127.0.0.1", port);
-    juce::ValueTree tree;
-    juce::String error;
-    EXPECT_TRUE (driver.read (link, tree, error, {})) << error;
-    return tree;
 }
 
 /** A desk stand-in of one family with the panel's driver pointed at it. */
