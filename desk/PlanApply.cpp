@@ -39,7 +39,8 @@ bool check (Link& link, const juce::String& path, const osc::Arg& wanted, juce::
 } // namespace
 
 bool apply (Link& link, const Plan& plan, juce::StringArray& problems,
-            const remote::Progress& progress, const juce::String& deskWord)
+            const remote::Progress& progress, const juce::String& deskWord,
+            const std::function<bool()>& shouldStop)
 {
     problems.clear();
 
@@ -65,6 +66,11 @@ bool apply (Link& link, const Plan& plan, juce::StringArray& problems,
 
     for (const auto& [path, value] : wanted)
     {
+        if (shouldStop && shouldStop())
+        {
+            problems.add ("Stopped before every change was checked");
+            return false;
+        }
         juce::String said;
         if (! check (link, path, value, said))
         {

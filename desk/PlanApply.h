@@ -9,7 +9,10 @@ namespace cindral::wing
     desk did not take once more, and lists what still differs in `problems`,
     naming the desk as `deskWord` ("WING", "X32"). Never stops early: one
     stubborn value must not leave the rest of a re-patch unsent. True when
-    every value reads back as wanted. */
+    every value reads back as wanted. `shouldStop`, asked before each
+    read-back, ends the check early (false, with a line saying so) for a job
+    whose window is closing. */
 bool apply (Link& link, const Plan& plan, juce::StringArray& problems,
-            const remote::Progress& progress, const juce::String& deskWord = "WING");
+            const remote::Progress& progress, const juce::String& deskWord = "WING",
+            const std::function<bool()>& shouldStop = {});
 } // namespace cindral::wing

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "desk/DeskDriver.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+/** What Pondera remembers about the networked desk it set up, in the user
+    settings, and the one-step switch that needs only that memory. Shared by
+    the desk panel, the main window's menus and the phone remote. */
+namespace cindral::deskmemory
+{
+/** prefix + ".original2." + serial: the desk's routing before Pondera's first change. */
+juce::String originalKey (const juce::String& prefix, const juce::String& serial);
+/** prefix + ".lastChannel2." + serial: the last desk channel the set-up covers. */
+juce::String lastChannelKey (const juce::String& prefix, const juce::String& serial);
+
+/** The driver for the remembered family ("remote.family", default "WING"). */
+std::unique_ptr<remote::Desk> rememberedDriver (const juce::PropertiesFile& settings);
+
+/** The desk's routing stored under `key`, as XML text. */
+struct SavedOriginal
+{
+    bool present = false;   ///< the setting holds any text at all
+    juce::ValueTree tree;   ///< valid only when that text is a routing tree
+
+    /** Text that is there but is no routing: never a routing to switch or restore from. */
+    bool damaged() const { return present && ! tree.isValid(); }
+};
+
+SavedOriginal loadOriginal (const juce::PropertiesFile& settings, const juce::String& prefix, const juce::String& serial);
+
+/** Stores `state` as the original unless a readable one is already saved, so
+    the routing from before Pondera's first change is kept; damaged text is
+    replaced, since it could never put the desk back. True when it wrote. */
+bool keepOriginal (juce::PropertiesFile& settings, const juce::String& prefix, const juce::String& serial,
+                   const juce::ValueTree& state);
+
+/** True when a readable original routing is saved for the remembered desk. */
+bool isSetUp (const juce::PropertiesFile& settings);
+
+/** The remembered desk's shown name, defaulting to its driver's family. */
+juce::String lastDeskName (const juce::PropertiesFile& settings);
+
+/** The last channel a set-up covers: a saved value when above 0, else the
+    driver's suggestion capped by the host's channel count (when given), at
+    least 1 and never past the desk's channels. */
+int chooseLastChannel (int saved, int suggested, int hostChannels, int deskChannels);
+
+/** Flips the remembered desk between through Pondera (`through`) and desk
+    only without reading it first. Blocks for the switch's query. True when
+    the desk confirmed the switch; `message` gets a sentence for the user
+    either way. Writes no setting. `port` 0 is the driver's own. */
+bool quickSwitch (const juce::PropertiesFile& settings, bool through, juce::String& message, int port = 0);
+} // namespace cindral::deskmemory

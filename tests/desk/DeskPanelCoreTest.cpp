@@ -1,0 +1,387 @@
+// The desk panel's decisions and jobs without a window, against the WING and
+// X32 stand-ins on free loopback ports. Discovery asks only the typed address.
+
+#include "StandInFixture.h"
+#include "tests/desk/PanelTestSupport.h"
+
+#include "desk/DeskMemory.h"
+#include "desk/DeskPanelCore.h"
+#include "tests/common/TestSupport.h"
+#include "tools/deskstandin/WingTable.h"
+#include "tools/deskstandin/X32Table.h"
+
+using namespace cindral;
+using deskpanel::Page;
+
+namespace
+{
+bool settled (Page p)
+{
+    return p == Page::choose || p == Page::planning || p == Page::status || p == Page::error;
+}
+
+/** Runs the message loop until the panel rests on a page that waits for the user. */
+void settle (deskpanel::Core& core)
+{
+    ASSERT_TRUE (testing_support::pumpMessagesUntil ([&] { return settled (core.page) && ! core.jobRunning(); }, 15000))
+        << "page " << (int) core.page;
+    testing_support::pumpMessagesUntil ([] { return false; }, 20);  // nothing else is queued behind it
+}
+
+/** A desk stand-in of one family with the panel's driver pointed at it. */
+struct Bench
+{
+    explicit Bench (const juce::String& f) : family (f)
+    {
+        if (family == "X32")
+        {
+            deskstandin::loadX32 (desk, deskstandin::factoryX32());
+        }
+        else
+        {
+            deskstandin::loadWing (desk, "USB");
+            for (int n = 1; n <= 6; ++n)
+                deskstandin::setWingChannel (desk, n, { "Ch" + juce::String (n), "LCL", n, "OFF", 1, 0, 0, "M" });
+            desk.setDiscoveryReplies ({ { "WING,127.0.0.1,FOH,ngc-full,S1,3.0", false } });
+        }
+        started = desk.start();
+    }
+
+    std::unique_ptr<remote::Desk> driver() const
+    {
+        return remote::make (family, { family == "X32" ? desk.controlPort() : desk.discoveryPort(), false });
+    }
+
+    std::unique_ptr<deskpanel::Core> panel (int hostChannels = 0)
+    {
+        auto core = std::make_unique<deskpanel::Core> (t.settings, hostChannels, driver(), desk.controlPort());
+        core->onReport = [this] (const deskpanel::Report& r) { reports.push_back (r); };
+        return core;
+    }
+
+    juce::ValueTree table() const { return readDesk (*driver(), desk.controlPort()); }
+
+    juce::String family;
+    deskstandin::OscStandIn desk;
+    bool started = false;
+    TempSettings t;
+    std::vector<deskpanel::Report> reports;
+};
+} // namespace
+
+class DeskPanelFlow : public ::testing::TestWithParam<const char*>
+{
+};
+
+TEST_P (DeskPanelFlow, SearchReadApplySwitchRestoreEndsWhereItStarted)
+{
+    Bench b (GetParam());
+    ASSERT_TRUE (b.started);
+    const auto before = b.table();
+    auto core = b.panel();
+    EXPECT_EQ (b.t.settings.getValue ("remote.family"), b.family);
+
+    core->search (" 127.0.0.1 ");
+    settle (*core);
+    ASSERT_EQ (core->page, Page::planning) << core->title << " / " << core->detail;
+    const auto name = core->deskName();
+    const auto prefix = core->desk->settingsPrefix();
+    EXPECT_EQ (b.t.settings.getValue (prefix + ".ip"), "127.0.0.1");
+    EXPECT_EQ (b.t.settings.getValue (prefix + ".serial"), core->console.serial);
+    EXPECT_EQ (b.t.settings.getValue (prefix + ".name"), name);
+    ASSERT_GT (core->plan.channels, 0);
+    EXPECT_EQ (core->footer().main, "Apply to the " + name);
+    EXPECT_EQ (core->footer().close, "Cancel");
+    EXPECT_FALSE (deskmemory::isSetUp (b.t.settings));
+
+    core->applyPlan();
+    EXPECT_EQ (core->page, Page::working);
+    EXPECT_EQ (core->footer().main + core->footer().second + core->footer().close, "");
+    settle (*core);
+    ASSERT_EQ (core->page, Page::status) << core->title << " / " << core->problems.joinIntoString ("; ");
+    EXPECT_EQ (core->title, "Through Pondera");
+    EXPECT_TRUE (core->through);
+    ASSERT_EQ (b.reports.size(), 1u);
+    EXPECT_EQ (b.reports[0].title, name + " set up");
+    EXPECT_TRUE (b.reports[0].through);
+    EXPECT_TRUE (deskmemory::isSetUp (b.t.settings));
+    EXPECT_TRUE (deskmemory::loadOriginal (b.t.settings, prefix, core->console.serial).tree.isEquivalentTo (before));
+    EXPECT_EQ (core->footer().main, "Desk only (bypass Pondera)");
+    EXPECT_EQ (core->footer().second, "Restore original routing");
+    EXPECT_EQ (core->footer().close, "Close");
+    EXPECT_TRUE (core->desk->isSwitchedThrough (b.table()));
+
+    // Opened again, the panel finds the desk set up and shows its status.
+    {
+        auto again = b.panel();
+        again->search ("127.0.0.1");
+        settle (*again);
+        EXPECT_EQ (again->page, Page::status);
+        EXPECT_EQ (again->title, "Through Pondera");
+        EXPECT_EQ (again->detail, "Channels 1 to " + juce::String (core->lastChannel) + " are set up for Pondera.");
+    }
+
+    core->switchMode();
+    settle (*core);
+    ASSERT_EQ (core->page, Page::status) << core->problems.joinIntoString ("; ");
+    EXPECT_EQ (core->title, "Desk only");
+    EXPECT_FALSE (core->through);
+    EXPECT_EQ (b.reports.back().title, name + ": desk only");
+    EXPECT_FALSE (b.reports.back().through);
+    EXPECT_FALSE (core->desk->isSwitchedThrough (b.table()));
+    EXPECT_EQ (core->footer().main, "Back through Pondera");
+
+    core->switchMode();
+    settle (*core);
+    EXPECT_EQ (core->title, "Through Pondera");
+    EXPECT_EQ (b.reports.back().title, name + ": through Pondera");
+    EXPECT_TRUE (b.reports.back().through);
+
+    core->restore();
+    settle (*core);
+    ASSERT_EQ (core->page, Page::status) << core->problems.joinIntoString ("; ");
+    EXPECT_EQ (core->title, "Original routing restored");
+    EXPECT_EQ (b.reports.back().title, name + " restored");
+    EXPECT_TRUE (b.reports.back().ok);
+    EXPECT_FALSE (b.reports.back().through);
+    EXPECT_FALSE (deskmemory::isSetUp (b.t.settings));
+    EXPECT_FALSE (b.t.settings.containsKey (deskmemory::lastChannelKey (prefix, core->console.serial)));
+    EXPECT_EQ (core->footer().main + core->footer().second, "");
+    EXPECT_TRUE (b.table().isEquivalentTo (before)) << b.table().toXmlString();
+}
+
+INSTANTIATE_TEST_SUITE_P (Families, DeskPanelFlow, ::testing::Values ("WING", "X32"));
+
+TEST (DeskPanelSearch, NoDeskAnsweringEndsOnTheChoosePageWithOnlyCancel)
+{
+    TempSettings t;
+    deskstandin::OscStandIn nobody ({ 0, 0 });  // holds a free port that answers nothing
+    ASSERT_TRUE (nobody.start());
+    const int port = nobody.discoveryPort();
+    nobody.setDiscoveryReplies ({});
+    deskpanel::Core core (t.settings, 0, remote::make ("WING", { port, false }), 1);
+    core.search ("127.0.0.1");
+    settle (core);
+    EXPECT_EQ (core.page, Page::choose);
+    EXPECT_EQ (core.title, "No WING answered");
+    EXPECT_EQ (core.detail, "Connect the desk's network port (Ethernet) to the same network as this computer, "
+                            "or straight to it with a cable.");
+    EXPECT_EQ (core.footer().main + core.footer().second, "");
+    EXPECT_EQ (core.footer().close, "Cancel");
+}
+
+TEST (DeskPanelSearch, TwoDesksAreListedAndNothingIsRead)
+{
+    Bench b ("WING");
+    b.desk.setDiscoveryReplies ({ { "WING,127.0.0.1,FOH,ngc-full,S1,3.0", false },
+                                  { "WING,127.0.0.1,,wing-rack,S2,3.0", false } });
+    ASSERT_TRUE (b.started);
+    auto core = b.panel();
+    core->search ("127.0.0.1");
+    settle (*core);
+    EXPECT_EQ (core->page, Page::choose);
+    EXPECT_EQ (core->title, "Choose your WING");
+    EXPECT_EQ (core->detail, "");
+    EXPECT_EQ (core->consoleButtonTexts().joinIntoString ("|"), juce::String (juce::CharPointer_UTF8 ("WING \xc2\xb7 FOH \xc2\xb7 127.0.0.1|WING Rack \xc2\xb7 127.0.0.1")));
+    EXPECT_EQ (b.desk.timesAsked ("/io/altsw"), 0);
+}
+
+TEST (DeskPanelRead, FailureShowsTheDriversSentence)
+{
+    Bench b ("WING");
+    ASSERT_TRUE (b.started);
+    b.desk.setSilent (true);
+    auto core = b.panel();
+    core->read ({ "127.0.0.1", "FOH", "ngc-full", "S1", "3.0", {} });
+    settle (*core);
+    EXPECT_EQ (core->page, Page::error);
+    EXPECT_EQ (core->title, "Couldn't read the WING");
+    EXPECT_TRUE (core->detail.startsWith ("No answer from a WING at 127.0.0.1")) << core->detail;
+    EXPECT_EQ (core->footer().main, "Try again");
+    EXPECT_EQ (core->footer().close, "Close");
+}
+
+TEST (DeskPanelOriginal, DamagedTextIsNeverRestoredAndTheFirstApplyReplacesIt)
+{
+    Bench b ("WING");
+    ASSERT_TRUE (b.started);
+    const auto before = b.table();
+    b.t.settings.setValue ("wing.original2.S1", "<WingRouting altsw=");
+    auto core = b.panel();
+    core->search ("127.0.0.1");
+    settle (*core);
+    ASSERT_EQ (core->page, Page::planning);  // not taken for a desk Pondera set up
+
+    core->restore();
+    EXPECT_EQ (core->page, Page::error);
+    EXPECT_EQ (core->title, "Couldn't restore the original routing");
+    EXPECT_TRUE (core->detail.contains ("damaged")) << core->detail;
+    EXPECT_TRUE (b.reports.empty());
+    EXPECT_FALSE (core->hasJob() && core->page == Page::working);
+
+    core->search ("127.0.0.1");
+    settle (*core);
+    core->applyPlan();
+    settle (*core);
+    ASSERT_EQ (core->page, Page::status);
+    const auto saved = deskmemory::loadOriginal (b.t.settings, "wing", "S1");
+    ASSERT_TRUE (saved.tree.isValid());
+    EXPECT_TRUE (saved.tree.isEquivalentTo (before));
+
+    // A second apply keeps the routing from before the first.
+    const auto text = b.t.settings.getValue ("wing.original2.S1");
+    core->search ("127.0.0.1");
+    settle (*core);
+    core->startMode (deskpanel::Action::setUp);
+    settle (*core);
+    EXPECT_EQ (b.t.settings.getValue ("wing.original2.S1"), text);
+}
+
+TEST (DeskPanelLastChannel, HostChannelsCapTheSuggestionAndTheBoxReplansAtOnce)
+{
+    Bench b ("WING");
+    ASSERT_TRUE (b.started);
+    auto core = b.panel (4);
+    core->search ("127.0.0.1");
+    settle (*core);
+    ASSERT_EQ (core->page, Page::planning);
+    EXPECT_EQ (core->lastChannel, 4);
+    EXPECT_EQ (core->plan.channels, 4);
+    EXPECT_EQ (core->title, "4 channels will go through Pondera");
+
+    b.desk.clearLog();
+    core->setLastChannel (1);
+    EXPECT_EQ (core->page, Page::planning);
+    EXPECT_EQ (core->plan.channels, 1);
+    EXPECT_EQ (core->title, "1 channel will go through Pondera");
+    EXPECT_TRUE (b.desk.received().empty());  // no new read
+}
+
+TEST (DeskPanelClose, AJobClosedMidWayIsDroppedAndDoesNotHoldTheWindow)
+{
+    Bench b ("WING");
+    ASSERT_TRUE (b.started);
+    b.desk.setSilent (true);
+    int changes = 0;
+    {
+        auto core = b.panel();
+        core->onChanged = [&] { ++changes; };
+        core->read ({ "127.0.0.1", "FOH", "ngc-full", "S1", "3.0", {} });
+        EXPECT_TRUE (core->jobRunning());
+        const int before = changes;
+        const double ms = millisecondsFor ([&] { core.reset(); });
+        EXPECT_LT (ms, deskpanel::DeskJob::stopWaitMs + 500.0);
+        changes -= before;
+    }
+    testing_support::pumpMessagesUntil ([] { return false; }, 300);
+    EXPECT_EQ (changes, 0);
+    EXPECT_TRUE (b.reports.empty());
+}
+
+TEST (DeskPanelFooter, ButtonsByPage)
+{
+    TempSettings t;
+    deskpanel::Core core (t.settings, 0, remote::make ("WING", { 1, false }), 1);
+    core.console = { "127.0.0.1", "FOH", "ngc-full", "S1", "3.0", {} };
+    struct Case { Page page; int mode; int channels; bool strips; bool saved; bool through; const char* main; const char* second; const char* close; };
+    const Case cases[] = {
+        { Page::searching, 0, 0, false, false, false, "", "", "Cancel" },
+        { Page::reading, 0, 0, false, false, false, "", "", "Cancel" },
+        { Page::choose, 0, 0, false, false, false, "", "", "Cancel" },
+        { Page::planning, 0, 3, false, false, false, "Apply to the WING", "", "Cancel" },
+        { Page::planning, 0, 0, false, false, false, "", "", "Cancel" },
+        { Page::planning, 1, 2, false, false, false, "Send to the WING", "", "Cancel" },
+        { Page::planning, 2, 0, true, false, false, "Match Pondera to the WING", "", "Cancel" },
+        { Page::planning, 2, 0, false, false, false, "", "", "Cancel" },
+        { Page::working, 0, 0, false, true, true, "", "", "" },
+        { Page::status, 0, 0, false, false, true, "", "", "Close" },
+        { Page::status, 0, 0, false, true, true, "Desk only (bypass Pondera)", "Restore original routing", "Close" },
+        { Page::status, 0, 0, false, true, false, "Back through Pondera", "Restore original routing", "Close" },
+        { Page::error, 0, 0, false, true, false, "Try again", "", "Close" },
+    };
+    for (const auto& c : cases)
+    {
+        core.page = c.page;
+        core.planMode = c.mode;
+        core.plan.channels = c.channels;
+        core.mirrorStrips = c.strips ? std::vector<wing::Strip> { {} } : std::vector<wing::Strip>();
+        core.through = c.through;
+        if (c.saved)
+            t.settings.setValue ("wing.original2.S1", juce::ValueTree ("WingRouting").toXmlString());
+        else
+            t.settings.removeValue ("wing.original2.S1");
+        const auto f = core.footer();
+        EXPECT_EQ (f.main, c.main) << (int) c.page << " mode " << c.mode;
+        EXPECT_EQ (f.second, c.second) << (int) c.page;
+        EXPECT_EQ (f.close, c.close) << (int) c.page;
+    }
+}
+
+TEST (DeskPanelTexts, DeskButtonsSidesAndProgress)
+{
+    struct Case { const char* family; wing::Console desk; juce::String text; };
+    const Case cases[] = {
+        { "WING", { "10.0.0.2", "FOH", "wing-compact", "S", "", {} }, juce::String::fromUTF8 ("WING Compact · FOH · 10.0.0.2") },
+        { "WING", { "10.0.0.2", "", "WING-RACK", "S", "", {} }, juce::String::fromUTF8 ("WING Rack · 10.0.0.2") },
+        { "WING", { "10.0.0.2", "Mon", "ngc-full", "S", "", {} }, juce::String::fromUTF8 ("WING · Mon · 10.0.0.2") },
+        { "WING card", { "10.0.0.2", "", "ngc-full", "S", "", {} }, juce::String::fromUTF8 ("ngc-full ·  · 10.0.0.2") },
+        { "X32", { "10.0.0.3", "Stage", "X32", "S", "", {} }, juce::String::fromUTF8 ("X32 · Stage · 10.0.0.3") },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (deskpanel::consoleButtonText (c.family, c.desk), c.text);
+
+    EXPECT_EQ (deskpanel::sideText (3, true), "3/4");
+    EXPECT_EQ (deskpanel::sideText (3, false), "3");
+
+    EXPECT_FLOAT_EQ (deskpanel::progressWidth (0.0f, 500.0f), 10.0f);
+    EXPECT_FLOAT_EQ (deskpanel::progressWidth (-1.0f, 500.0f), 10.0f);
+    EXPECT_FLOAT_EQ (deskpanel::progressWidth (0.5f, 500.0f), 250.0f);
+    EXPECT_FLOAT_EQ (deskpanel::progressWidth (1.7f, 500.0f), 500.0f);
+}
+
+TEST (DeskPanelPlan, PushWithNoLinkedStripNotesHowToStartAndOffersNoButton)
+{
+    Bench b ("WING");
+    ASSERT_TRUE (b.started);
+    auto core = b.panel();
+    core->action = deskpanel::Action::push;
+    core->search ("127.0.0.1");
+    settle (*core);
+    ASSERT_EQ (core->page, Page::planning);
+    EXPECT_EQ (core->planMode, 1);
+    EXPECT_EQ (core->action, deskpanel::Action::setUp);
+    const std::vector<deskpanel::Line> expected {
+        { "Left as they are", deskpanel::Tone::quiet, true },
+        { "No Pondera strip is linked to a desk channel yet. Use WING -> Pondera first, or set it up through Pondera.",
+          deskpanel::Tone::quiet, false },
+        { "Not touched: EQ, dynamics, faders, sends, scenes", deskpanel::Tone::quiet, true },
+    };
+    EXPECT_EQ (core->lines(), expected);
+    EXPECT_EQ (core->footer().main, "");
+}
+
+TEST (DeskPanelPlan, MirrorPlansStripsAndMatchingTellsTheHost)
+{
+    Bench b ("WING");
+    ASSERT_TRUE (b.started);
+    auto core = b.panel();
+    std::vector<wing::Strip> mirrored;
+    int calls = 0;
+    core->onMirror = [&] (const std::vector<wing::Strip>& s) { mirrored = s; ++calls; };
+    core->action = deskpanel::Action::mirror;
+    core->search ("127.0.0.1");
+    settle (*core);
+    ASSERT_EQ (core->page, Page::planning);
+    EXPECT_EQ (core->planMode, 2);
+    EXPECT_EQ (core->title, juce::String ((int) core->mirrorStrips.size()) + " Pondera strips will match the WING");
+    EXPECT_EQ (core->detail, "Nothing on the desk changes.");
+    EXPECT_EQ (core->lines().back().text, "Strips get the desk's names; Main L/R and buses are off (the desk mixes)");
+    EXPECT_TRUE (b.desk.received().size() > 0);
+
+    core->matchStrips();
+    EXPECT_EQ (core->page, Page::status);
+    EXPECT_EQ (core->title, "Pondera matches the WING");
+    EXPECT_EQ (core->planMode, 0);
+    EXPECT_EQ (calls, 1);
+    EXPECT_EQ (mirrored.size(), core->mirrorStrips.size());
+}
