@@ -169,12 +169,3 @@ void JackServerWithPondera64Channels2PluginsEach (benchmark::State& state)
 
 BENCHMARK (JackServerIdle)->Iterations (1)->Unit (benchmark::kSecond);
 BENCHMARK (JackServerWithPondera64Channels2PluginsEach)->Iterations (1)->Unit (benchmark::kSecond);
-
-int main (int argc, char** argv)
-{
-    juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -46,12 +46,3 @@ BENCHMARK_TEMPLATE (knob, juce::LookAndFeel_V4);
 BENCHMARK_TEMPLATE (knob, halvoui::LookAndFeel);
 BENCHMARK_TEMPLATE (fader, juce::LookAndFeel_V4);
 BENCHMARK_TEMPLATE (fader, halvoui::LookAndFeel);
-
-int main (int argc, char** argv)
-{
-    juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

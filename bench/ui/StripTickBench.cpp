@@ -127,12 +127,3 @@ void meterPush (benchmark::State& state)
 
 BENCHMARK (slotViewsUpdate)->ArgName ("changing")->Arg (0)->Arg (1);
 BENCHMARK (meterPush)->ArgName ("changing")->Arg (0)->Arg (1);
-
-int main (int argc, char** argv)
-{
-    juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
