@@ -126,9 +126,12 @@ TEST_F (HandOff, LateWorkerPassesDryAndItsLateAckNeverCompletesANewerChunk)
     handOff.process (*header, hostSignal, second, 48000.0);
     EXPECT_EQ (handOff.getMisses(), 2);
     EXPECT_EQ (header->seq.load(), 1);
-    EXPECT_NE (block::channel (header, 1)[10], second.getSample (1, 10) * 2.0f);
 
     ASSERT_TRUE (testing_support::pumpMessagesUntil ([&] { return header->ack.load() == 1; }, 2000));
+
+    // Read only once the worker has let go of the areas: had the second
+    // chunk been written there, the late worker would have doubled it.
+    EXPECT_NE (block::channel (header, 1)[10], second.getSample (1, 10) * 2.0f);
 
     // The worker caught up: the next chunk is sent, and the ack of chunk 1 does not complete it.
     serving = false;
