@@ -62,8 +62,8 @@ private:
     void reportStart (const juce::StringArray& failedPlugins, bool unreadable, const juce::File& movedTo,
                       const juce::String& deviceError);
 
-    // Special runs (SpecialRuns.cpp).
-    void scheduleSpecialRuns();
+    // Pictures and timed redraws on request (PictureRuns.cpp).
+    void schedulePictureRuns();
     void startPrivacyPrompter();
     void writeShot();
     void runPaintBench();

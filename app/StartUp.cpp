@@ -105,7 +105,7 @@ void CindralApplication::initialise (const juce::String& commandLine)
 
     halvoui::installHelpCards (properties->file().getBoolValue ("helpCards", true));   // 19
 
-    scheduleSpecialRuns();                                                  // 20, 21, 23
+    schedulePictureRuns();                                                  // 20, 21, 23
 
     startPrivacyPrompter();                                                 // 22
 

@@ -14,7 +14,7 @@
 
 namespace cindral
 {
-void CindralApplication::scheduleSpecialRuns()
+void CindralApplication::schedulePictureRuns()
 {
     if (juce::SystemStats::getEnvironmentVariable ("CINDRAL_PAINT_BENCH", {}).isNotEmpty())
         juce::Timer::callAfterDelay (8000, [] { if (auto* app = running()) app->runPaintBench(); });
