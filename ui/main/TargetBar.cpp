@@ -69,6 +69,29 @@ int busOfTargetButton (const juce::Component& button)
     return value != nullptr ? (int) *value : -1;
 }
 
+std::vector<float> targetLabelWidths (const juce::OwnedArray<juce::TextButton>& buttons)
+{
+    std::vector<float> widths;
+    for (auto* button : buttons)
+        widths.push_back (barLabelWidth (button->getButtonText()));
+    return widths;
+}
+
+void placeTargetBar (const TargetBarLayout& layout, juce::OwnedArray<juce::TextButton>& buttons,
+                     juce::Component& addBusButton, juce::Component& channelCountButton,
+                     juce::Component& audioIOButton, juce::Component& modeButton, juce::Component& swatches)
+{
+    for (int i = 0; i < buttons.size(); ++i)
+        buttons[i]->setBounds (i < (int) layout.targetButtons.size() ? layout.targetButtons[(size_t) i]
+                                                                      : juce::Rectangle<int>());
+    addBusButton.setBounds (layout.addBus);
+    channelCountButton.setBounds (layout.channelCount);
+    audioIOButton.setBounds (layout.audioIO);
+    modeButton.setBounds (layout.modeButton);
+    swatches.setBounds (layout.swatches);
+    swatches.setVisible (layout.swatchesVisible);
+}
+
 void rebuildTargetButtons (TargetBarParts& parts)
 {
     parts.buttons.clear();

@@ -325,6 +325,29 @@ TEST_F (RebuildFixture, TargetBarButtons)
     EXPECT_FALSE (addBus.isEnabled()) << "every bus place is taken";
 }
 
+TEST_F (RebuildFixture, BarPlacementHidesSwatchesThatDoNotFit)
+{
+    engine.addAuxBus ("Monitor wedge left", true, true);
+    layoutBuses = cindral::busesInUse (engine);
+    auto parts = barParts();
+    cindral::rebuildTargetButtons (parts);
+    const auto widths = cindral::targetLabelWidths (buttons);
+    ASSERT_EQ (widths.size(), 2u);
+    EXPECT_GT (widths[1], widths[0]) << "measured in the bar's face";
+
+    juce::TextButton channels, audioIO, mode;
+    juce::Component swatches;
+    for (const auto& c : { std::pair { 1600, true }, std::pair { 900, false } })
+    {
+        const auto layout = cindral::layoutTargetBar (c.first, 40, widths, 120.0f, 12);
+        cindral::placeTargetBar (layout, buttons, addBus, channels, audioIO, mode, swatches);
+        EXPECT_EQ (swatches.isVisible(), c.second) << c.first;
+        EXPECT_EQ (buttons[1]->getBounds(), layout.targetButtons[1]);
+        EXPECT_EQ (addBus.getX(), buttons[1]->getRight() + 6);
+        EXPECT_EQ (channels.getRight(), c.first);
+    }
+}
+
 TEST_F (RebuildFixture, ChoosingATargetShowsEverywhere)
 {
     engine.addAuxBus ("Wedge", true, true);
