@@ -4,6 +4,7 @@
 #include "halvoui/SymbolText.h"
 #include "ui/Theme.h"
 #include "ui/Widgets.h"
+#include "ui/main/MainLayout.h"
 
 #include <algorithm>
 
@@ -67,6 +68,18 @@ void paintFooterLegend (juce::Graphics& g, juce::Rectangle<int> footer)
                                             "\xe2\x86\x92 or Shift-click to select several, then colour them above"),
                     rest, juce::Justification::centredRight, true);
     }
+}
+
+MainBackground backgroundFor (const MainLayout& layout, const juce::String& mixTargetBusName, bool hasStrips)
+{
+    MainBackground what;
+    what.stripPanel = layout.stripPanel;
+    what.targetLabel = layout.targetBar;
+    what.footer = layout.footer;
+    what.addBusRight = layout.targetBar.getX() + layout.bar.addBus.getRight();
+    what.mixTargetBusName = mixTargetBusName;
+    what.hasStrips = hasStrips;
+    return what;
 }
 
 void paintMainBackground (juce::Graphics& g, const MainBackground& what)
