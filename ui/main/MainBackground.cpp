@@ -73,6 +73,7 @@ void paintFooterLegend (juce::Graphics& g, juce::Rectangle<int> footer)
 MainBackground backgroundFor (const MainLayout& layout, const juce::String& mixTargetBusName, bool hasStrips)
 {
     MainBackground what;
+    what.bounds = layout.welcome;
     what.stripPanel = layout.stripPanel;
     what.targetLabel = layout.targetBar;
     what.footer = layout.footer;
@@ -84,7 +85,8 @@ MainBackground backgroundFor (const MainLayout& layout, const juce::String& mixT
 
 void paintMainBackground (juce::Graphics& g, const MainBackground& what)
 {
-    g.fillAll (colour::bg0);
+    g.setColour (colour::bg0);
+    g.fillRect (what.bounds);
     drawPanel (g, what.stripPanel.toFloat(), 10.0f, colour::panel, false);
 
     const auto label = what.targetLabel;

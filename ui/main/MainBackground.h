@@ -7,6 +7,7 @@ namespace cindral
 /** What the main window paints behind its children. */
 struct MainBackground
 {
+    juce::Rectangle<int> bounds;           ///< the whole window, filled first
     juce::Rectangle<int> stripPanel, targetLabel, footer;
     int addBusRight = 0;                   ///< right edge of "+ Add bus", in window coordinates
     juce::String mixTargetBusName;         ///< empty while the faders show the main mix
