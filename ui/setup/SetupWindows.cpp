@@ -48,9 +48,20 @@ QuickSetupWizard& showQuickSetup (AudioEngine& engine, juce::Component* centreOv
     return launch (std::make_unique<QuickSetupWizard> (engine), "Quick setup", centreOver, false);
 }
 
-AudioIOPanel& showAudioIO (AudioEngine& engine, int tab, juce::Component* centreOver)
+AudioIOPanel& showAudioIO (AudioEngine& engine, int tab, juce::Component* centreOver,
+                           juce::Component::SafePointer<AudioIOPanel>& open, bool& opened)
 {
-    return launch (std::make_unique<AudioIOPanel> (engine, tab), "Audio I/O setup", centreOver, true, { 860, 420, 2400, 1600 });
+    opened = open == nullptr;
+    if (! opened)
+    {
+        open->showTab (tab);
+        if (auto* window = open->findParentComponentOfClass<juce::DialogWindow>())
+            window->toFront (true);
+        return *open;
+    }
+    auto& panel = launch (std::make_unique<AudioIOPanel> (engine, tab), "Audio I/O setup", centreOver, true, { 860, 420, 2400, 1600 });
+    open = &panel;
+    return panel;
 }
 
 RoutingPanel& showRouting (AudioEngine& engine, MixerActions& actions, juce::Component* centreOver)

@@ -22,9 +22,12 @@ namespace setupwindows
 QuickSetupWizard& showQuickSetup (AudioEngine& engine, juce::Component* centreOver);
 
 /** "Audio I/O setup", resizable 860 x 420 to 2400 x 1600; tab 0 inputs, 1 outputs.
-    Keep a SafePointer to the result: while it is set, call showTab on it
-    instead of opening a second window. */
-AudioIOPanel& showAudioIO (AudioEngine& engine, int tab, juce::Component* centreOver);
+    There is one such window: while `open` still points at a panel, that
+    panel switches to the tab and its window comes to the front; otherwise a
+    new window opens and `open` points at its panel. The caller connects the
+    callbacks other than `onClose` only when `opened` comes back true. */
+AudioIOPanel& showAudioIO (AudioEngine& engine, int tab, juce::Component* centreOver,
+                           juce::Component::SafePointer<AudioIOPanel>& open, bool& opened);
 
 /** "Routing", resizable 820 x 420 to 1800 x 1400; a new window every call. */
 RoutingPanel& showRouting (AudioEngine& engine, MixerActions& actions, juce::Component* centreOver);

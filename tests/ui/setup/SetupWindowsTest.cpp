@@ -45,7 +45,14 @@ TEST_F (WindowFixture, EachViewOpensInItsOwnWindowAndDoneClosesIt)
         GTEST_SKIP() << "needs a display (xvfb-run)";
 
     mixer_test::RecordingActions actions (engine);
-    juce::Component::SafePointer<AudioIOPanel> audio (&setupwindows::showAudioIO (engine, 1, nullptr));
+    juce::Component::SafePointer<AudioIOPanel> audio;
+    bool opened = false;
+    setupwindows::showAudioIO (engine, 0, nullptr, audio, opened);
+    EXPECT_TRUE (opened);
+    auto* first = audio.getComponent();
+    setupwindows::showAudioIO (engine, 1, nullptr, audio, opened);
+    EXPECT_FALSE (opened) << "asking again switches the open window";
+    EXPECT_EQ (audio.getComponent(), first);
     juce::Component::SafePointer<RoutingPanel> routing (&setupwindows::showRouting (engine, actions, nullptr));
     juce::Component::SafePointer<QuickSetupWizard> wizard (&setupwindows::showQuickSetup (engine, nullptr));
     settle();
