@@ -5,8 +5,8 @@
 // period that one run takes (1.0 = all of it); the signature alone runs
 // beside the full refresh for the ratio.
 
+#include "bench/ui/QuietActions.h"
 #include "engine/AudioEngine.h"
-#include "ui/MixerActions.h"
 #include "ui/Theme.h"
 #include "ui/setup/AudioIOPanel.h"
 #include "ui/setup/RoutingPanel.h"
@@ -16,30 +16,7 @@
 
 namespace
 {
-class QuietActions : public cindral::MixerActions
-{
-public:
-    void selectChannel (int, juce::ModifierKeys) override {}
-    bool isChannelSelected (int) const override { return false; }
-    void showChannelMenu (int, juce::Component&) override {}
-    void channelEdited (int) override {}
-    void faderMoved (int, float) override {}
-    void channelSwitched (int, Switch, bool) override {}
-    int getMixTarget() const override { return -1; }
-    void insertClicked (int, int, juce::Component&, bool) override {}
-    void insertToggled (int, int) override {}
-    void insertDropped (int, int, int, int, bool) override {}
-    void showBusMenu (int, juce::Component&) override {}
-    void showFocusMenu (int, juce::Component&) override {}
-    void showBusOutputs (int, juce::Component&) override {}
-    void selectBus (int, juce::ModifierKeys) override {}
-    bool isBusSelected (int) const override { return false; }
-    void busFaderMoved (int, float) override {}
-    void busSwitched (int, bool) override {}
-    void stereoToggled (int) override {}
-    void showChannelOutputs (int, juce::Component&) override {}
-    void showChannelInputs (int, juce::Component&) override {}
-};
+using bench_support::QuietActions;
 
 /** 128 channels, each straight out of its own output, with Main on 1-2 and
     eight mixes: every output carries something and some carry two. */

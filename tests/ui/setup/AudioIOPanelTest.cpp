@@ -14,11 +14,7 @@ protected:
     void SetUp() override
     {
         Fixture::SetUp();
-        setup_test::openInterface (engine, 8, 8);
-        engine.setChannelCount (4);
-        const char* names[] { "Kick", "Snare", "Keys", "Vox" };
-        for (int c = 0; c < 4; ++c)
-            engine.channels[(size_t) c]->name = names[c];
+        useBand (8, 8);
     }
 
     /** A click on the row-label pane at x on the row at `row` (0-based, no scroll). */

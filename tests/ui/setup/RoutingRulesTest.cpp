@@ -14,11 +14,7 @@ protected:
     void SetUp() override
     {
         Fixture::SetUp();
-        setup_test::openInterface (engine, 8, 5);
-        engine.setChannelCount (4);
-        const char* names[] { "Kick", "Snare", "Keys", "Vox" };
-        for (int c = 0; c < 4; ++c)
-            engine.channels[(size_t) c]->name = names[c];
+        useBand (8, 5);
     }
 
     juce::StringArray texts (int q)

@@ -43,6 +43,17 @@ class Fixture : public ::testing::Test
 {
 protected:
     void SetUp() override { cindral::theme::startUp(); }
+
+    /** A band of four on an interface: Kick, Snare, Keys, Vox. */
+    void useBand (int inputs, int outputs)
+    {
+        openInterface (engine, inputs, outputs);
+        engine.setChannelCount (4);
+        const char* names[] { "Kick", "Snare", "Keys", "Vox" };
+        for (int c = 0; c < 4; ++c)
+            engine.channels[(size_t) c]->name = names[c];
+    }
+
     cindral::AudioEngine engine;
 };
 } // namespace setup_test
