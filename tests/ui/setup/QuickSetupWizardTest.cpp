@@ -140,7 +140,7 @@ TEST_F (WizardView, DeviceLineFollowsTheInterfaceAndRepaintsOnlyOnChange)
     EXPECT_EQ (wizard.repaintRequests, repaints) << "the same text asks for no repaint";
 
     setup_test::openInterface (engine, 2, 2, "Desk B", 96000.0, 64);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
-    EXPECT_TRUE (wizard.getDeviceText().startsWith ("Desk B")) << "the 250 ms timer picked up the new device";
+    EXPECT_TRUE (setup_test::runUntil ([&] { return wizard.getDeviceText().startsWith ("Desk B"); }, 1000))
+        << "the 250 ms timer picks up the new device";
     EXPECT_TRUE (wizard.getDeviceText().contains ("96.0 kHz, 64 samples (0.7 ms per buffer)")) << wizard.getDeviceText();
 }

@@ -39,6 +39,16 @@ inline juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> p, juce:
     return juce::MouseEvent (source, p, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, p, now, 1, false);
 }
 
+/** Runs the message loop until `done` holds or `ms` pass; whether it holds. */
+template <typename Predicate>
+bool runUntil (Predicate done, int ms = 3000)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
+    while (! done() && juce::Time::getMillisecondCounter() < deadline)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    return done();
+}
+
 class Fixture : public ::testing::Test
 {
 protected:

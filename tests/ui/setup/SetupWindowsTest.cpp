@@ -77,7 +77,7 @@ TEST_F (WindowFixture, EachViewOpensInItsOwnWindowAndDoneClosesIt)
     audio->doneButton().triggerClick();
     routing->doneButton().triggerClick();
     wizard->skipButton().triggerClick();
-    settle (200);
+    setup_test::runUntil ([&] { return audio == nullptr && routing == nullptr && wizard == nullptr; });
     EXPECT_EQ (audio.getComponent(), nullptr) << "Done closed the window and the view with it";
     EXPECT_EQ (routing.getComponent(), nullptr);
     EXPECT_EQ (wizard.getComponent(), nullptr);
