@@ -212,16 +212,13 @@ void QuickSetupWizard::timerCallback()
 void QuickSetupWizard::buildMix()
 {
     const auto notes = quicksetup::build (engine, makePlan());
-    // The owner may close the window from either callback, which deletes
-    // this wizard: keep only what the second call needs.
-    auto closing = onClose;
+    // An owner may take the window down from onBuilt already; then there is
+    // no wizard left to close.
     juce::Component::SafePointer<QuickSetupWizard> self (this);
     if (onBuilt)
         onBuilt (notes);
     if (self != nullptr && onClose)
         onClose();
-    else if (self == nullptr && closing)
-        closing();
 }
 
 void QuickSetupWizard::resized()
