@@ -219,3 +219,18 @@ TEST_F (AudioIOWindow, LevelDotsMoveOnlyOnTheInputsTab)
     panel.tick (1264);
     EXPECT_EQ (panel.levelRepaints, still);
 }
+
+TEST_F (AudioIOWindow, RowLabelsScrollWithTheGrid)
+{
+    engine.setChannelCount (40);
+    AudioIOPanel panel (engine, 0);
+    panel.viewport().setViewPosition (0, 260);
+    EXPECT_EQ (panel.grid().viewPosition.y, 260) << "the viewport tells the panes where it is";
+
+    auto& pane = panel.rowLabels();
+    pane.mouseDown (setup_test::mouseAt (pane, { 40.0f, 5.0f }));
+    EXPECT_EQ (panel.grid().selection, std::set<int> { 10 }) << "the label at the top is the tenth row down";
+
+    pane.mouseWheelMove (setup_test::mouseAt (pane, { 40.0f, 5.0f }), juce::MouseWheelDetails { 0.0f, 0.5f, false, false, false });
+    EXPECT_EQ (panel.viewport().getViewPosition().y, 140) << "a wheel on the labels scrolls the grid";
+}
