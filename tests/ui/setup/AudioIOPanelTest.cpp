@@ -73,6 +73,15 @@ TEST_F (AudioIOWindow, TabsSwitchTextsAndEmptyTheSelection)
     clickLabel (panel, 40, 3, juce::ModifierKeys::commandModifier);
     EXPECT_EQ (panel.removeButton().getButtonText(), "Remove 2 channels");
 
+    std::vector<juce::String> asked;
+    panel.onAddChannel = [&] (bool stereo) { asked.push_back (stereo ? "stereo" : "mono"); };
+    panel.onAddSeveral = [&] { asked.push_back ("several"); };
+    panel.addMonoButton().triggerClick();
+    panel.addStereoButton().triggerClick();
+    panel.addSeveralButton().triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_EQ (asked, (std::vector<juce::String> { "mono", "stereo", "several" }));
+
     juce::Array<int> removed;
     panel.onRemoveChannels = [&] (juce::Array<int> c) { removed = c; };
     panel.removeButton().triggerClick();
