@@ -3,6 +3,7 @@
 // same work when something did change. "tick_share_128" is the share of the
 // 33 ms tick that 128 strips doing this work would take (1.0 = all of it).
 
+#include "bench/ui/QuietActions.h"
 #include "engine/AudioEngine.h"
 #include "engine/InsertSlot.h"
 #include "ui/InsertSlotView.h"
@@ -18,30 +19,7 @@ namespace
 constexpr double tickSeconds = 0.033;
 constexpr double strips = 128.0;
 
-class QuietActions : public cindral::MixerActions
-{
-public:
-    void selectChannel (int, juce::ModifierKeys) override {}
-    bool isChannelSelected (int) const override { return false; }
-    void showChannelMenu (int, juce::Component&) override {}
-    void channelEdited (int) override {}
-    void faderMoved (int, float) override {}
-    void channelSwitched (int, Switch, bool) override {}
-    int getMixTarget() const override { return -1; }
-    void insertClicked (int, int, juce::Component&, bool) override {}
-    void insertToggled (int, int) override {}
-    void insertDropped (int, int, int, int, bool) override {}
-    void showBusMenu (int, juce::Component&) override {}
-    void showFocusMenu (int, juce::Component&) override {}
-    void showBusOutputs (int, juce::Component&) override {}
-    void selectBus (int, juce::ModifierKeys) override {}
-    bool isBusSelected (int) const override { return false; }
-    void busFaderMoved (int, float) override {}
-    void busSwitched (int, bool) override {}
-    void stereoToggled (int) override {}
-    void showChannelOutputs (int, juce::Component&) override {}
-    void showChannelInputs (int, juce::Component&) override {}
-};
+using bench_support::QuietActions;
 
 void setTickShare (benchmark::State& state, double repaints)
 {

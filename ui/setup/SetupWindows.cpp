@@ -1,0 +1,71 @@
+#include "ui/setup/SetupWindows.h"
+
+#include "ui/Theme.h"
+
+namespace cindral::setupwindows
+{
+namespace
+{
+    /** Opens `view` in a non-modal dialog that owns it. */
+    template <typename View>
+    View& launch (std::unique_ptr<View> view, const juce::String& title, juce::Component* centreOver, bool resizable,
+                  juce::Rectangle<int> limits = {})
+    {
+        auto& ref = *view;
+        juce::DialogWindow::LaunchOptions options;
+        options.dialogTitle = title;
+        options.dialogBackgroundColour = theme::colour::panel;
+        options.content.setOwned (view.release());
+        options.componentToCentreAround = centreOver;
+        options.escapeKeyTriggersCloseButton = true;
+        options.useNativeTitleBar = true;
+        options.resizable = resizable;
+        if (auto* window = options.launchAsync(); window != nullptr && ! limits.isEmpty())
+            window->setResizeLimits (limits.getX(), limits.getY(), limits.getWidth(), limits.getHeight());
+        ref.onClose = [&ref] { closeWindowOf (ref); };
+        return ref;
+    }
+} // namespace
+
+void closeWindowOf (juce::Component& view)
+{
+    // Deleting the window deletes the view that is calling: let the call
+    // return first.
+    juce::Component::SafePointer<juce::DialogWindow> window (view.findParentComponentOfClass<juce::DialogWindow>());
+    juce::MessageManager::callAsync ([window]
+    {
+        if (window == nullptr)
+            return;
+        if (window->isCurrentlyModal())
+            window->exitModalState (0);   // launched to delete itself when dismissed
+        else
+            delete window.getComponent();
+    });
+}
+
+QuickSetupWizard& showQuickSetup (AudioEngine& engine, juce::Component* centreOver)
+{
+    return launch (std::make_unique<QuickSetupWizard> (engine), "Quick setup", centreOver, false);
+}
+
+AudioIOPanel& showAudioIO (AudioEngine& engine, int tab, juce::Component* centreOver,
+                           juce::Component::SafePointer<AudioIOPanel>& open, bool& opened)
+{
+    opened = open == nullptr;
+    if (! opened)
+    {
+        open->showTab (tab);
+        if (auto* window = open->findParentComponentOfClass<juce::DialogWindow>())
+            window->toFront (true);
+        return *open;
+    }
+    auto& panel = launch (std::make_unique<AudioIOPanel> (engine, tab), "Audio I/O setup", centreOver, true, { 860, 420, 2400, 1600 });
+    open = &panel;
+    return panel;
+}
+
+RoutingPanel& showRouting (AudioEngine& engine, MixerActions& actions, juce::Component* centreOver)
+{
+    return launch (std::make_unique<RoutingPanel> (engine, actions), "Routing", centreOver, true, { 820, 420, 1800, 1400 });
+}
+} // namespace cindral::setupwindows
