@@ -92,6 +92,11 @@ void PluginWindow::closeButtonPressed()
 
 std::unique_ptr<juce::AudioProcessorEditor> createPluginEditor (juce::AudioProcessor& plugin)
 {
+    // createEditorIfNeeded hands back an editor that already exists; owning
+    // that one a second time would delete it twice.
+    if (plugin.getActiveEditor() != nullptr)
+        return nullptr;
+
     std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.hasEditor() ? plugin.createEditorIfNeeded() : nullptr);
     if (editor == nullptr)
         editor = std::make_unique<juce::GenericAudioProcessorEditor> (plugin);
@@ -100,11 +105,15 @@ std::unique_ptr<juce::AudioProcessorEditor> createPluginEditor (juce::AudioProce
 
 std::unique_ptr<juce::Component> createSidechainBar (std::unique_ptr<juce::AudioProcessorEditor> editor, SidechainHooks hooks)
 {
+    if (editor == nullptr)
+        return nullptr;
     return std::make_unique<WithBar> (std::move (editor), std::move (hooks));
 }
 
 void showEditor (PluginWindow& window, std::unique_ptr<juce::AudioProcessorEditor> editor, const SidechainHooks* sidechain)
 {
+    if (editor == nullptr)
+        return;
     window.setUsingNativeTitleBar (true);
     if (sidechain != nullptr)
     {

@@ -36,17 +36,19 @@ struct SidechainHooks
     std::function<void (juce::Rectangle<int>)> onSidechain;
 };
 
-/** The plug-in's own editor, or the generic parameter editor when it offers none. */
+/** The plug-in's own editor, or the generic parameter editor when it offers
+    none. Null while the plug-in already has an editor open elsewhere. */
 std::unique_ptr<juce::AudioProcessorEditor> createPluginEditor (juce::AudioProcessor& plugin);
 
 /** The editor under a 34 px bar whose "SIDECHAIN" button shows whether the
     slot is keyed (checked every 250 ms) and opens the picker. The bar is at
-    least 300 px wide and follows the editor's size. */
+    least 300 px wide and follows the editor's size. Null for a null editor. */
 std::unique_ptr<juce::Component> createSidechainBar (std::unique_ptr<juce::AudioProcessorEditor> editor, SidechainHooks hooks);
 
 /** Puts the editor into the window and shows it: native title bar; with
     `sidechain` the editor sits under the sidechain bar and the window keeps
     its size; without, the window resizes exactly when the editor does (no
-    corner resizer). Not always on top, centred on the screen, visible. */
+    corner resizer). Not always on top, centred on the screen, visible.
+    A null editor leaves the window as it is. */
 void showEditor (PluginWindow& window, std::unique_ptr<juce::AudioProcessorEditor> editor, const SidechainHooks* sidechain);
 } // namespace cindral

@@ -3,6 +3,7 @@
 #include "tests/common/PluginSupport.h"
 #include "tests/common/StubProcessor.h"
 #include "tests/common/TestSupport.h"
+#include "tests/halvoui/UiTestSupport.h"
 #include "ui/CindralLookAndFeel.h"
 #include "ui/Theme.h"
 
@@ -53,6 +54,8 @@ TEST_F (WindowFixture, OwnEditorOrTheGenericOne)
 {
     auto own = createPluginEditor (plugin);
     EXPECT_NE (dynamic_cast<SizedEditor*> (own.get()), nullptr);
+    // The plug-in's editor is owned once: a second request while it is open gets nothing.
+    EXPECT_EQ (createPluginEditor (plugin), nullptr);
     own.reset();
 
     plugin.withEditor = false;
@@ -106,7 +109,8 @@ TEST_F (WindowFixture, BarIsAtLeast300WideAndFollowsTheEditor)
     EXPECT_TRUE (testing_support::pumpMessagesUntil ([&] { return ! button->getToggleState(); }, 1000));
 
     // Empty hooks: never on, a click does nothing.
-    auto bare = createSidechainBar (createPluginEditor (plugin), {});
+    EditorPlugin other;
+    auto bare = createSidechainBar (createPluginEditor (other), {});
     auto* bareButton = sidechainButtonOf (*bare);
     bareButton->onClick();
     EXPECT_FALSE (bareButton->getToggleState());
@@ -159,6 +163,13 @@ TEST_F (WindowFixture, RealWindowsCentredAndSized)
     EXPECT_EQ (withBar.getHeight() - withBar.getContentComponent()->getHeight(),
                withBar.getBorderThickness().getTopAndBottom() + withBar.getContentComponentBorder().getTopAndBottom());
     EXPECT_EQ (withBar.getContentComponent()->getWidth(), 420);
+    auto* content = withBar.getContentComponent();
+    const auto shot = content->createComponentSnapshot (content->getLocalBounds());
+    ui_test::keepShot (shot, "plugin-window-bar.png");
+    // The bar's bottom line, and the lit SIDECHAIN button (its slot is keyed).
+    EXPECT_LT (ui_test::distance (shot.getPixelAt (10, 33), theme::colour::header.overlaidWith (theme::colour::line)), 8);
+    EXPECT_LT (ui_test::distance (shot.getPixelAt (10, 10), theme::colour::header), 8);
+    EXPECT_LT (ui_test::distance (shot.getPixelAt (content->getWidth() - 104, 8), juce::Colour (0xff5aa2ff)), 40);
     withBar.clearContentComponent();
 
     // Without the bar the editor is the content; the window follows it and is
@@ -167,7 +178,8 @@ TEST_F (WindowFixture, RealWindowsCentredAndSized)
     PluginWindow plain ("Bass  \xc2\xb7  EQ");
     showEditor (plain, std::make_unique<SizedEditor> (other, 500, 300, true), nullptr);
     EXPECT_TRUE (plain.isResizable());
-    EXPECT_EQ (plain.getConstrainer(), nullptr);
+    for (auto* child : plain.getChildren())
+        EXPECT_EQ (dynamic_cast<juce::ResizableCornerComponent*> (child), nullptr);
     EXPECT_EQ (plain.getContentComponent()->getWidth(), 500);
     plain.getContentComponent()->setSize (520, 310);
     EXPECT_EQ (plain.getWidth() - 520, plain.getBorderThickness().getLeftAndRight() + plain.getContentComponentBorder().getLeftAndRight());
