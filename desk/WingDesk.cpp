@@ -197,6 +197,13 @@ public:
         const juce::String inWords = isCard() ? "card in " : "USB in ";
         for (auto& route : plan.routes)
         {
+            // Unchecked routes must not pass for taken ones.
+            if (link.stopped())
+            {
+                if (problems.isEmpty())
+                    problems.add (wing::stoppedCheckText());
+                return false;
+            }
             const auto path = wing::chPath (route.channel, "/in/conn/altin");
             wing::osc::Message reply;
             if (! link.query (path, reply, 250))

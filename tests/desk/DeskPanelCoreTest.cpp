@@ -278,6 +278,55 @@ TEST (DeskPanelClose, AJobClosedMidWayIsDroppedAndDoesNotHoldTheWindow)
     EXPECT_TRUE (b.reports.empty());
 }
 
+TEST (DeskPanelClose, ClosingDuringAReadOrAnApplyToAQuietDeskReturnsPromptly)
+{
+    struct Case
+    {
+        const char* family;
+        bool apply;
+    };
+    for (const auto& c : { Case { "WING", false }, Case { "WING", true }, Case { "X32", false }, Case { "X32", true } })
+    {
+        SCOPED_TRACE (juce::String (c.family) + (c.apply ? " apply" : " read"));
+        Bench b (c.family);
+        ASSERT_TRUE (b.started);
+        auto core = b.panel();
+        wing::Plan plan;
+        if (c.apply)
+        {
+            core->search ("127.0.0.1");
+            settle (*core);
+            ASSERT_EQ (core->page, Page::planning);
+            plan = core->plan;
+        }
+
+        // From now on every question waits out its time-outs: a read several
+        // hundred ms each, an apply's check about a second per value.
+        b.desk.setSilent (true);
+        int changes = 0;
+        core->onChanged = [&] { ++changes; };
+        if (c.apply)
+            core->applyPlan();
+        else
+            core->read ({ "127.0.0.1", "FOH", "ngc-full", "S1", "3.0", {} });
+        juce::Thread::sleep (150);
+        ASSERT_TRUE (core->jobRunning());
+        changes = 0;
+
+        // Far inside the job's bounded wait, so its thread ended by itself
+        // and was never killed.
+        const double ms = millisecondsFor ([&] { core.reset(); });
+        EXPECT_LT (ms, 300.0);
+        testing_support::pumpMessagesUntil ([] { return false; }, 200);
+        EXPECT_EQ (changes, 0);
+        EXPECT_TRUE (b.reports.empty());
+
+        // Sending never stops half-way: the desk holds the whole plan.
+        for (const auto& change : plan.changes)
+            EXPECT_GE (b.desk.timesSet (change.path), 1) << change.path;
+    }
+}
+
 TEST (DeskPanelFooter, ButtonsByPage)
 {
     TempSettings t;
