@@ -42,10 +42,36 @@ void shareOfFrame (benchmark::State& state)
                                                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void wholePage (benchmark::State& state, bool moving)
+void motionOn()
 {
     setenv ("HALVO_REDUCE_MOTION", "0", 1);
     halvoui::detail::forgetReduceMotion();
+}
+
+/** A filled page on screen, animated by its own timer on a clock the benchmark moves. */
+struct ShownPage
+{
+    ShownPage()
+    {
+        motionOn();
+        page.clockMs = [this] { return clock; };
+        fillPage (page);
+        page.addToDesktop (0);
+        page.setVisible (true);
+    }
+    ~ShownPage()
+    {
+        page.setCachedComponentImage (nullptr);
+        page.removeFromDesktop();
+    }
+
+    double clock = 0.0;
+    cindral::WelcomeView page;
+};
+
+void wholePage (benchmark::State& state, bool moving)
+{
+    motionOn();
     cindral::WelcomeView page;
     fillPage (page);
     juce::Image image (juce::Image::RGB, 1440, 900, false);
@@ -68,14 +94,9 @@ void stillFrame (benchmark::State& state) { wholePage (state, false); }
     moved lately), then a paint of what the tick asked to repaint. */
 void animatedFrame (benchmark::State& state)
 {
-    setenv ("HALVO_REDUCE_MOTION", "0", 1);
-    halvoui::detail::forgetReduceMotion();
-    double clock = 0.0;
-    cindral::WelcomeView page;
-    page.clockMs = [&clock] { return clock; };
-    fillPage (page);
-    page.addToDesktop (0);
-    page.setVisible (true);
+    ShownPage shown;
+    auto& page = shown.page;
+    auto& clock = shown.clock;
     auto& log = ui_test::RepaintLog::installOn (page);
     juce::Image image (juce::Image::RGB, 1440, 900, false);
 
@@ -94,8 +115,6 @@ void animatedFrame (benchmark::State& state)
     pixels = 0;
     for (auto _ : state)
         tick();
-    page.setCachedComponentImage (nullptr);
-    page.removeFromDesktop();
     shareOfFrame (state);
     state.counters["repainted_share"] = pixels / (double) state.iterations() / (1440.0 * 900.0);
 }
@@ -104,14 +123,9 @@ void animatedFrame (benchmark::State& state)
     clock the benchmark moves; counts the ticks that repainted. */
 void idleRepaints (benchmark::State& state)
 {
-    setenv ("HALVO_REDUCE_MOTION", "0", 1);
-    halvoui::detail::forgetReduceMotion();
-    double clock = 0.0;
-    cindral::WelcomeView page;
-    page.clockMs = [&clock] { return clock; };
-    fillPage (page);
-    page.addToDesktop (0);
-    page.setVisible (true);
+    ShownPage shown;
+    auto& page = shown.page;
+    auto& clock = shown.clock;
     double repaints = 0;
     for (auto _ : state)
     {
@@ -124,7 +138,6 @@ void idleRepaints (benchmark::State& state)
             repaints += page.phase != before ? 1 : 0;
         }
     }
-    page.removeFromDesktop();
     state.counters["repaints_per_10s"] = repaints / (double) state.iterations();
 }
 
@@ -155,8 +168,7 @@ static void keepShot()
     const auto folder = juce::SystemStats::getEnvironmentVariable ("PONDERA_SHOTS", {});
     if (folder.isEmpty())
         return;
-    setenv ("HALVO_REDUCE_MOTION", "0", 1);
-    halvoui::detail::forgetReduceMotion();
+    motionOn();
     double clock = 0.0;
     cindral::WelcomeView page;
     page.clockMs = [&clock] { return clock; };

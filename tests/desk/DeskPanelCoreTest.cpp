@@ -33,17 +33,9 @@ struct Bench
 {
     explicit Bench (const juce::String& f) : family (f)
     {
-        if (family == "X32")
-        {
-            deskstandin::loadX32 (desk, deskstandin::factoryX32());
-        }
-        else
-        {
-            deskstandin::loadWing (desk, "USB");
-            for (int n = 1; n <= 6; ++n)
-                deskstandin::setWingChannel (desk, n, { "Ch" + juce::String (n), "LCL", n, "OFF", 1, 0, 0, "M" });
+        loadSmallDesk (desk, family);
+        if (family != "X32")
             desk.setDiscoveryReplies ({ { "WING,127.0.0.1,FOH,ngc-full,S1,3.0", false } });
-        }
         started = desk.start();
     }
 

@@ -4,11 +4,10 @@
 // stand-ins on free loopback ports.
 
 #include "StandInFixture.h"
+#include "tests/desk/PanelTestSupport.h"
 
 #include "desk/DeskDriver.h"
 #include "desk/PlanApply.h"
-#include "tools/deskstandin/WingTable.h"
-#include "tools/deskstandin/X32Table.h"
 
 #include <atomic>
 
@@ -21,29 +20,13 @@ struct Rig
 {
     explicit Rig (const juce::String& family)
     {
-        if (family == "X32")
-        {
-            deskstandin::loadX32 (desk, deskstandin::factoryX32());
-        }
-        else
-        {
-            deskstandin::loadWing (desk, "USB");
-            for (int n = 1; n <= 6; ++n)
-                deskstandin::setWingChannel (desk, n, { "Ch" + juce::String (n), "LCL", n, "OFF", 1, 0, 0, "M" });
-        }
+        loadSmallDesk (desk, family);
         started = desk.start();
         driver = remote::make (family, { 0, false });
     }
 
     /** The desk's routing as a link without a stop check reads it. */
-    juce::ValueTree read() const
-    {
-        wing::Link link ("127.0.0.1", desk.controlPort());
-        juce::ValueTree tree;
-        juce::String error;
-        EXPECT_TRUE (driver->read (link, tree, error, {})) << error;
-        return tree;
-    }
+    juce::ValueTree read() const { return readDesk (*driver, desk.controlPort()); }
 
     deskstandin::OscStandIn desk;
     std::unique_ptr<remote::Desk> driver;
