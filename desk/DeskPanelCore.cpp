@@ -160,9 +160,9 @@ void Core::search (const juce::String& typedIp)
     title = ip.isNotEmpty() ? "Looking for the " + deskName() + " at " + ip + "..."
                             : "Looking for a " + deskName() + " on the network...";
     setPage (Page::searching);
-    startJob ([this, ip] (const std::function<bool()>&)
+    startJob ([this, ip] (const std::function<bool()>& shouldStop)
     {
-        auto found = desk->discover (searchMs, ip);
+        auto found = desk->discover (searchMs, ip, shouldStop);
         post ([found] (Core& core)
         {
             core.consoles = found;

@@ -57,9 +57,10 @@ public:
     juce::String ipHelp() const override { return "on the WING: SETUP > Network"; }
     juce::String switchPath() const override { return "/io/altsw"; }
 
-    std::vector<wing::Console> discover (int timeoutMs, const juce::String& typedIp) const override
+    std::vector<wing::Console> discover (int timeoutMs, const juce::String& typedIp,
+                                         const std::function<bool()>& shouldStop) const override
     {
-        return wing::discoverWings (timeoutMs, typedIp, discovery);
+        return wing::discoverWings (timeoutMs, typedIp, discovery, shouldStop);
     }
 
     bool read (wing::Link& link, juce::ValueTree& out, juce::String& error, const Progress& progress) const override

@@ -270,21 +270,24 @@ TEST (DeskPanelClose, AJobClosedMidWayIsDroppedAndDoesNotHoldTheWindow)
     EXPECT_TRUE (b.reports.empty());
 }
 
-TEST (DeskPanelClose, ClosingDuringAReadOrAnApplyToAQuietDeskReturnsPromptly)
+TEST (DeskPanelClose, ClosingDuringASearchAReadOrAnApplyToAQuietDeskReturnsPromptly)
 {
+    enum class Job { search, read, apply };
     struct Case
     {
         const char* family;
-        bool apply;
+        Job job;
     };
-    for (const auto& c : { Case { "WING", false }, Case { "WING", true }, Case { "X32", false }, Case { "X32", true } })
+    for (const auto& c : { Case { "WING", Job::search }, Case { "WING", Job::read }, Case { "WING", Job::apply },
+                           Case { "X32", Job::search }, Case { "X32", Job::read }, Case { "X32", Job::apply } })
     {
-        SCOPED_TRACE (juce::String (c.family) + (c.apply ? " apply" : " read"));
+        const bool apply = c.job == Job::apply;
+        SCOPED_TRACE (juce::String (c.family) + " job " + juce::String ((int) c.job));
         Bench b (c.family);
         ASSERT_TRUE (b.started);
         auto core = b.panel();
         wing::Plan plan;
-        if (c.apply)
+        if (apply)
         {
             core->search ("127.0.0.1");
             settle (*core);
@@ -292,12 +295,16 @@ TEST (DeskPanelClose, ClosingDuringAReadOrAnApplyToAQuietDeskReturnsPromptly)
             plan = core->plan;
         }
 
-        // From now on every question waits out its time-outs: a read several
-        // hundred ms each, an apply's check about a second per value.
+        // From now on every question waits out its time-outs: a search its
+        // 1.5 s, a read several hundred ms each, an apply's check about a
+        // second per value.
         b.desk.setSilent (true);
+        b.desk.setDiscoveryReplies ({});
         int changes = 0;
         core->onChanged = [&] { ++changes; };
-        if (c.apply)
+        if (c.job == Job::search)
+            core->search ("127.0.0.1");
+        else if (apply)
             core->applyPlan();
         else
             core->read ({ "127.0.0.1", "FOH", "ngc-full", "S1", "3.0", {} });
