@@ -35,8 +35,10 @@ public:
     virtual juce::String bypassHelp() const = 0;
     virtual juce::String ipHelp() const = 0;
 
-    /** Desks that answered within `timeoutMs` (always waited out), without duplicates. */
-    virtual std::vector<wing::Console> discover (int timeoutMs, const juce::String& typedIp) const = 0;
+    /** Desks that answered within `timeoutMs` (waited out unless `shouldStop`
+        says true first, which ends the wait at once), without duplicates. */
+    virtual std::vector<wing::Console> discover (int timeoutMs, const juce::String& typedIp,
+                                                 const std::function<bool()>& shouldStop = {}) const = 0;
 
     /** Reads the desk's routing into `out`; false with a user message in `error`. */
     virtual bool read (wing::Link& link, juce::ValueTree& out, juce::String& error, const Progress& progress) const = 0;

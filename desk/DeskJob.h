@@ -7,8 +7,9 @@
 namespace cindral::deskpanel
 {
 /** One piece of desk work on the desk panel's own thread ("Desk remote").
-    The work gets a stop check that it asks between its network exchanges,
-    so that closing the panel rarely has to sit out a desk's time-outs. */
+    The work gets a stop check to hand to its desk link, which asks it while
+    waiting for answers, so that closing the panel never sits out a desk's
+    time-outs; the destructor's bounded wait is only the last resort. */
 class DeskJob : private juce::Thread
 {
 public:

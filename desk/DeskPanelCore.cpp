@@ -160,9 +160,9 @@ void Core::search (const juce::String& typedIp)
     title = ip.isNotEmpty() ? "Looking for the " + deskName() + " at " + ip + "..."
                             : "Looking for a " + deskName() + " on the network...";
     setPage (Page::searching);
-    startJob ([this, ip] (const std::function<bool()>&)
+    startJob ([this, ip] (const std::function<bool()>& shouldStop)
     {
-        auto found = desk->discover (searchMs, ip);
+        auto found = desk->discover (searchMs, ip, shouldStop);
         post ([found] (Core& core)
         {
             core.consoles = found;
@@ -185,9 +185,10 @@ void Core::read (const wing::Console& chosen)
     title = "Reading the routing of the " + deskName() + "...";
     setPage (Page::reading);
 
-    startJob ([this, ip = console.ip] (const std::function<bool()>&)
+    startJob ([this, ip = console.ip] (const std::function<bool()>& shouldStop)
     {
         wing::Link link (ip, deskPort());
+        link.shouldStop = shouldStop;
         juce::ValueTree tree;
         juce::String error;
         const bool ok = desk->read (link, tree, error, [this] (float v) { progress = v; });
@@ -358,6 +359,7 @@ void Core::applyPlan()
     {
         const int n = p.channels;
         wing::Link link (ip, deskPort());
+        link.shouldStop = shouldStop;
         juce::StringArray found;
         const bool ok = desk->applyThrough (link, p, s, found, [this] (float v) { progress = 0.9f * v; });
         std::vector<wing::Strip> strips;
@@ -404,8 +406,9 @@ void Core::switchMode()
     startJob ([this, ip = console.ip, p, t] (const std::function<bool()>& shouldStop)
     {
         wing::Link link (ip, deskPort());
+        link.shouldStop = shouldStop;
         juce::StringArray found;
-        const bool ok = wing::apply (link, p, found, [this] (float v) { progress = v; }, deskWord(), shouldStop);
+        const bool ok = wing::apply (link, p, found, [this] (float v) { progress = v; }, deskWord());
         post ([ok, t, found] (Core& core)
         {
             if (! ok)
@@ -448,6 +451,7 @@ void Core::restore()
     startJob ([this, ip = console.ip, o = saved.tree] (const std::function<bool()>& shouldStop)
     {
         wing::Link link (ip, deskPort());
+        link.shouldStop = shouldStop;
         juce::ValueTree current;
         juce::String error;
         juce::StringArray found;
@@ -458,7 +462,7 @@ void Core::restore()
             ok = false;
         else
             ok = wing::apply (link, desk->planRestore (o, current), found,
-                              [this] (float v) { progress = 0.5f + 0.5f * v; }, deskWord(), shouldStop);
+                              [this] (float v) { progress = 0.5f + 0.5f * v; }, deskWord());
         post ([ok, found] (Core& core)
         {
             if (! ok)

@@ -9,7 +9,8 @@ namespace cindral::wing
 {
 void runDiscoveryRound (const void* request, int requestSize, int timeoutMs, const juce::String& typedIp,
                         const remote::DiscoveryOptions& options, int maxReply,
-                        const std::function<void (const char*, int, const juce::String&)>& onReply)
+                        const std::function<void (const char*, int, const juce::String&)>& onReply,
+                        const std::function<bool()>& shouldStop)
 {
     juce::DatagramSocket socket (options.broadcast);
     if (! socket.bindToPort (0))
@@ -25,9 +26,13 @@ void runDiscoveryRound (const void* request, int requestSize, int timeoutMs, con
     for (;;)
     {
         const double left = deadline - juce::Time::getMillisecondCounterHiRes();
-        if (left <= 0.0)
+        if (left <= 0.0 || (shouldStop && shouldStop()))
             break;
-        const int ready = socket.waitUntilReady (true, juce::jmax (1, (int) std::ceil (left)));
+        // With a stop check, in short waits, so that a stop is seen promptly.
+        int waitMs = juce::jmax (1, (int) std::ceil (left));
+        if (shouldStop)
+            waitMs = juce::jmin (waitMs, 20);
+        const int ready = socket.waitUntilReady (true, waitMs);
         if (ready < 0)
             juce::Thread::sleep (1);
         if (ready != 1)

@@ -38,6 +38,11 @@ bool check (Link& link, const juce::String& path, const osc::Arg& wanted, juce::
 }
 } // namespace
 
+juce::String stoppedCheckText()
+{
+    return "Stopped before every change was checked";
+}
+
 bool apply (Link& link, const Plan& plan, juce::StringArray& problems,
             const remote::Progress& progress, const juce::String& deskWord,
             const std::function<bool()>& shouldStop)
@@ -66,19 +71,27 @@ bool apply (Link& link, const Plan& plan, juce::StringArray& problems,
 
     for (const auto& [path, value] : wanted)
     {
-        if (shouldStop && shouldStop())
+        if ((shouldStop && shouldStop()) || link.stopped())
         {
-            problems.add ("Stopped before every change was checked");
+            problems.add (stoppedCheckText());
             return false;
         }
         juce::String said;
-        if (! check (link, path, value, said))
+        bool taken = check (link, path, value, said);
+        if (! taken && ! link.stopped())
         {
             link.set (path, value);
             juce::Thread::sleep (repeatPauseMs);
-            if (! check (link, path, value, said))
-                problems.add (path + " (wanted " + wantedText (value) + ", the " + deskWord + " has " + said + ")");
+            taken = check (link, path, value, said);
         }
+        // A question the stop cut short says nothing about the desk.
+        if (! taken && link.stopped())
+        {
+            problems.add (stoppedCheckText());
+            return false;
+        }
+        if (! taken)
+            problems.add (path + " (wanted " + wantedText (value) + ", the " + deskWord + " has " + said + ")");
         ++done;
         report();
     }

@@ -11,8 +11,13 @@ namespace cindral::wing
     stubborn value must not leave the rest of a re-patch unsent. True when
     every value reads back as wanted. `shouldStop`, asked before each
     read-back, ends the check early (false, with a line saying so) for a job
-    whose window is closing. */
+    whose window is closing; so does the link's own stop check. Every change
+    is sent all the same (sending never waits), so a stopped apply leaves
+    the desk with the whole plan, only unchecked. */
 bool apply (Link& link, const Plan& plan, juce::StringArray& problems,
             const remote::Progress& progress, const juce::String& deskWord = "WING",
             const std::function<bool()>& shouldStop = {});
+
+/** The problem line of a check that a stop ended early. */
+juce::String stoppedCheckText();
 } // namespace cindral::wing

@@ -57,9 +57,10 @@ public:
     juce::String ipHelp() const override { return "on the WING: SETUP > Network"; }
     juce::String switchPath() const override { return "/io/altsw"; }
 
-    std::vector<wing::Console> discover (int timeoutMs, const juce::String& typedIp) const override
+    std::vector<wing::Console> discover (int timeoutMs, const juce::String& typedIp,
+                                         const std::function<bool()>& shouldStop) const override
     {
-        return wing::discoverWings (timeoutMs, typedIp, discovery);
+        return wing::discoverWings (timeoutMs, typedIp, discovery, shouldStop);
     }
 
     bool read (wing::Link& link, juce::ValueTree& out, juce::String& error, const Progress& progress) const override
@@ -197,6 +198,13 @@ public:
         const juce::String inWords = isCard() ? "card in " : "USB in ";
         for (auto& route : plan.routes)
         {
+            // Unchecked routes must not pass for taken ones.
+            if (link.stopped())
+            {
+                if (problems.isEmpty())
+                    problems.add (wing::stoppedCheckText());
+                return false;
+            }
             const auto path = wing::chPath (route.channel, "/in/conn/altin");
             wing::osc::Message reply;
             if (! link.query (path, reply, 250))

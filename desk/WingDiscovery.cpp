@@ -73,7 +73,8 @@ bool parseDiscoveryReply (const char* data, int size, const juce::String& sender
     return true;
 }
 
-std::vector<Console> discoverWings (int timeoutMs, const juce::String& typedIp, const remote::DiscoveryOptions& options)
+std::vector<Console> discoverWings (int timeoutMs, const juce::String& typedIp, const remote::DiscoveryOptions& options,
+                                    const std::function<bool()>& shouldStop)
 {
     std::vector<Console> found;
     static const char request[] = { 'W', 'I', 'N', 'G', '?' };
@@ -89,7 +90,8 @@ std::vector<Console> discoverWings (int timeoutMs, const juce::String& typedIp, 
                            });
                            if (! known)
                                found.push_back (console);
-                       });
+                       },
+                       shouldStop);
     return found;
 }
 } // namespace cindral::wing

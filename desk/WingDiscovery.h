@@ -20,5 +20,6 @@ bool parseDiscoveryReply (const char* data, int size, const juce::String& sender
 
 /** Asks for WINGs and collects the replies for the whole of `timeoutMs`,
     listing each sender address and serial once, in the order they came. */
-std::vector<Console> discoverWings (int timeoutMs, const juce::String& typedIp, const remote::DiscoveryOptions& options);
+std::vector<Console> discoverWings (int timeoutMs, const juce::String& typedIp, const remote::DiscoveryOptions& options,
+                                    const std::function<bool()>& shouldStop = {});
 } // namespace cindral::wing

@@ -9,6 +9,9 @@ namespace cindral::wing
 namespace
 {
 constexpr int maxDatagram = 2048;
+
+/** The longest single wait on the socket: how late a stop can be noticed. */
+constexpr int stopSliceMs = 20;
 }
 
 Link::Link (const juce::String& ip, int deskPort)
@@ -31,10 +34,14 @@ bool Link::awaitReply (const juce::String& address, osc::Message& reply, int tim
     for (;;)
     {
         const double left = deadline - juce::Time::getMillisecondCounterHiRes();
-        if (left <= 0.0)
+        if (left <= 0.0 || stopped())
             return false;
 
-        const int ready = socket.waitUntilReady (true, juce::jmax (1, (int) std::ceil (left)));
+        int waitMs = juce::jmax (1, (int) std::ceil (left));
+        if (shouldStop)
+            waitMs = juce::jmin (waitMs, stopSliceMs);
+
+        const int ready = socket.waitUntilReady (true, waitMs);
         if (ready < 0)
             juce::Thread::sleep (1); // a socket error must not turn the wait into a spin
         if (ready != 1)
@@ -65,7 +72,7 @@ bool Link::query (const juce::String& address, osc::Message& reply, int timeoutM
 
     for (int attempt = 0; attempt < 2; ++attempt)
     {
-        if (! send (packet))
+        if (stopped() || ! send (packet))
             return false;
         if (awaitReply (address, reply, timeoutMs))
             return true;

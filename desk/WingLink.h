@@ -2,6 +2,8 @@
 
 #include "desk/OscMessage.h"
 
+#include <functional>
+
 namespace cindral::wing
 {
 /** One UDP conversation with one desk, for the length of one job (a read,
@@ -28,6 +30,18 @@ public:
 
     /** Sends `address` = `value` once; callers that need certainty read it back. */
     void set (const juce::String& address, const osc::Arg& value);
+
+    /** The job's stop check, asked while a question waits for its answer:
+        once it says true, `query` gives up at once (false) and asks nothing
+        more, so a job whose window is closing is not held up by a silent
+        desk's time-outs. Set by the thread that uses the link; may be empty. */
+    std::function<bool()> shouldStop;
+
+    /** True once `shouldStop` has said so. */
+    bool stopped() const { return shouldStop && shouldStop(); }
+
+    /** The problem line or error of work that `shouldStop` ended early. */
+    static juce::String stoppedText() { return "Stopped before the desk finished answering"; }
 
     const juce::String host;
     const int port;

@@ -28,10 +28,8 @@ struct Reader
         return "The WING stopped answering (at " + failedPath + ").";
     }
 };
-} // namespace
-
-bool readState (Link& link, DeskState& state, juce::String& error,
-                const remote::Progress& progress, const juce::String& io)
+bool readAll (Link& link, DeskState& state, juce::String& error,
+              const remote::Progress& progress, const juce::String& io)
 {
     const IoScope scope (io);
     state = {};
@@ -139,5 +137,20 @@ bool readState (Link& link, DeskState& state, juce::String& error,
         report (i + numChannels);
     }
     return true;
+}
+} // namespace
+
+bool readState (Link& link, DeskState& state, juce::String& error,
+                const remote::Progress& progress, const juce::String& io)
+{
+    // A stopped link fails its questions at once, and the optional ones fall
+    // back to defaults: nothing read after the stop may pass for the desk's.
+    const bool ok = readAll (link, state, error, progress, io);
+    if (link.stopped())
+    {
+        error = Link::stoppedText();
+        return false;
+    }
+    return ok;
 }
 } // namespace cindral::wing

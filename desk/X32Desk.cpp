@@ -40,9 +40,10 @@ public:
     juce::String ipHelp() const override { return "on the desk: SETUP > Network"; }
     juce::String switchPath() const override { return switchAddress; }
 
-    std::vector<wing::Console> discover (int timeoutMs, const juce::String& typedIp) const override
+    std::vector<wing::Console> discover (int timeoutMs, const juce::String& typedIp,
+                                         const std::function<bool()>& shouldStop) const override
     {
-        return x32::discoverDesks (timeoutMs, typedIp, discovery);
+        return x32::discoverDesks (timeoutMs, typedIp, discovery, shouldStop);
     }
 
     bool read (wing::Link& link, juce::ValueTree& out, juce::String& error, const Progress& progress) const override

@@ -38,7 +38,8 @@ bool parseXinfoReply (const wing::osc::Message& reply, const juce::String& sende
     return true;
 }
 
-std::vector<wing::Console> discoverDesks (int timeoutMs, const juce::String& typedIp, const remote::DiscoveryOptions& options)
+std::vector<wing::Console> discoverDesks (int timeoutMs, const juce::String& typedIp, const remote::DiscoveryOptions& options,
+                                         const std::function<bool()>& shouldStop)
 {
     std::vector<wing::Console> found;
     const auto request = wing::osc::encode ({ "/xinfo", {} });
@@ -53,7 +54,8 @@ std::vector<wing::Console> discoverDesks (int timeoutMs, const juce::String& typ
                                  const bool known = std::any_of (found.begin(), found.end(), [&] (const wing::Console& c) { return c.ip == console.ip; });
                                  if (! known)
                                      found.push_back (console);
-                             });
+                             },
+                             shouldStop);
     return found;
 }
 } // namespace cindral::x32

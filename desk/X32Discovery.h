@@ -13,5 +13,6 @@ bool parseXinfoReply (const wing::osc::Message& reply, const juce::String& sende
 
 /** Asks for X32 and M32 desks with "/xinfo" and collects the replies for the
     whole of `timeoutMs`, each sender address once, in the order they came. */
-std::vector<wing::Console> discoverDesks (int timeoutMs, const juce::String& typedIp, const remote::DiscoveryOptions& options);
+std::vector<wing::Console> discoverDesks (int timeoutMs, const juce::String& typedIp, const remote::DiscoveryOptions& options,
+                                         const std::function<bool()>& shouldStop = {});
 } // namespace cindral::x32

@@ -21,7 +21,9 @@ int cardChannelsForMode (int mode)
     }
 }
 
-bool readState (wing::Link& link, DeskState& state, juce::String& error, const remote::Progress& progress)
+namespace
+{
+bool readAll (wing::Link& link, DeskState& state, juce::String& error, const remote::Progress& progress)
 {
     wing::osc::Message reply;
 
@@ -94,5 +96,20 @@ bool readState (wing::Link& link, DeskState& state, juce::String& error, const r
     state.cardChannels = cardChannelsWhenUnread;
     state.cardChannelsRead = false;
     return true;
+}
+} // namespace
+
+bool readState (wing::Link& link, DeskState& state, juce::String& error, const remote::Progress& progress)
+{
+    // A stopped link fails its questions at once, and the card questions
+    // would then fall back to the smaller card: nothing read after the stop
+    // may pass for the desk's.
+    const bool ok = readAll (link, state, error, progress);
+    if (link.stopped())
+    {
+        error = wing::Link::stoppedText();
+        return false;
+    }
+    return ok;
 }
 } // namespace cindral::x32

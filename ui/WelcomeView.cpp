@@ -336,6 +336,7 @@ void WelcomeView::timerCallback()
     if (settled && now - introStart > 1500.0 && now - lastMove > 90000.0)
         return;
 
+    const float before = phase;
     phase = (float) ((now - pulseStart) / 1000.0);
     continuePill.glow = (float) (std::sin (juce::MathConstants<double>::twoPi * phase / 3.0) * 0.5 + 0.5);
     continuePill.repaint();
@@ -346,6 +347,39 @@ void WelcomeView::timerCallback()
         if (std::abs (lift[i] - target[i]) < 0.05f)
             lift[i] = target[i];
     }
-    repaint();
+
+    // While the intro runs everything moves; after it only the backdrop's
+    // lights, the status pulse and lifting tiles do, and a whole-page repaint
+    // for them would cost a full frame every tick.
+    const auto dateLine = welcome::dateLine (wallClock());
+    if (now - introStart <= 1500.0 || dateLine != shownDateLine)
+    {
+        shownDateLine = dateLine;
+        repaint();
+        return;
+    }
+    // Lights that pass behind a card are hidden by it: the cards are opaque
+    // away from their rounded corners and their anti-aliased edge pixels.
+    const auto hidden = [this] (juce::Rectangle<int> r) {
+        for (const auto& card : { audioCard, sessionCard })
+            if (card.reduced (15.0f, 1.0f).contains (r.toFloat()) || card.reduced (1.0f, 15.0f).contains (r.toFloat()))
+                return true;
+        return false;
+    };
+    for (const auto& r : welcome::Backdrop::changedArea (getWidth(), getHeight(), before, phase))
+        if (! hidden (r))
+            repaint (r);
+    repaint (pulseArea());
+    if (! settled)
+        for (const auto& tile : tiles)
+            repaint (tile.withTop (tile.getY() - 8).getSmallestIntegerContainer().expanded (2));
+}
+
+juce::Rectangle<int> WelcomeView::pulseArea() const
+{
+    // The audio card's title row, where the status dot's ring grows and fades.
+    return juce::Rectangle<float> (audioCard.getX(), audioCard.getY() + 18, audioCard.getWidth(), 26)
+        .getSmallestIntegerContainer()
+        .expanded (0, 8);
 }
 } // namespace cindral

@@ -118,6 +118,9 @@ private:
     void setHover (const juce::String& id);
     void boxChanged (juce::ComboBox& box);
     double secondsSincePulse() const { return (clockMs() - pulseStart) / 1000.0; }
+    juce::Rectangle<int> pulseArea() const;
+
+    juce::String shownDateLine;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WelcomeView)
 };

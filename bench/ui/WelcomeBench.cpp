@@ -1,11 +1,14 @@
-// What the start page costs: one animated frame of the whole page at
-// 1440 × 900 as a share of a 60 Hz frame (16.7 ms), beside a frame at an
-// unchanged animation time (the cached composite reused); and how many times
-// a page left alone repaints over 10 s once it has settled.
+// What the start page costs at 1440 × 900, as a share of a 60 Hz frame
+// (16.7 ms): one 50 ms animation tick of the settled page, painting only
+// what the tick asked to repaint, as its window would; the whole page at a
+// moving animation time (the intro, a resize, a hover change); the whole page
+// at an unchanged time; and how many times a page left alone repaints over
+// 10 s once it has settled.
 
 #include "ui/Theme.h"
 #include "ui/WelcomeView.h"
 #include "halvoui/ReduceMotion.h"
+#include "tests/halvoui/RepaintLog.h"
 
 #include <benchmark/benchmark.h>
 
@@ -33,10 +36,42 @@ void fillPage (cindral::WelcomeView& page)
     page.setBounds (0, 0, 1440, 900);
 }
 
-void frame (benchmark::State& state, bool moving)
+void shareOfFrame (benchmark::State& state)
+{
+    state.counters["share_of_frame"] = benchmark::Counter ((double) state.iterations() * frameMs / 1000.0,
+                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void motionOn()
 {
     setenv ("HALVO_REDUCE_MOTION", "0", 1);
     halvoui::detail::forgetReduceMotion();
+}
+
+/** A filled page on screen, animated by its own timer on a clock the benchmark moves. */
+struct ShownPage
+{
+    ShownPage()
+    {
+        motionOn();
+        page.clockMs = [this] { return clock; };
+        fillPage (page);
+        page.addToDesktop (0);
+        page.setVisible (true);
+    }
+    ~ShownPage()
+    {
+        page.setCachedComponentImage (nullptr);
+        page.removeFromDesktop();
+    }
+
+    double clock = 0.0;
+    cindral::WelcomeView page;
+};
+
+void wholePage (benchmark::State& state, bool moving)
+{
+    motionOn();
     cindral::WelcomeView page;
     fillPage (page);
     juce::Image image (juce::Image::RGB, 1440, 900, false);
@@ -49,25 +84,48 @@ void frame (benchmark::State& state, bool moving)
         page.phase = phase;
         page.paintEntireComponent (g, true);
     }
-    state.counters["share_of_frame"] = benchmark::Counter ((double) state.iterations() * frameMs / 1000.0,
-                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    shareOfFrame (state);
 }
 
-void animatedFrame (benchmark::State& state) { frame (state, true); }
-void stillFrame (benchmark::State& state) { frame (state, false); }
+void wholePageFrame (benchmark::State& state) { wholePage (state, true); }
+void stillFrame (benchmark::State& state) { wholePage (state, false); }
+
+/** One tick of the page's own timer on a settled, visible page (the pointer
+    moved lately), then a paint of what the tick asked to repaint. */
+void animatedFrame (benchmark::State& state)
+{
+    ShownPage shown;
+    auto& page = shown.page;
+    auto& clock = shown.clock;
+    auto& log = ui_test::RepaintLog::installOn (page);
+    juce::Image image (juce::Image::RGB, 1440, 900, false);
+
+    double pixels = 0;
+    auto tick = [&] {
+        clock += 50.0;
+        page.lastMove = clock;
+        page.timerCallback();
+        pixels += log.pixels();
+        log.paintInto (image);
+    };
+    clock += 2000.0; // past the intro
+    for (int i = 0; i < 4; ++i)
+        tick();
+
+    pixels = 0;
+    for (auto _ : state)
+        tick();
+    shareOfFrame (state);
+    state.counters["repainted_share"] = pixels / (double) state.iterations() / (1440.0 * 900.0);
+}
 
 /** Ten seconds of 50 ms ticks on a settled page (no pointer for 90 s), on a
     clock the benchmark moves; counts the ticks that repainted. */
 void idleRepaints (benchmark::State& state)
 {
-    setenv ("HALVO_REDUCE_MOTION", "0", 1);
-    halvoui::detail::forgetReduceMotion();
-    double clock = 0.0;
-    cindral::WelcomeView page;
-    page.clockMs = [&clock] { return clock; };
-    fillPage (page);
-    page.addToDesktop (0);
-    page.setVisible (true);
+    ShownPage shown;
+    auto& page = shown.page;
+    auto& clock = shown.clock;
     double repaints = 0;
     for (auto _ : state)
     {
@@ -80,13 +138,13 @@ void idleRepaints (benchmark::State& state)
             repaints += page.phase != before ? 1 : 0;
         }
     }
-    page.removeFromDesktop();
     state.counters["repaints_per_10s"] = repaints / (double) state.iterations();
 }
 
 } // namespace
 
 BENCHMARK (animatedFrame)->Unit (benchmark::kMillisecond);
+BENCHMARK (wholePageFrame)->Unit (benchmark::kMillisecond);
 BENCHMARK (stillFrame)->Unit (benchmark::kMillisecond);
 BENCHMARK (idleRepaints)->Iterations (3);
 
@@ -103,11 +161,38 @@ static void tolerateXErrors()
     }
 }
 
+/** With PONDERA_SHOTS set, the whole page at the animation time 4 s as a
+    picture, for comparing what two builds draw. */
+static void keepShot()
+{
+    const auto folder = juce::SystemStats::getEnvironmentVariable ("PONDERA_SHOTS", {});
+    if (folder.isEmpty())
+        return;
+    motionOn();
+    double clock = 0.0;
+    cindral::WelcomeView page;
+    page.clockMs = [&clock] { return clock; };
+    page.introStart = page.pulseStart = 0.0;
+    clock = 10000.0; // the intro is over
+    fillPage (page);
+    page.phase = 4.0f;
+    juce::Image image (juce::Image::RGB, 1440, 900, false);
+    {
+        juce::Graphics g (image);
+        page.paintEntireComponent (g, true);
+    }
+    juce::FileOutputStream out (juce::File (folder).getChildFile ("welcome-bench.png"));
+    out.setPosition (0);
+    out.truncate();
+    juce::PNGImageFormat().writeImageToStream (image, out);
+}
+
 int main (int argc, char** argv)
 {
     tolerateXErrors();
     juce::ScopedJuceInitialiser_GUI juce;
     cindral::theme::startUp();
+    keepShot();
     benchmark::Initialize (&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

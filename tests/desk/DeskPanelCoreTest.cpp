@@ -33,17 +33,9 @@ struct Bench
 {
     explicit Bench (const juce::String& f) : family (f)
     {
-        if (family == "X32")
-        {
-            deskstandin::loadX32 (desk, deskstandin::factoryX32());
-        }
-        else
-        {
-            deskstandin::loadWing (desk, "USB");
-            for (int n = 1; n <= 6; ++n)
-                deskstandin::setWingChannel (desk, n, { "Ch" + juce::String (n), "LCL", n, "OFF", 1, 0, 0, "M" });
+        loadSmallDesk (desk, family);
+        if (family != "X32")
             desk.setDiscoveryReplies ({ { "WING,127.0.0.1,FOH,ngc-full,S1,3.0", false } });
-        }
         started = desk.start();
     }
 
@@ -276,6 +268,62 @@ TEST (DeskPanelClose, AJobClosedMidWayIsDroppedAndDoesNotHoldTheWindow)
     testing_support::pumpMessagesUntil ([] { return false; }, 300);
     EXPECT_EQ (changes, 0);
     EXPECT_TRUE (b.reports.empty());
+}
+
+TEST (DeskPanelClose, ClosingDuringASearchAReadOrAnApplyToAQuietDeskReturnsPromptly)
+{
+    enum class Job { search, read, apply };
+    struct Case
+    {
+        const char* family;
+        Job job;
+    };
+    for (const auto& c : { Case { "WING", Job::search }, Case { "WING", Job::read }, Case { "WING", Job::apply },
+                           Case { "X32", Job::search }, Case { "X32", Job::read }, Case { "X32", Job::apply } })
+    {
+        const bool apply = c.job == Job::apply;
+        SCOPED_TRACE (juce::String (c.family) + " job " + juce::String ((int) c.job));
+        Bench b (c.family);
+        ASSERT_TRUE (b.started);
+        auto core = b.panel();
+        wing::Plan plan;
+        if (apply)
+        {
+            core->search ("127.0.0.1");
+            settle (*core);
+            ASSERT_EQ (core->page, Page::planning);
+            plan = core->plan;
+        }
+
+        // From now on every question waits out its time-outs: a search its
+        // 1.5 s, a read several hundred ms each, an apply's check about a
+        // second per value.
+        b.desk.setSilent (true);
+        b.desk.setDiscoveryReplies ({});
+        int changes = 0;
+        core->onChanged = [&] { ++changes; };
+        if (c.job == Job::search)
+            core->search ("127.0.0.1");
+        else if (apply)
+            core->applyPlan();
+        else
+            core->read ({ "127.0.0.1", "FOH", "ngc-full", "S1", "3.0", {} });
+        juce::Thread::sleep (150);
+        ASSERT_TRUE (core->jobRunning());
+        changes = 0;
+
+        // Far inside the job's bounded wait, so its thread ended by itself
+        // and was never killed.
+        const double ms = millisecondsFor ([&] { core.reset(); });
+        EXPECT_LT (ms, 300.0);
+        testing_support::pumpMessagesUntil ([] { return false; }, 200);
+        EXPECT_EQ (changes, 0);
+        EXPECT_TRUE (b.reports.empty());
+
+        // Sending never stops half-way: the desk holds the whole plan.
+        for (const auto& change : plan.changes)
+            EXPECT_GE (b.desk.timesSet (change.path), 1) << change.path;
+    }
 }
 
 TEST (DeskPanelFooter, ButtonsByPage)

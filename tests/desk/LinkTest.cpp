@@ -2,6 +2,7 @@
 
 #include "desk/OscCodec.h"
 
+#include <atomic>
 #include <thread>
 
 using cindral::wing::Link;
@@ -59,6 +60,33 @@ TEST_F (LinkTest, AnUnansweredQueryIsSentTwiceAndCostsAboutTwoTimeouts)
     EXPECT_GE (ms, 195.0);
     EXPECT_LT (ms, 400.0);
     EXPECT_EQ (desk->timesAsked ("/io/altsw"), 2);
+}
+
+TEST_F (LinkTest, AStopEndsTheWaitAtOnceAndThenAsksNothing)
+{
+    desk->setSilent (true);
+    std::atomic<bool> stop { false };
+    link->shouldStop = [&] { return stop.load(); };
+    std::thread stopper ([&] {
+        juce::Thread::sleep (60);
+        stop = true;
+    });
+    Message reply;
+    bool answered = true;
+    const double ms = millisecondsFor ([&] { answered = link->query ("/io/altsw", reply, 1000); });
+    stopper.join();
+
+    EXPECT_FALSE (answered);
+    EXPECT_GE (ms, 55.0);
+    EXPECT_LT (ms, 300.0);  // not the 2000 of two full waits
+
+    // A stopped link answers nothing, even from a desk that talks again.
+    desk->setSilent (false);
+    juce::Thread::sleep (30);
+    const int asked = desk->timesAsked ("/io/altsw");
+    EXPECT_FALSE (link->query ("/io/altsw", reply, 1000));
+    juce::Thread::sleep (30);
+    EXPECT_EQ (desk->timesAsked ("/io/altsw"), asked);
 }
 
 TEST_F (LinkTest, AStrangersDatagramDoesNotEndTheWait)

@@ -8,6 +8,7 @@
 
 #include "tests/common/TestAudioDevice.h"
 #include "tests/common/TestSupport.h"
+#include "tests/halvoui/RepaintLog.h"
 #include "tests/halvoui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -357,6 +358,87 @@ TEST (WelcomeBackdrop, CachesImagesBySizeAndTheCompositeByPhase)
     const auto corner = image.getPixelAt (2, 2);
     EXPECT_EQ (corner.getAlpha(), 255);
     EXPECT_LT (ui_test::distance (corner, halvoui::colours::obsidian), 40);
+}
+
+TEST_F (WelcomeFixture, FramesThatRepaintOnlyWhatMovedAddUpToTheWholePage)
+{
+    MotionSetting motion ("0");
+    page.greetName = "Maria";
+    page.hasLast = true;
+    page.lastName = "Sunday service";
+    page.versionText = "0.31.0";
+    page.audio.current = "ALSA|Stage box";
+    page.audio.latencyMs = 3.2;
+    page.recent.add (session ("Sunday service").getFullPathName());
+    page.recent.add (session ("Youth night").getFullPathName());
+    for (int i = 0; i < 8; ++i)
+        page.levels.add (0.05f * (float) i);
+    show (1440, 900);
+    auto& log = ui_test::RepaintLog::installOn (page);
+    juce::Image screen (juce::Image::RGB, 1440, 900, false);
+
+    // The intro and the first tick after it paint everything.
+    clock += 2000.0;
+    page.lastMove = clock;
+    page.timerCallback();
+    EXPECT_EQ (log.pixels(), 1440.0 * 900.0);
+    log.paintInto (screen);
+
+    // Seven seconds of ticks: a whole glow period, embers rising and
+    // wrapping round, the status pulse and a tile lifting under the pointer.
+    double most = 0;
+    for (int i = 0; i < 140; ++i)
+    {
+        clock += 50.0;
+        page.lastMove = clock;
+        if (i == 60)
+            page.hover = "tile1";
+        page.timerCallback();
+        most = juce::jmax (most, log.pixels());
+        log.paintInto (screen);
+    }
+    EXPECT_LT (most, 0.2 * 1440 * 900) << "a tick repaints a small part of the page";
+
+    // A page painted whole at this moment, from fresh caches, looks the same.
+    WelcomeView fresh;
+    fresh.clockMs = page.clockMs;
+    fresh.wallClock = page.wallClock;
+    fresh.greetName = page.greetName;
+    fresh.hasLast = true;
+    fresh.lastName = page.lastName;
+    fresh.versionText = page.versionText;
+    fresh.audio = page.audio;
+    fresh.recent = page.recent;
+    fresh.levels = page.levels;
+    fresh.introStart = page.introStart;
+    fresh.pulseStart = page.pulseStart;
+    fresh.phase = page.phase;
+    fresh.hover = page.hover;
+    fresh.lift = page.lift;
+    fresh.continuePill.glow = page.continuePill.glow;
+    fresh.setBounds (0, 0, 1440, 900);
+    juce::Image whole (juce::Image::RGB, 1440, 900, false);
+    {
+        juce::Graphics g (whole);
+        fresh.paintEntireComponent (g, true);
+    }
+    // The renderer leaves the last column of a clipped fill a level short,
+    // so the edges of repainted spots may differ by a level or two; a light
+    // or glow left behind would differ by far more, and in many pixels.
+    int differ = 0, worst = 0;
+    for (int y = 0; y < 900; ++y)
+        for (int x = 0; x < 1440; ++x)
+        {
+            const auto p = screen.getPixelAt (x, y), q = whole.getPixelAt (x, y);
+            const int d = juce::jmax (std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
+                                      std::abs (p.getBlue() - q.getBlue()));
+            differ += d > 0 ? 1 : 0;
+            worst = juce::jmax (worst, d);
+        }
+    EXPECT_LE (worst, 2);
+    EXPECT_LT (differ, 1440 * 900 / 1000);
+    ui_test::keepShot (screen, "welcome-frames.png");
+    page.setCachedComponentImage (nullptr);
 }
 
 TEST_F (WelcomeFixture, OffscreenShotOfThePage)

@@ -5,8 +5,10 @@
 #include "ui/WingPanel.h"
 #include "tests/desk/PanelTestSupport.h"
 
+#include "ui/CindralLookAndFeel.h"
 #include "ui/Theme.h"
 #include "tests/common/TestSupport.h"
+#include "tests/halvoui/UiTestSupport.h"
 #include "tools/deskstandin/WingTable.h"
 
 #include <gtest/gtest.h>
@@ -112,4 +114,134 @@ TEST_F (WingPanelFixture, ApplyThroughTheFooterAndCloseWhileSwitching)
     }
     testing_support::pumpMessagesUntil ([] { return false; }, 300);
     EXPECT_EQ (reports.size(), 1u);  // the closed panel's result never arrived
+}
+
+namespace
+{
+/** A panel that found no desk (so no job runs) and shows whatever page the test writes into its core. */
+class WingPanelPages : public WingPanelFixture
+{
+protected:
+    void SetUp() override
+    {
+        WingPanelFixture::SetUp();
+        nobody.setDiscoveryReplies ({});
+        ASSERT_TRUE (nobody.start());
+        t.settings.setValue ("wing.ip", "127.0.0.1");
+        panel = std::make_unique<WingPanel> (t.settings, 0, cindral::remote::make ("WING", { nobody.discoveryPort(), false }),
+                                             nobody.controlPort());
+        ASSERT_TRUE (waitForPage (*panel, Page::choose));
+    }
+
+    void show (Page page, int consoles, int w, int h)
+    {
+        auto& core = panel->core();
+        core.consoles.clear();
+        for (int i = 0; i < consoles; ++i)
+            core.consoles.push_back ({ "127.0.0." + juce::String (i + 1), "Desk " + juce::String (i + 1), "ngc-full",
+                                       "S" + juce::String (i + 1), "3.0", {} });
+        if (page == Page::status)
+        {
+            core.console = { "127.0.0.1", "FOH", "ngc-full", "S1", "3.0", {} };
+            core.through = true;
+            core.title = "Through Pondera";
+            core.detail = "4 channels now go through Pondera. The desk's original routing is saved.";
+        }
+        core.page = page;
+        core.onChanged();
+        panel->setSize (w, h);
+    }
+
+    TempSettings t;
+    deskstandin::OscStandIn nobody;
+    std::unique_ptr<WingPanel> panel;
+};
+} // namespace
+
+TEST_F (WingPanelPages, ChoosePageLayout)
+{
+    using R = juce::Rectangle<int>;
+    struct Case
+    {
+        int w, h, consoles;
+        R first, last, ip, connect, again;
+    };
+    // Desk buttons 44 high with 8 between, under a 40 (or, with none, 96)
+    // high heading; the address row 36 below them; everything shrinks to
+    // what is left, never below nothing.
+    const Case cases[] {
+        { 640, 600, 3, { 24, 150, 592, 44 }, { 24, 254, 592, 44 }, { 24, 342, 346, 38 }, { 378, 342, 100, 38 }, { 486, 342, 130, 38 } },
+        { 640, 600, 0, {}, {}, { 24, 242, 346, 38 }, { 378, 242, 100, 38 }, { 486, 242, 130, 38 } },
+        { 360, 600, 1, { 24, 150, 312, 44 }, { 24, 150, 312, 44 }, { 24, 238, 66, 38 }, { 98, 238, 100, 38 }, { 206, 238, 130, 38 } },
+        { 200, 300, 3, { 24, 150, 152, 44 }, { 24, 218, 152, 0 }, { 24, 218, 0, 0 }, { 24, 218, 14, 0 }, { 46, 218, 130, 0 } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.w) + "x" + juce::String (c.h) + ", " + juce::String (c.consoles) + " desks");
+        show (Page::choose, c.consoles, c.w, c.h);
+        ASSERT_EQ (panel->consoleButtons.size(), c.consoles);
+        if (c.consoles > 0)
+        {
+            EXPECT_EQ (panel->consoleButtons.getFirst()->getBounds(), c.first);
+            EXPECT_EQ (panel->consoleButtons.getLast()->getBounds(), c.last);
+            EXPECT_TRUE (panel->consoleButtons.getFirst()->isVisible());
+        }
+        EXPECT_EQ (panel->ipField.getBounds(), c.ip);
+        EXPECT_EQ (panel->connectButton.getBounds(), c.connect);
+        EXPECT_EQ (panel->searchAgainButton.getBounds(), c.again);
+        EXPECT_EQ (panel->closeButton.getBounds().getRight(), c.w - 24);
+        EXPECT_FALSE (panel->mirrorCard.isVisible());
+    }
+}
+
+TEST_F (WingPanelPages, StatusPageLayout)
+{
+    using R = juce::Rectangle<int>;
+    struct Case
+    {
+        int w, h;
+        R mirror, push;
+    };
+    // Two cards side by side 172 below the header, 10 apart, at most 40
+    // high and only what is left above the footer.
+    const Case cases[] {
+        { 640, 600, { 24, 264, 291, 40 }, { 325, 264, 291, 40 } },
+        { 360, 600, { 24, 264, 151, 40 }, { 185, 264, 151, 40 } },
+        { 640, 380, { 24, 264, 291, 34 }, { 325, 264, 291, 34 } },
+        { 640, 320, { 24, 264, 291, 0 }, { 325, 264, 291, 0 } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.w) + "x" + juce::String (c.h));
+        show (Page::status, 0, c.w, c.h);
+        EXPECT_TRUE (panel->mirrorCard.isVisible());
+        EXPECT_TRUE (panel->pushCard.isVisible());
+        EXPECT_EQ (panel->mirrorCard.getBounds(), c.mirror);
+        EXPECT_EQ (panel->pushCard.getBounds(), c.push);
+        EXPECT_FALSE (panel->ipField.isVisible());
+        // Nothing was saved by Pondera, so only Close.
+        EXPECT_EQ (panel->closeButton.getButtonText(), "Close");
+        EXPECT_FALSE (panel->mainButton.isVisible());
+        EXPECT_EQ (panel->closeButton.getBounds().getRight(), c.w - 24);
+    }
+}
+
+TEST_F (WingPanelPages, StatusPagePicture)
+{
+    namespace colour = cindral::theme::colour;
+    show (Page::status, 0, 640, 600);
+    cindral::CindralLookAndFeel lookAndFeel;
+    const auto image = ui_test::snapshot (*panel, lookAndFeel, 640, 600);
+    ui_test::keepShot (image, "wing-panel-status.png");
+
+    // The card (24, 110, 592, 112) is green over the panel, a desk that goes through Pondera.
+    const auto card = image.getPixelAt (605, 215);
+    EXPECT_LT (ui_test::distance (card, colour::panel.overlaidWith (colour::green.withAlpha ((juce::uint8) 0x14))), 4)
+        << card.toString();
+    // Its status dot, centred on the title row.
+    const auto dot = image.getPixelAt (50, 143);
+    EXPECT_LT (ui_test::distance (dot, colour::green), 6) << dot.toString();
+    // The header's rule (a translucent hairline) and the bare panel beside the subtitle.
+    EXPECT_LT (ui_test::distance (image.getPixelAt (320, 91), colour::panel.overlaidWith (colour::line2)), 4);
+    EXPECT_LT (ui_test::distance (image.getPixelAt (630, 80), colour::panel), 4);
 }

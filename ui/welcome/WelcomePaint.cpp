@@ -44,6 +44,22 @@ namespace
 
     float widthOf (const juce::Font& f, const juce::String& s) { return f.getStringWidthFloat (s); }
 
+    /** Runs `draw` only when the clip reaches `area`, and then clipped to it.
+        The software renderer fills every shape through a table as tall as
+        the clip's bounds and cuts it against every rectangle of the clip: a
+        frame that repaints a few small spots would otherwise pay for the
+        whole page with each shape. `area` must hold all that `draw` draws. */
+    template <typename Draw>
+    void within (juce::Graphics& g, juce::Rectangle<float> area, Draw&& draw)
+    {
+        const auto r = area.getSmallestIntegerContainer();
+        if (! g.clipRegionIntersects (r))
+            return;
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (r);
+        draw();
+    }
+
     /** A tile's waveform colours, by the tile's place. */
     juce::Colour tileColour (int i)
     {
@@ -68,63 +84,76 @@ void WelcomeView::paint (juce::Graphics& g)
 void WelcomeView::paintHeader (juce::Graphics& g)
 {
     const float W = (float) getWidth();
-
-    juce::Path mark;
-    const float strokes[5][3] { { 36, 35, 39 }, { 40, 31, 43 }, { 44, 28, 46 }, { 48, 32, 42 }, { 52, 35, 39 } };
-    for (const auto& s : strokes)
-    {
-        mark.startNewSubPath (s[0], s[1]);
-        mark.lineTo (s[0], s[2]);
-    }
-    g.setColour (c::gold);
-    g.strokePath (mark, juce::PathStrokeType (2.2f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-
     const auto brandFont = fontOf (FontKind::semiBold, 15.5f);
     const float brandW = widthOf (brandFont, "Pondera");
-    text (g, "Pondera", { 64, 23, brandW + 4, 28 }, brandFont, c::text);
 
-    if (versionText.isNotEmpty())
-    {
-        const auto chipFont = fontOf (FontKind::regular, 11.0f);
-        const float x = 64 + brandW + 10, cw = widthOf (chipFont, versionText) + 16;
-        g.setColour (c::text.withAlpha ((juce::uint8) 0x24));
-        g.drawRoundedRectangle ({ x + 0.5f, 27.5f, cw - 1, 19 }, 10.0f, 1.0f);
-        text (g, versionText, { x, 27, cw, 20 }, chipFont, c::text2, juce::Justification::centred);
-    }
+    // The top row: mark, brand, version chip and "Learn" (all within y 22-54).
+    within (g, { 0, 14, W, 48 }, [&] {
+        juce::Path mark;
+        const float strokes[5][3] { { 36, 35, 39 }, { 40, 31, 43 }, { 44, 28, 46 }, { 48, 32, 42 }, { 52, 35, 39 } };
+        for (const auto& s : strokes)
+        {
+            mark.startNewSubPath (s[0], s[1]);
+            mark.lineTo (s[0], s[2]);
+        }
+        g.setColour (c::gold);
+        g.strokePath (mark, juce::PathStrokeType (2.2f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 
-    const bool learnHover = hover == "learn";
-    if (learnHover)
-    {
-        g.setColour (c::text.withAlpha ((juce::uint8) 0x14));
-        g.fillRoundedRectangle (learnArea, 8.0f);
-    }
-    g.setColour (learnHover ? c::gold.withAlpha ((juce::uint8) 0x80) : c::bg4);
-    outline (g, learnArea, 8.0f);
-    text (g, "Learn", learnArea, fontOf (FontKind::regular, 13.0f), c::text2, juce::Justification::centred);
+        text (g, "Pondera", { 64, 23, brandW + 4, 28 }, brandFont, c::text);
 
+        if (versionText.isNotEmpty())
+        {
+            const auto chipFont = fontOf (FontKind::regular, 11.0f);
+            const float x = 64 + brandW + 10, cw = widthOf (chipFont, versionText) + 16;
+            g.setColour (c::text.withAlpha ((juce::uint8) 0x24));
+            g.drawRoundedRectangle ({ x + 0.5f, 27.5f, cw - 1, 19 }, 10.0f, 1.0f);
+            text (g, versionText, { x, 27, cw, 20 }, chipFont, c::text2, juce::Justification::centred);
+        }
+
+        const bool learnHover = hover == "learn";
+        if (learnHover)
+        {
+            g.setColour (c::text.withAlpha ((juce::uint8) 0x14));
+            g.fillRoundedRectangle (learnArea, 8.0f);
+        }
+        g.setColour (learnHover ? c::gold.withAlpha ((juce::uint8) 0x80) : c::bg4);
+        outline (g, learnArea, 8.0f);
+        text (g, "Learn", learnArea, fontOf (FontKind::regular, 13.0f), c::text2, juce::Justification::centred);
+    });
+
+    // Each line of the greeting, with room for its glyphs' overhang.
     const float a0 = introValue (0.0), a1 = introValue (0.1), a2 = introValue (0.2);
-    g.setColour (alphaOf (c::gold, a0));
-    theme::drawTracked (g, welcome::dateLine (wallClock()), { 0, top + 14 * (1 - a0), W, 16 },
-                        fontOf (FontKind::semiBold, 11.5f), 0.14f, juce::Justification::centred);
+    const float dateY = top + 14 * (1 - a0);
+    within (g, { 0, dateY - 8, W, 32 }, [&] {
+        g.setColour (alphaOf (c::gold, a0));
+        theme::drawTracked (g, welcome::dateLine (wallClock()), { 0, dateY, W, 16 },
+                            fontOf (FontKind::semiBold, 11.5f), 0.14f, juce::Justification::centred);
+    });
 
-    const auto greetFont = fontOf (FontKind::semiBold, 40.0f);
-    const juce::String word = hasLast ? "Welcome back" : "Welcome";
-    const bool named = greetName.isNotEmpty();
-    const float hw = widthOf (greetFont, word);
-    const float nw = named ? widthOf (greetFont, ", " + greetName) : 0.0f;
-    const float x = (W - hw - nw) / 2, y = top + 28 + 14 * (1 - a1);
-    text (g, word, { x, y, hw + 2, 50 }, greetFont, alphaOf (c::text, a1));
-    if (named)
-    {
-        const float pw = widthOf (greetFont, ", ");
-        for (float dx : { 1.8f, 1.2f, 0.6f })
-            text (g, greetName, { x + hw + pw + dx, y, nw + 4, 50 }, greetFont, alphaOf (c::gold, 0.06 * a1));
-        text (g, ",", { x + hw, y, 20, 50 }, greetFont, alphaOf (c::text, a1));
-        text (g, greetName, { x + hw + pw, y, nw + 4, 50 }, greetFont, alphaOf (c::goldLight, a1));
-    }
+    const float y = top + 28 + 14 * (1 - a1);
+    within (g, { 0, y - 10, W, 70 }, [&] {
+        const auto greetFont = fontOf (FontKind::semiBold, 40.0f);
+        const juce::String word = hasLast ? "Welcome back" : "Welcome";
+        const bool named = greetName.isNotEmpty();
+        const float hw = widthOf (greetFont, word);
+        const float nw = named ? widthOf (greetFont, ", " + greetName) : 0.0f;
+        const float x = (W - hw - nw) / 2;
+        text (g, word, { x, y, hw + 2, 50 }, greetFont, alphaOf (c::text, a1));
+        if (named)
+        {
+            const float pw = widthOf (greetFont, ", ");
+            for (float dx : { 1.8f, 1.2f, 0.6f })
+                text (g, greetName, { x + hw + pw + dx, y, nw + 4, 50 }, greetFont, alphaOf (c::gold, 0.06 * a1));
+            text (g, ",", { x + hw, y, 20, 50 }, greetFont, alphaOf (c::text, a1));
+            text (g, greetName, { x + hw + pw, y, nw + 4, 50 }, greetFont, alphaOf (c::goldLight, a1));
+        }
+    });
 
-    text (g, "Set up your sound card, then pick the session for today.", { 0, top + 82 + 14 * (1 - a2), W, 22 },
-          fontOf (FontKind::regular, 15.0f), alphaOf (c::text2, a2), juce::Justification::centred);
+    const float subY = top + 82 + 14 * (1 - a2);
+    within (g, { 0, subY - 8, W, 38 }, [&] {
+        text (g, "Set up your sound card, then pick the session for today.", { 0, subY, W, 22 },
+              fontOf (FontKind::regular, 15.0f), alphaOf (c::text2, a2), juce::Justification::centred);
+    });
 }
 
 void WelcomeView::paintCards (juce::Graphics& g)
@@ -135,10 +164,15 @@ void WelcomeView::paintCards (juce::Graphics& g)
     if (fading)
         g.beginTransparencyLayer (a);
     g.addTransform (juce::AffineTransform::translation (0.0f, 16.0f * (1.0f - a)));
-    paintAudioCard (g);
-    paintSessionCard (g);
+    within (g, audioCard.expanded (2), [&] { paintAudioCard (g); });
+    within (g, sessionCard.expanded (2), [&] { paintSessionCard (g); });
     if (showRecent)
-        paintRecent (g);
+    {
+        auto row = recentLabelArea;
+        for (const auto& tile : tiles)
+            row = row.getUnion (tile.withTop (tile.getY() - 8).expanded (2));
+        within (g, row, [&] { paintRecent (g); });
+    }
     if (fading)
         g.endTransparencyLayer();
 }
