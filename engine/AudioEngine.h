@@ -312,6 +312,17 @@ public:
         the audio thread touches it (prepare sizes the buffers while the
         callback does not run); what others may read is published in the
         atomics above. */
+    /** What one channel's pass through a sub-block settled on at its start
+        and keeps to the end, though its chain's answers arrive in between. */
+    struct ChannelPass
+    {
+        int m = 0;
+        bool stereoIn = false, stereoOut = false, twoSided = false;
+        float* L = nullptr;
+        float* R = nullptr;
+        std::array<float*, 2> both {};
+    };
+
     struct CallbackState
     {
         float leadGain = 1.0f, leadHold = 0.0f;
@@ -325,6 +336,10 @@ public:
         juce::AudioBuffer<float> outputBuffers;     ///< 128 x blockSize: the direct outputs' mix
         juce::AudioBuffer<float> keyBuffers;        ///< 256 x blockSize: channel n's key in 2n, 2n+1
         std::array<float*, maxDeviceChannels> outputs {};
+        std::array<ChannelPass, numChannelRecords> passes {};   ///< each channel's pass of the sub-block
+        std::array<bool, numChannelRecords> channelRuns {};     ///< the channel has a pass this sub-block
+        std::int64_t callbackStart = 0;             ///< clock ticks when the callback began
+        double budgetTicksPerSample = 0.0;          ///< the sandbox wait budget, spread over the callback
     };
     CallbackState audio;
 

@@ -6,6 +6,7 @@
 #include "engine/AudioEngine.h"
 #include "engine/FocusRoles.h"
 #include "engine/Levels.h"
+#include "platform/Clock.h"
 
 #include <cmath>
 
@@ -13,6 +14,8 @@ namespace cindral
 {
 namespace
 {
+constexpr double sandboxWaitShare = 0.5;          // of the callback's period
+constexpr double sandboxWaitFloorSeconds = 0.0005;
 using FVO = juce::FloatVectorOperations;
 constexpr auto relaxed = std::memory_order_relaxed;
 
@@ -197,13 +200,14 @@ static float runCrowdDetector (Channel& ch, const float* L, const float* R, floa
     return level;
 }
 
-/** The per-channel steps of one sub-block: input, trim, chain, latency line,
-    crowd gain, meters, detector, main or group feed, sends, direct output. */
-static void processChannel (AudioEngine& engine, Channel& ch, const SubBlock& sb, const MainTarget& main,
-                            const std::array<BusTarget, numAuxBuses>& buses) noexcept
+using ChannelPass = AudioEngine::ChannelPass;
+
+/** The first per-channel steps of one sub-block: input and trim, then the
+    chain is started; it may stop at a sandboxed plug-in that it has handed
+    its audio, to be resumed once every channel has handed its own. */
+static bool startChannel (AudioEngine& engine, Channel& ch, const SubBlock& sb, ChannelPass& pass) noexcept
 {
     const int m = juce::jmin (ch.blockSize, sb.n);
-    const bool soloOut = sb.anySolo && ! ch.solo.load (relaxed);
     const bool stereoIn = ch.stereo.load (relaxed);
     const int width = ch.outWidth.load (relaxed);
     const bool stereoOut = width != 0 ? width == 2 : stereoIn;
@@ -211,6 +215,7 @@ static void processChannel (AudioEngine& engine, Channel& ch, const SubBlock& sb
 
     float* L = ch.buffer.getWritePointer (0);
     float* R = ch.buffer.getWritePointer (1);
+    pass = ChannelPass { m, stereoIn, stereoOut, twoSided, L, R, { L, R } };
 
     // Input
     const int in = ch.effectiveInput();
@@ -226,8 +231,20 @@ static void processChannel (AudioEngine& engine, Channel& ch, const SubBlock& sb
     applyRamp (ch.audio.trimGain, L, twoSided ? R : nullptr, m);
 
     // Inserts
-    float* const both[] { L, R };
-    ch.chain.process (both, m, &engine, keysource::forChannel (ch.index));
+    return ch.chain.start (pass.both.data(), m, &engine, keysource::forChannel (ch.index));
+}
+
+/** The remaining per-channel steps, once the chain is done: latency line,
+    crowd gain, meters, detector, main or group feed, sends, direct output. */
+static void finishChannel (AudioEngine& engine, Channel& ch, const SubBlock& sb, const MainTarget& main,
+                           const std::array<BusTarget, numAuxBuses>& buses, const ChannelPass& pass) noexcept
+{
+    const int m = pass.m;
+    const bool soloOut = sb.anySolo && ! ch.solo.load (relaxed);
+    const bool stereoOut = pass.stereoOut;
+    const bool twoSided = pass.twoSided;
+    float* L = pass.L;
+    float* R = pass.R;
 
     // Latency line: always written, so a delay that changes finds recent audio.
     {
@@ -620,6 +637,15 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, 
     };
     clearDevice();
 
+    {
+        // A fixed share of the period for all waits on sandbox workers, never under 0.5 ms.
+        const double rate = juce::jmax (1.0, sampleRate.load (relaxed));
+        const double ticksPerSecond = (double) platform::clockTicksPerSecond();
+        const double seconds = juce::jmax (sandboxWaitShare * numSamples / rate, sandboxWaitFloorSeconds);
+        audio.callbackStart = platform::clockTicks();
+        audio.budgetTicksPerSample = seconds * ticksPerSecond / (double) juce::jmax (1, numSamples);
+    }
+
     for (int offset = 0; offset < numSamples; offset += largest)
     {
         const int n = juce::jmin (numSamples - offset, largest);
@@ -689,12 +715,39 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, 
         for (int o = 0; o < outCount; ++o)
             FVO::clear (audio.outputs[(size_t) o], n);
 
+        // Every channel runs its chain up to its next sandboxed plug-in and
+        // hands it its audio before anyone waits; the answers are then taken
+        // in channel order, each chain going on to its next sandboxed plug-in
+        // at once. The workers so run side by side, and the callback waits
+        // about once per stage instead of once per plug-in, with the same
+        // result as running the channels one after another: channel chains
+        // key only from inputs, which are ready before any of them runs.
+        int waiting = 0;
         for (int c = 0; c < nch; ++c)
         {
             auto& ch = *channels[(size_t) c];
-            if (! ch.pairedRight.load (relaxed))
-                processChannel (*this, ch, sb, main, buses);
+            audio.channelRuns[(size_t) c] = ! ch.pairedRight.load (relaxed);
+            if (audio.channelRuns[(size_t) c] && startChannel (*this, ch, sb, audio.passes[(size_t) c]))
+                ++waiting;
         }
+
+        // One budget for every sandboxed wait of the callback, spread over its sub-blocks.
+        const auto deadline = audio.callbackStart
+                              + (std::int64_t) ((double) (offset + n) * audio.budgetTicksPerSample);
+        while (waiting > 0)
+        {
+            waiting = 0;
+            for (int c = 0; c < nch; ++c)
+            {
+                auto& chain = channels[(size_t) c]->chain;
+                if (audio.channelRuns[(size_t) c] && chain.isWaiting() && chain.resume (deadline))
+                    ++waiting;
+            }
+        }
+
+        for (int c = 0; c < nch; ++c)
+            if (audio.channelRuns[(size_t) c])
+                finishChannel (*this, *channels[(size_t) c], sb, main, buses, audio.passes[(size_t) c]);
 
         updateVocalFocus (*this, nch, n);
         updateCrowdKey (*this, nch, n);
