@@ -20,6 +20,8 @@
 
 namespace cindral
 {
+class SlotPreload;
+
 /** The application's one real-time mixer. It owns everything that sounds:
     the audio device manager, the plug-in formats and the known-plug-in list,
     128 channel records, 8 aux bus places and the main bus with their insert
@@ -265,6 +267,14 @@ public:
     //==============================================================================
     FiniteFloat& masterDb;                    ///< the main bus fader, as older sessions name it
     std::atomic<bool> sandboxThirdParty { true };
+    /** Seconds that all waits on sandbox workers in one callback may take
+        together, instead of the product's fixed share of the period; 0 (the
+        default) keeps that share. Only for tests that compare the mix sample
+        for sample on a machine too busy for workers to meet a real deadline. */
+    std::atomic<double> sandboxWaitBudgetForTests { 0.0 };
+    /** Off only in tests, as the reference that overlapped hand-offs must
+        match: each channel then runs to its end before the next begins. */
+    std::atomic<bool> overlapHandOffsForTests { true };
     std::atomic<bool> latencyCompensation { true };
     std::atomic<bool> focusOn { true };
     FiniteFloat focusLeadDb { 5.0f };
@@ -349,6 +359,9 @@ public:
     SceneManager sceneManager { *this };
 
 private:
+    friend class SlotPreload;
+    SlotPreload* preload = nullptr;   ///< message thread: workers a session or preset load started ahead
+
     // The sandbox half of slot creation lives in its own file (EngineSandboxSlots.cpp).
     std::unique_ptr<InsertSlot> createSandboxedSlot (const juce::PluginDescription& description,
                                                      juce::String& error, int busChannels);

@@ -613,6 +613,60 @@ static void applyBusInput (Bus& bus, const SubBlock& sb) noexcept
     copyOrClear (right, second != nullptr ? second : first, sb.n);
 }
 
+/** Every channel runs its chain up to its next sandboxed plug-in and hands
+    it its audio before anyone waits; the answers are then taken in channel
+    order, each chain going on to its next sandboxed plug-in at once. The
+    workers so run side by side, and the callback waits about once per stage
+    instead of once per plug-in, with the same result as running the channels
+    one after another: channel chains key only from inputs, copied before any
+    of them runs, and from buses, not summed yet in either order. The rest of
+    each channel (sums included) then runs in channel order. */
+static void runChannelsOverlapped (AudioEngine& engine, int nch, const SubBlock& sb, const MainTarget& main,
+                                   const std::array<BusTarget, numAuxBuses>& buses, std::int64_t deadline) noexcept
+{
+    auto& audio = engine.audio;
+    int waiting = 0;
+    for (int c = 0; c < nch; ++c)
+    {
+        auto& ch = *engine.channels[(size_t) c];
+        audio.channelRuns[(size_t) c] = ! ch.pairedRight.load (relaxed);
+        if (audio.channelRuns[(size_t) c] && startChannel (engine, ch, sb, audio.passes[(size_t) c]))
+            ++waiting;
+    }
+
+    while (waiting > 0)
+    {
+        waiting = 0;
+        for (int c = 0; c < nch; ++c)
+        {
+            auto& chain = engine.channels[(size_t) c]->chain;
+            if (audio.channelRuns[(size_t) c] && chain.isWaiting() && chain.resume (deadline))
+                ++waiting;
+        }
+    }
+
+    for (int c = 0; c < nch; ++c)
+        if (audio.channelRuns[(size_t) c])
+            finishChannel (engine, *engine.channels[(size_t) c], sb, main, buses, audio.passes[(size_t) c]);
+}
+
+/** Each channel from its input to its sums before the next begins, every
+    sandboxed plug-in awaited in turn: the order that overlapping must match. */
+static void runChannelsInTurn (AudioEngine& engine, int nch, const SubBlock& sb, const MainTarget& main,
+                               const std::array<BusTarget, numAuxBuses>& buses, std::int64_t deadline) noexcept
+{
+    auto& audio = engine.audio;
+    for (int c = 0; c < nch; ++c)
+    {
+        auto& ch = *engine.channels[(size_t) c];
+        if (ch.pairedRight.load (relaxed))
+            continue;
+        if (startChannel (engine, ch, sb, audio.passes[(size_t) c]))
+            while (ch.chain.resume (deadline)) {}
+        finishChannel (engine, ch, sb, main, buses, audio.passes[(size_t) c]);
+    }
+}
+
 //==============================================================================
 void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, int numDeviceInputs,
                                                     float* const* deviceOutputs, int numDeviceOutputs,
@@ -641,7 +695,9 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, 
         // A fixed share of the period for all waits on sandbox workers, never under 0.5 ms.
         const double rate = juce::jmax (1.0, sampleRate.load (relaxed));
         const double ticksPerSecond = (double) platform::clockTicksPerSecond();
-        const double seconds = juce::jmax (sandboxWaitShare * numSamples / rate, sandboxWaitFloorSeconds);
+        const double forTests = sandboxWaitBudgetForTests.load (relaxed);
+        const double seconds = forTests > 0.0 ? forTests
+                                              : juce::jmax (sandboxWaitShare * numSamples / rate, sandboxWaitFloorSeconds);
         audio.callbackStart = platform::clockTicks();
         audio.budgetTicksPerSample = seconds * ticksPerSecond / (double) juce::jmax (1, numSamples);
     }
@@ -715,39 +771,13 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, 
         for (int o = 0; o < outCount; ++o)
             FVO::clear (audio.outputs[(size_t) o], n);
 
-        // Every channel runs its chain up to its next sandboxed plug-in and
-        // hands it its audio before anyone waits; the answers are then taken
-        // in channel order, each chain going on to its next sandboxed plug-in
-        // at once. The workers so run side by side, and the callback waits
-        // about once per stage instead of once per plug-in, with the same
-        // result as running the channels one after another: channel chains
-        // key only from inputs, which are ready before any of them runs.
-        int waiting = 0;
-        for (int c = 0; c < nch; ++c)
-        {
-            auto& ch = *channels[(size_t) c];
-            audio.channelRuns[(size_t) c] = ! ch.pairedRight.load (relaxed);
-            if (audio.channelRuns[(size_t) c] && startChannel (*this, ch, sb, audio.passes[(size_t) c]))
-                ++waiting;
-        }
-
         // One budget for every sandboxed wait of the callback, spread over its sub-blocks.
         const auto deadline = audio.callbackStart
                               + (std::int64_t) ((double) (offset + n) * audio.budgetTicksPerSample);
-        while (waiting > 0)
-        {
-            waiting = 0;
-            for (int c = 0; c < nch; ++c)
-            {
-                auto& chain = channels[(size_t) c]->chain;
-                if (audio.channelRuns[(size_t) c] && chain.isWaiting() && chain.resume (deadline))
-                    ++waiting;
-            }
-        }
-
-        for (int c = 0; c < nch; ++c)
-            if (audio.channelRuns[(size_t) c])
-                finishChannel (*this, *channels[(size_t) c], sb, main, buses, audio.passes[(size_t) c]);
+        if (overlapHandOffsForTests.load (relaxed))
+            runChannelsOverlapped (*this, nch, sb, main, buses, deadline);
+        else
+            runChannelsInTurn (*this, nch, sb, main, buses, deadline);
 
         updateVocalFocus (*this, nch, n);
         updateCrowdKey (*this, nch, n);

@@ -4,13 +4,18 @@
 // turn, as the callback used to) and with as many bare two-process round trips
 // one after another. Counters are shares of the block's duration (median and
 // p99), blocks over their period ("late") and chunks the workers missed.
+// Also: one third-party LV2 compressor alone, in its worker and in process,
+// and loading a session of 32 sandboxed plug-ins against one at a time.
+// Blocks per run: PONDERA_BENCH_BLOCKS (10,000 when unset).
 // This executable is its own sandbox worker and its own reference partner.
 
 #include "engine/AudioEngine.h"
+#include "engine/SlotPreload.h"
+#include "model/Session.h"
+#include "model/SessionRestore.h"
 #include "platform/AudioThread.h"
 #include "platform/ChildProcess.h"
 #include "platform/Clock.h"
-#include "sandbox/SandboxBatchLoader.h"
 #include "sandbox/SandboxChild.h"
 #include "sandbox/SandboxLoader.h"
 #include "sandbox/SandboxWorker.h"
@@ -31,7 +36,18 @@ using namespace cindral::sandbox;
 namespace
 {
 constexpr double rate = 48000.0;
-constexpr int blocksPerRun = 2000;
+// The thread standing in for the device's: real-time above the workers, as
+// an audio server's or a device's thread is.
+constexpr int deviceThreadPriority = 8;
+
+int blocksPerRun()
+{
+    static const int blocks = [] {
+        const auto text = juce::SystemStats::getEnvironmentVariable ("PONDERA_BENCH_BLOCKS", "10000");
+        return juce::jlimit (100, 1000000, text.getIntValue());
+    }();
+    return blocks;
+}
 const char* const referenceArgument = "--overlap-reference";
 
 struct Run
@@ -46,16 +62,16 @@ struct Run
     }
 };
 
-/** Calls body once per block period for blocksPerRun blocks and times each call. */
+/** Calls body once per block period for blocksPerRun() blocks and times each call. */
 template <typename Body>
 Run paced (int n, Body&& body)
 {
     Run run;
-    run.seconds.reserve (blocksPerRun);
+    run.seconds.reserve ((size_t) blocksPerRun());
     const double period = n / rate;
     const auto step = std::chrono::duration<double> (period);
     const auto first = std::chrono::steady_clock::now();
-    for (int b = 0; b < blocksPerRun; ++b)
+    for (int b = 0; b < blocksPerRun(); ++b)
     {
         std::this_thread::sleep_until (first + std::chrono::duration_cast<std::chrono::steady_clock::duration> (step * b));
         const auto start = platform::clockTicks();
@@ -120,11 +136,18 @@ Run bareRoundTrips (int count, int n)
     return run;
 }
 
-/** An engine whose channels each hold the test plug-in in a sandbox worker. */
+juce::PluginDescription testPlugin()
+{
+    return testing_support::describePlugin (testing_support::testPluginBundle().getFullPathName());
+}
+
+/** An engine whose channels each hold one plug-in, in a sandbox worker or in process. */
 struct Rig
 {
-    Rig (int channels, int n) : in (channels, n), out (2, n)
+    Rig (int channels, int n, const juce::PluginDescription& description, bool sandboxed = true)
+        : in (channels, n), out (2, n)
     {
+        engine.sandboxThirdParty = sandboxed;
         engine.prepare (rate, n, channels, 2);
         engine.setChannelCount (channels);
         engine.mainBus.outLeft = 0;
@@ -133,19 +156,18 @@ struct Rig
             for (int i = 0; i < n; ++i)
                 in.setSample (c, i, 0.1f * std::sin (0.01f * (float) (i + c)));
 
-        const auto description = testing_support::describePlugin (testing_support::testPluginBundle().getFullPathName());
-        auto outcomes = createSandboxedPlugins (std::vector<PluginToLoad> ((size_t) channels, PluginToLoad { description, 1 }), rate, n);
+        const SlotPreload preload (engine, std::vector<SlotRequest> ((size_t) channels, SlotRequest { description, 1 }));
         for (int c = 0; c < channels; ++c)
         {
-            if (outcomes[(size_t) c].plugin == nullptr)
+            juce::String error;
+            auto slot = engine.createSlot (description, error, 1);
+            if (slot == nullptr)
                 return;
-            proxies.push_back (outcomes[(size_t) c].plugin.get());
-            auto slot = std::make_unique<InsertSlot>();
-            slot->description = description;
-            slot->setPlugin (std::move (outcomes[(size_t) c].plugin));
+            if (auto* proxy = dynamic_cast<SandboxedPlugin*> (slot->plugin.get()))
+                proxies.push_back (proxy);
             engine.channels[(size_t) c]->chain.addInsert (std::move (slot), -1);
         }
-        loaded = true;
+        loaded = sandboxed == ((int) proxies.size() == channels);
     }
 
     void callback()
@@ -190,6 +212,19 @@ void report (benchmark::State& state, const char* name, Run run, double period)
     state.counters[std::string (name) + "_late"] = run.late;
 }
 
+/** Runs body on a thread standing in for the device's and waits for it. */
+void onDeviceThread (std::function<void()> body)
+{
+    struct Audio : juce::Thread
+    {
+        explicit Audio (std::function<void()> b) : juce::Thread ("bench audio"), body (std::move (b)) {}
+        void run() override { body(); }
+        std::function<void()> body;
+    } audio (std::move (body));
+    platform::startAudioThread (audio, deviceThreadPriority);
+    audio.stopThread (-1);   // returns when the body has run to its end
+}
+
 void OverlappedCallback (benchmark::State& state)
 {
     const int channels = (int) state.range (0), n = (int) state.range (1);
@@ -197,30 +232,21 @@ void OverlappedCallback (benchmark::State& state)
     for (auto _ : state)
     {
         {
-            Rig rig (channels, n);
+            Rig rig (channels, n, testPlugin());
             if (! rig.loaded)
             {
                 state.SkipWithError ("a sandboxed plug-in did not load");
                 return;
             }
 
-            // This thread stands in for the device's: real-time, as in a show.
             Run overlapped, sequential;
             int overlappedMisses = 0;
-            struct Audio : juce::Thread
-            {
-                Audio (std::function<void()> b) : juce::Thread ("bench audio"), body (std::move (b)) {}
-                void run() override { body(); }
-                std::function<void()> body;
-            } audio ([&]
+            onDeviceThread ([&]
             {
                 overlapped = paced (n, [&] { rig.callback(); });
                 overlappedMisses = rig.misses();
                 sequential = paced (n, [&] { rig.oneAfterAnother(); });
             });
-            platform::startAudioThread (audio, SandboxWorker::audioPriority);
-            while (audio.isThreadRunning())
-                juce::Thread::sleep (10);
 
             report (state, "overlapped", overlapped, period);
             state.counters["overlapped_misses"] = overlappedMisses;
@@ -238,6 +264,113 @@ BENCHMARK (OverlappedCallback)
     ->ArgsProduct ({ { 8, 32, 64 }, { 64, 128, 256 } })
     ->Iterations (1)
     ->Unit (benchmark::kMillisecond);
+
+/** Another maker's LV2 compressor alone on one channel, in its worker and in
+    process, through the mixing callback at a device's pace. */
+void ThirdPartyAlone (benchmark::State& state)
+{
+    const int n = (int) state.range (0);
+    const double period = n / rate;
+    const auto description = testing_support::describePlugin (testing_support::lv2::lspCompressorMono);
+    if (description.name.isEmpty())
+    {
+        state.SkipWithError ("the LSP compressor is not installed");
+        return;
+    }
+
+    for (auto _ : state)
+    {
+        {
+            Rig sandboxed (1, n, description, true), inProcess (1, n, description, false);
+            if (! sandboxed.loaded || ! inProcess.loaded)
+            {
+                state.SkipWithError ("the compressor did not load");
+                return;
+            }
+            Run worker, local;
+            onDeviceThread ([&]
+            {
+                worker = paced (n, [&] { sandboxed.callback(); });
+                local = paced (n, [&] { inProcess.callback(); });
+            });
+            report (state, "sandboxed", worker, period);
+            report (state, "in_process", local, period);
+            state.counters["sandboxed_misses"] = sandboxed.misses();
+            state.counters["misses_per_10k_blocks"] = 10000.0 * sandboxed.misses() / (double) blocksPerRun();
+            state.counters["failed"] = sandboxed.anyFailed() ? 1 : 0;
+        }
+        SandboxProcess::waitForEndedWorkers (10000);
+    }
+}
+BENCHMARK (ThirdPartyAlone)->ArgName ("block")->Arg (128)->Iterations (1)->Unit (benchmark::kMillisecond);
+
+/** A session of `count` channels, each with the test plug-in at its gain. */
+juce::ValueTree sessionWith (int count)
+{
+    AudioEngine maker;
+    maker.sandboxThirdParty = false;
+    maker.setChannelCount (count);
+    const auto description = testPlugin();
+    for (int c = 0; c < count; ++c)
+    {
+        juce::String error;
+        if (auto slot = maker.createSlot (description, error, 1))
+            maker.channels[(size_t) c]->chain.addInsert (std::move (slot), -1);
+    }
+    return session::capture (maker);
+}
+
+/** Restoring a session whose channels each hold a sandboxed plug-in (workers
+    started side by side), beside creating the same slots one at a time. */
+void SessionLoad (benchmark::State& state)
+{
+    const int count = (int) state.range (0);
+    const auto document = sessionWith (count);
+    const auto description = testPlugin();
+
+    for (auto _ : state)
+    {
+        double restoreSeconds = 0.0, oneByOneSeconds = 0.0;
+        int restored = 0, oneByOne = 0;
+        {
+            AudioEngine engine;
+            engine.prepare (rate, 128, count, 2);
+            const auto start = platform::clockTicks();
+            const auto failures = session::restore (engine, document, {});
+            restoreSeconds = platform::ticksToSeconds (platform::clockTicks() - start);
+            for (int c = 0; c < count; ++c)
+                restored += engine.channels[(size_t) c]->chain.getNumSlots() == 1 && failures.isEmpty() ? 1 : 0;
+        }
+        SandboxProcess::waitForEndedWorkers (10000);
+        {
+            AudioEngine engine;
+            engine.prepare (rate, 128, count, 2);
+            engine.setChannelCount (count);
+            const auto start = platform::clockTicks();
+            for (int c = 0; c < count; ++c)
+            {
+                juce::String error;
+                if (auto slot = engine.createSlot (description, error, 1))
+                {
+                    engine.channels[(size_t) c]->chain.addInsert (std::move (slot), -1);
+                    ++oneByOne;
+                }
+            }
+            oneByOneSeconds = platform::ticksToSeconds (platform::clockTicks() - start);
+        }
+        SandboxProcess::waitForEndedWorkers (10000);
+
+        if (restored != count || oneByOne != count)
+        {
+            state.SkipWithError ("a sandboxed plug-in did not load");
+            return;
+        }
+        state.counters["restore_s"] = restoreSeconds;
+        state.counters["one_by_one_s"] = oneByOneSeconds;
+        state.counters["speed_up"] = oneByOneSeconds / restoreSeconds;
+    }
+}
+BENCHMARK (SessionLoad)->ArgName ("plugins")->Arg (32)->Iterations (1)->Unit (benchmark::kMillisecond);
 } // namespace
 
 int main (int argc, char** argv)

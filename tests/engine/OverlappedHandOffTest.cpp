@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <signal.h>
+#include <vector>
 
 using namespace cindral;
 
@@ -35,12 +38,21 @@ struct Insert
     other channels and from the channel itself, and a chain with no plug-in. */
 const std::vector<std::vector<Insert>> chains {
     { { true, 0.40f, 0, 0.0f, -1 } },
-    { { false, 0.55f, 0, 0.0f, -1 }, { true, 0.35f, 0, 0.0f, -1 }, { true, 0.50f, 0, 0.5f, 0 } },
-    { { true, 0.45f, 0, 0.7f, 3 }, { false, 0.60f, 5, 0.0f, -1 }, { true, 0.30f, 0, 0.0f, -1 } },
+    { { false, 0.55f, 0, 0.0f, -1 }, { true, 0.35f, 9, 0.0f, -1 }, { true, 0.50f, 0, 0.5f, 0 } },
+    { { true, 0.45f, 12, 0.7f, 3 }, { false, 0.60f, 5, 0.0f, -1 }, { true, 0.30f, 0, 0.0f, -1 } },
     {},
     { { false, 0.50f, 31, 0.0f, -1 }, { false, 0.52f, 0, 0.4f, 2 } },
-    { { true, 0.38f, 0, 0.3f, 5 }, { true, 0.42f, 0, 0.0f, -1 }, { true, 0.47f, 0, 0.6f, 1 }, { false, 0.51f, 0, 0.0f, -1 } },
+    { { true, 0.38f, 0, 0.3f, 5 }, { true, 0.42f, 3, 0.0f, -1 }, { true, 0.47f, 0, 0.6f, 1 }, { false, 0.51f, 0, 0.0f, -1 } },
 };
+
+/** The latency a channel's plug-ins report together, from the table. */
+int latencyOf (int channel)
+{
+    int total = 0;
+    for (const auto& insert : chains[(size_t) channel])
+        total += insert.latency;
+    return total;
+}
 
 /** The test plug-in's state with these settings, made on an in-process instance. */
 juce::MemoryBlock stateFor (juce::AudioPluginInstance& local, const Insert& insert)
@@ -54,11 +66,16 @@ juce::MemoryBlock stateFor (juce::AudioPluginInstance& local, const Insert& inse
 }
 
 /** An engine with the chains above; sandboxed plug-ins run in real workers
-    unless `allInProcess`, which builds the same mix entirely in process. */
+    with their hand-offs overlapped, unless `reference`, which builds the same
+    mix entirely in process and runs the channels one after another. */
 struct Mix
 {
-    Mix (bool allInProcess, int block, juce::AudioPluginInstance& local)
+    Mix (bool reference, int block, juce::AudioPluginInstance& local)
     {
+        engine.overlapHandOffsForTests = ! reference;
+        // Generous, so that no worker misses a chunk however busy the machine:
+        // a miss passes dry by design and would make the mixes differ.
+        engine.sandboxWaitBudgetForTests = 10.0;
         engine.prepare (rate, block, numChannels, numOutputs);
         engine.setChannelCount (numChannels);
         engine.mainBus.outLeft = numChannels;
@@ -72,7 +89,7 @@ struct Mix
             const auto& inserts = chains[(size_t) c];
             for (size_t i = 0; i < inserts.size(); ++i)
             {
-                engine.sandboxThirdParty = ! allInProcess && inserts[i].sandboxed;
+                engine.sandboxThirdParty = ! reference && inserts[i].sandboxed;
                 juce::String error;
                 auto slot = engine.createSlot (description, error, 1);
                 if (slot == nullptr)
@@ -97,17 +114,13 @@ struct Mix
         }
         engine.applyKeys();
 
-        // The test plug-in takes on a new latency in its next block.
-        for (int b = 0; b < 20; ++b)
-        {
+        // The test plug-in takes on its latency when it is activated, which
+        // its host learns a moment later, in process and in the worker alike;
+        // preparing again then reports it, through the worker or not.
+        testing_support::pumpMessagesUntil ([] { return false; }, 200);
+        engine.prepare (rate, block, numChannels, numOutputs);
+        for (int b = 0; b < 4; ++b)
             callback (-1 - b, block);
-            juce::Thread::sleep (2);   // workers warm up at a device's pace
-        }
-        engine.updateLatencyCompensation();
-
-        // Latency lines of differing lengths after the chains.
-        for (int c = 0; c < numChannels; ++c)
-            engine.channels[(size_t) c]->latencyDelay = 7 * c;
     }
 
     /** Runs one callback of distinct, changing signals and returns every output. */
@@ -129,15 +142,16 @@ struct Mix
     AudioEngine engine;
 };
 
-int totalMisses (const AudioEngine& engine)
+/** Every chunk the engine's workers missed, leaving out `except`'s. */
+int totalMisses (const AudioEngine& engine, const sandbox::SandboxedPlugin* except = nullptr)
 {
     int misses = 0;
     for (int c = 0; c < numChannels; ++c)
     {
         const auto& chain = engine.channels[(size_t) c]->chain;
         for (int s = 0; s < chain.getNumSlots(); ++s)
-            if (auto* proxy = dynamic_cast<sandbox::SandboxedPlugin*> (chain.getSlot (s)->plugin.get()))
-                misses += proxy->getMissedChunks();
+            if (auto* proxy = dynamic_cast<sandbox::SandboxedPlugin*> (chain.getSlot (s)->plugin.get()); proxy != except)
+                misses += proxy != nullptr ? proxy->getMissedChunks() : 0;
     }
     return misses;
 }
@@ -157,33 +171,99 @@ TEST (OverlappedHandOff, TheMixEqualsTheSameChainsRunOneAfterAnother)
         Mix sequential (true, c.block, *local);
         Mix overlapped (false, c.block, *local);
         ASSERT_FALSE (testing::Test::HasFatalFailure());
-        ASSERT_GT (overlapped.engine.channels[1]->latencyDelay.load(), 0) << "latency compensation is in play";
         for (int ch = 0; ch < numChannels; ++ch)
+        {
+            SCOPED_TRACE ("channel " + juce::String (ch));
+            // The latency the plug-ins reported, through their workers or not, is compensated alike.
+            EXPECT_EQ (overlapped.engine.channels[(size_t) ch]->chain.getLatencySamples(), latencyOf (ch));
+            EXPECT_EQ (sequential.engine.channels[(size_t) ch]->chain.getLatencySamples(), latencyOf (ch));
+            EXPECT_EQ (overlapped.engine.channels[(size_t) ch]->latencyDelay.load(),
+                       sequential.engine.channels[(size_t) ch]->latencyDelay.load());
             for (size_t i = 0; i < chains[(size_t) ch].size(); ++i)
                 ASSERT_EQ (overlapped.engine.channels[(size_t) ch]->chain.getSlot ((int) i)->sidechainChannels > 0,
-                           chains[(size_t) ch][i].keyFrom >= 0) << "channel " << ch << " slot " << i << " hears its key";
+                           chains[(size_t) ch][i].keyFrom >= 0) << "slot " << i << " hears its key";
+        }
 
-        const int missesBefore = totalMisses (overlapped.engine);
         int differing = 0, firstDiffering = -1;
         for (int b = 0; b < 120; ++b)
         {
             const auto expected = sequential.callback (b, c.callback);
             const auto actual = overlapped.callback (b, c.callback);
-            for (int o = 0; o < numOutputs && b >= 2; ++o)   // warm-up audio leaves the delay lines first
+            for (int o = 0; o < numOutputs; ++o)
                 if (std::memcmp (expected.getReadPointer (o), actual.getReadPointer (o), sizeof (float) * (size_t) c.callback) != 0)
                 {
                     ++differing;
                     if (firstDiffering < 0)
                         firstDiffering = b;
                 }
-            // A missed chunk passes dry by design; on a loaded machine give the workers room.
-            juce::Thread::sleep (1);
         }
 
-        const int misses = totalMisses (overlapped.engine) - missesBefore;
-        if (misses == 0)
-            EXPECT_EQ (differing, 0) << "first differing callback " << firstDiffering;
-        else
-            GTEST_SKIP() << misses << " chunks missed on this machine (they pass dry by design); " << differing << " outputs differed";
+        EXPECT_EQ (totalMisses (overlapped.engine), 0) << "a worker missed even the generous budget";
+        EXPECT_EQ (differing, 0) << "outputs differ from callback " << firstDiffering;
+    }
+}
+
+TEST (OverlappedHandOff, AWorkerThatStopsAnsweringCostsTheCallbackOneBudgetAndStallsAlone)
+{
+    sandbox::SandboxProcess::setStopGraceMs (300);
+    auto local = engine_test::loadPlugin (testing_support::testPluginBundle().getFullPathName());
+    ASSERT_NE (local, nullptr);
+
+    constexpr int block = 128;
+    constexpr double budget = 0.05;
+    Mix sequential (true, block, *local);
+    Mix overlapped (false, block, *local);
+    ASSERT_FALSE (testing::Test::HasFatalFailure());
+    overlapped.engine.sandboxWaitBudgetForTests = budget;
+
+    // The first of channel 2's two sandboxed plug-ins, frozen.
+    auto& frozenSlot = *overlapped.engine.channels[2]->chain.getSlot (0);
+    auto* frozen = dynamic_cast<sandbox::SandboxedPlugin*> (frozenSlot.plugin.get());
+    ASSERT_NE (frozen, nullptr);
+    ASSERT_EQ (::kill (frozen->getProcess()->getWorkerPid(), SIGSTOP), 0);
+
+    double longest = 0.0;
+    int compared = 0;
+    std::vector<int> differing;   // channels other than 2 that differ where they should not
+    bool missedBefore = false;
+    for (int b = 0; b < 400 && ! frozenSlot.faulted.load(); ++b)
+    {
+        const int othersBefore = totalMisses (overlapped.engine, frozen);
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        const auto actual = overlapped.callback (b, block);
+        longest = juce::jmax (longest, juce::Time::getMillisecondCounterHiRes() - start);
+        const auto expected = sequential.callback (b, block);
+
+        // The callback that ran out of budget left the plug-ins after the
+        // frozen one unanswered too, and one still behind at the next post
+        // misses that chunk as well (on a busy machine): such blocks pass dry
+        // and leave a plug-in's delay a block apart for a block. Every other
+        // callback sounds as the reference on every other channel.
+        const bool missed = totalMisses (overlapped.engine, frozen) != othersBefore;
+        if (! missed && ! missedBefore)
+        {
+            ++compared;
+            for (int o = 0; o < numChannels; ++o)
+                if (o != 2 && std::memcmp (expected.getReadPointer (o), actual.getReadPointer (o), sizeof (float) * block) != 0)
+                    differing.push_back (o);
+        }
+        missedBefore = missed;
+        juce::Thread::sleep (5);
+    }
+
+    ASSERT_TRUE (frozenSlot.faulted.load()) << "the frozen worker was never given up on";
+    EXPECT_EQ (frozenSlot.faultReason.load(), fault::sandboxStalled);
+    EXPECT_EQ (frozen->getMissedChunks(), sandbox::AudioHandOff::missesBeforeStall)
+        << "one miss a callback: a worker still behind is not waited for again";
+    EXPECT_LT (longest, 2000.0 * budget) << "a callback waited more than its one budget";
+    EXPECT_GE (compared, 4);
+    EXPECT_TRUE (differing.empty()) << differing.size() << " outputs differ, first on channel " << differing.front();
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        const auto& chain = overlapped.engine.channels[(size_t) ch]->chain;
+        for (int s = 0; s < chain.getNumSlots(); ++s)
+            EXPECT_TRUE (chain.getSlot (s) == &frozenSlot || ! chain.getSlot (s)->faulted.load())
+                << "channel " << ch << " slot " << s << " faulted";
     }
 }
