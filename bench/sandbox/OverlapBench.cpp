@@ -9,12 +9,12 @@
 // Blocks per run: PONDERA_BENCH_BLOCKS (10,000 when unset).
 // This executable is its own sandbox worker and its own reference partner.
 
+#include "bench/sandbox/BarePartner.h"
 #include "engine/AudioEngine.h"
 #include "engine/SlotPreload.h"
 #include "model/Session.h"
 #include "model/SessionRestore.h"
 #include "platform/AudioThread.h"
-#include "platform/ChildProcess.h"
 #include "platform/Clock.h"
 #include "sandbox/SandboxChild.h"
 #include "sandbox/SandboxLoader.h"
@@ -83,57 +83,13 @@ Run paced (int n, Body&& body)
     return run;
 }
 
-int runReferencePartner (const juce::String& shmPath, const juce::String& signalName)
-{
-    juce::MemoryMappedFile mapping (juce::File (shmPath), juce::MemoryMappedFile::readWrite);
-    IpcSignal signal;
-    if (mapping.getData() == nullptr || ! signal.open (signalName))
-        return 1;
-    auto* header = block::header (mapping.getData());
-    while (signal.wait() == IpcSignal::WaitResult::signalled && header->quit.load() == 0)
-        header->ack.store (header->seq.load (std::memory_order_acquire), std::memory_order_release);
-    return 0;
-}
-
 /** count bare round trips of a stereo block, one after another, to one partner process. */
 Run bareRoundTrips (int count, int n)
 {
-    const auto token = makeAudioPathToken();
-    const auto file = sharedBlockFileFor (token);
-    juce::HeapBlock<char> zeros ((size_t) block::totalBytes, true);
-    file.replaceWithData (zeros.get(), (size_t) block::totalBytes);
-    juce::MemoryMappedFile mapping (file, juce::MemoryMappedFile::readWrite);
-    IpcSignal signal;
-    signal.create (signalNameFor (token));
-    auto* header = block::header (mapping.getData());
-
-    platform::ChildProcess partner;
-    partner.start ({ juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
-                     referenceArgument, file.getFullPathName(), signalNameFor (token) });
-
+    bench_support::BarePartner partner (referenceArgument);
     juce::AudioBuffer<float> buffer (2, n);
     buffer.clear();
-    int seq = 0;
-    auto exchange = [&]
-    {
-        for (int c = 0; c < 2; ++c)
-            juce::FloatVectorOperations::copy (block::channel (header, c), buffer.getReadPointer (c), n);
-        header->seq.store (++seq, std::memory_order_release);
-        signal.post();
-        while (header->ack.load (std::memory_order_acquire) != seq)
-            sched_yield();
-        for (int c = 0; c < 2; ++c)
-            juce::FloatVectorOperations::copy (buffer.getWritePointer (c), block::channel (header, c), n);
-    };
-    exchange();   // the partner is up
-    auto run = paced (n, [&] { for (int i = 0; i < count; ++i) exchange(); });
-
-    header->quit.store (1);
-    signal.post();
-    partner.waitForExit (2000);
-    partner.kill();
-    file.deleteFile();
-    return run;
+    return paced (n, [&] { for (int i = 0; i < count; ++i) partner.exchange (buffer); });
 }
 
 juce::PluginDescription testPlugin()
@@ -378,7 +334,7 @@ int main (int argc, char** argv)
     if (const int code = runSandboxChildIfAsked (argc, argv); code >= 0)
         return code;
     if (argc == 4 && juce::String (argv[1]) == referenceArgument)
-        return runReferencePartner (argv[2], argv[3]);
+        return bench_support::runBarePartner (argv[2], argv[3]);
 
     juce::ScopedJuceInitialiser_GUI juce;
     benchmark::Initialize (&argc, argv);
