@@ -1,6 +1,7 @@
 #include "bench/sandbox/BarePartner.h"
 
 #include "platform/AudioThread.h"
+#include "sandbox/SandboxChild.h"
 #include "sandbox/SandboxLoader.h"
 #include "sandbox/SandboxWorker.h"
 
@@ -50,6 +51,15 @@ void BarePartner::exchange (juce::AudioBuffer<float>& buffer)
         sched_yield();
     for (int c = 0; c < channels; ++c)
         juce::FloatVectorOperations::copy (buffer.getWritePointer (c), block::channel (header, c), n);
+}
+
+int runAsChildIfAsked (int argc, char** argv, const char* partnerArgument)
+{
+    if (const int code = runSandboxChildIfAsked (argc, argv); code >= 0)
+        return code;
+    if (argc == 4 && juce::String (argv[1]) == partnerArgument)
+        return runBarePartner (argv[2], argv[3]);
+    return -1;
 }
 
 int runBarePartner (const juce::String& shmPath, const juce::String& signalName)

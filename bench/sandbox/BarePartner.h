@@ -32,6 +32,11 @@ private:
     int seq = 0;
 };
 
+/** For a sandbox bench's main: serves as a sandbox worker, or as a bare
+    partner when started with `partnerArgument`, and returns the exit code;
+    -1 when started as neither. */
+int runAsChildIfAsked (int argc, char** argv, const char* partnerArgument);
+
 /** The partner's side (a real-time thread, as a worker's audio is): acknowledges
     every chunk until told to quit. 1 when the block or signal cannot be opened. */
 int runBarePartner (const juce::String& shmPath, const juce::String& signalName);

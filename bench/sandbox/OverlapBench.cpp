@@ -16,7 +16,6 @@
 #include "model/SessionRestore.h"
 #include "platform/AudioThread.h"
 #include "platform/Clock.h"
-#include "sandbox/SandboxChild.h"
 #include "sandbox/SandboxLoader.h"
 #include "sandbox/SandboxWorker.h"
 #include "tests/common/PluginSupport.h"
@@ -150,9 +149,10 @@ struct Rig
         return m;
     }
 
-    bool anyFailed() const
+    /** Plug-ins whose workers were given up on (stalled) or crashed. */
+    int failedCount() const
     {
-        return std::any_of (proxies.begin(), proxies.end(), [] (auto* p) { return p->hasFailed(); });
+        return (int) std::count_if (proxies.begin(), proxies.end(), [] (auto* p) { return p->hasFailed(); });
     }
 
     AudioEngine engine;
@@ -181,38 +181,38 @@ void onDeviceThread (std::function<void()> body)
     audio.stopThread (-1);   // returns when the body has run to its end
 }
 
+/** Times one way of running the chains, on workers of its own: a worker given
+    up on in one run leaves the other runs' figures alone. False when a
+    plug-in did not load. */
+template <typename Body>
+bool measure (benchmark::State& state, const std::string& name, int channels, int n, Body&& body)
+{
+    {
+        Rig rig (channels, n, testPlugin());
+        if (! rig.loaded)
+        {
+            state.SkipWithError ("a sandboxed plug-in did not load");
+            return false;
+        }
+        Run run;
+        onDeviceThread ([&] { run = paced (n, [&] { body (rig); }); });
+        report (state, name.c_str(), run, n / rate);
+        state.counters[name + "_misses"] = rig.misses();
+        state.counters[name + "_failed"] = rig.failedCount();
+    }
+    SandboxProcess::waitForEndedWorkers (10000);
+    return true;
+}
+
 void OverlappedCallback (benchmark::State& state)
 {
     const int channels = (int) state.range (0), n = (int) state.range (1);
-    const double period = n / rate;
     for (auto _ : state)
     {
-        {
-            Rig rig (channels, n, testPlugin());
-            if (! rig.loaded)
-            {
-                state.SkipWithError ("a sandboxed plug-in did not load");
-                return;
-            }
-
-            Run overlapped, sequential;
-            int overlappedMisses = 0;
-            onDeviceThread ([&]
-            {
-                overlapped = paced (n, [&] { rig.callback(); });
-                overlappedMisses = rig.misses();
-                sequential = paced (n, [&] { rig.oneAfterAnother(); });
-            });
-
-            report (state, "overlapped", overlapped, period);
-            state.counters["overlapped_misses"] = overlappedMisses;
-            report (state, "sequential", sequential, period);
-            state.counters["sequential_misses"] = rig.misses() - overlappedMisses;
-            state.counters["failed"] = rig.anyFailed() ? 1 : 0;
-        }
-        SandboxProcess::waitForEndedWorkers (10000);
-
-        report (state, "bare", bareRoundTrips (channels, n), period);
+        if (! measure (state, "overlapped", channels, n, [] (Rig& rig) { rig.callback(); })
+            || ! measure (state, "sequential", channels, n, [] (Rig& rig) { rig.oneAfterAnother(); }))
+            return;
+        report (state, "bare", bareRoundTrips (channels, n), n / rate);
     }
 }
 BENCHMARK (OverlappedCallback)
@@ -253,7 +253,7 @@ void ThirdPartyAlone (benchmark::State& state)
             report (state, "in_process", local, period);
             state.counters["sandboxed_misses"] = sandboxed.misses();
             state.counters["misses_per_10k_blocks"] = 10000.0 * sandboxed.misses() / (double) blocksPerRun();
-            state.counters["failed"] = sandboxed.anyFailed() ? 1 : 0;
+            state.counters["sandboxed_failed"] = sandboxed.failedCount();
         }
         SandboxProcess::waitForEndedWorkers (10000);
     }
@@ -331,10 +331,8 @@ BENCHMARK (SessionLoad)->ArgName ("plugins")->Arg (32)->Iterations (1)->Unit (be
 
 int main (int argc, char** argv)
 {
-    if (const int code = runSandboxChildIfAsked (argc, argv); code >= 0)
+    if (const int code = bench_support::runAsChildIfAsked (argc, argv, referenceArgument); code >= 0)
         return code;
-    if (argc == 4 && juce::String (argv[1]) == referenceArgument)
-        return bench_support::runBarePartner (argv[2], argv[3]);
 
     juce::ScopedJuceInitialiser_GUI juce;
     benchmark::Initialize (&argc, argv);

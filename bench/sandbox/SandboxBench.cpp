@@ -7,7 +7,6 @@
 #include "platform/AudioThread.h"
 #include "platform/Clock.h"
 #include "sandbox/SandboxBatchLoader.h"
-#include "sandbox/SandboxChild.h"
 #include "sandbox/SandboxLoader.h"
 #include "sandbox/SandboxWorker.h"
 #include "tests/common/PluginSupport.h"
@@ -199,10 +198,8 @@ BENCHMARK (SandboxLoad)->Arg (16)->Iterations (1)->Unit (benchmark::kMillisecond
 
 int main (int argc, char** argv)
 {
-    if (const int code = runSandboxChildIfAsked (argc, argv); code >= 0)
+    if (const int code = bench_support::runAsChildIfAsked (argc, argv, referenceArgument); code >= 0)
         return code;
-    if (argc == 4 && juce::String (argv[1]) == referenceArgument)
-        return bench_support::runBarePartner (argv[2], argv[3]);
 
     juce::ScopedJuceInitialiser_GUI juce;
     struct Probe : juce::Thread { Probe() : juce::Thread ("probe") {} void run() override {} } probe;
