@@ -20,6 +20,8 @@
 
 namespace cindral
 {
+class SlotPreload;
+
 /** The application's one real-time mixer. It owns everything that sounds:
     the audio device manager, the plug-in formats and the known-plug-in list,
     128 channel records, 8 aux bus places and the main bus with their insert
@@ -265,6 +267,14 @@ public:
     //==============================================================================
     FiniteFloat& masterDb;                    ///< the main bus fader, as older sessions name it
     std::atomic<bool> sandboxThirdParty { true };
+    /** Seconds that all waits on sandbox workers in one callback may take
+        together, instead of the product's fixed share of the period; 0 (the
+        default) keeps that share. Only for tests that compare the mix sample
+        for sample on a machine too busy for workers to meet a real deadline. */
+    std::atomic<double> sandboxWaitBudgetForTests { 0.0 };
+    /** Off only in tests, as the reference that overlapped hand-offs must
+        match: each channel then runs to its end before the next begins. */
+    std::atomic<bool> overlapHandOffsForTests { true };
     std::atomic<bool> latencyCompensation { true };
     std::atomic<bool> focusOn { true };
     FiniteFloat focusLeadDb { 5.0f };
@@ -312,6 +322,17 @@ public:
         the audio thread touches it (prepare sizes the buffers while the
         callback does not run); what others may read is published in the
         atomics above. */
+    /** What one channel's pass through a sub-block settled on at its start
+        and keeps to the end, though its chain's answers arrive in between. */
+    struct ChannelPass
+    {
+        int m = 0;
+        bool stereoIn = false, stereoOut = false, twoSided = false;
+        float* L = nullptr;
+        float* R = nullptr;
+        std::array<float*, 2> both {};
+    };
+
     struct CallbackState
     {
         float leadGain = 1.0f, leadHold = 0.0f;
@@ -325,6 +346,10 @@ public:
         juce::AudioBuffer<float> outputBuffers;     ///< 128 x blockSize: the direct outputs' mix
         juce::AudioBuffer<float> keyBuffers;        ///< 256 x blockSize: channel n's key in 2n, 2n+1
         std::array<float*, maxDeviceChannels> outputs {};
+        std::array<ChannelPass, numChannelRecords> passes {};   ///< each channel's pass of the sub-block
+        std::array<bool, numChannelRecords> channelRuns {};     ///< the channel has a pass this sub-block
+        std::int64_t callbackStart = 0;             ///< clock ticks when the callback began
+        double budgetTicksPerSample = 0.0;          ///< the sandbox wait budget, spread over the callback
     };
     CallbackState audio;
 
@@ -334,6 +359,9 @@ public:
     SceneManager sceneManager { *this };
 
 private:
+    friend class SlotPreload;
+    SlotPreload* preload = nullptr;   ///< message thread: workers a session or preset load started ahead
+
     // The sandbox half of slot creation lives in its own file (EngineSandboxSlots.cpp).
     std::unique_ptr<InsertSlot> createSandboxedSlot (const juce::PluginDescription& description,
                                                      juce::String& error, int busChannels);

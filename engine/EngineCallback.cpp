@@ -6,6 +6,7 @@
 #include "engine/AudioEngine.h"
 #include "engine/FocusRoles.h"
 #include "engine/Levels.h"
+#include "platform/Clock.h"
 
 #include <cmath>
 
@@ -13,6 +14,8 @@ namespace cindral
 {
 namespace
 {
+constexpr double sandboxWaitShare = 0.5;          // of the callback's period
+constexpr double sandboxWaitFloorSeconds = 0.0005;
 using FVO = juce::FloatVectorOperations;
 constexpr auto relaxed = std::memory_order_relaxed;
 
@@ -197,13 +200,14 @@ static float runCrowdDetector (Channel& ch, const float* L, const float* R, floa
     return level;
 }
 
-/** The per-channel steps of one sub-block: input, trim, chain, latency line,
-    crowd gain, meters, detector, main or group feed, sends, direct output. */
-static void processChannel (AudioEngine& engine, Channel& ch, const SubBlock& sb, const MainTarget& main,
-                            const std::array<BusTarget, numAuxBuses>& buses) noexcept
+using ChannelPass = AudioEngine::ChannelPass;
+
+/** The first per-channel steps of one sub-block: input and trim, then the
+    chain is started; it may stop at a sandboxed plug-in that it has handed
+    its audio, to be resumed once every channel has handed its own. */
+static bool startChannel (AudioEngine& engine, Channel& ch, const SubBlock& sb, ChannelPass& pass) noexcept
 {
     const int m = juce::jmin (ch.blockSize, sb.n);
-    const bool soloOut = sb.anySolo && ! ch.solo.load (relaxed);
     const bool stereoIn = ch.stereo.load (relaxed);
     const int width = ch.outWidth.load (relaxed);
     const bool stereoOut = width != 0 ? width == 2 : stereoIn;
@@ -211,6 +215,7 @@ static void processChannel (AudioEngine& engine, Channel& ch, const SubBlock& sb
 
     float* L = ch.buffer.getWritePointer (0);
     float* R = ch.buffer.getWritePointer (1);
+    pass = ChannelPass { m, stereoIn, stereoOut, twoSided, L, R, { L, R } };
 
     // Input
     const int in = ch.effectiveInput();
@@ -226,8 +231,20 @@ static void processChannel (AudioEngine& engine, Channel& ch, const SubBlock& sb
     applyRamp (ch.audio.trimGain, L, twoSided ? R : nullptr, m);
 
     // Inserts
-    float* const both[] { L, R };
-    ch.chain.process (both, m, &engine, keysource::forChannel (ch.index));
+    return ch.chain.start (pass.both.data(), m, &engine, keysource::forChannel (ch.index));
+}
+
+/** The remaining per-channel steps, once the chain is done: latency line,
+    crowd gain, meters, detector, main or group feed, sends, direct output. */
+static void finishChannel (AudioEngine& engine, Channel& ch, const SubBlock& sb, const MainTarget& main,
+                           const std::array<BusTarget, numAuxBuses>& buses, const ChannelPass& pass) noexcept
+{
+    const int m = pass.m;
+    const bool soloOut = sb.anySolo && ! ch.solo.load (relaxed);
+    const bool stereoOut = pass.stereoOut;
+    const bool twoSided = pass.twoSided;
+    float* L = pass.L;
+    float* R = pass.R;
 
     // Latency line: always written, so a delay that changes finds recent audio.
     {
@@ -596,6 +613,60 @@ static void applyBusInput (Bus& bus, const SubBlock& sb) noexcept
     copyOrClear (right, second != nullptr ? second : first, sb.n);
 }
 
+/** Every channel runs its chain up to its next sandboxed plug-in and hands
+    it its audio before anyone waits; the answers are then taken in channel
+    order, each chain going on to its next sandboxed plug-in at once. The
+    workers so run side by side, and the callback waits about once per stage
+    instead of once per plug-in, with the same result as running the channels
+    one after another: channel chains key only from inputs, copied before any
+    of them runs, and from buses, not summed yet in either order. The rest of
+    each channel (sums included) then runs in channel order. */
+static void runChannelsOverlapped (AudioEngine& engine, int nch, const SubBlock& sb, const MainTarget& main,
+                                   const std::array<BusTarget, numAuxBuses>& buses, std::int64_t deadline) noexcept
+{
+    auto& audio = engine.audio;
+    int waiting = 0;
+    for (int c = 0; c < nch; ++c)
+    {
+        auto& ch = *engine.channels[(size_t) c];
+        audio.channelRuns[(size_t) c] = ! ch.pairedRight.load (relaxed);
+        if (audio.channelRuns[(size_t) c] && startChannel (engine, ch, sb, audio.passes[(size_t) c]))
+            ++waiting;
+    }
+
+    while (waiting > 0)
+    {
+        waiting = 0;
+        for (int c = 0; c < nch; ++c)
+        {
+            auto& chain = engine.channels[(size_t) c]->chain;
+            if (audio.channelRuns[(size_t) c] && chain.isWaiting() && chain.resume (deadline))
+                ++waiting;
+        }
+    }
+
+    for (int c = 0; c < nch; ++c)
+        if (audio.channelRuns[(size_t) c])
+            finishChannel (engine, *engine.channels[(size_t) c], sb, main, buses, audio.passes[(size_t) c]);
+}
+
+/** Each channel from its input to its sums before the next begins, every
+    sandboxed plug-in awaited in turn: the order that overlapping must match. */
+static void runChannelsInTurn (AudioEngine& engine, int nch, const SubBlock& sb, const MainTarget& main,
+                               const std::array<BusTarget, numAuxBuses>& buses, std::int64_t deadline) noexcept
+{
+    auto& audio = engine.audio;
+    for (int c = 0; c < nch; ++c)
+    {
+        auto& ch = *engine.channels[(size_t) c];
+        if (ch.pairedRight.load (relaxed))
+            continue;
+        if (startChannel (engine, ch, sb, audio.passes[(size_t) c]))
+            while (ch.chain.resume (deadline)) {}
+        finishChannel (engine, ch, sb, main, buses, audio.passes[(size_t) c]);
+    }
+}
+
 //==============================================================================
 void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, int numDeviceInputs,
                                                     float* const* deviceOutputs, int numDeviceOutputs,
@@ -619,6 +690,17 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, 
                 FVO::clear (deviceOutputs[o], numSamples);
     };
     clearDevice();
+
+    {
+        // A fixed share of the period for all waits on sandbox workers, never under 0.5 ms.
+        const double rate = juce::jmax (1.0, sampleRate.load (relaxed));
+        const double ticksPerSecond = (double) platform::clockTicksPerSecond();
+        const double forTests = sandboxWaitBudgetForTests.load (relaxed);
+        const double seconds = forTests > 0.0 ? forTests
+                                              : juce::jmax (sandboxWaitShare * numSamples / rate, sandboxWaitFloorSeconds);
+        audio.callbackStart = platform::clockTicks();
+        audio.budgetTicksPerSample = seconds * ticksPerSecond / (double) juce::jmax (1, numSamples);
+    }
 
     for (int offset = 0; offset < numSamples; offset += largest)
     {
@@ -689,12 +771,13 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, 
         for (int o = 0; o < outCount; ++o)
             FVO::clear (audio.outputs[(size_t) o], n);
 
-        for (int c = 0; c < nch; ++c)
-        {
-            auto& ch = *channels[(size_t) c];
-            if (! ch.pairedRight.load (relaxed))
-                processChannel (*this, ch, sb, main, buses);
-        }
+        // One budget for every sandboxed wait of the callback, spread over its sub-blocks.
+        const auto deadline = audio.callbackStart
+                              + (std::int64_t) ((double) (offset + n) * audio.budgetTicksPerSample);
+        if (overlapHandOffsForTests.load (relaxed))
+            runChannelsOverlapped (*this, nch, sb, main, buses, deadline);
+        else
+            runChannelsInTurn (*this, nch, sb, main, buses, deadline);
 
         updateVocalFocus (*this, nch, n);
         updateCrowdKey (*this, nch, n);

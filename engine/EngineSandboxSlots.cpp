@@ -3,6 +3,7 @@
 
 #include "engine/AudioEngine.h"
 
+#include "engine/SlotPreload.h"
 #include "sandbox/SandboxLoader.h"
 #include "sandbox/SandboxScanner.h"
 
@@ -29,7 +30,11 @@ juce::String AudioEngine::trustedManufacturer (const juce::PluginDescription& de
 std::unique_ptr<InsertSlot> AudioEngine::createSandboxedSlot (const juce::PluginDescription& description,
                                                               juce::String& error, int busChannels)
 {
-    auto proxy = sandbox::createSandboxedPlugin (description, sampleRate.load(), blockSize.load(), busChannels, error);
+    const double rate = sampleRate.load();
+    const int block = blockSize.load();
+    std::unique_ptr<sandbox::SandboxedPlugin> proxy;
+    if (preload == nullptr || ! preload->take (description, busChannels, rate, block, proxy, error))
+        proxy = sandbox::createSandboxedPlugin (description, rate, block, busChannels, error);
     if (proxy == nullptr)
     {
         if (error.isEmpty())

@@ -87,6 +87,21 @@ public:
         @param ownSource  the key-source id of the signal in this chain */
     void process (float* const* channels, int numSamples, const KeyTaps* taps, int ownSource) noexcept;
 
+    /** Audio thread, staged form of process() for many chains at once: runs
+        the chain up to its next sandboxed plug-in, offers that plug-in its
+        audio and returns true without waiting; resume() then takes the
+        answer and goes on to the next one. False when the chain is done (or
+        passes its signal). The result is the same, sample for sample, as
+        process(). The channel pointers must stay valid until it is done. */
+    bool start (float* const* channels, int numSamples, const KeyTaps* taps, int ownSource) noexcept;
+
+    /** Audio thread: waits for the offered plug-in at most until deadlineTicks
+        (platform::clockTicks), then runs on as start() does. False when done. */
+    bool resume (std::int64_t deadlineTicks) noexcept;
+
+    /** Audio thread: true between a start() or resume() that returned true and the next resume(). */
+    bool isWaiting() const noexcept { return audio.run.pending != nullptr; }
+
     /** The number of slots. */
     int getNumSlots() const;
 
@@ -118,6 +133,19 @@ private:
         juce::AudioBuffer<float> scratch;   ///< scratchChannels x blockSize: where each plug-in runs
         juce::AudioBuffer<float> dry;       ///< 2 x blockSize: a slot's input, restored when it fails
         juce::MidiBuffer midi;              ///< always empty
+
+        /** Where one pass through the chain stands, kept across start() and resume(). */
+        struct Run
+        {
+            const Plan* plan = nullptr;
+            std::array<float*, 2> channels {};
+            int n = 0, w = 1, width = 1, next = 0, ownSource = 0;
+            double rate = 48000.0;
+            const KeyTaps* taps = nullptr;
+            InsertSlot* pending = nullptr;      ///< offered to its worker, answer not yet taken
+            std::int64_t postTicks = 0;
+            bool staged = false;
+        } run;
     };
 
     /** Publishes `owned` (without `leaveOut`, when given) and returns once the
@@ -136,6 +164,13 @@ private:
     void mixKeys (InsertSlot& slot, float* const* channels, int width, int numSamples,
                   int firstSidechainChannel, const KeyTaps* taps, int ownSource) noexcept;
     void restoreDry (float* const* channels, int width, int numSamples) noexcept;
+
+    bool enter (float* const* channels, int numSamples, const KeyTaps* taps, int ownSource, bool staged) noexcept;
+    void leave() noexcept;
+    /** Runs slots from run.next; true when it stopped at an offered sandboxed slot. */
+    bool runSlots() noexcept;
+    void feedSlot (InsertSlot& slot, juce::AudioPluginInstance& plugin, int width) noexcept;
+    void finishSlot (InsertSlot& slot, std::int64_t ticks) noexcept;
 
     // Message side: serialises edits and readers; never taken by the audio thread.
     juce::CriticalSection editLock;

@@ -31,47 +31,100 @@ void InsertChain::restoreDry (float* const* channels, int width, int numSamples)
         FVO::copy (channels[ch], audio.dry.getReadPointer (ch), numSamples);
 }
 
-namespace
-{
-/** Counts one audio-thread visit of a chain in and out, so an editor knows
-    when a list it replaced can no longer be in use. */
-struct AudioVisit
-{
-    AudioVisit (std::atomic<std::uint32_t>& enteredCount, std::atomic<std::uint32_t>& leftCount) noexcept
-        : left (leftCount)
-    {
-        enteredCount.fetch_add (1, std::memory_order_seq_cst);
-    }
-    ~AudioVisit() { left.fetch_add (1, std::memory_order_release); }
-
-    std::atomic<std::uint32_t>& left;
-};
-} // namespace
-
-void InsertChain::process (float* const* channels, int numSamples, const KeyTaps* taps, int ownSource) noexcept
+bool InsertChain::enter (float* const* channels, int numSamples, const KeyTaps* taps, int ownSource, bool staged) noexcept
 {
     if (fxOff.load (std::memory_order_relaxed))
-        return;
+        return false;
 
-    const AudioVisit visit (audioEntered, audioLeft);
+    // Counted in before the plan or the prepared flag is looked at, so an
+    // editor knows when a list it replaced can no longer be in use.
+    audioEntered.fetch_add (1, std::memory_order_seq_cst);
 
     // Released, or being prepared: the plug-ins and the buffers are the
     // message thread's until prepare() hands them back, and the chain passes
     // its signal meanwhile.
     if (! prepared.load (std::memory_order_seq_cst))
+    {
+        leave();
+        return false;
+    }
+
+    auto& r = audio.run;
+    r.plan = published.load (std::memory_order_seq_cst);
+    r.n = juce::jmax (0, juce::jmin (numSamples, blockSize.load (std::memory_order_relaxed)));
+    r.w = busChannels.load (std::memory_order_relaxed) == 1 ? 1 : 2;
+    r.rate = sampleRate.load (std::memory_order_relaxed);
+    r.channels[0] = channels[0];
+    r.channels[1] = r.w == 2 ? channels[1] : channels[0];
+    r.taps = taps;
+    r.ownSource = ownSource;
+    r.next = 0;
+    r.pending = nullptr;
+    r.staged = staged;
+    return true;
+}
+
+void InsertChain::leave() noexcept
+{
+    audio.run.pending = nullptr;
+    audioLeft.fetch_add (1, std::memory_order_release);
+}
+
+void InsertChain::process (float* const* channels, int numSamples, const KeyTaps* taps, int ownSource) noexcept
+{
+    if (! enter (channels, numSamples, taps, ownSource, false))
         return;
 
-    const Plan& plan = *published.load (std::memory_order_seq_cst);
-    const int n = juce::jmax (0, juce::jmin (numSamples, blockSize.load (std::memory_order_relaxed)));
-    const int w = busChannels.load (std::memory_order_relaxed) == 1 ? 1 : 2;
-    const double rate = sampleRate.load (std::memory_order_relaxed);
-    auto& dry = audio.dry;
-    auto& scratch = audio.scratch;
+    runSlots();
+    leave();
+}
+
+bool InsertChain::start (float* const* channels, int numSamples, const KeyTaps* taps, int ownSource) noexcept
+{
+    if (! enter (channels, numSamples, taps, ownSource, true))
+        return false;
+
+    if (runSlots())
+        return true;
+
+    leave();
+    return false;
+}
+
+bool InsertChain::resume (std::int64_t deadlineTicks) noexcept
+{
+    auto& r = audio.run;
+    if (r.pending == nullptr)
+        return false;
+
+    auto& slot = *r.pending;
+    juce::AudioBuffer<float> view (audio.scratch.getArrayOfWritePointers(), r.width, r.n);
+    const auto waitFrom = platform::clockTicks();
+    slot.sandboxed->finishBlock (view, deadlineTicks);
+
+    // What this slot cost the callback: posting plus waiting for the answer,
+    // not the time the other channels ran while the worker worked.
+    const auto spent = r.postTicks + (platform::clockTicks() - waitFrom);
+    r.pending = nullptr;
+    finishSlot (slot, spent);
+    ++r.next;
+
+    if (runSlots())
+        return true;
+
+    leave();
+    return false;
+}
+
+bool InsertChain::runSlots() noexcept
+{
+    auto& r = audio.run;
+    const Plan& plan = *r.plan;
     auto& midi = audio.midi;
 
-    for (int index = 0; index < plan.count; ++index)
+    for (; r.next < plan.count; ++r.next)
     {
-        auto& slot = *plan.slots[(size_t) index];
+        auto& slot = *plan.slots[(size_t) r.next];
         auto* plugin = slot.plugin.get();
         if (plugin == nullptr || slot.bypassed.load (std::memory_order_relaxed)
             || slot.faulted.load (std::memory_order_relaxed))
@@ -84,102 +137,142 @@ void InsertChain::process (float* const* channels, int numSamples, const KeyTaps
             continue;
         }
 
-        if (n > 0)
-            for (int ch = 0; ch < w; ++ch)
-                FVO::copy (dry.getWritePointer (ch), channels[ch], n);
-
-        // Main input: fold or spread the chain's signal onto the plug-in's main bus.
-        const int mainIns = plugin->getBusCount (true) > 0 ? plugin->getChannelCountOfBus (true, 0) : 0;
-        const int side = juce::jmax (1, mainIns);
-        auto* const* s = scratch.getArrayOfWritePointers();
-
-        if (w == 2 && mainIns <= 1)
-        {
-            FVO::add (s[0], channels[0], channels[1], n);
-            FVO::multiply (s[0], 0.5f, n);
-        }
-        else
-        {
-            FVO::copy (s[0], channels[0], n);
-        }
-
-        for (int c = 1; c < width; ++c)
-        {
-            if (c < side)
-                FVO::copy (s[c], channels[w == 1 ? 0 : 1], n);
-            else
-                FVO::clear (s[c], n);
-        }
-
-        if (slot.sidechainChannels > 0 && side + slot.sidechainChannels <= width)
-        {
-            for (int c = 0; c < slot.sidechainChannels; ++c)
-                FVO::clear (s[side + c], n);
-            mixKeys (slot, channels, w, n, side, taps, ownSource);
-        }
-
-        juce::AudioBuffer<float> view (s, width, n);
-        midi.clear();
+        feedSlot (slot, *plugin, width);
+        juce::AudioBuffer<float> view (audio.scratch.getArrayOfWritePointers(), width, r.n);
         const auto started = platform::clockTicks();
-        plugin->processBlock (view, midi);
-        const auto finished = platform::clockTicks();
 
-        if (slot.sandboxed != nullptr && slot.sandboxed->hasFailed())
+        if (r.staged && slot.sandboxed != nullptr)
         {
-            slot.setFault (slot.sandboxed->isStalled() ? fault::sandboxStalled : fault::sandboxCrashed);
-            restoreDry (channels, w, n);
-            continue;
-        }
-
-        // Output: fold the plug-in's main output back to the chain's width.
-        const int mainOuts = plugin->getBusCount (false) > 0 ? plugin->getChannelCountOfBus (false, 0) : 0;
-        if (w == 1)
-        {
-            if (mainOuts >= 2)
+            const auto how = slot.sandboxed->startBlock (view);
+            if (how == SandboxHealth::Start::posted)
             {
-                FVO::add (channels[0], s[0], s[1], n);
-                FVO::multiply (channels[0], 0.5f, n);
+                r.pending = &slot;
+                r.width = width;
+                r.postTicks = platform::clockTicks() - started;
+                return true;
             }
-            else
-            {
-                FVO::copy (channels[0], s[0], n);
-            }
-        }
-        else
-        {
-            FVO::copy (channels[0], s[0], n);
-            FVO::copy (channels[1], s[mainOuts >= 2 ? 1 : 0], n);
-        }
 
-        if (n > 0)
-        {
-            bool sane = true;
-            for (int ch = 0; ch < w && sane; ++ch)
-                sane = isSane (channels[ch], n);
-
-            if (! sane)
+            if (how == SandboxHealth::Start::passed)
             {
-                slot.setFault (fault::invalidAudio);
-                restoreDry (channels, w, n);
+                finishSlot (slot, platform::clockTicks() - started);
                 continue;
             }
         }
 
-        const double seconds = platform::ticksToSeconds (finished - started);
-        const float share = (float) (seconds * rate / (double) juce::jmax (1, n));
-        slot.cpuLoad.store (0.9f * slot.cpuLoad.load (std::memory_order_relaxed) + 0.1f * share,
-                            std::memory_order_relaxed);
+        midi.clear();
+        plugin->processBlock (view, midi);
+        finishSlot (slot, platform::clockTicks() - started);
+    }
 
-        if (share > overBudgetShare)
+    return false;
+}
+
+void InsertChain::feedSlot (InsertSlot& slot, juce::AudioPluginInstance& plugin, int width) noexcept
+{
+    const auto& r = audio.run;
+    float* const* channels = r.channels.data();
+    const int n = r.n;
+    const int w = r.w;
+
+    if (n > 0)
+        for (int ch = 0; ch < w; ++ch)
+            FVO::copy (audio.dry.getWritePointer (ch), channels[ch], n);
+
+    // Main input: fold or spread the chain's signal onto the plug-in's main bus.
+    const int mainIns = plugin.getBusCount (true) > 0 ? plugin.getChannelCountOfBus (true, 0) : 0;
+    const int side = juce::jmax (1, mainIns);
+    auto* const* s = audio.scratch.getArrayOfWritePointers();
+
+    if (w == 2 && mainIns <= 1)
+    {
+        FVO::add (s[0], channels[0], channels[1], n);
+        FVO::multiply (s[0], 0.5f, n);
+    }
+    else
+    {
+        FVO::copy (s[0], channels[0], n);
+    }
+
+    for (int c = 1; c < width; ++c)
+    {
+        if (c < side)
+            FVO::copy (s[c], channels[w == 1 ? 0 : 1], n);
+        else
+            FVO::clear (s[c], n);
+    }
+
+    if (slot.sidechainChannels > 0 && side + slot.sidechainChannels <= width)
+    {
+        for (int c = 0; c < slot.sidechainChannels; ++c)
+            FVO::clear (s[side + c], n);
+        mixKeys (slot, channels, w, n, side, r.taps, r.ownSource);
+    }
+}
+
+void InsertChain::finishSlot (InsertSlot& slot, std::int64_t ticks) noexcept
+{
+    const auto& r = audio.run;
+    float* const* channels = r.channels.data();
+    const int n = r.n;
+    const int w = r.w;
+    auto* plugin = slot.plugin.get();
+    auto* const* s = audio.scratch.getArrayOfWritePointers();
+
+    if (slot.sandboxed != nullptr && slot.sandboxed->hasFailed())
+    {
+        slot.setFault (slot.sandboxed->isStalled() ? fault::sandboxStalled : fault::sandboxCrashed);
+        restoreDry (channels, w, n);
+        return;
+    }
+
+    // Output: fold the plug-in's main output back to the chain's width.
+    const int mainOuts = plugin->getBusCount (false) > 0 ? plugin->getChannelCountOfBus (false, 0) : 0;
+    if (w == 1)
+    {
+        if (mainOuts >= 2)
         {
-            const int before = slot.overBudgetBlocks.fetch_add (1);
-            if (before >= overBudgetBlocksToFault - 1)
-                slot.setFault (fault::tooMuchCpu);
+            FVO::add (channels[0], s[0], s[1], n);
+            FVO::multiply (channels[0], 0.5f, n);
         }
         else
         {
-            slot.overBudgetBlocks.store (0, std::memory_order_relaxed);
+            FVO::copy (channels[0], s[0], n);
         }
+    }
+    else
+    {
+        FVO::copy (channels[0], s[0], n);
+        FVO::copy (channels[1], s[mainOuts >= 2 ? 1 : 0], n);
+    }
+
+    if (n > 0)
+    {
+        bool sane = true;
+        for (int ch = 0; ch < w && sane; ++ch)
+            sane = isSane (channels[ch], n);
+
+        if (! sane)
+        {
+            slot.setFault (fault::invalidAudio);
+            restoreDry (channels, w, n);
+            return;
+        }
+    }
+
+    const double seconds = platform::ticksToSeconds (ticks);
+    const float share = (float) (seconds * r.rate / (double) juce::jmax (1, n));
+    slot.cpuLoad.store (0.9f * slot.cpuLoad.load (std::memory_order_relaxed) + 0.1f * share,
+                        std::memory_order_relaxed);
+
+    if (share > overBudgetShare)
+    {
+        const int before = slot.overBudgetBlocks.fetch_add (1);
+        if (before >= overBudgetBlocksToFault - 1)
+            slot.setFault (fault::tooMuchCpu);
+    }
+    else
+    {
+        slot.overBudgetBlocks.store (0, std::memory_order_relaxed);
     }
 }
 

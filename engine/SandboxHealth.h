@@ -1,5 +1,9 @@
 #pragma once
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <cstdint>
+
 namespace cindral
 {
 /** What an insert chain asks of a plug-in that runs in a sandbox worker.
@@ -7,9 +11,9 @@ namespace cindral
     The sandbox proxy is itself a juce::AudioPluginInstance and also derives
     from this, so a slot holds it exactly like an in-process plug-in and
     InsertSlot::setPlugin recognises it. Keeping the engine to this one
-    interface lets the engine build without the sandbox. Both calls are made
-    on the audio thread right after the proxy's processBlock: they must not
-    block. */
+    interface lets the engine build without the sandbox. Every call is made
+    on the audio thread: none may block, and only finishBlock waits, no
+    longer than the deadline it is given. */
 class SandboxHealth
 {
 public:
@@ -20,5 +24,22 @@ public:
 
     /** The worker stopped answering in time (wins over a crash when both are set). */
     virtual bool isStalled() const noexcept = 0;
+
+    /** How startBlock left the buffer. */
+    enum class Start
+    {
+        posted,     ///< offered to the worker: finishBlock must follow before the buffer is read
+        passed,     ///< the buffer keeps its input (a failed worker, or one still behind: a miss)
+        runInline   ///< cannot be split this way (too long): call processBlock instead
+    };
+
+    /** Offers the buffer to the worker without waiting for it, so that other
+        workers can be given their audio before any answer is awaited. */
+    virtual Start startBlock (juce::AudioBuffer<float>&) noexcept { return Start::runInline; }
+
+    /** Takes the worker's answer back into the buffer, waiting for it at most
+        until `deadlineTicks` (platform::clockTicks); a later answer is a miss
+        and the buffer keeps its input. */
+    virtual void finishBlock (juce::AudioBuffer<float>&, std::int64_t /*deadlineTicks*/) noexcept {}
 };
 } // namespace cindral

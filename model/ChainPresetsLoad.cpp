@@ -1,6 +1,7 @@
 #include "model/ChainPresets.h"
 
 #include "engine/AudioEngine.h"
+#include "engine/SlotPreload.h"
 
 namespace cindral::chainpresets
 {
@@ -82,8 +83,18 @@ LoadResult load (AudioEngine& engine, const Preset& preset, int chainId, bool re
         for (int index = chain->getNumSlots() - 1; index >= 0; --index)
             engine.removePlugin (chainId, index);
 
+    const auto entries = entriesOf (*root);
+
+    // Every plug-in that fits starts its sandbox worker now; each entry below
+    // takes its own as it is reached.
+    std::vector<SlotRequest> requests;
+    for (const auto& entry : entries)
+        if (chain->getNumSlots() + (int) requests.size() < InsertChain::maxSlots)
+            requests.push_back ({ entry.description, chain->busChannels.load() });
+    const SlotPreload preload (engine, requests);
+
     int added = 0;
-    for (const auto& entry : entriesOf (*root))
+    for (const auto& entry : entries)
     {
         if (chain->getNumSlots() >= InsertChain::maxSlots)
         {

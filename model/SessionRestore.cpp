@@ -2,6 +2,7 @@
 
 #include "engine/AudioEngine.h"
 #include "engine/DefaultColours.h"
+#include "engine/SlotPreload.h"
 #include "model/SafeValues.h"
 #include "model/SessionIds.h"
 #include "reading/StateText.h"
@@ -148,6 +149,66 @@ namespace
         engine.crowdHoldMs.store ((float) safe::number (root.getProperty ("crowdHoldMs"), 0.0, longestMs, 1500.0));
         engine.crowdReleaseMs.store ((float) safe::number (root.getProperty ("crowdReleaseMs"), 0.0, longestMs, 1000.0));
     }
+
+    /** The plug-in an insert element names; false for a child that is not an
+        insert or names none that can be read. */
+    bool insertDescription (const juce::ValueTree& insert, juce::PluginDescription& description)
+    {
+        if (! insert.hasType (ids::insert) || insert.getNumChildren() == 0)
+            return false;
+        auto xml = insert.getChild (0).createXml();
+        return xml != nullptr && description.loadFromXml (*xml);
+    }
+
+    /** The plug-ins an element's inserts will ask for, as restoreInserts reads them. */
+    void addRequests (const juce::ValueTree& element, int busChannels, RestoreOptions options,
+                      std::vector<SlotRequest>& requests)
+    {
+        int count = 0;
+        for (const auto& insert : element)
+        {
+            juce::PluginDescription description;
+            if (! insertDescription (insert, description))
+                continue;
+            if (count >= InsertChain::maxSlots)
+                break;
+
+            if (! options.safeMode || isMakersOwn (description.manufacturerName))
+                requests.push_back ({ description, busChannels });
+            ++count;
+        }
+    }
+
+    /** Every plug-in the document's chains will create, in the order restore
+        creates them, each at the width its chain will have then. A guess that
+        turns out wrong (a stereo pair that cannot be made) only costs that
+        plug-in a worker started the slow way. */
+    std::vector<SlotRequest> slotRequestsOf (AudioEngine& engine, const juce::ValueTree& document, RestoreOptions options)
+    {
+        std::vector<SlotRequest> requests;
+        for (const auto& element : document)
+        {
+            if (element.hasType (ids::mainBus))
+            {
+                addRequests (element, engine.mainBus.chain.busChannels.load(), options, requests);
+            }
+            else if (element.hasType (ids::bus))
+            {
+                const int place = safe::choice (element.getProperty (ids::index), 0, numAuxBuses - 1, -1);
+                if (place >= 0)
+                    addRequests (element, engine.auxBuses[(size_t) place]->chain.busChannels.load(), options, requests);
+            }
+            else if (element.hasType (ids::channel))
+            {
+                if (safe::choice (element.getProperty (ids::index), 0, numChannelRecords - 1, -1) < 0)
+                    continue;
+                const bool wide = (bool) element.getProperty (ids::stereo, false)
+                                  || safe::integer (element.getProperty (ids::outWidth), 0, 2, 0) == 2;
+                addRequests (element, wide ? 2 : 1, options, requests);
+            }
+        }
+        return requests;
+    }
 } // namespace
 
 void restoreInserts (AudioEngine& engine, InsertChain& chain, const juce::ValueTree& element,
@@ -157,18 +218,14 @@ void restoreInserts (AudioEngine& engine, InsertChain& chain, const juce::ValueT
 
     for (const auto& insert : element)
     {
-        if (! insert.hasType (ids::insert) || insert.getNumChildren() == 0)
+        juce::PluginDescription description;
+        if (! insertDescription (insert, description))
             continue;
 
         // A full chain takes no more; checked before creating anything, so that
         // an eleventh plug-in never costs a load (a sandboxed one can take 20 s).
         if (chain.getNumSlots() >= InsertChain::maxSlots)
             break;
-
-        juce::PluginDescription description;
-        auto xml = insert.getChild (0).createXml();
-        if (xml == nullptr || ! description.loadFromXml (*xml))
-            continue;
 
         auto decoded = reading::decodeState (insert.getProperty (ids::state).toString());
         const auto& state = decoded.bytes;
@@ -234,6 +291,10 @@ juce::StringArray restore (AudioEngine& engine, const juce::ValueTree& document,
                                                      safe::minLevelDb, safe::maxLevelDb, 0.0));
 
     restoreSessionSettings (engine, document);
+
+    // The sandbox workers of every chain start now, side by side; each slot
+    // below takes its own as it is reached.
+    const SlotPreload preload (engine, slotRequestsOf (engine, document, options));
 
     for (const auto& element : document)
     {

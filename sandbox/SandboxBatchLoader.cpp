@@ -1,55 +1,78 @@
 #include "sandbox/SandboxBatchLoader.h"
 
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
-
 namespace cindral::sandbox
 {
+BatchLoad::BatchLoad (std::vector<PluginToLoad> list, double rate, int block, int maxConcurrent)
+    : plugins (std::move (list)), sampleRate (rate), blockSize (block),
+      outcomes (plugins.size()), ready (plugins.size(), 0), taken (plugins.size(), 0)
+{
+    const int threads = juce::jlimit (0, juce::jmax (1, maxConcurrent), (int) plugins.size());
+    for (int t = 0; t < threads; ++t)
+        loaders.emplace_back ([this] { loadEntries(); });
+}
+
+BatchLoad::~BatchLoad()
+{
+    {
+        // Entries nobody started yet are not worth a worker any more.
+        const std::lock_guard<std::mutex> l (lock);
+        next = (int) plugins.size();
+    }
+    for (auto& t : loaders)
+        t.join();
+}
+
+void BatchLoad::loadEntries()
+{
+    for (;;)
+    {
+        int i = 0;
+        {
+            const std::lock_guard<std::mutex> l (lock);
+            if (next >= (int) plugins.size())
+                return;
+            i = next++;
+        }
+
+        LoadOutcome outcome;
+        const auto& entry = plugins[(size_t) i];
+        outcome.plugin = createSandboxedPlugin (entry.description, sampleRate, blockSize, entry.busChannels, outcome.error);
+
+        const std::lock_guard<std::mutex> l (lock);
+        outcomes[(size_t) i] = std::move (outcome);
+        ready[(size_t) i] = 1;
+        changed.notify_all();
+    }
+}
+
+LoadOutcome BatchLoad::take (int index)
+{
+    if (index < 0 || index >= size())
+        return {};
+
+    std::unique_lock<std::mutex> l (lock);
+    if (taken[(size_t) index] != 0)
+        return {};
+
+    changed.wait (l, [&] { return ready[(size_t) index] != 0; });
+    taken[(size_t) index] = 1;
+    return std::move (outcomes[(size_t) index]);
+}
+
 std::vector<LoadOutcome> createSandboxedPlugins (const std::vector<PluginToLoad>& plugins,
                                                  double sampleRate, int blockSize,
                                                  const std::function<void (int, LoadOutcome&)>& onEach,
                                                  int maxConcurrent)
 {
-    const int count = (int) plugins.size();
-    std::vector<LoadOutcome> outcomes ((size_t) count);
-    std::vector<char> ready ((size_t) count, 0);
-    std::mutex lock;
-    std::condition_variable changed;
-    std::atomic<int> next { 0 };
-
-    const auto loadOne = [&]
+    BatchLoad batch (plugins, sampleRate, blockSize, maxConcurrent);
+    std::vector<LoadOutcome> outcomes;
+    outcomes.reserve (plugins.size());
+    for (int i = 0; i < batch.size(); ++i)
     {
-        for (int i = next++; i < count; i = next++)
-        {
-            LoadOutcome outcome;
-            outcome.plugin = createSandboxedPlugin (plugins[(size_t) i].description, sampleRate, blockSize,
-                                                    plugins[(size_t) i].busChannels, outcome.error);
-            const std::lock_guard<std::mutex> l (lock);
-            outcomes[(size_t) i] = std::move (outcome);
-            ready[(size_t) i] = 1;
-            changed.notify_all();
-        }
-    };
-
-    std::vector<std::thread> loaders;
-    const int threads = juce::jlimit (0, juce::jmax (1, maxConcurrent), count);
-    for (int t = 0; t < threads; ++t)
-        loaders.emplace_back (loadOne);
-
-    for (int i = 0; i < count; ++i)
-    {
-        {
-            std::unique_lock<std::mutex> l (lock);
-            changed.wait (l, [&] { return ready[(size_t) i] != 0; });
-        }
+        outcomes.push_back (batch.take (i));
         if (onEach)
-            onEach (i, outcomes[(size_t) i]);
+            onEach (i, outcomes.back());
     }
-
-    for (auto& t : loaders)
-        t.join();
     return outcomes;
 }
 } // namespace cindral::sandbox

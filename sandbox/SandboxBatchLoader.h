@@ -2,7 +2,10 @@
 
 #include "sandbox/SandboxLoader.h"
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace cindral::sandbox
@@ -21,16 +24,49 @@ struct LoadOutcome
     juce::String error;
 };
 
-/** Creates the sandboxed plug-ins of a whole session or chain preset at once.
+/** Loads a list of sandboxed plug-ins side by side, in the background.
 
     Starting a worker and loading its plug-in takes most of its time waiting
     for the new process; one after another, a show's worth of plug-ins takes
-    seconds. Here up to maxConcurrent workers start and load side by side.
-    Each outcome is that of createSandboxedPlugin for the same entry, and
-    onEach (may be empty) is called on the calling thread with the entries in
-    list order, each as soon as it and all before it are ready, so that the
-    caller places them exactly as a sequential load would, without waiting
-    for the slowest. The calling thread blocks until all are done. */
+    seconds. Up to maxConcurrent workers start and load at once, from the
+    moment this is made; each outcome is that of createSandboxedPlugin for the
+    same entry. take() hands an entry over as soon as its worker has answered,
+    so a caller placing the entries in list order goes on while later ones
+    still load. The destructor waits for the loads under way and ends the
+    workers of entries never taken. */
+class BatchLoad
+{
+public:
+    BatchLoad (std::vector<PluginToLoad> plugins, double sampleRate, int blockSize, int maxConcurrent = 8);
+    ~BatchLoad();
+
+    int size() const noexcept { return (int) plugins.size(); }
+
+    /** Waits until entry `index` is loaded (or failed) and hands it over;
+        an entry out of range or already taken gives a null plug-in. */
+    LoadOutcome take (int index);
+
+private:
+    void loadEntries();
+
+    const std::vector<PluginToLoad> plugins;
+    const double sampleRate;
+    const int blockSize;
+    std::vector<LoadOutcome> outcomes;
+    std::vector<char> ready, taken;
+    int next = 0;
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<std::thread> loaders;
+
+    JUCE_DECLARE_NON_COPYABLE (BatchLoad)
+};
+
+/** Creates the sandboxed plug-ins of a list at once (a BatchLoad), calling
+    onEach (may be empty) on the calling thread with the entries in list
+    order, each as soon as it and all before it are ready, so that the caller
+    places them exactly as a sequential load would, without waiting for the
+    slowest. The calling thread blocks until all are done. */
 std::vector<LoadOutcome> createSandboxedPlugins (const std::vector<PluginToLoad>& plugins,
                                                  double sampleRate, int blockSize,
                                                  const std::function<void (int index, LoadOutcome& outcome)>& onEach = {},

@@ -67,7 +67,8 @@ std::unique_ptr<SandboxedPlugin> createSandboxedPlugin (const juce::PluginDescri
     }
 
     auto mapping = std::make_unique<juce::MemoryMappedFile> (file, juce::MemoryMappedFile::readWrite);
-    if (mapping->getData() == nullptr || mapping->getSize() < (size_t) block::totalBytes)
+    if (mapping->getData() == nullptr || mapping->getSize() < (size_t) block::totalBytes
+        || ! AudioHandOff::initialise (*block::header (mapping->getData())))
     {
         mapping.reset();
         file.deleteFile();

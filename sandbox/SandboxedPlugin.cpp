@@ -129,6 +129,33 @@ void SandboxedPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
         process->reportStall();
 }
 
+SandboxHealth::Start SandboxedPlugin::startBlock (juce::AudioBuffer<float>& buffer) noexcept
+{
+    if (crashed.load() || handOff.isStalled() || header == nullptr || signal == nullptr
+        || process == nullptr || ! process->isRunning())
+        return Start::passed;
+
+    if (buffer.getNumSamples() > block::maxSamples)
+        return Start::runInline;
+
+    if (handOff.post (*header, *signal, buffer))
+        return Start::posted;
+
+    if (handOff.isStalled())
+        process->reportStall();
+    return Start::passed;
+}
+
+void SandboxedPlugin::finishBlock (juce::AudioBuffer<float>& buffer, std::int64_t deadlineTicks) noexcept
+{
+    if (header == nullptr)
+        return;
+
+    handOff.collect (*header, buffer, deadlineTicks);
+    if (handOff.isStalled() && process != nullptr)
+        process->reportStall();
+}
+
 void SandboxedPlugin::getStateInformation (juce::MemoryBlock& destination)
 {
     if (! hasFailed() && process != nullptr)

@@ -38,6 +38,10 @@ public:
     /** The worker was alive but stopped answering its audio; a worker that
         died is crashed even when its last chunks went unanswered first. */
     bool isStalled() const noexcept override;
+    /** Posts a block of at most 4096 samples to the worker without waiting. */
+    Start startBlock (juce::AudioBuffer<float>& buffer) noexcept override;
+    /** Collects what startBlock posted, waiting at most until the deadline. */
+    void finishBlock (juce::AudioBuffer<float>& buffer, std::int64_t deadlineTicks) noexcept override;
     /** Every chunk the worker failed to answer in time, for as long as this proxy lives. */
     int getMissedChunks() const noexcept { return handOff.getTotalMisses(); }
     SandboxProcess* getProcess() const noexcept { return process.get(); }

@@ -2,15 +2,100 @@
 
 #include "platform/Clock.h"
 
+#include <cerrno>
+#include <ctime>
 #include <sched.h>
 
 namespace cindral::sandbox
 {
+bool AudioHandOff::initialise (BlockHeader& header) noexcept
+{
+    return sem_init (&header.replied, 1, 0) == 0;
+}
+
 void AudioHandOff::miss() noexcept
 {
     totalMisses.fetch_add (1, std::memory_order_relaxed);
     if (misses.fetch_add (1, std::memory_order_relaxed) >= missesBeforeStall - 1)
         stalled.store (true);
+}
+
+bool AudioHandOff::postChunk (BlockHeader& header, IpcSignal& signal, const juce::AudioBuffer<float>& buffer,
+                             int offset, int n, int channels) noexcept
+{
+    // A worker that missed the last chunk may still be reading or writing its
+    // areas: writing the next chunk there would hand it torn audio, so this one
+    // passes dry until the worker has caught up.
+    const int previous = sentSeq.load (std::memory_order_relaxed);
+    if (previous != 0 && header.ack.load (std::memory_order_acquire) != previous)
+    {
+        miss();
+        return false;
+    }
+
+    for (int c = 0; c < channels; ++c)
+        juce::FloatVectorOperations::copy (block::channel (&header, c), buffer.getReadPointer (c, offset), n);
+
+    // Replies counted for earlier chunks would wake the wait for this one at once.
+    while (sem_trywait (&header.replied) == 0) {}
+
+    header.numSamples.store (n, std::memory_order_relaxed);
+    header.numChannels.store (channels, std::memory_order_relaxed);
+    const int seq = previous + 1;
+    sentSeq.store (seq, std::memory_order_relaxed);
+    header.seq.store (seq, std::memory_order_release);
+    signal.post();
+    return true;
+}
+
+void AudioHandOff::collectChunk (BlockHeader& header, juce::AudioBuffer<float>& buffer, int offset, int n,
+                                 int channels, std::int64_t deadline) noexcept
+{
+    const int seq = sentSeq.load (std::memory_order_relaxed);
+
+    for (;;)
+    {
+        if (header.ack.load (std::memory_order_acquire) == seq)
+        {
+            for (int c = 0; c < channels; ++c)
+                juce::FloatVectorOperations::copy (buffer.getWritePointer (c, offset), block::channel (&header, c), n);
+            misses.store (0, std::memory_order_relaxed);
+            return;
+        }
+
+        const auto now = platform::clockTicks();
+        if (now >= deadline)
+        {
+            miss();
+            return;
+        }
+
+        if (deadline - now > sleepFloorNanoseconds)
+        {
+            // Clock ticks are CLOCK_MONOTONIC nanoseconds (platform/Clock).
+            const timespec until { (time_t) (deadline / 1000000000), (long) (deadline % 1000000000) };
+            sem_clockwait (&header.replied, CLOCK_MONOTONIC, &until);
+        }
+        else
+        {
+            sched_yield();
+        }
+    }
+}
+
+bool AudioHandOff::post (BlockHeader& header, IpcSignal& signal, const juce::AudioBuffer<float>& buffer) noexcept
+{
+    if (stalled.load (std::memory_order_relaxed))
+        return false;
+
+    const int n = juce::jmin (block::maxSamples, buffer.getNumSamples());
+    return postChunk (header, signal, buffer, 0, n, juce::jmin (buffer.getNumChannels(), block::maxChannels));
+}
+
+void AudioHandOff::collect (BlockHeader& header, juce::AudioBuffer<float>& buffer, std::int64_t deadlineTicks) noexcept
+{
+    const int n = juce::jmin (block::maxSamples, buffer.getNumSamples());
+    collectChunk (header, buffer, 0, n, juce::jmin (buffer.getNumChannels(), block::maxChannels), deadlineTicks);
 }
 
 void AudioHandOff::process (BlockHeader& header, IpcSignal& signal, juce::AudioBuffer<float>& buffer, double sampleRate) noexcept
@@ -23,48 +108,12 @@ void AudioHandOff::process (BlockHeader& header, IpcSignal& signal, juce::AudioB
     for (int offset = 0; offset < total && ! stalled.load (std::memory_order_relaxed); offset += block::maxSamples)
     {
         const int n = juce::jmin (block::maxSamples, total - offset);
-
-        // A worker that missed the last chunk may still be reading or writing its
-        // areas: writing the next chunk there would hand it torn audio, so this one
-        // passes dry until the worker has caught up.
-        const int previous = sentSeq.load (std::memory_order_relaxed);
-        if (previous != 0 && header.ack.load (std::memory_order_acquire) != previous)
-        {
-            miss();
+        if (! postChunk (header, signal, buffer, offset, n, channels))
             continue;
-        }
-
-        for (int c = 0; c < channels; ++c)
-            juce::FloatVectorOperations::copy (block::channel (&header, c), buffer.getReadPointer (c, offset), n);
-
-        header.numSamples.store (n, std::memory_order_relaxed);
-        header.numChannels.store (channels, std::memory_order_relaxed);
-        const int seq = previous + 1;
-        sentSeq.store (seq, std::memory_order_relaxed);
-        header.seq.store (seq, std::memory_order_release);
-        signal.post();
 
         const double seconds = juce::jmax (0.5 * n / rate, 0.0005);
-        const auto deadline = platform::clockTicks() + (std::int64_t) (seconds * ticksPerSecond);
-
-        for (;;)
-        {
-            if (header.ack.load (std::memory_order_acquire) == seq)
-            {
-                for (int c = 0; c < channels; ++c)
-                    juce::FloatVectorOperations::copy (buffer.getWritePointer (c, offset), block::channel (&header, c), n);
-                misses.store (0, std::memory_order_relaxed);
-                break;
-            }
-
-            if (platform::clockTicks() >= deadline)
-            {
-                miss();
-                break;
-            }
-
-            sched_yield();
-        }
+        collectChunk (header, buffer, offset, n, channels,
+                      platform::clockTicks() + (std::int64_t) (seconds * ticksPerSecond));
     }
 }
 } // namespace cindral::sandbox

@@ -2,10 +2,13 @@
 
 #include "sandbox/IpcSignal.h"
 
+#include <cstddef>
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <atomic>
 #include <cstdint>
+#include <semaphore.h>
 
 namespace cindral::sandbox
 {
@@ -24,11 +27,16 @@ struct BlockHeader
     std::atomic<std::int32_t> numSamples;   ///< host: 1..4096
     std::atomic<std::int32_t> numChannels;  ///< host: 0..16
     std::atomic<std::int32_t> editorShown;  ///< worker: 1 while the plug-in's editor is on screen
-    std::int32_t reserved[10];
+    /** Worker: posted after each `ack`, so a host with time to spare can sleep
+        until the answer instead of spinning. Process-shared; the block is
+        zero-filled, which is this semaphore at 0, and the host initialises it. */
+    sem_t replied;
+    std::int32_t reserved[2];
 };
 
 static_assert (std::atomic<std::int32_t>::is_always_lock_free, "header fields are shared between processes");
 static_assert (sizeof (BlockHeader) == 64, "the header is 64 bytes");
+static_assert (offsetof (BlockHeader, replied) % alignof (sem_t) == 0);
 
 namespace block
 {
@@ -58,6 +66,19 @@ public:
         which everything passes dry. Channels above the 16th are never sent. */
     void process (BlockHeader& header, IpcSignal& signal, juce::AudioBuffer<float>& buffer, double sampleRate) noexcept;
 
+    /** Offers one chunk (at most block::maxSamples samples) and returns at
+        once. False when nothing was offered: the hand-off is stalled, or the
+        worker has not finished the previous chunk, which counts as a miss;
+        either way the buffer keeps its input. */
+    bool post (BlockHeader& header, IpcSignal& signal, const juce::AudioBuffer<float>& buffer) noexcept;
+
+    /** Takes the posted chunk's answer back into the buffer, waiting at most
+        until deadlineTicks (platform::clockTicks): asleep on the header's
+        reply semaphore while more than a wake-up's time is left, spinning
+        with yields for the rest. No answer by then is a miss and the buffer
+        keeps its input. */
+    void collect (BlockHeader& header, juce::AudioBuffer<float>& buffer, std::int64_t deadlineTicks) noexcept;
+
     bool isStalled() const noexcept { return stalled.load(); }
     int getMisses() const noexcept { return misses.load (std::memory_order_relaxed); }
     int getSentSeq() const noexcept { return sentSeq.load (std::memory_order_relaxed); }
@@ -67,8 +88,16 @@ public:
 
     static constexpr int missesBeforeStall = 8;
 
+    /** Below this much time left, a wait spins instead of sleeping. */
+    static constexpr std::int64_t sleepFloorNanoseconds = 100000;
+
+    /** Makes the header's reply semaphore, once, before the worker is told of the block. */
+    static bool initialise (BlockHeader& header) noexcept;
+
 private:
     void miss() noexcept;
+    bool postChunk (BlockHeader& header, IpcSignal& signal, const juce::AudioBuffer<float>& buffer, int offset, int n, int channels) noexcept;
+    void collectChunk (BlockHeader& header, juce::AudioBuffer<float>& buffer, int offset, int n, int channels, std::int64_t deadline) noexcept;
 
     // Written on the audio thread only, but read by others (health, tests,
     // benchmarks) and reset by a prepare on the message thread: all atomics.
@@ -101,6 +130,7 @@ public:
         process (channels, samples);
 
         header.ack.store (seq, std::memory_order_release);
+        sem_post (&header.replied);
         last = seq;
         return Outcome::served;
     }

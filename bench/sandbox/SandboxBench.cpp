@@ -3,11 +3,10 @@
 // shared block with one semaphore post per chunk and a spinning ack.
 // This executable is its own worker and its own reference partner.
 
+#include "bench/sandbox/BarePartner.h"
 #include "platform/AudioThread.h"
-#include "platform/ChildProcess.h"
 #include "platform/Clock.h"
 #include "sandbox/SandboxBatchLoader.h"
-#include "sandbox/SandboxChild.h"
 #include "sandbox/SandboxLoader.h"
 #include "sandbox/SandboxWorker.h"
 #include "tests/common/PluginSupport.h"
@@ -71,32 +70,6 @@ Timings timeBlocks (int n, Process&& process)
     return t;
 }
 
-/** The reference partner: waits on the semaphore, acknowledges the newest seq. */
-int runReferencePartner (const juce::String& shmPath, const juce::String& signalName)
-{
-    juce::MemoryMappedFile mapping (juce::File (shmPath), juce::MemoryMappedFile::readWrite);
-    IpcSignal signal;
-    if (mapping.getData() == nullptr || ! signal.open (signalName))
-        return 1;
-    auto* header = block::header (mapping.getData());
-
-    struct Loop : juce::Thread
-    {
-        Loop (BlockHeader* h, IpcSignal& s) : juce::Thread ("reference"), header (h), signal (s) {}
-        void run() override
-        {
-            while (signal.wait() == IpcSignal::WaitResult::signalled && header->quit.load() == 0)
-                header->ack.store (header->seq.load (std::memory_order_acquire), std::memory_order_release);
-        }
-        BlockHeader* header;
-        IpcSignal& signal;
-    } loop (header, signal);
-    platform::startAudioThread (loop, SandboxWorker::audioPriority);
-    while (loop.isThreadRunning())
-        juce::Thread::sleep (10);
-    return 0;
-}
-
 void reportShares (benchmark::State& state, Timings t, double chunk)
 {
     state.counters["median_share"] = t.share (0.5, chunk);
@@ -143,44 +116,8 @@ SandboxRun sandboxed (int n)
 
 Timings reference (int n)
 {
-    const auto token = makeAudioPathToken();
-    const auto file = sharedBlockFileFor (token);
-    juce::HeapBlock<char> zeros ((size_t) block::totalBytes, true);
-    file.replaceWithData (zeros.get(), (size_t) block::totalBytes);
-    juce::MemoryMappedFile mapping (file, juce::MemoryMappedFile::readWrite);
-    IpcSignal signal;
-    signal.create (signalNameFor (token));
-    auto* header = block::header (mapping.getData());
-
-    platform::ChildProcess partner;
-    partner.start ({ juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
-                     referenceArgument, file.getFullPathName(), signalNameFor (token) });
-
-    int seq = 0;
-    auto exchange = [&] (juce::AudioBuffer<float>& b)
-    {
-        for (int c = 0; c < 2; ++c)
-            juce::FloatVectorOperations::copy (block::channel (header, c), b.getReadPointer (c), b.getNumSamples());
-        header->seq.store (++seq, std::memory_order_release);
-        signal.post();
-        while (header->ack.load (std::memory_order_acquire) != seq)
-            sched_yield();
-        for (int c = 0; c < 2; ++c)
-            juce::FloatVectorOperations::copy (b.getWritePointer (c), block::channel (header, c), b.getNumSamples());
-    };
-
-    // Let the partner start up before timing.
-    juce::AudioBuffer<float> warm (2, n);
-    warm.clear();
-    exchange (warm);
-    auto t = timeBlocks (n, exchange);
-
-    header->quit.store (1);
-    signal.post();
-    partner.waitForExit (2000);
-    partner.kill();
-    file.deleteFile();
-    return t;
+    bench_support::BarePartner partner (referenceArgument);
+    return timeBlocks (n, [&] (juce::AudioBuffer<float>& b) { partner.exchange (b); });
 }
 
 void SandboxRoundTrip (benchmark::State& state)
@@ -261,10 +198,8 @@ BENCHMARK (SandboxLoad)->Arg (16)->Iterations (1)->Unit (benchmark::kMillisecond
 
 int main (int argc, char** argv)
 {
-    if (const int code = runSandboxChildIfAsked (argc, argv); code >= 0)
+    if (const int code = bench_support::runAsChildIfAsked (argc, argv, referenceArgument); code >= 0)
         return code;
-    if (argc == 4 && juce::String (argv[1]) == referenceArgument)
-        return runReferencePartner (argv[2], argv[3]);
 
     juce::ScopedJuceInitialiser_GUI juce;
     struct Probe : juce::Thread { Probe() : juce::Thread ("probe") {} void run() override {} } probe;

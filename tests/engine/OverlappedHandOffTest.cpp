@@ -1,0 +1,269 @@
+// The callback hands audio to every channel's sandbox workers before it waits
+// for any of them: the mix must come out exactly as if the channels had run
+// one after another, keys and latency compensation included.
+
+#include "engine/AudioEngine.h"
+#include "sandbox/SandboxProcess.h"
+#include "sandbox/SandboxedPlugin.h"
+#include "tests/common/TestSupport.h"
+#include "tests/engine/EngineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <signal.h>
+#include <vector>
+
+using namespace cindral;
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int numChannels = 6;
+constexpr int numOutputs = numChannels + 2;   // a direct output per channel, then the main pair
+
+/** One plug-in of a channel's chain: where it runs and how it is set. */
+struct Insert
+{
+    bool sandboxed;
+    float gainNormalised;
+    int latency;
+    float keyMix;
+    int keyFrom;   ///< the channel whose input keys it, or -1
+};
+
+/** Mixed chains: sandboxed plug-ins between, before and after in-process ones,
+    several sandboxed in one chain (stages), latency compensation, keys from
+    other channels and from the channel itself, and a chain with no plug-in. */
+const std::vector<std::vector<Insert>> chains {
+    { { true, 0.40f, 0, 0.0f, -1 } },
+    { { false, 0.55f, 0, 0.0f, -1 }, { true, 0.35f, 9, 0.0f, -1 }, { true, 0.50f, 0, 0.5f, 0 } },
+    { { true, 0.45f, 12, 0.7f, 3 }, { false, 0.60f, 5, 0.0f, -1 }, { true, 0.30f, 0, 0.0f, -1 } },
+    {},
+    { { false, 0.50f, 31, 0.0f, -1 }, { false, 0.52f, 0, 0.4f, 2 } },
+    { { true, 0.38f, 0, 0.3f, 5 }, { true, 0.42f, 3, 0.0f, -1 }, { true, 0.47f, 0, 0.6f, 1 }, { false, 0.51f, 0, 0.0f, -1 } },
+};
+
+/** The latency a channel's plug-ins report together, from the table. */
+int latencyOf (int channel)
+{
+    int total = 0;
+    for (const auto& insert : chains[(size_t) channel])
+        total += insert.latency;
+    return total;
+}
+
+/** The test plug-in's state with these settings, made on an in-process instance. */
+juce::MemoryBlock stateFor (juce::AudioPluginInstance& local, const Insert& insert)
+{
+    engine_test::setParameter (local, "Gain", insert.gainNormalised);
+    engine_test::setParameter (local, "Latency", (float) insert.latency / 20000.0f);
+    engine_test::setParameter (local, "Key Mix", insert.keyMix);
+    juce::MemoryBlock state;
+    local.getStateInformation (state);
+    return state;
+}
+
+/** An engine with the chains above; sandboxed plug-ins run in real workers
+    with their hand-offs overlapped, unless `reference`, which builds the same
+    mix entirely in process and runs the channels one after another. */
+struct Mix
+{
+    Mix (bool reference, int block, juce::AudioPluginInstance& local)
+    {
+        engine.overlapHandOffsForTests = ! reference;
+        // Generous, so that no worker misses a chunk however busy the machine:
+        // a miss passes dry by design and would make the mixes differ.
+        engine.sandboxWaitBudgetForTests = 10.0;
+        engine.prepare (rate, block, numChannels, numOutputs);
+        engine.setChannelCount (numChannels);
+        engine.mainBus.outLeft = numChannels;
+        engine.mainBus.outRight = numChannels + 1;
+
+        const auto description = engine_test::describe (testing_support::testPluginBundle().getFullPathName());
+        for (int c = 0; c < numChannels; ++c)
+        {
+            auto& channel = *engine.channels[(size_t) c];
+            channel.directOut = c;
+            const auto& inserts = chains[(size_t) c];
+            for (size_t i = 0; i < inserts.size(); ++i)
+            {
+                engine.sandboxThirdParty = ! reference && inserts[i].sandboxed;
+                juce::String error;
+                auto slot = engine.createSlot (description, error, 1);
+                if (slot == nullptr)
+                {
+                    ADD_FAILURE() << error;
+                    continue;
+                }
+                EXPECT_EQ (slot->sandboxed != nullptr, engine.sandboxThirdParty.load());
+                const auto state = stateFor (local, inserts[i]);
+                slot->plugin->setStateInformation (state.getData(), (int) state.getSize());
+                channel.chain.addInsert (std::move (slot), -1);
+            }
+        }
+
+        // Keys, then the re-prepares they cause, then latency is known on both sides.
+        for (int c = 0; c < numChannels; ++c)
+        {
+            const auto& inserts = chains[(size_t) c];
+            for (size_t i = 0; i < inserts.size(); ++i)
+                if (inserts[i].keyFrom >= 0)
+                    engine.setKeys (chainid::forChannel (c), (int) i, { keysource::forChannel (inserts[i].keyFrom) });
+        }
+        engine.applyKeys();
+
+        // The test plug-in takes on its latency when it is activated, which
+        // its host learns a moment later, in process and in the worker alike;
+        // preparing again then reports it, through the worker or not.
+        testing_support::pumpMessagesUntil ([] { return false; }, 200);
+        engine.prepare (rate, block, numChannels, numOutputs);
+        for (int b = 0; b < 4; ++b)
+            callback (-1 - b, block);
+    }
+
+    /** Runs one callback of distinct, changing signals and returns every output. */
+    juce::AudioBuffer<float> callback (int index, int numSamples)
+    {
+        juce::AudioBuffer<float> in (numChannels, numSamples), out (numOutputs, numSamples);
+        for (int c = 0; c < numChannels; ++c)
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const int n = index * numSamples + i;
+                in.setSample (c, i, 0.6f * std::sin (0.013f * (float) (c + 1) * (float) n + (float) c));
+            }
+        out.clear();
+        engine.audioDeviceIOCallbackWithContext (in.getArrayOfReadPointers(), numChannels, out.getArrayOfWritePointers(),
+                                                 numOutputs, numSamples, {});
+        return out;
+    }
+
+    AudioEngine engine;
+};
+
+/** Every chunk the engine's workers missed, leaving out `except`'s. */
+int totalMisses (const AudioEngine& engine, const sandbox::SandboxedPlugin* except = nullptr)
+{
+    int misses = 0;
+    for (int c = 0; c < numChannels; ++c)
+    {
+        const auto& chain = engine.channels[(size_t) c]->chain;
+        for (int s = 0; s < chain.getNumSlots(); ++s)
+            if (auto* proxy = dynamic_cast<sandbox::SandboxedPlugin*> (chain.getSlot (s)->plugin.get()); proxy != except)
+                misses += proxy != nullptr ? proxy->getMissedChunks() : 0;
+    }
+    return misses;
+}
+} // namespace
+
+TEST (OverlappedHandOff, TheMixEqualsTheSameChainsRunOneAfterAnother)
+{
+    sandbox::SandboxProcess::setStopGraceMs (300);
+    auto local = engine_test::loadPlugin (testing_support::testPluginBundle().getFullPathName());
+    ASSERT_NE (local, nullptr);
+
+    // Callbacks of the engine's block, shorter ones, and longer ones split into sub-blocks.
+    struct Case { int block, callback; };
+    for (const auto c : { Case { 128, 128 }, Case { 64, 48 }, Case { 64, 200 } })
+    {
+        SCOPED_TRACE (juce::String (c.block) + "-sample engine, " + juce::String (c.callback) + "-sample callbacks");
+        Mix sequential (true, c.block, *local);
+        Mix overlapped (false, c.block, *local);
+        ASSERT_FALSE (testing::Test::HasFatalFailure());
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            SCOPED_TRACE ("channel " + juce::String (ch));
+            // The latency the plug-ins reported, through their workers or not, is compensated alike.
+            EXPECT_EQ (overlapped.engine.channels[(size_t) ch]->chain.getLatencySamples(), latencyOf (ch));
+            EXPECT_EQ (sequential.engine.channels[(size_t) ch]->chain.getLatencySamples(), latencyOf (ch));
+            EXPECT_EQ (overlapped.engine.channels[(size_t) ch]->latencyDelay.load(),
+                       sequential.engine.channels[(size_t) ch]->latencyDelay.load());
+            for (size_t i = 0; i < chains[(size_t) ch].size(); ++i)
+                ASSERT_EQ (overlapped.engine.channels[(size_t) ch]->chain.getSlot ((int) i)->sidechainChannels > 0,
+                           chains[(size_t) ch][i].keyFrom >= 0) << "slot " << i << " hears its key";
+        }
+
+        int differing = 0, firstDiffering = -1;
+        for (int b = 0; b < 120; ++b)
+        {
+            const auto expected = sequential.callback (b, c.callback);
+            const auto actual = overlapped.callback (b, c.callback);
+            for (int o = 0; o < numOutputs; ++o)
+                if (std::memcmp (expected.getReadPointer (o), actual.getReadPointer (o), sizeof (float) * (size_t) c.callback) != 0)
+                {
+                    ++differing;
+                    if (firstDiffering < 0)
+                        firstDiffering = b;
+                }
+        }
+
+        EXPECT_EQ (totalMisses (overlapped.engine), 0) << "a worker missed even the generous budget";
+        EXPECT_EQ (differing, 0) << "outputs differ from callback " << firstDiffering;
+    }
+}
+
+TEST (OverlappedHandOff, AWorkerThatStopsAnsweringCostsTheCallbackOneBudgetAndStallsAlone)
+{
+    sandbox::SandboxProcess::setStopGraceMs (300);
+    auto local = engine_test::loadPlugin (testing_support::testPluginBundle().getFullPathName());
+    ASSERT_NE (local, nullptr);
+
+    constexpr int block = 128;
+    constexpr double budget = 0.05;
+    Mix sequential (true, block, *local);
+    Mix overlapped (false, block, *local);
+    ASSERT_FALSE (testing::Test::HasFatalFailure());
+    overlapped.engine.sandboxWaitBudgetForTests = budget;
+
+    // The first of channel 2's two sandboxed plug-ins, frozen.
+    auto& frozenSlot = *overlapped.engine.channels[2]->chain.getSlot (0);
+    auto* frozen = dynamic_cast<sandbox::SandboxedPlugin*> (frozenSlot.plugin.get());
+    ASSERT_NE (frozen, nullptr);
+    ASSERT_EQ (::kill (frozen->getProcess()->getWorkerPid(), SIGSTOP), 0);
+
+    double longest = 0.0;
+    int compared = 0;
+    std::vector<int> differing;   // channels other than 2 that differ where they should not
+    bool missedBefore = false;
+    for (int b = 0; b < 400 && ! frozenSlot.faulted.load(); ++b)
+    {
+        const int othersBefore = totalMisses (overlapped.engine, frozen);
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        const auto actual = overlapped.callback (b, block);
+        longest = juce::jmax (longest, juce::Time::getMillisecondCounterHiRes() - start);
+        const auto expected = sequential.callback (b, block);
+
+        // The callback that ran out of budget left the plug-ins after the
+        // frozen one unanswered too, and one still behind at the next post
+        // misses that chunk as well (on a busy machine): such blocks pass dry
+        // and leave a plug-in's delay a block apart for a block. Every other
+        // callback sounds as the reference on every other channel.
+        const bool missed = totalMisses (overlapped.engine, frozen) != othersBefore;
+        if (! missed && ! missedBefore)
+        {
+            ++compared;
+            for (int o = 0; o < numChannels; ++o)
+                if (o != 2 && std::memcmp (expected.getReadPointer (o), actual.getReadPointer (o), sizeof (float) * block) != 0)
+                    differing.push_back (o);
+        }
+        missedBefore = missed;
+        juce::Thread::sleep (5);
+    }
+
+    ASSERT_TRUE (frozenSlot.faulted.load()) << "the frozen worker was never given up on";
+    EXPECT_EQ (frozenSlot.faultReason.load(), fault::sandboxStalled);
+    EXPECT_EQ (frozen->getMissedChunks(), sandbox::AudioHandOff::missesBeforeStall)
+        << "one miss a callback: a worker still behind is not waited for again";
+    EXPECT_LT (longest, 2000.0 * budget) << "a callback waited more than its one budget";
+    EXPECT_GE (compared, 4);
+    EXPECT_TRUE (differing.empty()) << differing.size() << " outputs differ, first on channel " << differing.front();
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        const auto& chain = overlapped.engine.channels[(size_t) ch]->chain;
+        for (int s = 0; s < chain.getNumSlots(); ++s)
+            EXPECT_TRUE (chain.getSlot (s) == &frozenSlot || ! chain.getSlot (s)->faulted.load())
+                << "channel " << ch << " slot " << s << " faulted";
+    }
+}
