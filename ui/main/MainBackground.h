@@ -1,0 +1,23 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace cindral
+{
+/** What the main window paints behind its children. */
+struct MainBackground
+{
+    juce::Rectangle<int> bounds;           ///< the whole window
+    juce::Rectangle<int> stripPanel, targetLabel, footer;
+    int addBusRight = 0;                   ///< right edge of "+ Add bus", in window coordinates
+    juce::String mixTargetBusName;         ///< empty while the faders show the main mix
+    bool hasStrips = true;
+};
+
+/** The background, the strip panel, the "MIXING FOR" caption, the sends
+    note, the empty-mixer message and the footer legend. */
+void paintMainBackground (juce::Graphics& g, const MainBackground& what);
+
+/** The footer legend alone (also used by paintMainBackground). */
+void paintFooterLegend (juce::Graphics& g, juce::Rectangle<int> footer);
+} // namespace cindral

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+namespace cindral
+{
+class AudioEngine;
+
+/** What the routing-mode display needs of one engine channel. */
+struct ChannelRouting
+{
+    int index = 0;
+    bool pairedRight = false;
+    bool toMain = true;
+    bool directOutPre = false;
+    int directOut = -1;
+};
+
+/** The routing mode the channels are in, as the mode button and band show it. */
+struct RoutingMode
+{
+    juce::String text;        ///< the mode button's text
+    bool oneToOne = false;    ///< plug-ins on a desk: each channel back on its own output
+};
+
+/** The mode of `channels` (the engine's channels in use), given the main
+    bus's input setting (-2: the channels). */
+RoutingMode routingModeOf (const std::vector<ChannelRouting>& channels, int mainInput);
+
+/** The engine's channels in use, read from their atomics. */
+std::vector<ChannelRouting> channelRoutings (const AudioEngine& engine);
+
+/** Whether the band shows: one-to-one and not hidden by the user. */
+bool modeBandShown (const RoutingMode& mode, bool bandHidden);
+
+/** The user setting that hides the band. */
+inline constexpr const char* bandHiddenKey = "routing.bandHidden";
+} // namespace cindral
