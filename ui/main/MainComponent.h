@@ -1,13 +1,24 @@
 #pragma once
 
 #include "app/core/AppContext.h"
+#include "desk/DeskRecognition.h"
+#include "remote/LiveModel.h"
 #include "remote/RemoteServer.h"
 #include "ui/BusStripView.h"
 #include "ui/ChannelStripView.h"
 #include "ui/MasterPanel.h"
 #include "ui/MixerActions.h"
 #include "ui/RouteBanner.h"
+#include "ui/SceneBar.h"
+#include "ui/TopBar.h"
+#include "ui/UserKeysBar.h"
+#include "ui/VolunteerView.h"
 #include "ui/WelcomeView.h"
+#include "ui/main/AddTile.h"
+#include "ui/main/ModeBand.h"
+#include "ui/main/StripRebuild.h"
+#include "ui/main/StripViewport.h"
+#include "ui/main/Swatches.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -129,6 +140,11 @@ public:
     //==============================================================================
     // Commands and tools
     void showFinder();
+    void showTopMenu (int menu, juce::Component& button);
+    void showRecordMenu();
+    void showSceneList();
+    void showAddBusMenu();
+    void showChannelCountMenu();
     void setLearnOpen (bool open);
     void showQuickSetup();
     void safeModeClicked();
@@ -152,6 +168,7 @@ public:
     void currentDeviceSize (int& inputs, int& outputs) const;
     juce::String keyOfCurrentDevice() const;
     bool switchToDevice (const juce::String& key);
+    autoroute::Desk deskFor (const juce::String& key) const;
     void deviceManagerChanged (const juce::String& previousKey, const juce::String& newKey);
     void rememberCurrentRouting();
     void applyRoutingModeQuietly();
@@ -163,6 +180,7 @@ public:
     void chooseRoutingMode (bool desk, bool unused = false);
     void refreshModeBand();
     juce::var performLiveAction (const juce::String& action, int channel, bool on);
+    LiveModel buildLiveModel() const;
 
     //==============================================================================
     // Members, in construction order (see the class comment)
@@ -173,7 +191,7 @@ public:
     juce::uint64 reportedRecordingDrops = 0;
     AppContext context;
     AudioEngine& engine;
-    // Temporary: the top bar joins here once its class is merged.
+    TopBar topBar;
     std::unique_ptr<halvoui::LearnPanel> learnPanel;
     juce::Component targetBar;
     juce::OwnedArray<juce::TextButton> targetButtons;
@@ -181,14 +199,13 @@ public:
     juce::TextButton channelCountButton;
     juce::TextButton modeButton;
     juce::TextButton audioIOButton { juce::String::fromUTF8 ("Audio I/O setup\xe2\x80\xa6") };
-    // Temporary: the routing-mode band joins here once its class is merged.
-    // Temporary: a plain viewport until the strip viewport's class is merged.
-    juce::Viewport stripViewport;
+    ModeBand modeBand;
+    StripViewport stripViewport;
     juce::Component stripHolder;
     juce::OwnedArray<ChannelStripView> strips;
     juce::OwnedArray<BusStripView> busStrips;
     MasterPanel masterPanel;
-    // Temporary: the scene bar joins here once its class is merged.
+    SceneBar sceneBar;
     juce::Component::SafePointer<juce::Component> sceneListPanel;
     juce::Component::SafePointer<juce::Component> keyListenerHost;
     std::atomic<int> sceneMidiLearn { 0 };
@@ -213,7 +230,7 @@ public:
     bool busesSelectedLast = false;
     int channelAnchor = 0;
     int channelCursor = 0;
-    // Temporary: the colour swatches join here once their class is merged.
+    Swatches swatches;
     int mixTarget = -1;
     int layoutChannelCount = -1;
     juce::String layoutPairs;
@@ -225,11 +242,11 @@ public:
     std::vector<float> channelActivity = std::vector<float> (128, 0.0f);
     juce::CriticalSection liveJsonLock;
     juce::String liveJson { "{}" };
-    // Temporary: the volunteer view joins here once its class is merged.
+    VolunteerView volunteerView;
     bool volunteerMode = false;
-    // Temporary: the add tile joins here once its class is merged.
+    AddTile addTile;
     juce::Component::SafePointer<juce::Component> audioIOWindow;
-    // Temporary: the user keys bar joins here once its class is merged.
+    UserKeysBar userKeysBar;
     std::atomic<int> userKeyLearn { -1 };
     juce::Component::SafePointer<juce::Component> userKeyEditor;
     std::map<juce::String, std::unique_ptr<juce::MidiOutput>> midiOutputs;
@@ -252,11 +269,13 @@ private:
     void updateWelcomeMeters();
     void updateStripMeters();
     void updateMainMeters();
+    void updateGlide();
     void updateActivity();
     void updateLiveModel();
     void updateRecordMeters();
     void updateSlotRows();
     void refreshStatus();
+    StripArea stripArea();
 
     void handleDeviceListChange();
     void handleEngineChange();

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "ui/main/RoutingMode.h"
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+/** The values of the top bar's status line, as pure functions of what the
+    timer reads, so that each can be checked on its own. */
+namespace cindral::status
+{
+/** Hours, minutes and seconds, each at least two digits, joined by ":";
+    hours are not limited ("100:00:00"). */
+juce::String uptimeText (juce::uint32 elapsedMs);
+
+/** The round trip in milliseconds: the device's input and output latency,
+    plus the compensation when it is on; 0 when the rate is not above zero. */
+double latencyMs (int deviceInput, int deviceOutput, int compensation, bool compensationOn, double sampleRate);
+
+/** How the channels are routed, as the status line names it. */
+struct Routing
+{
+    juce::String text;
+    bool oneToOne = false;
+};
+Routing routingOf (const std::vector<ChannelRouting>& channels, int mainInput);
+
+/** The faulted-plug-in count seen at the last status refresh; reports a rise
+    once, so that a fall and a new rise report again. */
+class FaultWatch
+{
+public:
+    /** True when `count` is larger than at the last call. */
+    bool rose (int count) noexcept
+    {
+        const bool up = count > last;
+        last = count;
+        return up;
+    }
+    int last = 0;
+};
+
+/** The top bar's tooltip: device, rate and block, and a line about a plug-in
+    that holds every channel back by 10 ms or more. */
+juce::String tooltip (const juce::String& deviceName, double sampleRate, int blockSize,
+                      bool compensationOn, int compensationSamples);
+} // namespace cindral::status
