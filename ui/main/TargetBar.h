@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/main/MainLayout.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -29,6 +31,15 @@ void styleTargetButton (juce::TextButton& button, bool selected, bool isBus);
 
 /** The bus index a target button stands for ("bus" property), -1 when none. */
 int busOfTargetButton (const juce::Component& button);
+
+/** The label widths of the target buttons, in bar order, for the layout. */
+std::vector<float> targetLabelWidths (const juce::OwnedArray<juce::TextButton>& buttons);
+
+/** Places the bar's children where `layout` (of the bar's own size) puts
+    them, and shows the swatches only where they fit. */
+void placeTargetBar (const TargetBarLayout& layout, juce::OwnedArray<juce::TextButton>& buttons,
+                     juce::Component& addBusButton, juce::Component& channelCountButton,
+                     juce::Component& audioIOButton, juce::Component& modeButton, juce::Component& swatches);
 
 /** The mix-target bar's parts, borrowed from the main window. */
 struct TargetBarParts

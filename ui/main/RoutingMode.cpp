@@ -1,0 +1,51 @@
+#include "ui/main/RoutingMode.h"
+
+#include "engine/AudioEngine.h"
+
+#include <algorithm>
+
+namespace cindral
+{
+namespace
+{
+    bool isOneToOne (const ChannelRouting& c)
+    {
+        return ! c.toMain && c.directOutPre && (c.directOut == c.index || c.directOut < 0);
+    }
+
+    bool isMixed (const ChannelRouting& c) { return c.toMain && c.directOut < 0; }
+} // namespace
+
+RoutingMode routingModeOf (const std::vector<ChannelRouting>& channels, int mainInput)
+{
+    const auto custom = juce::String::fromUTF8 ("Routing: custom  \xe2\x96\xbe");
+    std::vector<ChannelRouting> shown;
+    std::copy_if (channels.begin(), channels.end(), std::back_inserter (shown),
+                  [] (const ChannelRouting& c) { return ! c.pairedRight; });
+    if (shown.empty())
+        return { custom, false };
+    if (std::all_of (shown.begin(), shown.end(), isOneToOne))
+        return { juce::String::fromUTF8 ("Plug-ins on a desk \xc2\xb7 1 to 1  \xe2\x96\xbe"), true };
+    if (mainInput == -2 && std::all_of (shown.begin(), shown.end(), isMixed))
+        return { juce::String::fromUTF8 ("Mix in Pondera  \xe2\x96\xbe"), false };
+    return { custom, false };
+}
+
+std::vector<ChannelRouting> channelRoutings (const AudioEngine& engine)
+{
+    std::vector<ChannelRouting> out;
+    const int count = std::clamp (engine.activeChannelCount.load(), 0, (int) engine.channels.size());
+    out.reserve ((size_t) count);
+    for (int i = 0; i < count; ++i)
+    {
+        const auto& c = *engine.channels[(size_t) i];
+        out.push_back ({ i, c.pairedRight.load(), c.toMain.load(), c.directOutPre.load(), c.directOut.load() });
+    }
+    return out;
+}
+
+bool modeBandShown (const RoutingMode& mode, bool bandHidden)
+{
+    return mode.oneToOne && ! bandHidden;
+}
+} // namespace cindral
