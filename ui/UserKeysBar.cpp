@@ -34,7 +34,7 @@ juce::Colour skinned (juce::uint32 argb)
 //==============================================================================
 int UserKeysBar::padWidth (int width) noexcept
 {
-    return juce::jmin (112, (juce::jmax (width - 20, 76) - 132) / 8);
+    return juce::jlimit (0, 112, (juce::jmax (width - 20, 76) - 132) / 8);
 }
 
 juce::Rectangle<int> UserKeysBar::padBounds (int i, int width, int height) noexcept

@@ -15,7 +15,7 @@ struct UserKey;
     delay-tap key flashes on its beat. Message thread. */
 class UserKeysBar : public juce::Component,
                     public juce::TooltipClient,
-                    private juce::Timer
+                    public juce::Timer
 {
 public:
     /** Starts the 50 ms beat timer and repaints on mouse activity. */
@@ -78,8 +78,9 @@ public:
     static void splitText (float areaWidth, float detailTextWidth, bool hasDetail,
                            float& detailWidth, float& labelWidth) noexcept;
 
-private:
     void timerCallback() override;
+
+private:
     bool flashing (const UserKey& key, double nowMs) const;
 
     AudioEngine& engine;

@@ -47,6 +47,15 @@ public:
     /** The "Pick every..." menu. */
     void showPickEvery();
 
+    /** The distinct plug-in names with their counts, in the menu's order. */
+    std::vector<std::pair<juce::String, int>> pickEveryEntries();
+
+    /** Chooses every plug-in with exactly this name (a "Pick every..." entry). */
+    void pickEvery (const juce::String& pluginName);
+
+    /** "Clear": drops every plug-in and delay, switching them back on first. */
+    void clearPlugins();
+
     /** Empties the key ("Empty this key"). */
     void emptyKey();
 
@@ -67,6 +76,11 @@ public:
 
 private:
     void timerCallback() override;
+    void changed();
+    void switchPluginsBackOn();
+    void showKindInFull();
+    void layoutRightPanel (int w, int h);
+    void fillMidiOut();
 
     AudioEngine& engine;
     const int index;
