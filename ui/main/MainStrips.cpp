@@ -59,8 +59,7 @@ void MainComponent::resized()
     in.modeBandVisible = modeBand.isVisible();
     in.bannerVisible = banner.isVisible();
     in.learnPanelOpen = learnPanel != nullptr;
-    for (auto* b : targetButtons)
-        in.targetLabelWidths.push_back (barLabelWidth (b->getButtonText()));
+    in.targetLabelWidths = targetLabelWidths (targetButtons);
     in.modeTextWidth = barLabelWidth (modeButton.getButtonText());
     in.paletteSize = (int) colours::palette().size();
     // The top bar goes first: the scene bar takes the area it leaves free.
@@ -81,14 +80,7 @@ void MainComponent::resized()
 
     targetBar.setBounds (layout.targetBar);
     targetLabelArea = layout.targetBar;
-    for (int i = 0; i < targetButtons.size() && i < (int) layout.bar.targetButtons.size(); ++i)
-        targetButtons[i]->setBounds (layout.bar.targetButtons[(size_t) i]);
-    addBusButton.setBounds (layout.bar.addBus);
-    channelCountButton.setBounds (layout.bar.channelCount);
-    audioIOButton.setBounds (layout.bar.audioIO);
-    modeButton.setBounds (layout.bar.modeButton);
-    swatches.setBounds (layout.bar.swatches);
-    swatches.setVisible (layout.bar.swatchesVisible);
+    placeTargetBar (layout.bar, targetButtons, addBusButton, channelCountButton, audioIOButton, modeButton, swatches);
 
     footerArea = layout.footer;
     stripPanelArea = layout.stripPanel;
