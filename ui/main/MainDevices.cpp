@@ -151,7 +151,9 @@ bool MainComponent::switchToDevice (const juce::String& key)
 
 void MainComponent::deviceManagerChanged (const juce::String& previousKey, const juce::String& newKey)
 {
-    if (newKey.isEmpty() && previousKey.isNotEmpty())
+    // Lost: the device went from the system's list (the device manager may
+    // have opened another one in its place meanwhile).
+    if (previousKey.isNotEmpty() && (newKey.isEmpty() || ! knownDeviceKeys.contains (previousKey)))
     {
         // Lost: nothing plays until it is back or the user picks another device.
         engine.outputsHeld.store (true);

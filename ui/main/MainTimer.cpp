@@ -241,9 +241,8 @@ void MainComponent::updateSlotRows()
 void MainComponent::refreshStatus()
 {
     const int faulted = engine.countFaultedPlugins();
-    if (faulted > lastFaultCount)
+    if (status::faultsRose (faulted, lastFaultCount))
         halvo::telemetry::Session::get().error ("plugin_auto_bypassed");
-    lastFaultCount = faulted;
 
     auto* device = engine.deviceManager.getCurrentAudioDevice();
     const double rate = engine.sampleRate.load();

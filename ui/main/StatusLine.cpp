@@ -37,6 +37,13 @@ Routing routingOf (const std::vector<ChannelRouting>& channels, int mainInput)
     return { "Custom", false };
 }
 
+bool faultsRose (int count, int& last) noexcept
+{
+    const bool rose = count > last;
+    last = count;
+    return rose;
+}
+
 juce::String tooltip (const juce::String& deviceName, double sampleRate, int blockSize,
                       bool compensationOn, int compensationSamples)
 {

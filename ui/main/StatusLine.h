@@ -26,20 +26,10 @@ struct Routing
 };
 Routing routingOf (const std::vector<ChannelRouting>& channels, int mainInput);
 
-/** The faulted-plug-in count seen at the last status refresh; reports a rise
-    once, so that a fall and a new rise report again. */
-class FaultWatch
-{
-public:
-    /** True when `count` is larger than at the last call. */
-    bool rose (int count) noexcept
-    {
-        const bool up = count > last;
-        last = count;
-        return up;
-    }
-    int last = 0;
-};
+/** Whether the faulted-plug-in count rose since the last status refresh,
+    whose count `last` holds; stores `count` there, so that a fall and a new
+    rise report again. */
+bool faultsRose (int count, int& last) noexcept;
 
 /** The top bar's tooltip: device, rate and block, and a line about a plug-in
     that holds every channel back by 10 ms or more. */
