@@ -4,6 +4,7 @@
 #include "halvoui/SymbolText.h"
 #include "ui/Theme.h"
 #include "ui/Widgets.h"
+#include "ui/main/MainLayout.h"
 
 #include <algorithm>
 
@@ -69,9 +70,23 @@ void paintFooterLegend (juce::Graphics& g, juce::Rectangle<int> footer)
     }
 }
 
+MainBackground backgroundFor (const MainLayout& layout, const juce::String& mixTargetBusName, bool hasStrips)
+{
+    MainBackground what;
+    what.bounds = layout.welcome;
+    what.stripPanel = layout.stripPanel;
+    what.targetLabel = layout.targetBar;
+    what.footer = layout.footer;
+    what.addBusRight = layout.targetBar.getX() + layout.bar.addBus.getRight();
+    what.mixTargetBusName = mixTargetBusName;
+    what.hasStrips = hasStrips;
+    return what;
+}
+
 void paintMainBackground (juce::Graphics& g, const MainBackground& what)
 {
-    g.fillAll (colour::bg0);
+    g.setColour (colour::bg0);
+    g.fillRect (what.bounds);
     drawPanel (g, what.stripPanel.toFloat(), 10.0f, colour::panel, false);
 
     const auto label = what.targetLabel;

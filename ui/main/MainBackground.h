@@ -7,12 +7,17 @@ namespace cindral
 /** What the main window paints behind its children. */
 struct MainBackground
 {
-    juce::Rectangle<int> bounds;           ///< the whole window
+    juce::Rectangle<int> bounds;           ///< the whole window, filled first
     juce::Rectangle<int> stripPanel, targetLabel, footer;
     int addBusRight = 0;                   ///< right edge of "+ Add bus", in window coordinates
     juce::String mixTargetBusName;         ///< empty while the faders show the main mix
     bool hasStrips = true;
 };
+
+struct MainLayout;
+
+/** The background of a window laid out as `layout`. */
+MainBackground backgroundFor (const MainLayout& layout, const juce::String& mixTargetBusName, bool hasStrips);
 
 /** The background, the strip panel, the "MIXING FOR" caption, the sends
     note, the empty-mixer message and the footer legend. */

@@ -48,4 +48,18 @@ bool modeBandShown (const RoutingMode& mode, bool bandHidden)
 {
     return mode.oneToOne && ! bandHidden;
 }
+bool applyRoutingMode (const AudioEngine& engine, juce::Button& modeButton, juce::Component& band, bool bandHidden)
+{
+    const auto mode = routingModeOf (channelRoutings (engine), engine.mainBus.input.load());
+    if (modeButton.getButtonText() != mode.text)
+    {
+        modeButton.setButtonText (mode.text);
+        modeButton.repaint();
+    }
+    const bool shown = modeBandShown (mode, bandHidden);
+    if (band.isVisible() == shown)
+        return false;
+    band.setVisible (shown);
+    return true;
+}
 } // namespace cindral

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <vector>
 
@@ -34,6 +34,12 @@ std::vector<ChannelRouting> channelRoutings (const AudioEngine& engine);
 
 /** Whether the band shows: one-to-one and not hidden by the user. */
 bool modeBandShown (const RoutingMode& mode, bool bandHidden);
+
+/** Writes the engine's routing mode on the mode button (repainting it only
+    when its text changed) and shows the band exactly when modeBandShown.
+    True when the band's visibility changed: the caller lays the window out
+    again, which gives or takes back the band's row. */
+bool applyRoutingMode (const AudioEngine& engine, juce::Button& modeButton, juce::Component& band, bool bandHidden);
 
 /** The user setting that hides the band. */
 inline constexpr const char* bandHiddenKey = "routing.bandHidden";

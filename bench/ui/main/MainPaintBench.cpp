@@ -64,14 +64,7 @@ public:
 
     void paint (juce::Graphics& g) override
     {
-        cindral::MainBackground what;
-        what.bounds = getLocalBounds();
-        what.stripPanel = layout.stripPanel;
-        what.targetLabel = layout.targetBar;
-        what.footer = layout.footer;
-        what.addBusRight = layout.targetBar.getX() + layout.bar.addBus.getRight();
-        what.hasStrips = ! strips.isEmpty();
-        cindral::paintMainBackground (g, what);
+        cindral::paintMainBackground (g, cindral::backgroundFor (layout, {}, ! strips.isEmpty()));
     }
 
     void redraw()

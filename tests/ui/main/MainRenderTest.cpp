@@ -37,15 +37,7 @@ public:
 
     void paint (juce::Graphics& g) override
     {
-        cindral::MainBackground what;
-        what.bounds = getLocalBounds();
-        what.stripPanel = layout.stripPanel;
-        what.targetLabel = layout.targetBar;
-        what.footer = layout.footer;
-        what.addBusRight = layout.targetBar.getX() + layout.bar.addBus.getRight();
-        what.mixTargetBusName = busName;
-        what.hasStrips = hasStrips;
-        cindral::paintMainBackground (g, what);
+        cindral::paintMainBackground (g, cindral::backgroundFor (layout, busName, hasStrips));
     }
 
     cindral::MainLayout layout;

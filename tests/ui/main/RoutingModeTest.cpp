@@ -75,4 +75,34 @@ TEST (RoutingMode, ReadsTheEngine)
     engine.channels[2]->directOut = 0;
     EXPECT_EQ (routingModeOf (cindral::channelRoutings (engine), -2).text, customText);
 }
+
+TEST (RoutingMode, ButtonAndBand)
+{
+    cindral::AudioEngine engine;
+    engine.prepare (48000.0, 512, 2, 2);
+    juce::TextButton button;
+    juce::Component band;
+    band.setVisible (false);
+
+    EXPECT_FALSE (cindral::applyRoutingMode (engine, button, band, false)) << "mixed: the band stays hidden";
+    EXPECT_EQ (button.getButtonText(), mixText);
+
+    for (int i = 0; i < 2; ++i)
+    {
+        engine.channels[(size_t) i]->toMain = false;
+        engine.channels[(size_t) i]->directOutPre = true;
+    }
+    EXPECT_FALSE (cindral::applyRoutingMode (engine, button, band, true)) << "hidden by the user";
+    EXPECT_EQ (button.getButtonText(), oneToOneText);
+    EXPECT_FALSE (band.isVisible());
+
+    EXPECT_TRUE (cindral::applyRoutingMode (engine, button, band, false));
+    EXPECT_TRUE (band.isVisible());
+    EXPECT_FALSE (cindral::applyRoutingMode (engine, button, band, false)) << "nothing changed: no new layout";
+
+    engine.channels[1]->toMain = true;
+    EXPECT_TRUE (cindral::applyRoutingMode (engine, button, band, false));
+    EXPECT_FALSE (band.isVisible());
+    EXPECT_EQ (button.getButtonText(), customText);
+}
 } // namespace
