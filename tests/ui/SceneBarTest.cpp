@@ -50,6 +50,15 @@ protected:
         return out;
     }
 
+    /** Presses a dialog's button and waits until its result has been
+        handled and the dialog (which deletes itself) is gone. */
+    static void dismiss (juce::AlertWindow* alert, int result)
+    {
+        juce::Component::SafePointer<juce::AlertWindow> gone (alert);
+        alert->exitModalState (result);
+        ASSERT_TRUE (testing_support::pumpMessagesUntil ([&] { return gone == nullptr; }, 2000));
+    }
+
     std::unique_ptr<SceneListPanel> makePanel()
     {
         auto p = std::make_unique<SceneListPanel> (scenes, settings);
@@ -378,16 +387,15 @@ TEST_F (SceneFixture, RenameAfterTheListClosedChangesNothing)
     EXPECT_EQ (alert->getName(), "Rename scene");
     EXPECT_EQ (alert->getTextEditorContents ("name"), "A");
     alert->getTextEditor ("name")->setText ("  Opening  ");
-    alert->exitModalState (1);
-    EXPECT_TRUE (testing_support::pumpMessagesUntil ([&] { return scenes.getScene (0)->name == "Opening"; }, 2000));
+    dismiss (alert, 1);
+    EXPECT_EQ (scenes.getScene (0)->name, "Opening");
 
     // A blank name is ignored.
     p->renameScene (1);
     alert = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
     ASSERT_NE (alert, nullptr);
     alert->getTextEditor ("name")->setText ("   ");
-    alert->exitModalState (1);
-    testing_support::pumpMessagesUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }, 2000);
+    dismiss (alert, 1);
     EXPECT_EQ (scenes.getScene (1)->name, "B");
 
     // The list goes while the dialog is open: pressing Rename afterwards does nothing.
@@ -397,8 +405,7 @@ TEST_F (SceneFixture, RenameAfterTheListClosedChangesNothing)
     alert->getTextEditor ("name")->setText ("Late");
     p.reset();
     panel = nullptr;
-    alert->exitModalState (1);
-    testing_support::pumpMessagesUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }, 2000);
+    dismiss (alert, 1);
     EXPECT_EQ (scenes.getScene (1)->name, "B");
 }
 } // namespace

@@ -41,6 +41,11 @@ protected:
                && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
     }
 
+    // The theme's colours exist before the bar takes its REC colours from them.
+    struct ThemeFirst
+    {
+        ThemeFirst() { cindral::theme::startUp(); }
+    } themeFirst;
     cindral::CindralLookAndFeel look;
     TopBar bar;
 };
