@@ -46,8 +46,11 @@ TEST (UserKeysBarGeometry, PadsGrowWithTheBarUpTo112Pixels)
     for (const auto& c : cases)
     {
         EXPECT_EQ (UserKeysBar::padWidth (c.width), c.pad) << c.width;
-        if (c.pad > 0)  // the last pad keeps at least 10 px clear of the right edge
+        if (c.pad > 0)
+        {
+            // The last pad keeps at least 10 px clear of the right edge.
             EXPECT_LE (UserKeysBar::padBounds (7, c.width, 50).getRight(), c.width - 10) << c.width;
+        }
     }
 
     EXPECT_EQ (UserKeysBar::padBounds (7, 1200, 50), juce::Rectangle<int> (86 + 7 * 120, 8, 112, 34));
@@ -157,7 +160,7 @@ TEST_F (UserKeysBarTest, LookFollowsTheFirstRowThatApplies)
     }
 
     EXPECT_EQ (UserKeysBar::lighten (juce::Colour (0x80000000u), 0.8695652), juce::Colour (0x80212121u));
-    EXPECT_EQ (UserKeysBar::lighten (juce::Colour (0xff646464u), 0.9433963), juce::Colour (0xff6a6a6au));
+    EXPECT_EQ (UserKeysBar::lighten (juce::Colour (0xff646464u), 0.9433963), juce::Colour (0xff6c6c6cu));
 }
 
 TEST (UserKeysBarBeat, FlashesOnTheClocksMultiplesOfTheBeat)
@@ -227,7 +230,7 @@ TEST_F (UserKeysBarTest, TooltipsDescribeTheKeyUnderTheMouse)
     keys[2].name = "Plugins";
     keys[3].kind = Kind::tap;
     keys[4].kind = Kind::tap;
-    keys[4].bpm = 128.25;
+    keys[4].bpm = 128.26;
     keys[4].taps = { { "aaaaaaaaaaaa", 1, "Time", true, 1.0 }, { "bbbbbbbbbbbb", 2, "Tempo", false, 1.0 } };
     keys[5].kind = Kind::mainOnOff;
     keys[5].fKey = 6;

@@ -136,8 +136,8 @@ TEST_F (VolunteerViewTest, ArmRunsOutOnTheRealTimer)
     view.setModel (modelWith (1));
     view.deskButton().onClick();
     ASSERT_TRUE (view.isArmed());
-    EXPECT_FALSE (pumpMessagesUntil ([this] { return ! view.isArmed(); }, 2500)) << "still armed before 3000 ms";
-    EXPECT_TRUE (pumpMessagesUntil ([this] { return ! view.isArmed(); }, 2000));
+    EXPECT_FALSE (testing_support::pumpMessagesUntil ([this] { return ! view.isArmed(); }, 2500)) << "still armed before 3000 ms";
+    EXPECT_TRUE (testing_support::pumpMessagesUntil ([this] { return ! view.isArmed(); }, 2000));
     EXPECT_EQ (view.deskButton().getButtonText(), "DESK ONLY  (WING)");
 }
 
@@ -201,7 +201,7 @@ TEST_F (VolunteerViewTest, ClickingATileAsksForTheOppositeMuteAndGapsDoNothing)
     up (176, 50);                                  // the gap between columns
     up (50, 92);                                   // the 10 px under a tile
     up (351, 295);                                 // the empty place after the last tile
-    up (10, 300);                                  // tile 4
+    up (10, 250);                                  // tile 4
 
     ASSERT_EQ (mutes.size(), 3u);
     EXPECT_EQ (mutes[0].channel, 0);
@@ -271,4 +271,34 @@ TEST_F (VolunteerViewTest, TilesPaintTheirMeterAndMuteOutline)
     file.deleteFile();
     juce::FileOutputStream out (file);
     juce::PNGImageFormat().writeImageToStream (image, out);
+}
+
+TEST_F (VolunteerViewTest, WholeViewRendersItsRowsInTheProductLook)
+{
+    cindral::CindralLookAndFeel look;
+    view.setLookAndFeel (&look);
+    auto m = modelWith (12, 4, 1);
+    m.healthLevel = "warn";
+    m.healthText = "1 plugin was switched off after a problem";
+    m.channels[3].mute = true;
+    m.channels[5].level = 0.5f;
+    view.setModel (m);
+
+    juce::Image image (juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
+    {
+        juce::Graphics g (image);
+        view.paintEntireComponent (g, false);
+    }
+    namespace colour = cindral::theme::colour;
+    // The health dot sits centred in the first 14 px of the status row's right half.
+    const int dotX = 24 + 952 / 2 + 7, dotY = 70 + 17;
+    EXPECT_EQ (image.getPixelAt (dotX, dotY), colour::amber.withAlpha ((juce::uint8) 0xff));
+    EXPECT_EQ (image.getPixelAt (4, 4), colour::panel.withAlpha ((juce::uint8) 0xff));
+
+    const auto file = juce::File (PONDERA_BUILD_DIR).getChildFile ("screens/volunteer-view.png");
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat().writeImageToStream (image, out);
+    view.setLookAndFeel (nullptr);
 }

@@ -602,17 +602,17 @@ void UserKeyEditor::paint (juce::Graphics& g)
     g.drawText (userkeys::labelOf (kind), c.titleLine, juce::Justification::centredLeft, true);
 
     const auto shows = userkeys::sectionsOf (kind);
+    const auto dot = juce::String::fromUTF8 ("  \xc2\xb7  ");
     if (shows.tempo)
         caption (g, "TEMPO (BPM)", c.tempoCaption);
     if (shows.plugins)
-        caption (g, kind == 0 ? "WHICH PLUG-INS  \xc2\xb7  " + juce::String (k.plugins.size()) + " CHOSEN"
-                              : "DELAYS IT SETS  \xc2\xb7  " + juce::String ((int) k.taps.size()) + " CHOSEN",
+        caption (g, (kind == 0 ? "WHICH PLUG-INS" : "DELAYS IT SETS") + dot + juce::String (kind == 0 ? k.plugins.size() : (int) k.taps.size()) + " CHOSEN",
                  c.sectionCaption);
     if (shows.target)
         caption (g, userkeys::targetCaptionOf (kind), c.targetCaption);
     if (shows.channels)
         caption (g, kind == 6 ? juce::String ("WHICH CHANNEL")
-                              : "WHICH CHANNELS  \xc2\xb7  " + juce::String ((int) k.channels.size()) + " CHOSEN",
+                              : "WHICH CHANNELS" + dot + juce::String ((int) k.channels.size()) + " CHOSEN",
                  c.channelCaption);
     if (shows.midiOut)
     {
