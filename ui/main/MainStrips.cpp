@@ -8,6 +8,7 @@
 #include "halvoui/LearnPanel.h"
 #include "model/ChannelColours.h"
 #include "ui/main/MainBackground.h"
+#include "ui/main/MainInput.h"
 #include "ui/main/MainLayout.h"
 #include "ui/main/TargetBar.h"
 
@@ -106,22 +107,12 @@ void MainComponent::paint (juce::Graphics& g)
 
 void MainComponent::mouseDown (const juce::MouseEvent& e)
 {
-    if (! e.mods.isPopupMenu() || e.eventComponent == this || e.eventComponent == nullptr)
-        return;
-    const int bus = busOfTargetButton (*e.eventComponent);
-    if (bus >= 0)
+    if (const int bus = busMenuRequest (e, *this); bus >= 0)
         showBusMenu (bus, *e.eventComponent);
 }
 
 void MainComponent::parentHierarchyChanged()
 {
-    auto* top = getTopLevelComponent();
-    if (keyListenerHost.getComponent() == top)
-        return;
-    if (auto* old = keyListenerHost.getComponent())
-        old->removeKeyListener (this);
-    keyListenerHost = top;
-    if (top != this)
-        top->addKeyListener (this);
+    followTopLevel (*this, *this, keyListenerHost);
 }
 } // namespace cindral

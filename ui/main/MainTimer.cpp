@@ -279,18 +279,8 @@ void MainComponent::refreshStatus()
 
 void MainComponent::refreshModeBand()
 {
-    const auto mode = routingModeOf (channelRoutings (engine), engine.mainBus.input.load());
-    if (modeButton.getButtonText() != mode.text)
-    {
-        modeButton.setButtonText (mode.text);
-        modeButton.repaint();
-    }
     const bool hidden = context.userSettings != nullptr && context.userSettings->getBoolValue (bandHiddenKey, false);
-    const bool show = modeBandShown (mode, hidden);
-    if (show != modeBand.isVisible())
-    {
-        modeBand.setVisible (show);
+    if (applyRoutingMode (engine, modeButton, modeBand, hidden))
         resized();
-    }
 }
 } // namespace cindral

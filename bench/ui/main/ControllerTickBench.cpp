@@ -5,6 +5,8 @@
 // routing band) is in it in its true proportion; "tick_share" is the mean
 // tick as a share of the 33 ms period (goal: under 0.06). The tenth tick,
 // the heaviest, is measured beside it in the same run ("tenth_tick_share").
+// "cpu_tick_share" counts this thread's processor time only, which a busy
+// shared machine does not inflate.
 
 #include "engine/AudioEngine.h"
 #include "tests/ui/MixerTestSupport.h"
@@ -14,11 +16,21 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <memory>
 
 namespace
 {
 constexpr double tickSeconds = 0.033;
+
+/** This thread's processor time: on a machine shared with other builds the
+    wall clock also counts the time others had the processor. */
+double threadSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
+}
 
 /** A full-size engine and a main window over it. */
 struct FullWindow
@@ -78,7 +90,7 @@ struct FullWindow
 void uiTicks (benchmark::State& state)
 {
     FullWindow full;
-    double tenthSeconds = 0.0, otherSeconds = 0.0;
+    double tenthSeconds = 0.0, otherSeconds = 0.0, cpuSeconds = 0.0;
     int tenths = 0, others = 0;
     for (auto _ : state)
     {
@@ -87,12 +99,15 @@ void uiTicks (benchmark::State& state)
             full.feedMeters();
             const bool tenth = (full.window->tick + 1) % 10 == 0;
             const auto start = std::chrono::steady_clock::now();
+            const double cpuStart = threadSeconds();
             full.window->timerCallback();
+            cpuSeconds += threadSeconds() - cpuStart;
             const double took = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
             (tenth ? tenthSeconds : otherSeconds) += took;
             (tenth ? tenths : others) += 1;
         }
     }
+    state.counters["cpu_tick_share"] = cpuSeconds / (tenths + others) / tickSeconds;
     state.counters["tick_share"] = (tenthSeconds + otherSeconds) / (tenths + others) / tickSeconds;
     state.counters["tenth_tick_share"] = tenths > 0 ? tenthSeconds / tenths / tickSeconds : 0.0;
     state.counters["other_tick_share"] = others > 0 ? otherSeconds / others / tickSeconds : 0.0;
