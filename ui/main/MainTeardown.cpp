@@ -96,12 +96,7 @@ void MainComponent::setSkin (int kind)
         context.userSettings->setValue ("skin", halvoui::skinKind());
     halvo::telemetry::Session::get().count ("skin_change");
 
-    for (auto* s : strips)
-        s->refreshFromEngine();
-    for (auto* b : busStrips)
-        b->refreshFromEngine();
-    masterPanel.refresh();
-    repaint();
+    refreshAll();
     resized();
     repaint();
 }

@@ -32,6 +32,22 @@ namespace
             self->refreshWelcome();
         }), true);
     }
+
+    /** Applies a sample rate or a buffer size (0: unchanged) to the open
+        device, reports a refusal and refreshes the start page's audio. */
+    void changeDeviceSetup (MainComponent& owner, double rate, int bufferSize, const juce::String& failureTitle)
+    {
+        auto& devices = owner.engine.deviceManager;
+        auto setup = devices.getAudioDeviceSetup();
+        if (rate > 0.0)
+            setup.sampleRate = rate;
+        if (bufferSize > 0)
+            setup.bufferSize = bufferSize;
+        const auto error = devices.setAudioDeviceSetup (setup, true);
+        if (error.isNotEmpty())
+            MainComponent::showError (failureTitle, error);
+        owner.refreshWelcomeAudio();
+    }
 } // namespace
 
 void MainComponent::wireCallbacks()
@@ -110,24 +126,8 @@ void MainComponent::wireCallbacks()
         switchToDevice (key);
         refreshWelcomeAudio();
     };
-    welcomeView.onSampleRate = [this] (double rate)
-    {
-        auto setup = engine.deviceManager.getAudioDeviceSetup();
-        setup.sampleRate = rate;
-        const auto error = engine.deviceManager.setAudioDeviceSetup (setup, true);
-        if (error.isNotEmpty())
-            showError ("Couldn't change the sample rate", error);
-        refreshWelcomeAudio();
-    };
-    welcomeView.onBufferSize = [this] (int size)
-    {
-        auto setup = engine.deviceManager.getAudioDeviceSetup();
-        setup.bufferSize = size;
-        const auto error = engine.deviceManager.setAudioDeviceSetup (setup, true);
-        if (error.isNotEmpty())
-            showError ("Couldn't change the buffer size", error);
-        refreshWelcomeAudio();
-    };
+    welcomeView.onSampleRate = [this] (double rate) { changeDeviceSetup (*this, rate, 0, "Couldn't change the sample rate"); };
+    welcomeView.onBufferSize = [this] (int size) { changeDeviceSetup (*this, 0.0, size, "Couldn't change the buffer size"); };
 
     // User keys: the window carries out the kinds the engine leaves to it.
     userKeysBar.onEditKey = [this] (int key) { showUserKeyEditor (key); };

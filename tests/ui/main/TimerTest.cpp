@@ -7,7 +7,7 @@
 #include "sandbox/SandboxProcess.h"
 #include "sandbox/SandboxedPlugin.h"
 #include "tests/common/PluginSupport.h"
-#include "tests/common/StubProcessor.h"
+#include "tests/ui/MixerTestSupport.h"
 #include "tests/ui/main/ControllerFixture.h"
 #include "ui/main/TickSchedule.h"
 
@@ -122,15 +122,10 @@ TEST_F (Timer, TheWelcomePageTakesTheInputMetersWhileItShows)
 }
 
 /** An in-process plug-in that counts the blocks it processed. */
-class CountingPlugin : public testing_support::StubProcessor<juce::AudioPluginInstance>
+class CountingPlugin : public mixer_test::QuietPlugin
 {
 public:
-    CountingPlugin()
-        : StubProcessor (BusesProperties()
-                             .withInput ("In", juce::AudioChannelSet::stereo())
-                             .withOutput ("Out", juce::AudioChannelSet::stereo())) {}
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override { ++blocks; }
-    void fillInPluginDescription (juce::PluginDescription& d) const override { d.name = "Counter"; }
     std::atomic<int> blocks { 0 };
 };
 
