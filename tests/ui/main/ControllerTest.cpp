@@ -224,3 +224,93 @@ TEST_F (Controller, ClosingTheWindowWaitsForAStuckRecordingJobOnlyBriefly)
     EXPECT_GT (took, 1000.0) << "a job gets its time to stop first";
     release->store (true);   // lets the engine's own teardown end the thread
 }
+
+TEST_F (Controller, ElapsedRestartsAndHideKeepsTheRoutingLineAway)
+{
+    auto& w = build();
+    w.uptimeStartMs -= 3'600'000;
+    const auto selection = w.selectedChannels;
+    w.topBar.onElapsedClick();
+    EXPECT_LE (juce::Time::getMillisecondCounter() - w.uptimeStartMs, 1000u) << "the elapsed time starts again at 0";
+    EXPECT_EQ (w.selectedChannels, selection) << "nothing else is touched";
+
+    // Every channel back on its own output before the fader: the band explains it.
+    for (int c = 0; c < 8; ++c)
+    {
+        auto& ch = *engine->channels[(size_t) c];
+        ch.toMain = false;
+        ch.directOutPre = true;
+        ch.directOut = -1;
+    }
+    w.refreshModeBand();
+    ASSERT_TRUE (w.modeBand.isVisible());
+    const int stripsTop = w.stripViewport.getY();
+
+    w.modeBand.hideButton.onClick();
+    EXPECT_TRUE (settings->getBoolValue ("routing.bandHidden", false));
+    EXPECT_FALSE (w.modeBand.isVisible());
+    EXPECT_EQ (w.stripViewport.getY(), stripsTop - 30) << "the band's row is given back";
+    tickTimes (30);
+    EXPECT_FALSE (w.modeBand.isVisible()) << "the routing-mode refresh keeps it hidden";
+}
+
+TEST_F (Controller, UserKeysMarkTheTakeAndLightWithTheWindowsState)
+{
+    auto& w = build();
+    auto& keys = engine->userKeys;
+    keys.keys[0].kind = cindral::UserKey::Kind::marker;
+    keys.keys[1].kind = cindral::UserKey::Kind::record;
+    keys.keys[2].kind = cindral::UserKey::Kind::mixOnFaders;
+    keys.keys[2].target = 0;
+    ASSERT_GE (engine->addAuxBus ("Wedge", false, true), 0);
+    tickTimes (1);
+
+    auto press = [&] (int k) { keys.press (*engine, k, juce::Time::getMillisecondCounterHiRes() + 1000.0 * k); keys.release (*engine, k); };
+
+    press (0);
+    EXPECT_TRUE (engine->recording.markers.empty()) << "no take: nothing to mark";
+    EXPECT_FALSE (keys.isLit (*engine, 1));
+
+    const auto takeFolder = folder.getChildFile ("take");
+    ASSERT_TRUE (takeFolder.createDirectory());
+    cindral::RecordSourceList sources (8);
+    sources.addMainMix();
+    std::string error;
+    ASSERT_TRUE (engine->recording.start (takeFolder.getFullPathName().toStdString(), 48000.0, "Test", sources.sources(), error)) << error;
+    EXPECT_TRUE (keys.isLit (*engine, 1)) << "a record key lights while recording";
+    press (0);
+    ASSERT_EQ (engine->recording.markers.size(), 1u);
+    EXPECT_EQ (engine->recording.markers[0].name, "Marker 1");
+
+    EXPECT_FALSE (keys.isLit (*engine, 2));
+    press (2);
+    EXPECT_EQ (w.getMixTarget(), 0);
+    EXPECT_TRUE (keys.isLit (*engine, 2)) << "lit while its bus is the mix target";
+    w.stopRecordingNow();
+}
+
+TEST_F (Controller, AnArmedStripShowsTheRecordersOwnLevelAndClip)
+{
+    auto& w = build();
+    engine->channels[2]->armed = true;
+    tickTimes (1);
+    ASSERT_TRUE (engine->recording.isArmed()) << "armed channels are metered before a take";
+    EXPECT_LT (w.strips[0]->recordLevel, 0.0f) << "a disarmed strip shows no record level";
+
+    // One block with input 3 at half scale and one sample at full scale.
+    juce::AudioBuffer<float> in (8, 256), out (8, 256);
+    in.clear();
+    for (int i = 0; i < 256; ++i)
+        in.setSample (2, i, 0.5f);
+    in.setSample (2, 100, 1.0f);
+    engine->audioDeviceIOCallbackWithContext (in.getArrayOfReadPointers(), 8, out.getArrayOfWritePointers(), 8, 256, {});
+    tickTimes (1);
+    EXPECT_FLOAT_EQ (w.strips[2]->recordLevel, 1.0f);
+    EXPECT_TRUE (w.strips[2]->recordClip);
+    EXPECT_LT (w.strips[1]->recordLevel, 0.0f);
+
+    engine->channels[2]->armed = false;
+    tickTimes (1);
+    EXPECT_LT (w.strips[2]->recordLevel, 0.0f);
+    EXPECT_FALSE (engine->recording.isArmed());
+}
