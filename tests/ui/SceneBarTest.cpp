@@ -275,6 +275,12 @@ TEST_F (SceneFixture, FadeTextsAndTicks)
     }
     for (int id = 100; id <= 106; ++id)
         EXPECT_EQ (SceneListPanel::tickedFadeItem (SceneListPanel::fadeForItem (id)), id);
+    // What the list shows is the manager's clamped value.
+    addScenes ({ "A" });
+    scenes.setFadeTime (0, 45.0);
+    EXPECT_EQ (SceneListPanel::fadeText (scenes.getScene (0)->fade), "30 s fade");
+    scenes.setFadeTime (0, -3.0);
+    EXPECT_EQ (SceneListPanel::fadeText (scenes.getScene (0)->fade), "Cut");
     EXPECT_EQ (SceneListPanel::fadeForItem (99), -1.0);
     EXPECT_EQ (SceneListPanel::fadeForItem (107), -1.0);
 }
