@@ -233,8 +233,9 @@ void VolunteerView::paint (juce::Graphics& g)
     const int wc = juce::jmax (0, getWidth() - 48);
 
     const auto semi11 = halvoui::font (FontKind::semiBold, 11.0f);
+    g.setColour (colour::brass);
     theme::drawTracked (g, "VOLUNTEER MODE", header.withHeight (juce::jmin (20, header.getHeight())).toFloat(),
-                        semi11.withHeight (11.0f), 0.14f, juce::Justification::centredLeft);
+                        semi11, 0.14f, juce::Justification::centredLeft);
     g.setColour (colour::text2);
     g.setFont (halvoui::font (FontKind::regular, 13.0f));
     const auto below = header.withTrimmedTop (juce::jmin (20, header.getHeight()));

@@ -3,6 +3,7 @@
 #include "halvoui/Skin.h"
 #include "tests/common/TestSupport.h"
 #include "tests/ui/MixerTestSupport.h"
+#include "tests/ui/ScreenShots.h"
 #include "ui/CindralLookAndFeel.h"
 #include "ui/Theme.h"
 
@@ -243,12 +244,7 @@ TEST_F (VolunteerViewTest, TilesPaintTheirMeterAndMuteOutline)
     auto& grid = view.tileGrid();
     grid.setSize (352, VolunteerView::gridHeight (2, 352));
 
-    juce::Image image (juce::Image::ARGB, 352, 102, true);
-    {
-        juce::Graphics g (image);
-        g.fillAll (cindral::theme::colour::panel);
-        grid.paintEntireComponent (g, false);
-    }
+    const auto image = screen_test::renderOf (grid, cindral::theme::colour::panel);
     namespace colour = cindral::theme::colour;
 
     // Meter: inner x 12..159, y 14 + 62 .. 82; full scale fills it red to the end.
@@ -266,11 +262,7 @@ TEST_F (VolunteerViewTest, TilesPaintTheirMeterAndMuteOutline)
     // The gap between the tiles stays the panel.
     EXPECT_TRUE (near (image.getPixelAt (176, 50), colour::panel));
 
-    const auto file = juce::File (PONDERA_BUILD_DIR).getChildFile ("screens/volunteer-tiles.png");
-    file.getParentDirectory().createDirectory();
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat().writeImageToStream (image, out);
+    screen_test::saveScreen (image, "volunteer-tiles");
 }
 
 TEST_F (VolunteerViewTest, WholeViewRendersItsRowsInTheProductLook)
@@ -284,21 +276,13 @@ TEST_F (VolunteerViewTest, WholeViewRendersItsRowsInTheProductLook)
     m.channels[5].level = 0.5f;
     view.setModel (m);
 
-    juce::Image image (juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
-    {
-        juce::Graphics g (image);
-        view.paintEntireComponent (g, false);
-    }
+    const auto image = screen_test::renderOf (view);
     namespace colour = cindral::theme::colour;
     // The health dot sits centred in the first 14 px of the status row's right half.
     const int dotX = 24 + 952 / 2 + 7, dotY = 70 + 17;
     EXPECT_EQ (image.getPixelAt (dotX, dotY), colour::amber.withAlpha ((juce::uint8) 0xff));
     EXPECT_EQ (image.getPixelAt (4, 4), colour::panel.withAlpha ((juce::uint8) 0xff));
 
-    const auto file = juce::File (PONDERA_BUILD_DIR).getChildFile ("screens/volunteer-view.png");
-    file.getParentDirectory().createDirectory();
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat().writeImageToStream (image, out);
+    screen_test::saveScreen (image, "volunteer-view");
     view.setLookAndFeel (nullptr);
 }
