@@ -286,3 +286,36 @@ TEST_F (VolunteerViewTest, WholeViewRendersItsRowsInTheProductLook)
     screen_test::saveScreen (image, "volunteer-view");
     view.setLookAndFeel (nullptr);
 }
+
+TEST_F (VolunteerViewTest, OnScreenTheButtonsReachTheirCallbacks)
+{
+    int gos = 0, backs = 0, unlocks = 0;
+    view.onGo = [&gos] { ++gos; };
+    view.onBack = [&backs] { ++backs; };
+    view.onUnlock = [&unlocks] { ++unlocks; };
+    view.setModel (modelWith (8));
+    view.addToDesktop (0);
+    view.setVisible (true);
+
+    const auto click = [] (juce::Button& b) {
+        bool done = false;
+        b.triggerClick();
+        juce::MessageManager::callAsync ([&done] { done = true; });
+        return testing_support::pumpMessagesUntil ([&done] { return done; }, 2000);
+    };
+    ASSERT_TRUE (click (view.goButton()));
+    ASSERT_TRUE (click (view.backButton()));
+    ASSERT_TRUE (click (view.engineerButton()));
+    ASSERT_TRUE (click (view.deskButton()));
+    ASSERT_TRUE (click (view.deskButton()));
+    EXPECT_EQ (gos, 1);
+    EXPECT_EQ (backs, 1);
+    EXPECT_EQ (unlocks, 1);
+    EXPECT_EQ (desks, std::vector<bool> { false });
+
+    // Without scenes GO and Back are disabled and clicks go nowhere.
+    view.setModel (modelWith (8, 0, -1));
+    ASSERT_TRUE (click (view.goButton()));
+    EXPECT_EQ (gos, 1);
+    view.removeFromDesktop();
+}
