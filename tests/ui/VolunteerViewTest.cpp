@@ -259,6 +259,11 @@ TEST_F (VolunteerViewTest, TilesPaintTheirMeterAndMuteOutline)
     EXPECT_TRUE (near (image.getPixelAt (181 + 80, 79), well)) << image.getPixelAt (261, 79).toDisplayString (true);
     // The muted tile's badge is red at the right of its number row.
     EXPECT_TRUE (near (image.getPixelAt (181 + 171 - 12 - 3, 14 + 8), colour::red));
+    // The colour bar runs across the top inside the rounded corners.
+    EXPECT_TRUE (near (image.getPixelAt (20, 2), juce::Colour (0xff7fa8e8)));
+    EXPECT_TRUE (near (image.getPixelAt (171 - 20, 2), juce::Colour (0xff7fa8e8)));
+    EXPECT_TRUE (near (image.getPixelAt (1, 1), colour::panel)) << "outside the corner";
+    EXPECT_FALSE (near (image.getPixelAt (20, 7), juce::Colour (0xff7fa8e8))) << "5 px tall";
     // The gap between the tiles stays the panel.
     EXPECT_TRUE (near (image.getPixelAt (176, 50), colour::panel));
 
