@@ -233,8 +233,9 @@ void VolunteerView::paint (juce::Graphics& g)
     const int wc = juce::jmax (0, getWidth() - 48);
 
     const auto semi11 = halvoui::font (FontKind::semiBold, 11.0f);
+    g.setColour (colour::brass);
     theme::drawTracked (g, "VOLUNTEER MODE", header.withHeight (juce::jmin (20, header.getHeight())).toFloat(),
-                        semi11.withHeight (11.0f), 0.14f, juce::Justification::centredLeft);
+                        semi11, 0.14f, juce::Justification::centredLeft);
     g.setColour (colour::text2);
     g.setFont (halvoui::font (FontKind::regular, 13.0f));
     const auto below = header.withTrimmedTop (juce::jmin (20, header.getHeight()));
@@ -268,6 +269,26 @@ void VolunteerView::paint (juce::Graphics& g)
 }
 
 //==============================================================================
+namespace
+{
+/** The top 5 px of a tile's rounded shape (corner 12) as one path, instead
+    of clipping to the whole rounded shape for every tile on every refresh. */
+juce::Path topBar (juce::Rectangle<float> tile)
+{
+    constexpr float radius = 12.0f, height = 5.0f;
+    const float theta = std::acos ((radius - height) / radius);
+    const float x = tile.getX(), y = tile.getY(), right = tile.getRight();
+
+    juce::Path p;
+    p.startNewSubPath (x + radius - radius * std::sin (theta), y + height);
+    p.addCentredArc (x + radius, y + radius, radius, radius, 0.0f, -theta, 0.0f);
+    p.lineTo (right - radius, y);
+    p.addCentredArc (right - radius, y + radius, radius, radius, 0.0f, 0.0f, theta);
+    p.closeSubPath();
+    return p;
+}
+} // namespace
+
 VolunteerView::Grid::Grid (VolunteerView& owner) : view (owner)
 {
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
@@ -304,9 +325,9 @@ void VolunteerView::Grid::paint (juce::Graphics& g)
         const auto r = tile.toFloat();
         const int t = tile.getWidth();
 
-        g.setColour (colour::raised);
-        g.fillRoundedRectangle (r, 12.0f);
-        g.setColour (c.colour.withAlpha ((juce::uint8) 0x17));
+        // The channel's tint over the raised colour, blended once: one fill
+        // instead of two for every tile on every refresh.
+        g.setColour (colour::raised.overlaidWith (c.colour.withAlpha ((juce::uint8) 0x17)));
         g.fillRoundedRectangle (r, 12.0f);
 
         const auto outline = juce::Rectangle<float> (r.getX() + 0.5f, r.getY() + 0.5f, (float) t - 1.0f, 91.0f);
@@ -321,14 +342,8 @@ void VolunteerView::Grid::paint (juce::Graphics& g)
             g.drawRoundedRectangle (outline, 12.0f, 1.0f);
         }
 
-        {
-            juce::Graphics::ScopedSaveState save (g);
-            juce::Path shape;
-            shape.addRoundedRectangle (r, 12.0f);
-            g.reduceClipRegion (shape);
-            g.setColour (c.colour);
-            g.fillRect (r.withHeight (5.0f));
-        }
+        g.setColour (c.colour);
+        g.fillPath (topBar (r));
 
         const juce::Rectangle<int> inner (tile.getX() + 12, tile.getY() + 14, juce::jmax (0, t - 24), 68);
         auto numberRow = inner.withHeight (16);

@@ -83,6 +83,33 @@ void volunteerRefresh (benchmark::State& state)
     setShare (state, 0.100);
 }
 
+/** The parts of that refresh: taking the model alone, and painting only
+    what a refresh marks dirty (the tile area in view, and the status row). */
+void volunteerParts (benchmark::State& state)
+{
+    cindral::theme::startUp();
+    const bool paint = state.range (0) != 0;
+    cindral::VolunteerView view;
+    view.setSize (1400, 900);
+    std::vector<cindral::LiveModel> models { liveModel (128, 0), liveModel (128, 1) };
+    view.setModel (models[0]);
+    auto& viewport = view.tileViewport();
+    juce::Image image (juce::Image::ARGB, 1400, 900, true);
+    size_t tick = 0;
+    for (auto _ : state)
+    {
+        view.setModel (models[++tick % 2]);
+        if (paint)
+        {
+            juce::Graphics g (image);
+            g.reduceClipRegion (viewport.getBounds());
+            g.setOrigin (viewport.getPosition());
+            view.tileGrid().paintEntireComponent (g, false);
+        }
+    }
+    setShare (state, 0.100);
+}
+
 /** The same tick's JSON for the phone remote. */
 void liveJson (benchmark::State& state)
 {
@@ -95,4 +122,5 @@ void liveJson (benchmark::State& state)
 
 BENCHMARK (keysBarTick)->Unit (benchmark::kMicrosecond);
 BENCHMARK (volunteerRefresh)->Arg (16)->Arg (128)->Unit (benchmark::kMicrosecond);
+BENCHMARK (volunteerParts)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
 BENCHMARK (liveJson)->Arg (16)->Arg (128)->Unit (benchmark::kMicrosecond);

@@ -21,7 +21,7 @@ TEST (LiveModel, ChannelsRoundFaderAndLevelHalfToEvenAndWriteUpperCaseColours)
 {
     LiveModel m;
     m.channels.push_back ({ 3, "Lead \"vox\"", juce::Colour (0xffd4b072), true, true, 0.00049f, -6.25f, 2 });
-    m.channels.push_back ({ 4, "Keys", juce::Colour (0x807fa8e8), false, false, 0.0125f, -0.35f, 0 });
+    m.channels.push_back ({ 4, "Keys", juce::Colour (0x807fa8e8), false, false, 0.0625f, -0.35f, 0 });
 
     const auto parsed = juce::JSON::parse (m.toJson());
     const auto* list = parsed["channels"].getArray();
@@ -40,7 +40,7 @@ TEST (LiveModel, ChannelsRoundFaderAndLevelHalfToEvenAndWriteUpperCaseColours)
 
     const auto& b = list->getReference (1);
     EXPECT_EQ (b["colour"].toString(), "#7FA8E8") << "no alpha in the colour";
-    EXPECT_DOUBLE_EQ ((double) b["level"], 0.012);  // 12.5 goes to 12
+    EXPECT_DOUBLE_EQ ((double) b["level"], 0.062);  // 62.5 goes to 62
 
     // The keys of a channel keep the order the phone page was written for.
     const auto* props = &a.getDynamicObject()->getProperties();

@@ -3,6 +3,7 @@
 #include "engine/AudioEngine.h"
 #include "halvoui/Skin.h"
 #include "tests/ui/MixerTestSupport.h"
+#include "tests/ui/ScreenShots.h"
 #include "ui/Theme.h"
 
 #include <gtest/gtest.h>
@@ -260,12 +261,7 @@ TEST_F (UserKeysBarTest, PaintShowsTheBeatFlashAndTheLitRing)
     keys[1].off = true;
     keys[1].colour = 0xffe7a33e;
 
-    const auto render = [this] {
-        juce::Image image (juce::Image::ARGB, bar.getWidth(), bar.getHeight(), true);
-        juce::Graphics g (image);
-        bar.paintEntireComponent (g, false);
-        return image;
-    };
+    const auto render = [this] { return screen_test::renderOf (bar); };
     const auto pad0 = UserKeysBar::padBounds (0, 1200, 50);
 
     now = 2000.0;  // on the beat
@@ -284,9 +280,5 @@ TEST_F (UserKeysBarTest, PaintShowsTheBeatFlashAndTheLitRing)
     EXPECT_TRUE (bar.isTimerRunning());
     EXPECT_EQ (bar.getTimerInterval(), 50);
 
-    const auto file = juce::File (PONDERA_BUILD_DIR).getChildFile ("screens/user-keys-bar.png");
-    file.getParentDirectory().createDirectory();
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat().writeImageToStream (offBeat, out);
+    screen_test::saveScreen (offBeat, "user-keys-bar");
 }

@@ -3,6 +3,7 @@
 #include "halvoui/Skin.h"
 #include "tests/common/TestSupport.h"
 #include "tests/ui/MixerTestSupport.h"
+#include "tests/ui/ScreenShots.h"
 #include "ui/CindralLookAndFeel.h"
 #include "ui/Theme.h"
 
@@ -243,12 +244,7 @@ TEST_F (VolunteerViewTest, TilesPaintTheirMeterAndMuteOutline)
     auto& grid = view.tileGrid();
     grid.setSize (352, VolunteerView::gridHeight (2, 352));
 
-    juce::Image image (juce::Image::ARGB, 352, 102, true);
-    {
-        juce::Graphics g (image);
-        g.fillAll (cindral::theme::colour::panel);
-        grid.paintEntireComponent (g, false);
-    }
+    const auto image = screen_test::renderOf (grid, cindral::theme::colour::panel);
     namespace colour = cindral::theme::colour;
 
     // Meter: inner x 12..159, y 14 + 62 .. 82; full scale fills it red to the end.
@@ -263,14 +259,15 @@ TEST_F (VolunteerViewTest, TilesPaintTheirMeterAndMuteOutline)
     EXPECT_TRUE (near (image.getPixelAt (181 + 80, 79), well)) << image.getPixelAt (261, 79).toDisplayString (true);
     // The muted tile's badge is red at the right of its number row.
     EXPECT_TRUE (near (image.getPixelAt (181 + 171 - 12 - 3, 14 + 8), colour::red));
+    // The colour bar runs across the top inside the rounded corners.
+    EXPECT_TRUE (near (image.getPixelAt (20, 2), juce::Colour (0xff7fa8e8)));
+    EXPECT_TRUE (near (image.getPixelAt (171 - 20, 2), juce::Colour (0xff7fa8e8)));
+    EXPECT_TRUE (near (image.getPixelAt (1, 1), colour::panel)) << "outside the corner";
+    EXPECT_FALSE (near (image.getPixelAt (20, 7), juce::Colour (0xff7fa8e8))) << "5 px tall";
     // The gap between the tiles stays the panel.
     EXPECT_TRUE (near (image.getPixelAt (176, 50), colour::panel));
 
-    const auto file = juce::File (PONDERA_BUILD_DIR).getChildFile ("screens/volunteer-tiles.png");
-    file.getParentDirectory().createDirectory();
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat().writeImageToStream (image, out);
+    screen_test::saveScreen (image, "volunteer-tiles");
 }
 
 TEST_F (VolunteerViewTest, WholeViewRendersItsRowsInTheProductLook)
@@ -284,21 +281,46 @@ TEST_F (VolunteerViewTest, WholeViewRendersItsRowsInTheProductLook)
     m.channels[5].level = 0.5f;
     view.setModel (m);
 
-    juce::Image image (juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
-    {
-        juce::Graphics g (image);
-        view.paintEntireComponent (g, false);
-    }
+    const auto image = screen_test::renderOf (view);
     namespace colour = cindral::theme::colour;
     // The health dot sits centred in the first 14 px of the status row's right half.
     const int dotX = 24 + 952 / 2 + 7, dotY = 70 + 17;
     EXPECT_EQ (image.getPixelAt (dotX, dotY), colour::amber.withAlpha ((juce::uint8) 0xff));
     EXPECT_EQ (image.getPixelAt (4, 4), colour::panel.withAlpha ((juce::uint8) 0xff));
 
-    const auto file = juce::File (PONDERA_BUILD_DIR).getChildFile ("screens/volunteer-view.png");
-    file.getParentDirectory().createDirectory();
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat().writeImageToStream (image, out);
+    screen_test::saveScreen (image, "volunteer-view");
     view.setLookAndFeel (nullptr);
+}
+
+TEST_F (VolunteerViewTest, OnScreenTheButtonsReachTheirCallbacks)
+{
+    int gos = 0, backs = 0, unlocks = 0;
+    view.onGo = [&gos] { ++gos; };
+    view.onBack = [&backs] { ++backs; };
+    view.onUnlock = [&unlocks] { ++unlocks; };
+    view.setModel (modelWith (8));
+    view.addToDesktop (0);
+    view.setVisible (true);
+
+    const auto click = [] (juce::Button& b) {
+        bool done = false;
+        b.triggerClick();
+        juce::MessageManager::callAsync ([&done] { done = true; });
+        return testing_support::pumpMessagesUntil ([&done] { return done; }, 2000);
+    };
+    ASSERT_TRUE (click (view.goButton()));
+    ASSERT_TRUE (click (view.backButton()));
+    ASSERT_TRUE (click (view.engineerButton()));
+    ASSERT_TRUE (click (view.deskButton()));
+    ASSERT_TRUE (click (view.deskButton()));
+    EXPECT_EQ (gos, 1);
+    EXPECT_EQ (backs, 1);
+    EXPECT_EQ (unlocks, 1);
+    EXPECT_EQ (desks, std::vector<bool> { false });
+
+    // Without scenes GO and Back are disabled and clicks go nowhere.
+    view.setModel (modelWith (8, 0, -1));
+    ASSERT_TRUE (click (view.goButton()));
+    EXPECT_EQ (gos, 1);
+    view.removeFromDesktop();
 }

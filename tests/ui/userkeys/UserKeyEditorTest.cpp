@@ -3,6 +3,7 @@
 #include "engine/AudioEngine.h"
 #include "halvoui/Colours.h"
 #include "tests/ui/MixerTestSupport.h"
+#include "tests/ui/ScreenShots.h"
 #include "ui/Theme.h"
 #include "ui/UserKeyColours.h"
 #include "ui/userkeys/EditorParts.h"
@@ -218,11 +219,7 @@ TEST_F (UserKeyEditorTest, SwatchClicksSetTheColourAndTheRingFollows)
 
     // A pixel probe of the ring: the cell's edge is drawn in `text` around the chosen swatch only.
     editor->key().colour = 0x00ffffff;  // no alpha: rings "no colour"
-    juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
-    {
-        juce::Graphics g (image);
-        editor->paintEntireComponent (g, false);
-    }
+    const auto image = screen_test::renderOf (*editor);
     const auto ringAt = [&image] (juce::Rectangle<int> cell) { return image.getPixelAt (cell.getCentreX(), cell.getY()); };
     const auto text = cindral::theme::colour::text;
     const auto near = [] (juce::Colour a, juce::Colour b) {
@@ -231,11 +228,7 @@ TEST_F (UserKeyEditorTest, SwatchClicksSetTheColourAndTheRingFollows)
     EXPECT_TRUE (near (ringAt (parts.swatches[0]), text)) << ringAt (parts.swatches[0]).toDisplayString (true);
     EXPECT_FALSE (near (ringAt (parts.swatches[4]), text));
 
-    const auto file = juce::File (PONDERA_BUILD_DIR).getChildFile ("screens/user-key-editor.png");
-    file.getParentDirectory().createDirectory();
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat().writeImageToStream (image, out);
+    screen_test::saveScreen (image, "user-key-editor");
 }
 
 TEST_F (UserKeyEditorTest, HeaderKeepsItsPlacesAtTheMinimumWidth)
@@ -387,4 +380,18 @@ TEST_F (UserKeyEditorTest, TargetBoxPlaceholdersAreDisabledAndChoicesStore)
     EXPECT_EQ (key.target, 0) << "brought into range when the box fills";
     parts.target.setSelectedId (1003, juce::sendNotificationSync);
     EXPECT_EQ (key.target, 3);
+}
+
+TEST_F (UserKeyEditorTest, DoneMayDeleteTheEditorFromItsOwnClick)
+{
+    auto editor = open (0);
+    juce::Component& done = editor->parts().done;  // the button's own handlers, as a click reaches them
+    int closed = 0;
+    editor->onDone = [&editor, &closed] { ++closed; editor.reset(); };
+
+    const auto centre = done.getLocalBounds().getCentre().toFloat();
+    done.mouseDown (mixer_test::mouseAt (done, centre, mixer_test::leftButton));
+    done.mouseUp (mixer_test::mouseAt (done, centre, mixer_test::leftButton));
+    EXPECT_EQ (closed, 1);
+    EXPECT_EQ (editor, nullptr);
 }
