@@ -112,3 +112,25 @@ TEST_F (DeviceChanges, ALostDeskHoldsTheOutputsAndIsTakenBackWhenItReturns)
     EXPECT_TRUE (w.awaitedDeskKey.isEmpty());
 }
 } // namespace
+
+namespace
+{
+class EngineChanges : public main_test::ControllerFixture {};
+
+TEST_F (EngineChanges, AnEditRefreshesTheStripsInPlaceUnlessTheLayoutChanged)
+{
+    auto& w = build();
+    auto* first = w.strips[0];
+
+    engine->channels[0]->name = "Kick";
+    w.changeListenerCallback (engine.get());
+    EXPECT_EQ (w.strips[0], first) << "a rename keeps the strips";
+    EXPECT_EQ (w.strips[0]->nameLabel.getText(), "Kick") << "and shows the new name at once";
+
+    juce::String error;
+    ASSERT_TRUE (engine->setChannelStereo (0, true, error)) << error;
+    w.changeListenerCallback (engine.get());
+    EXPECT_EQ (w.strips.size(), 7) << "a new pair rebuilds them";
+    EXPECT_EQ (w.layoutPairs, "-a------");
+}
+} // namespace
