@@ -1,7 +1,7 @@
 #include "app/MainWindow.h"
 
-#include "app/StartPageHost.h"
 #include "ui/Theme.h"
+#include "ui/main/MainComponent.h"
 
 namespace cindral
 {
@@ -10,12 +10,9 @@ MainWindow::MainWindow (const juce::String& title, const AppContext& context)
 {
     setUsingNativeTitleBar (true);
 
-    // Seam: the main window controller, `new MainComponent (context)`, goes
-    // here; it builds the start page itself and replaces the stand-in host.
-    auto* content = new StartPageHost (context);
-    content->setSize (1440, 900);
+    auto* content = new MainComponent (context);
     mainComponent = content;
-    startPage = content;
+    controller = content;
     setContentOwned (content, true);
 
     setResizable (true, false);
@@ -26,21 +23,24 @@ MainWindow::MainWindow (const juce::String& title, const AppContext& context)
 
 MainWindow::~MainWindow()
 {
+    // The content goes with the window; nothing may reach it from now on.
     mainComponent = nullptr;
-    startPage = nullptr;
+    controller = nullptr;
+    clearContentComponent();
 }
 
 void MainWindow::showStartPage()
 {
-    if (startPage != nullptr)
-        startPage->showStartPage();
+    if (controller != nullptr)
+        controller->showStartPage();
 }
 
 void MainWindow::closeButtonPressed()
 {
-    // Seam: with the controller in place, `closeSessionToHome()` answering
-    // true keeps the window open (back to the start page, or a recording
-    // that asked first); only otherwise does the close button quit.
+    // Back to the start page (or a recording that asked first) keeps the
+    // window open; only a window already at home, or locked, quits.
+    if (controller != nullptr && controller->closeSessionToHome())
+        return;
     juce::JUCEApplication::getInstance()->systemRequestedQuit();
 }
 } // namespace cindral

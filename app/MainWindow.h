@@ -6,12 +6,9 @@
 
 namespace cindral
 {
-class StartPageHost;
+class MainComponent;
 
-/** The one main window. Its content is the main window controller; until
-    that lands (ui/main) the window holds a themed area of the same size with
-    the start page over it, so that start-up, pictures and shutdown run their
-    real course. */
+/** The one main window; its content is the main window controller. */
 class MainWindow : public juce::DocumentWindow
 {
 public:
@@ -21,14 +18,15 @@ public:
     /** The window's content, which the window owns. */
     juce::Component* mainComponent = nullptr;
 
+    /** The controller itself (the same object as mainComponent). */
+    MainComponent* controller = nullptr;
+
     /** Refills the start page and shows it in front. */
     void showStartPage();
 
     void closeButtonPressed() override;
 
 private:
-    StartPageHost* startPage = nullptr;   ///< owned as the content
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
 };
 } // namespace cindral

@@ -20,6 +20,7 @@
 #include "telemetry/Sender.h"
 #include "telemetry/Session.h"
 #include "ui/CindralLookAndFeel.h"
+#include "ui/main/MainComponent.h"
 
 namespace cindral
 {
@@ -34,12 +35,8 @@ void CindralApplication::shutdown()
         return;
     }
 
-    if (mainWindow != nullptr && engine != nullptr)                        // 2
-    {
-        // Seam: the main window controller's own autosave replaces this once
-        // it lands; until then the shell saves the mix it shows.
-        session::saveToFile (session::capture (*engine), shell::autosaveFile (dataFolder));
-    }
+    if (mainWindow != nullptr && mainWindow->controller != nullptr)        // 2
+        mainWindow->controller->autosave();
 
     halvo::telemetry::Sender::get().stopTimer();                           // 3
     halvo::telemetry::Sender::get().stop (6000);

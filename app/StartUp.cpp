@@ -27,6 +27,7 @@
 #include "telemetry/Session.h"
 #include "ui/CindralLookAndFeel.h"
 #include "ui/Theme.h"
+#include "ui/main/MainComponent.h"
 
 namespace cindral
 {
@@ -111,16 +112,19 @@ void CindralApplication::initialise (const juce::String& commandLine)
 
     startSender();                                                          // 24
 
-    // Seam: without an autosave the controller applies the saved routing mode
-    // quietly (applyRoutingModeQuietly).
+    if (! autosaveExisted && mainWindow != nullptr && mainWindow->controller != nullptr)
+        mainWindow->controller->applyRoutingModeQuietly();
     const auto firstRun = shell::isFirstRun (settings.getBoolValue ("setupDone", false), autosaveExisted);   // 25
     if (firstRun)
         settings.setValue ("setupDone", true);
 
     if (options.setup)                                                      // 26
     {
-        // Seam: the controller's quick setup (showQuickSetup) opens here on
-        // the next turn of the message loop.
+        juce::MessageManager::callAsync ([]
+        {
+            if (auto* app = running(); app != nullptr && app->mainWindow != nullptr && app->mainWindow->controller != nullptr)
+                app->mainWindow->controller->showQuickSetup();
+        });
     }
     else if (deviceError.isNotEmpty())
     {
@@ -135,7 +139,7 @@ void CindralApplication::initialise (const juce::String& commandLine)
     facts.noWelcomeOption = options.noWelcome;
     facts.setupOption = options.setup;
     facts.hasMainWindow = mainWindow != nullptr;
-    // Seam: facts.volunteerLocked from the controller once it lands.
+    facts.volunteerLocked = mainWindow != nullptr && mainWindow->controller != nullptr && mainWindow->controller->volunteerMode;
     if (shell::shouldShowStartPage (facts))
         mainWindow->showStartPage();
 
@@ -226,8 +230,9 @@ void CindralApplication::startSender()
         auto* app = running();
         if (app == nullptr || app->mainWindow == nullptr)
             return true;
-        // Seam: also busy while a channel showed signal in the last 60 s (the
-        // controller's last-signal time).
+        if (auto* controller = app->mainWindow->controller;
+            controller != nullptr && juce::Time::getMillisecondCounterHiRes() - controller->lastActivityMs < 60000.0)
+            return true;
         return app->engine != nullptr && app->engine->sceneManager.isFading();
     };
     sender.startTimer (halvo::telemetry::Sender::firstLookMs);

@@ -435,4 +435,12 @@ void SceneManager::fromTree (const juce::ValueTree& tree)
     current = safe::integer (tree.getProperty (ids::current), -1, scenes.size() - 1, -1);
     changed();
 }
+float SceneManager::glideProgress() const
+{
+    if (fades.empty() && pending.empty())
+        return -1.0f;
+    if (! (fadeLength > 0.0))
+        return 0.0f;
+    return (float) juce::jlimit (0.0, 1.0, (now() - fadeStart) / fadeLength);
+}
 } // namespace cindral

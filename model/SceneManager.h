@@ -85,6 +85,10 @@ public:
     const Scene* getScene (int index) const noexcept { return scenes[index]; }
     bool isFading() const noexcept { return isTimerRunning(); }
 
+    /** How far the running glide is, 0..1; -1 when nothing fades or waits
+        for the end of a fade, 0 for a fade without length. */
+    float glideProgress() const;
+
     /** The fade tick (public so that tests drive it with their own clock). */
     void timerCallback() override;
 

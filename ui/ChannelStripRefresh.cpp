@@ -244,6 +244,18 @@ void ChannelStripView::updateMeter()
     setToggleIfChanged (armButton, channel.armed.load());
 }
 
+void ChannelStripView::showRecordLevel (float peak, bool clipped)
+{
+    // Falls like the strip meters' first stage, so that a short peak stays readable.
+    const float level = peak < 0.0f ? -1.0f : std::max (juce::jlimit (0.0f, 1.0f, peak), recordLevel * 0.8f);
+    const bool moved = (level < 0.0f) != (recordLevel < 0.0f) || std::abs (level - recordLevel) > 0.002f;
+    if (! moved && clipped == recordClip)
+        return;
+    recordLevel = level;
+    recordClip = clipped;
+    repaint (armButton.getBounds().withTrimmedTop (std::max (armButton.getHeight() - 4, 0)).expanded (0, 2));
+}
+
 void ChannelStripView::setSelected (bool s)
 {
     if (s == selected)

@@ -360,6 +360,18 @@ void ChannelStripView::paint (juce::Graphics& g)
 
 void ChannelStripView::paintOverChildren (juce::Graphics& g)
 {
+    if (recordLevel >= 0.0f && ! armButton.getBounds().isEmpty())
+    {
+        // The recorder's own level of the armed input, along the arm button's foot.
+        const auto foot = armButton.getBounds().toFloat().reduced (3.0f, 0.0f);
+        const auto bar = foot.withTop (foot.getBottom() - 3.0f);
+        const auto db = recordLevel > 0.0f ? juce::Decibels::gainToDecibels (recordLevel) : -100.0f;
+        g.setColour (colour::line);
+        g.fillRect (bar);
+        g.setColour (recordClip ? colour::red : colour::green);
+        g.fillRect (bar.withWidth (bar.getWidth() * (float) juce::jlimit (0.0, 1.0, theme::meterPos (db))));
+    }
+
     if (! deskMixes || faderZone.isEmpty())
         return;
     const auto zone = faderZone.toFloat();

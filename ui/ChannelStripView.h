@@ -26,6 +26,10 @@ public:
     void updateReadouts();
     void setSelected (bool);
     void updateMeter();
+    /** The recorder's own level of this channel's input while it is armed:
+        the peak since the last call (0..1; negative hides the bar) and
+        whether the source clipped. Repaints only when the bar moves. */
+    void showRecordLevel (float peak, bool clipped);
 
     void paint (juce::Graphics&) override;
     void paintOverChildren (juce::Graphics&) override;
@@ -64,6 +68,8 @@ public:
     int insertCount = -1;
     juce::TextButton focusButton { "AUTO" };
     int focusKey = -1, focusKey2 = 0;
+    float recordLevel = -1.0f;   ///< shown under the arm button; negative: hidden
+    bool recordClip = false;
 
 private:
     void setUpKnob (juce::Slider& knob, double low, double high, double interval);

@@ -149,7 +149,8 @@ TEST (AppProcess, TheSavedSkinIsCappedAtTheLastAndNeverBelowTheFirst)
 
         const auto image = juce::ImageFileFormat::loadFrom (picture);
         ASSERT_TRUE (image.isValid()) << "skin " << saved;
-        EXPECT_EQ (image.getPixelAt (720, 450).getARGB(), backgroundUnder (shown).getARGB()) << "skin " << saved;
+        // The window's left margin, beside the strip panel: only the background is painted there.
+        EXPECT_EQ (image.getPixelAt (12, 450).getARGB(), backgroundUnder (shown).getARGB()) << "skin " << saved;
     }
 }
 

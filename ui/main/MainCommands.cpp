@@ -1,0 +1,402 @@
+// Sessions, the start page, recording status and the user keys' window-side
+// kinds. The top menus, the command finder, the learn panel, the quick setup,
+// the volunteer lock's PIN prompts and the editors of plug-ins and user keys
+// arrive with the commands' own work: their methods here do the least that
+// keeps the window consistent, and are marked so.
+
+#include "ui/main/MainComponent.h"
+
+#include "app/core/Autosave.h"
+#include "app/core/Greeting.h"
+#include "engine/AudioEngine.h"
+#include "halvoui/CommandFinder.h"
+#include "halvoui/LearnPanel.h"
+#include "model/Session.h"
+#include "model/SessionRestore.h"
+#include "platform/UserInfo.h"
+#include "telemetry/Session.h"
+#include "ui/SceneList.h"
+#include "ui/welcome/WelcomeAudio.h"
+
+namespace cindral
+{
+//==============================================================================
+// Sessions and the start page
+
+void MainComponent::autosave()
+{
+    rememberCurrentRouting();
+    session::saveToFile (session::capture (engine), shell::autosaveFile (context.dataFolder));
+}
+
+bool MainComponent::closeSessionToHome()
+{
+    if (welcomeView.isVisible() || volunteerMode)
+        return false;
+
+    juce::Component::SafePointer<MainComponent> self (this);
+    auto close = [self]
+    {
+        if (self == nullptr)
+            return;
+        self->editors.clear();
+        self->autosave();
+        self->sessionClosed = true;
+        if (! self->volunteerMode)
+            self->showStartPage();
+    };
+
+    if (engine.recording.isTakeRunning())
+    {
+        juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, "Pondera is recording",
+                                            "Go to the home screen anyway? The recording keeps going (stop it from REC when you're back in the mixer).",
+                                            "Go to the home screen", "Cancel", this,
+                                            juce::ModalCallbackFunction::create ([close] (int result)
+                                            {
+                                                if (result != 0)
+                                                    close();
+                                            }));
+        return true;
+    }
+    close();
+    return true;
+}
+
+void MainComponent::refreshWelcome()
+{
+    auto* settings = context.userSettings;
+    auto text = [settings] (const char* key) { return settings != nullptr ? settings->getValue (key) : juce::String(); };
+    welcomeView.greetName = shell::greetingName (text ("userName"), platform::userFullName(), juce::SystemStats::getLogonName());
+
+    const auto saved = shell::autosaveFile (context.dataFolder);
+    welcomeView.hasLast = saved.existsAsFile();
+    welcomeView.lastName = "Your last mix";
+    welcomeView.lastModified = welcomeView.hasLast ? saved.getLastModificationTime().toMilliseconds() : 0;
+    welcomeView.lastChannels = engine.activeChannelCount.load();
+    welcomeView.lastScenes = engine.sceneManager.getNumScenes();
+    welcomeView.continuePill.setButtonText (welcomeView.hasLast ? "Continue your last mix" : "Go to the mixer");
+    welcomeView.recent = shell::recentForStartPage (text ("recentSessions"), sessionFile);
+    welcomeView.resized();
+    refreshWelcomeAudio();
+    welcomeView.repaint();
+}
+
+void MainComponent::refreshWelcomeAudio()
+{
+    welcome::showAudio (welcomeView, welcome::describeAudio (engine.deviceManager));
+}
+
+void MainComponent::showStartPage()
+{
+    refreshWelcome();
+    welcomeView.setVisible (true);
+    welcomeView.toFront (true);
+}
+
+void MainComponent::newSession (std::function<void()> done)
+{
+    juce::Component::SafePointer<MainComponent> self (this);
+    juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, "New session",
+                                        "Start an empty session? The current mix is autosaved first.",
+                                        "New session", "Cancel", this,
+                                        juce::ModalCallbackFunction::create ([self, done] (int result)
+                                        {
+                                            if (result == 0 || self == nullptr)
+                                                return;
+                                            self->autosave();
+                                            session::resetToDefault (self->engine);
+                                            self->sessionFile = juce::File();
+                                            if (auto* s = self->context.userSettings)
+                                                s->setValue ("sessionFile", juce::String());
+                                            self->sessionClosed = false;
+                                            self->rebuildStrips();
+                                            if (done)
+                                                done();
+                                        }));
+}
+
+void MainComponent::openSession (std::function<void()> done)
+{
+    fileChooser = std::make_unique<juce::FileChooser> ("Open a session", sessionFile.getParentDirectory(), "*.pondera;*.cindral");
+    juce::Component::SafePointer<MainComponent> self (this);
+    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                              [self, done] (const juce::FileChooser& chooser)
+                              {
+                                  const auto file = chooser.getResult();
+                                  if (self == nullptr || file == juce::File())
+                                      return;
+                                  if (self->loadSessionFile (file) && done)
+                                      done();
+                              });
+}
+
+bool MainComponent::loadSessionFile (const juce::File& file)
+{
+    const auto document = session::loadFromFile (file);
+    session::RestoreOptions options;
+    options.safeMode = context.marker != nullptr && context.marker->existedAtStart;
+    const auto failed = session::restore (engine, document, options);
+    if (failed.size() == 1 && failed[0] == session::notASessionMessage)
+    {
+        showError ("Couldn't open the session", "\"" + file.getFileName() + "\" isn't a Pondera session. Nothing was changed.");
+        return false;
+    }
+    sessionFile = file;
+    sessionClosed = false;
+    if (auto* s = context.userSettings)
+        s->setValue ("sessionFile", file.getFullPathName());
+    rebuildStrips();
+    if (! failed.isEmpty())
+        showError ("Some plugins didn't load", failed.joinIntoString ("\n"));
+    return true;
+}
+
+//==============================================================================
+// Commands and tools
+
+void MainComponent::showFinder() {}          // filled by the commands' work
+void MainComponent::showTopMenu (int, juce::Component&) {}   // filled by the commands' work
+void MainComponent::showRecordMenu() {}      // filled by the commands' work
+
+void MainComponent::showSceneList()
+{
+    if (context.userSettings == nullptr)
+        return;
+    auto panel = std::make_unique<SceneListPanel> (engine.sceneManager, *context.userSettings);
+    panel->onLearn = [this] (bool go) { sceneMidiLearn.store (go ? 1 : 2); };
+    panel->learnLabel = [this] (bool go) { return go ? midiGoTrigger : midiBackTrigger; };
+    panel->refresh();
+    sceneListPanel = panel.get();
+    juce::CallOutBox::launchAsynchronously (std::move (panel), getLocalArea (&sceneBar, sceneBar.labelBox), this);
+    halvo::telemetry::Session::get().count ("page_scene_list");
+}
+
+void MainComponent::showAddBusMenu()
+{
+    struct Kind { const char* label; const char* name; bool stereo, preFader, group; };
+    static const Kind kinds[] = {
+        { "Wedge (mono, pre-fader)", "Wedge", false, true, false },
+        { "In-ear (stereo, pre-fader)", "In-ear", true, true, false },
+        { "Livestream (stereo, post-fader)", "Stream", true, false, false },
+        { "Effects return (stereo, post-fader)", "FX", true, false, false },
+        { "Group (stereo)", "Group", true, false, true },
+    };
+    juce::PopupMenu menu;
+    for (int i = 0; i < (int) std::size (kinds); ++i)
+        menu.addItem (i + 1, kinds[i].label);
+    juce::Component::SafePointer<MainComponent> self (this);
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&addBusButton), [self] (int chosen)
+    {
+        if (self == nullptr || chosen < 1 || chosen > (int) std::size (kinds))
+            return;
+        const auto& k = kinds[chosen - 1];
+        const int bus = self->engine.addAuxBus (k.name, k.stereo, k.preFader);
+        if (bus < 0)
+            return;
+        if (k.group)
+            self->engine.setBusGroup (bus, true);
+        self->rebuildStrips();
+    });
+}
+
+void MainComponent::showChannelCountMenu()
+{
+    int inputs = 0, outputs = 0;
+    currentDeviceSize (inputs, outputs);
+    juce::PopupMenu menu;
+    if (inputs > 0)
+        menu.addItem (1000 + inputs, "Match the interface (" + juce::String (inputs) + ")");
+    for (const int n : { 8, 16, 24, 32, 48, 64, 96, 128 })
+        menu.addItem (n, juce::String (n) + " channels", true, n == engine.activeChannelCount.load());
+    juce::Component::SafePointer<MainComponent> self (this);
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&channelCountButton), [self] (int chosen)
+    {
+        if (self == nullptr || chosen <= 0)
+            return;
+        self->engine.setChannelCount (chosen > 1000 ? chosen - 1000 : chosen);
+        self->rebuildStrips();
+    });
+}
+void MainComponent::showQuickSetup() {}      // filled by the commands' work
+void MainComponent::safeModeClicked() {}     // filled by the commands' work
+void MainComponent::askToLock() {}           // filled by the commands' work (PIN prompt)
+void MainComponent::askToUnlock() {}         // filled by the commands' work (PIN prompt)
+void MainComponent::showUserKeyEditor (int) {}
+void MainComponent::showPluginManager() {}
+void MainComponent::askHowManyChannels (bool) {}
+void MainComponent::userKeysChanged() {}
+
+void MainComponent::setLearnOpen (bool open)
+{
+    if (open == (learnPanel != nullptr))
+        return;
+    // Filled by the commands' work with the learn cards; closing works now.
+    if (! open)
+        learnPanel.reset();
+    resized();
+}
+
+void MainComponent::enableMidiInputs()
+{
+    auto& devices = engine.deviceManager;
+    devices.removeMidiInputDeviceCallback ({}, this);
+    for (const auto& input : juce::MidiInput::getAvailableDevices())
+        if (! devices.isMidiInputDeviceEnabled (input.identifier))
+            devices.setMidiInputDeviceEnabled (input.identifier, true);
+    devices.addMidiInputDeviceCallback ({}, this);
+}
+
+void MainComponent::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
+{
+    juce::String trigger;
+    if (message.isNoteOn())
+        trigger = "note:" + juce::String (message.getChannel()) + ":" + juce::String (message.getNoteNumber());
+    else if (message.isController() && message.getControllerValue() >= 64)
+        trigger = "cc:" + juce::String (message.getChannel()) + ":" + juce::String (message.getControllerNumber());
+    else if (message.isProgramChange())
+        trigger = "pc:" + juce::String (message.getChannel()) + ":" + juce::String (message.getProgramChangeNumber());
+    if (trigger.isEmpty() || userKeyLearn.load() >= 0)
+        return;
+
+    juce::Component::SafePointer<MainComponent> self (this);
+    juce::MessageManager::callAsync ([self, trigger]
+    {
+        if (self == nullptr)
+            return;
+        auto& me = *self;
+        if (const int learning = me.sceneMidiLearn.exchange (0); learning == 1 || learning == 2)
+        {
+            (learning == 1 ? me.midiGoTrigger : me.midiBackTrigger) = trigger;
+            if (auto* s = me.context.userSettings)
+                s->setValue (learning == 1 ? "midiGo" : "midiBack", trigger);
+            return;
+        }
+        if (trigger == me.midiGoTrigger)
+            me.engine.sceneManager.go();
+        else if (trigger == me.midiBackTrigger)
+            me.engine.sceneManager.back();
+    });
+}
+
+//==============================================================================
+// Recording
+
+void MainComponent::updateRecordingStatus()
+{
+    auto& rec = engine.recording;
+    if (const auto notice = rec.takeNotice(); ! notice.empty())
+        banner.show (RouteBanner::Tone::amber, "Recording", juce::String (notice), {}, 0);
+
+    std::string jobResult;
+    if (rec.takeJobResult (jobResult) && ! jobResult.empty())
+        banner.show (RouteBanner::Tone::amber, "Recording", juce::String (jobResult), {}, 0);
+
+    if (rec.isTakeRunning())
+    {
+        const auto stats = rec.recorder.getStats();
+        const auto seconds = (juce::int64) ((double) stats.framesCaptured / std::max (rec.sampleRate, 1.0));
+        auto two = [] (juce::int64 n) { return juce::String (n).paddedLeft ('0', 2); };
+        const auto label = (seconds >= 3600 ? juce::String (seconds / 3600) + ":" : juce::String())
+                           + (seconds >= 3600 ? two ((seconds / 60) % 60) : juce::String ((seconds / 60) % 60)) + ":" + two (seconds % 60);
+        topBar.setRecording (true, label, false);
+    }
+    else
+    {
+        topBar.setRecording (false, {}, rec.isStillFinishing() || rec.busy.load());
+    }
+}
+
+void MainComponent::stopRecordingNow()
+{
+    auto& rec = engine.recording;
+    if (rec.isTakeRunning())
+    {
+        rec.stop();
+        if (! rec.folder.empty())
+            lastRecordingFolder = juce::File (juce::String (rec.folder));
+    }
+    if (auto* s = context.userSettings)
+        s->setValue ("recording.active", false);
+    updateRecordingStatus();
+}
+
+//==============================================================================
+// Volunteer lock
+
+void MainComponent::setVolunteerMode (bool locked)
+{
+    volunteerMode = locked;
+    if (auto* s = context.userSettings)
+        s->setValue ("volunteer.locked", locked);
+    volunteerView.setVisible (locked);
+    if (locked)
+        volunteerView.toFront (false);
+    resized();
+}
+
+//==============================================================================
+// User keys: the kinds the engine hands to the window
+
+void MainComponent::carryOutUserKey (int index, bool pressed)
+{
+    if (index < 0 || index >= UserKeys::numKeys || ! pressed)
+        return;
+    const auto& key = engine.userKeys.keys[(size_t) index];
+    using Kind = UserKey::Kind;
+    switch (key.kind)
+    {
+        case Kind::sceneGo:     engine.sceneManager.go(); break;
+        case Kind::sceneBack:   engine.sceneManager.back(); break;
+        case Kind::sceneRecall: if (key.target >= 0) engine.sceneManager.recall (key.target); break;
+        case Kind::sceneUpdate: if (key.target >= 0) engine.sceneManager.update (key.target); break;
+        case Kind::mixOnFaders: setMixTarget (key.target == mixTarget ? -1 : key.target); break;
+        case Kind::marker:
+            if (engine.recording.isTakeRunning())
+            {
+                const auto name = key.name.trim().isNotEmpty() ? key.name.trim()
+                                                               : "Marker " + juce::String ((int) engine.recording.markers.size() + 1);
+                engine.recording.addMarker (name.toStdString());
+            }
+            break;
+        case Kind::record:
+            if (engine.recording.isTakeRunning())
+                stopRecordingNow();
+            break;
+        case Kind::select:
+            if (! key.channels.empty())
+            {
+                selectChannel (key.channels.front(), {});
+                for (const int c : key.channels)
+                    selectChannel (c, juce::ModifierKeys::commandModifier);
+            }
+            break;
+        case Kind::openPlugin:
+        case Kind::openWindow:
+        case Kind::midiOut:
+        default:
+            break;
+    }
+}
+
+bool MainComponent::userKeyLit (int index) const
+{
+    const auto& key = engine.userKeys.keys[(size_t) juce::jlimit (0, UserKeys::numKeys - 1, index)];
+    if (key.kind == UserKey::Kind::record)
+        return engine.recording.isRecording();
+    if (key.kind == UserKey::Kind::mixOnFaders)
+        return key.target == mixTarget;
+    return false;
+}
+
+void MainComponent::closeEditor (InsertSlot* slot)
+{
+    const auto found = editors.find (slot);
+    if (found == editors.end())
+        return;
+    if (slot != nullptr)
+        slot->editorOpen = false;
+    editors.erase (found);
+    for (auto* s : strips)
+        s->refreshInserts();
+}
+} // namespace cindral

@@ -1,0 +1,161 @@
+// The controller's construction: its children in their stacking order, the
+// callbacks of every view (MainWiring.cpp), what the settings say about the
+// window, then the listeners, the strips, the timer and the two checks that
+// must wait until the window is on screen.
+
+#include "ui/main/MainComponent.h"
+
+#include "desk/DeskRecognition.h"
+#include "engine/AudioEngine.h"
+#include "halvoui/CommandFinder.h"
+#include "halvoui/HelpCards.h"
+#include "halvoui/Colours.h"
+#include "halvoui/LearnPanel.h"
+#include "halvoui/Skin.h"
+#include "ui/main/MainSettings.h"
+
+namespace cindral
+{
+MainComponent::MainComponent (AppContext c)
+    : context (c),
+      engine (*c.engine),
+      masterPanel (*c.engine, *this),
+      sceneBar (c.engine->sceneManager),
+      userKeysBar (*c.engine),
+      remote (*this)
+{
+    buildChildren();
+    wireCallbacks();
+    readSettings();
+
+    engine.addChangeListener (this);                                   // 11
+    engine.deviceManager.addChangeListener (this);
+
+    rebuildStrips();                                                   // 12
+    setSize (1440, 900);                                               // 13
+
+    if (context.userSettings != nullptr && context.userSettings->getBoolValue ("volunteer.locked", false))
+        setVolunteerMode (true);                                       // 14
+
+    startTimer (33);                                                   // 15
+    scheduleLaunchChecks();                                            // 16, 17
+}
+
+void MainComponent::buildChildren()
+{
+    // Later children lie in front of earlier ones.
+    addAndMakeVisible (topBar);
+    addAndMakeVisible (sceneBar);
+    addAndMakeVisible (targetBar);
+    addAndMakeVisible (stripViewport);
+    addAndMakeVisible (masterPanel);
+    addChildComponent (openAudioSettingsButton);
+    addChildComponent (banner);
+    addChildComponent (volunteerView);
+    addChildComponent (welcomeView);
+    addAndMakeVisible (userKeysBar);
+    addChildComponent (modeBand);
+
+    targetBar.addAndMakeVisible (addBusButton);
+    targetBar.addAndMakeVisible (channelCountButton);
+    targetBar.addAndMakeVisible (swatches);
+    targetBar.addAndMakeVisible (modeButton);
+    targetBar.addAndMakeVisible (audioIOButton);
+    stripHolder.addAndMakeVisible (addTile);
+
+    stripViewport.setViewedComponent (&stripHolder, false);
+    stripViewport.setScrollBarsShown (false, true, false, false);
+    stripViewport.setScrollBarThickness (10);
+    stripViewport.setSingleStepSizes (64, 64);
+
+    addBusButton.setTooltip ("Add a wedge, in-ear or livestream mix");
+    channelCountButton.setTooltip ("How many channel strips: match your interface, or 8 to 128 (for example 64 or 128 on a large Dante network)");
+    modeButton.setTooltip ("How Pondera is routed: plug-ins on a desk (each channel back on its own output, the desk mixes), "
+                           "or mixing in Pondera (every channel to Main)");
+    swatches.setTooltip ("Colour the selected channels. Select several with Shift + click or Shift + arrow keys.");
+    modeButton.setColour (juce::TextButton::buttonColourId, halvoui::skin (juce::Colour (0xff2a2213)));
+    modeButton.setColour (juce::TextButton::textColourOffId, halvoui::colours::goldLight);
+    audioIOButton.setTooltip ("Every channel's input and output in one grid, and add or remove channels");
+    addTile.monoButton.setTooltip ("Add a mono channel after the last one, on the next free input");
+    addTile.stereoButton.setTooltip ("Add a stereo channel after the last one, on the next free pair of inputs");
+    modeBand.hideButton.setTooltip ("Hide this line (click ROUTING at the top to bring it back)");
+    openAudioSettingsButton.getProperties().set ("primary", true);
+
+    welcomeView.versionText = mainsettings::version;
+    welcomeView.repaint();
+
+    setWantsKeyboardFocus (true);
+}
+
+void MainComponent::readSettings()
+{
+    auto* settings = context.userSettings;
+    auto text = [settings] (const char* key) { return settings != nullptr ? settings->getValue (key) : juce::String(); };
+    auto flag = [settings] (const char* key, bool fallback) { return settings != nullptr ? settings->getBoolValue (key, fallback) : fallback; };
+
+    midiGoTrigger = text ("midiGo");                                   // 1
+    midiBackTrigger = text ("midiBack");
+    enableMidiInputs();
+
+    if (const auto badge = mainsettings::showsLearnBadge (text ("learn.seen")); badge != topBar.helpBadge)   // 2
+    {
+        topBar.helpBadge = badge;
+        topBar.repaint();
+    }
+
+    if (auto* cards = halvoui::helpInstance())                            // 3
+        cards->setEnabled (flag ("helpCards", true));
+
+    const auto sessionPath = text ("sessionFile");                    // 4
+    sessionFile = juce::File::isAbsolutePath (sessionPath) ? juce::File (sessionPath) : juce::File();
+    recentPlugins = mainsettings::nonBlankLines (text ("recentPlugins"));
+
+    autoRoute = flag ("autoRoute", true);                             // 5
+    autoSwitchToDesk = flag ("autoSwitchToDesk", true);
+
+    routingMemory = mainsettings::routingMemoryFrom (text ("deviceRouting"));   // 6
+    manualDesks = mainsettings::nonBlankLines (text ("manualDesks"));           // 7
+
+    knownDeviceKeys = listDeviceKeys();                               // 8
+    currentDeviceKey = keyOfCurrentDevice();
+
+    applyRemotePin();                                                 // 9
+    if (flag ("remote.enabled", false))                               // 10
+        switchRemote (true);
+}
+
+void MainComponent::applyRemotePin()
+{
+    const auto stored = context.userSettings != nullptr ? context.userSettings->getValue ("remote.pin") : juce::String();
+    const auto choice = mainsettings::choosePin (stored);
+    if (choice.isNew && context.userSettings != nullptr)
+        context.userSettings->setValue ("remote.pin", choice.pin);
+    remote.setPin (choice.pin);
+}
+
+void MainComponent::scheduleLaunchChecks()
+{
+    juce::Component::SafePointer<MainComponent> self (this);
+
+    // The wait for the desk used last: switching to it, or holding the
+    // outputs until it is back, belongs to the device handling that a later
+    // change brings; until then the check only looks.
+    juce::MessageManager::callAsync ([self]
+    {
+        if (self == nullptr || self->context.userSettings == nullptr)
+            return;
+        const auto lastDesk = self->context.userSettings->getValue ("lastDesk");
+        if (lastDesk.isNotEmpty() && lastDesk != self->currentDeviceKey && self->knownDeviceKeys.contains (lastDesk))
+            self->switchToDevice (lastDesk);
+    });
+
+    // Start-up repairs what an unclean exit left open before the window
+    // exists; the window only reports it, once it is on screen.
+    juce::Timer::callAfterDelay (1200, [self]
+    {
+        if (self == nullptr)
+            return;
+        self->updateRecordingStatus();
+    });
+}
+} // namespace cindral

@@ -1,0 +1,287 @@
+#pragma once
+
+#include "app/core/AppContext.h"
+#include "desk/DeskRecognition.h"
+#include "remote/LiveModel.h"
+#include "remote/RemoteServer.h"
+#include "ui/BusStripView.h"
+#include "ui/ChannelStripView.h"
+#include "ui/MasterPanel.h"
+#include "ui/MixerActions.h"
+#include "ui/RouteBanner.h"
+#include "ui/SceneBar.h"
+#include "ui/TopBar.h"
+#include "ui/UserKeysBar.h"
+#include "ui/VolunteerView.h"
+#include "ui/WelcomeView.h"
+#include "ui/main/AddTile.h"
+#include "ui/main/ModeBand.h"
+#include "ui/main/StripRebuild.h"
+#include "ui/main/StripViewport.h"
+#include "ui/main/Swatches.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace halvo
+{
+class CommandFinder;
+}
+namespace halvoui
+{
+class LearnPanel;
+}
+
+namespace cindral
+{
+class AudioEngine;
+class InsertSlot;
+
+/** The content of the main window and the one place where the program's
+    parts meet. It refers to what its AppContext names and owns none of it;
+    it owns every view of the window, the open plug-in editors, the command
+    finder and the phone remote's server.
+
+    It never listens to the engine's per-channel state: the views write the
+    engine's atomics and report through MixerActions, and one 33 ms timer
+    reads everything back. Message thread only, except remoteState() (the
+    remote's pool threads) and handleIncomingMidiMessage() (the MIDI thread).
+
+    The members are declared in the order they must be built; they are
+    destroyed in reverse, so `remote` goes first and no request can reach a
+    half-destroyed window. */
+class MainComponent : public juce::Component,
+                      public MixerActions,
+                      public juce::DragAndDropContainer,
+                      public juce::Timer,
+                      public juce::ChangeListener,
+                      public juce::KeyListener,
+                      public juce::MidiInputCallback,
+                      public RemoteServer::Host
+{
+public:
+    explicit MainComponent (AppContext context);
+    ~MainComponent() override;
+
+    //==============================================================================
+    // Component
+    void mouseDown (const juce::MouseEvent&) override;
+    void parentHierarchyChanged() override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    //==============================================================================
+    // MixerActions, and the controller's own callbacks, in their declared order
+    void selectChannel (int channel, juce::ModifierKeys mods) override;
+    bool isChannelSelected (int channel) const override;
+    void channelSwitched (int channel, Switch which, bool on) override;
+    void showChannelMenu (int channel, juce::Component& anchor) override;
+    void channelEdited (int channel) override;
+    void faderMoved (int channel, float deltaDb) override;
+    void selectBus (int bus, juce::ModifierKeys mods) override;
+    bool isBusSelected (int bus) const override;
+    void busFaderMoved (int bus, float deltaDb) override;
+    void busSwitched (int bus, bool mute) override;
+    int getMixTarget() const override;
+    void insertClicked (int chainId, int slot, juce::Component& view, bool isPopup) override;
+    void insertToggled (int chainId, int slot) override;
+    void insertDropped (int fromChainId, int fromSlot, int toChainId, int toSlot, bool copy) override;
+    void insertSidechain (int chainId, int slot, juce::Rectangle<int> from) override;
+    juce::StringArray sidechainLines (int chainId) override;
+    void sidechainLineClicked (int chainId, int line) override;
+    void showBusMenu (int bus, juce::Component& anchor) override;
+    void stereoToggled (int channel) override;
+    void showChannelOutputs (int channel, juce::Component& anchor) override;
+    void showChannelInputs (int channel, juce::Component& anchor) override;
+    void timerCallback() override;
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+    bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;
+    void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override;
+    juce::String remoteState() override;
+    juce::var remoteAction (const juce::var& request) override;
+    void showFocusMenu (int channel, juce::Component& anchor) override;
+    void showBusOutputs (int bus, juce::Component& anchor) override;
+    void showMorePlugins (int chainId, int slot, juce::Component& anchor) override;
+    void showBusInputs (int bus, juce::Component& anchor) override;
+    bool keyStateChanged (bool isKeyDown, juce::Component* origin) override;
+
+    //==============================================================================
+    // Strips and the mix-target bar
+    void rebuildStrips();
+    void layoutStrips();
+    void rebuildTargetBar();
+    void setMixTarget (int target);
+    /** Redraws every strip and the main section from the engine. */
+    void refreshAll();
+
+    //==============================================================================
+    // Small services
+    void setSkin (int kind);
+    static void showError (const juce::String& title, const juce::String& message);
+
+    //==============================================================================
+    // Sessions and the start page
+    void autosave();
+    bool closeSessionToHome();
+    void refreshWelcome();
+    void refreshWelcomeAudio();
+    /** Refills the start page, shows it in front and gives it the keyboard. */
+    void showStartPage();
+    void newSession (std::function<void()> done);
+    void openSession (std::function<void()> done);
+    bool loadSessionFile (const juce::File& file);
+
+    //==============================================================================
+    // Commands and tools
+    void showFinder();
+    void showTopMenu (int menu, juce::Component& button);
+    void showRecordMenu();
+    void showSceneList();
+    void showAddBusMenu();
+    void showChannelCountMenu();
+    void setLearnOpen (bool open);
+    void showQuickSetup();
+    void safeModeClicked();
+    void enableMidiInputs();
+    void updateRecordingStatus();
+    void stopRecordingNow();
+    void setVolunteerMode (bool locked);
+    void askToLock();
+    void askToUnlock();
+    void userKeysChanged();
+    void showUserKeyEditor (int key);
+    void addChannels (int after, bool stereo, int count);
+    void askHowManyChannels (bool unused = false);
+    void colourSelection (juce::Colour colour);
+    void showPluginManager();
+    void closeEditor (InsertSlot* slot);
+
+    //==============================================================================
+    // Devices, desks and the remote
+    juce::StringArray listDeviceKeys() const;
+    void currentDeviceSize (int& inputs, int& outputs) const;
+    juce::String keyOfCurrentDevice() const;
+    bool switchToDevice (const juce::String& key);
+    autoroute::Desk deskFor (const juce::String& key) const;
+    void deviceManagerChanged (const juce::String& previousKey, const juce::String& newKey);
+    void rememberCurrentRouting();
+    void applyRoutingModeQuietly();
+    bool switchRemote (bool on);
+    void showAudioIO (int tab);
+    void showAudioSettings();
+    void showRouting();
+    void showRoutingModeMenu (juce::Component& at);
+    void chooseRoutingMode (bool desk, bool unused = false);
+    void refreshModeBand();
+    juce::var performLiveAction (const juce::String& action, int channel, bool on);
+    LiveModel buildLiveModel() const;
+
+    //==============================================================================
+    // Members, in construction order (see the class comment)
+    juce::String deskPanelFamily { "WING" };
+    std::unique_ptr<halvo::CommandFinder> finder;
+    juce::File lastRecordingFolder;
+    bool recordMultitrack = true;
+    juce::uint64 reportedRecordingDrops = 0;
+    AppContext context;
+    AudioEngine& engine;
+    TopBar topBar;
+    std::unique_ptr<halvoui::LearnPanel> learnPanel;
+    juce::Component targetBar;
+    juce::OwnedArray<juce::TextButton> targetButtons;
+    juce::TextButton addBusButton { "+ Add bus" };
+    juce::TextButton channelCountButton;
+    juce::TextButton modeButton;
+    juce::TextButton audioIOButton { juce::String::fromUTF8 ("Audio I/O setup\xe2\x80\xa6") };
+    ModeBand modeBand;
+    StripViewport stripViewport;
+    juce::Component stripHolder;
+    juce::OwnedArray<ChannelStripView> strips;
+    juce::OwnedArray<BusStripView> busStrips;
+    MasterPanel masterPanel;
+    SceneBar sceneBar;
+    juce::Component::SafePointer<juce::Component> sceneListPanel;
+    juce::Component::SafePointer<juce::Component> keyListenerHost;
+    std::atomic<int> sceneMidiLearn { 0 };
+    juce::String midiGoTrigger;
+    juce::String midiBackTrigger;
+    juce::TextButton openAudioSettingsButton { "Open audio settings" };
+    RouteBanner banner;
+    juce::ValueTree routingMemory { "DeviceRouting" };
+    juce::StringArray knownDeviceKeys;
+    juce::String currentDeviceKey;
+    juce::String awaitedDeskKey;
+    juce::ValueTree routeUndo;
+    bool autoRoute = true;
+    bool autoSwitchToDesk = true;
+    juce::StringArray manualDesks;
+    std::map<InsertSlot*, std::unique_ptr<juce::DocumentWindow>> editors;
+    std::unique_ptr<juce::FileChooser> fileChooser;
+    juce::Rectangle<int> stripPanelArea, footerArea, targetLabelArea;
+    juce::SortedSet<int> selectedChannels;
+    juce::SortedSet<int> selectedBuses;
+    int busAnchor = -1;
+    bool busesSelectedLast = false;
+    int channelAnchor = 0;
+    int channelCursor = 0;
+    Swatches swatches;
+    int mixTarget = -1;
+    int layoutChannelCount = -1;
+    juce::String layoutPairs;
+    juce::Array<int> layoutBuses;
+    int tick = 0;
+    juce::uint32 uptimeStartMs = juce::Time::getMillisecondCounter();
+    juce::File sessionFile;
+    juce::StringArray recentPlugins;
+    std::vector<float> channelActivity = std::vector<float> (128, 0.0f);
+    juce::CriticalSection liveJsonLock;
+    juce::String liveJson { "{}" };
+    VolunteerView volunteerView;
+    bool volunteerMode = false;
+    AddTile addTile;
+    juce::Component::SafePointer<juce::Component> audioIOWindow;
+    UserKeysBar userKeysBar;
+    std::atomic<int> userKeyLearn { -1 };
+    juce::Component::SafePointer<juce::Component> userKeyEditor;
+    std::map<juce::String, std::unique_ptr<juce::MidiOutput>> midiOutputs;
+    bool sessionClosed = false;
+    WelcomeView welcomeView;
+    std::vector<float> welcomePeaks;
+    double lastActivityMs = -1.0e9;
+    int lastFaultCount = 0;
+    RemoteServer remote;
+
+private:
+    void buildChildren();
+    void wireCallbacks();
+    void readSettings();
+    void applyRemotePin();
+    void scheduleLaunchChecks();
+
+    // One tick's steps (MainTimer.cpp)
+    bool layoutOutOfDate() const;
+    void updateWelcomeMeters();
+    void updateStripMeters();
+    void updateMainMeters();
+    void updateGlide();
+    void updateActivity();
+    void updateLiveModel();
+    void updateRecordMeters();
+    void updateSlotRows();
+    void refreshStatus();
+    StripArea stripArea();
+
+    void handleDeviceListChange();
+    void handleEngineChange();
+    void carryOutUserKey (int key, bool pressed);
+    bool userKeyLit (int key) const;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
+};
+} // namespace cindral

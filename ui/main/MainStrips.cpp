@@ -1,0 +1,118 @@
+// The controller's side of the mixer area: it lends its members to the strip
+// rebuild, the strip layout and the target bar helpers, places its children
+// from the pure window layout and paints its background.
+
+#include "ui/main/MainComponent.h"
+
+#include "engine/AudioEngine.h"
+#include "halvoui/LearnPanel.h"
+#include "model/ChannelColours.h"
+#include "ui/main/MainBackground.h"
+#include "ui/main/MainInput.h"
+#include "ui/main/MainLayout.h"
+#include "ui/main/TargetBar.h"
+
+namespace cindral
+{
+StripArea MainComponent::stripArea()
+{
+    return { engine, *this, stripViewport, stripHolder, addTile, strips, busStrips,
+             layoutChannelCount, layoutPairs, layoutBuses,
+             mixTarget, selectedChannels, channelAnchor, selectedBuses,
+             openAudioSettingsButton, channelCountButton, masterPanel };
+}
+
+void MainComponent::rebuildStrips()
+{
+    auto area = stripArea();
+    rebuildStripViews (area);
+    rebuildTargetBar();
+    swatches.repaint();
+    layoutStrips();
+    repaint();
+}
+
+void MainComponent::layoutStrips()
+{
+    auto area = stripArea();
+    layoutStripViews (area);
+}
+
+void MainComponent::rebuildTargetBar()
+{
+    TargetBarParts parts { engine, targetBar, targetButtons, addBusButton, mixTarget, layoutBuses,
+                           [this] (int target) { setMixTarget (target); }, this };
+    rebuildTargetButtons (parts);
+    resized();
+}
+
+void MainComponent::setMixTarget (int target)
+{
+    showMixTarget (target, mixTarget, targetButtons, strips, busStrips);
+    repaint (targetLabelArea);
+}
+
+void MainComponent::resized()
+{
+    MainLayoutInput in;
+    in.width = getWidth();
+    in.height = getHeight();
+    in.modeBandVisible = modeBand.isVisible();
+    in.bannerVisible = banner.isVisible();
+    in.learnPanelOpen = learnPanel != nullptr;
+    in.targetLabelWidths = targetLabelWidths (targetButtons);
+    in.modeTextWidth = barLabelWidth (modeButton.getButtonText());
+    in.paletteSize = (int) colours::palette().size();
+    // The top bar goes first: the scene bar takes the area it leaves free.
+    topBar.setBounds (topBarBounds (in.width, in.height));
+    in.sceneArea = topBar.sceneArea;
+
+    const auto layout = layoutMainWindow (in);
+    sceneBar.setBounds (layout.sceneBar);
+    sceneBar.setVisible (layout.sceneBarVisible);
+    volunteerView.setBounds (layout.volunteer);
+    userKeysBar.setBounds (layout.userKeys);
+    modeBand.setBounds (layout.modeBand);
+    banner.setBounds (layout.banner);
+    welcomeView.setBounds (layout.welcome);
+    if (learnPanel != nullptr)
+        learnPanel->setBounds (layout.learnPanel);
+    masterPanel.setBounds (layout.mainSection);
+
+    targetBar.setBounds (layout.targetBar);
+    targetLabelArea = layout.targetBar;
+    placeTargetBar (layout.bar, targetButtons, addBusButton, channelCountButton, audioIOButton, modeButton, swatches);
+
+    footerArea = layout.footer;
+    stripPanelArea = layout.stripPanel;
+    stripViewport.setBounds (layout.viewport);
+    openAudioSettingsButton.setBounds (layout.openAudioSettings);
+
+    layoutStrips();
+}
+
+void MainComponent::paint (juce::Graphics& g)
+{
+    MainBackground what;
+    what.bounds = getLocalBounds();
+    what.stripPanel = stripPanelArea;
+    what.targetLabel = targetLabelArea;
+    what.footer = footerArea;
+    what.addBusRight = targetBar.getX() + addBusButton.getRight();
+    if (auto* bus = mixTarget >= 0 ? engine.auxBus (mixTarget) : nullptr)
+        what.mixTargetBusName = bus->name;
+    what.hasStrips = ! strips.isEmpty();
+    paintMainBackground (g, what);
+}
+
+void MainComponent::mouseDown (const juce::MouseEvent& e)
+{
+    if (const int bus = busMenuRequest (e, *this); bus >= 0)
+        showBusMenu (bus, *e.eventComponent);
+}
+
+void MainComponent::parentHierarchyChanged()
+{
+    followTopLevel (*this, *this, keyListenerHost);
+}
+} // namespace cindral

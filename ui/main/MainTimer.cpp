@@ -1,0 +1,286 @@
+// The 33 ms UI timer: the one place where the main window reads the engine
+// back. Every tick does the cheap work; the heavier jobs are spread over the
+// tick counter (TickSchedule.h). Chains are only read through their
+// message-side readers, which the audio thread never waits for.
+
+#include "ui/main/MainComponent.h"
+
+#include "engine/AudioEngine.h"
+#include "telemetry/Session.h"
+#include "ui/main/PluginHealth.h"
+#include "ui/main/RoutingMode.h"
+#include "ui/main/StatusLine.h"
+#include "ui/main/StripLayout.h"
+#include "ui/main/TickSchedule.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace cindral
+{
+namespace
+{
+    constexpr float welcomeFall = 0.86f;
+    constexpr float welcomeSignal = 0.0032f;
+    constexpr float activityFall = 0.8f;
+    constexpr float activitySignal = 0.00316f;   // about -50 dBFS
+} // namespace
+
+void MainComponent::timerCallback()
+{
+    ++tick;                                                            // 1
+    const auto work = ticks::workFor (tick);
+
+    if (layoutOutOfDate())                                             // 2
+        rebuildStrips();
+
+    if (welcomeView.isVisible())                                       // 3
+    {
+        updateWelcomeMeters();
+        if (work.welcomeRefresh)
+            refreshWelcome();
+    }
+    else
+    {
+        updateStripMeters();
+    }
+    updateMainMeters();                                                // 4
+    updateGlide();                                                     // 5
+    updateActivity();                                                  // 6
+    updateRecordMeters();
+
+    if (work.liveModel)                                                // 7
+        updateLiveModel();
+
+    if (engine.sceneManager.isFading())                                // 8
+    {
+        for (auto* s : strips)
+            s->refreshFader();
+        for (auto* b : busStrips)
+            b->refreshFromEngine();
+        masterPanel.refresh();
+    }
+
+    if (work.focusRoles)                                               // 9
+        engine.updateFocusRoles();
+    if (work.recordingStatus)                                          // 10
+        updateRecordingStatus();
+    if (work.sidechainKeys)                                            // 11
+        engine.applyKeys();
+
+    if (work.tenth)                                                    // 12
+    {
+        sweepPluginHealth (engine);
+        for (auto* s : strips)
+            s->refreshInserts();
+        for (auto* b : busStrips)
+            b->refreshInserts();
+        updateSlotRows();
+        masterPanel.refresh();
+        refreshStatus();
+        if (work.modeBand)
+            refreshModeBand();
+        auto* device = engine.deviceManager.getCurrentAudioDevice();
+        topBar.setTooltip (status::tooltip (device != nullptr ? device->getName() : juce::String ("No audio device"),
+                                            engine.sampleRate.load(), engine.blockSize.load(),
+                                            engine.latencyCompensation.load(), engine.latencyTotal.load()));
+    }
+
+    if (work.autosave)                                                 // 13
+        autosave();
+}
+
+bool MainComponent::layoutOutOfDate() const
+{
+    if (engine.activeChannelCount.load() != layoutChannelCount)
+        return true;
+    if (busesInUse (engine) != layoutBuses)
+        return true;
+    return enginePairString (engine) != layoutPairs;
+}
+
+void MainComponent::updateWelcomeMeters()
+{
+    const int count = juce::jlimit (0, (int) engine.channels.size(), engine.activeChannelCount.load());
+    welcomePeaks.resize ((size_t) count);
+    for (int i = 0; i < count; ++i)
+    {
+        auto& ch = *engine.channels[(size_t) i];
+        welcomePeaks[(size_t) i] = std::max (ch.peakLeft.exchange (0.0f), ch.peakRight.exchange (0.0f));
+    }
+
+    if (welcomeView.levels.size() != count || welcomeView.lastSound.size() != count)
+    {
+        welcomeView.levels.clearQuick();
+        welcomeView.lastSound.clearQuick();
+        welcomeView.levels.insertMultiple (0, 0.0f, count);
+        welcomeView.lastSound.insertMultiple (0, 0.0, count);
+    }
+
+    const double now = juce::Time::getMillisecondCounterHiRes();
+    for (int i = 0; i < count; ++i)
+    {
+        const float peak = juce::jlimit (0.0f, 1.0f, welcomePeaks[(size_t) i]);
+        welcomeView.levels.set (i, std::max (welcomeView.levels[i] * welcomeFall, peak));
+        if (peak > welcomeSignal)
+            welcomeView.lastSound.set (i, now);
+    }
+
+    if (welcomeView.isShowing())
+        welcomeView.repaint (welcomeView.meterArea.getSmallestIntegerContainer().expanded (4)
+                                 .getIntersection (welcomeView.getLocalBounds()));
+}
+
+void MainComponent::updateStripMeters()
+{
+    for (auto* s : strips)
+        s->updateMeter();
+    for (auto* b : busStrips)
+        if (auto* bus = engine.auxBus (b->index))
+        {
+            b->meterL.pushLevel (bus->peakLeft.exchange (0.0f));
+            b->meterR.pushLevel (bus->peakRight.exchange (0.0f));
+        }
+}
+
+void MainComponent::updateMainMeters()
+{
+    masterPanel.meterLeft.pushLevel (engine.mainBus.peakLeft.exchange (0.0f));
+    masterPanel.meterRight.pushLevel (engine.mainBus.peakRight.exchange (0.0f));
+}
+
+void MainComponent::updateGlide()
+{
+    const float progress = engine.sceneManager.glideProgress();
+    if (progress == sceneBar.fadeProgress)
+        return;
+    sceneBar.fadeProgress = progress;
+    const auto box = sceneBar.labelBox;
+    sceneBar.repaint (box.withTop (box.getBottom() - 4).getIntersection (sceneBar.getLocalBounds()));
+}
+
+void MainComponent::updateActivity()
+{
+    const int count = juce::jlimit (0, (int) channelActivity.size(), engine.activeChannelCount.load());
+    bool active = false;
+    for (int i = 0; i < count; ++i)
+    {
+        auto& level = channelActivity[(size_t) i];
+        level = std::max (level * activityFall, engine.channels[(size_t) i]->peak.exchange (0.0f));
+        active = active || level > activitySignal;
+    }
+    if (active)
+        lastActivityMs = juce::Time::getMillisecondCounterHiRes();
+}
+
+void MainComponent::updateLiveModel()
+{
+    const bool remoteOn = remote.isRunning();
+    const bool volunteerShown = volunteerView.isVisible();
+    if (! remoteOn && ! volunteerShown)
+        return;
+    const auto model = buildLiveModel();
+    if (volunteerShown)
+        volunteerView.setModel (model);
+    if (remoteOn)
+    {
+        auto json = model.toJson();
+        const juce::ScopedLock sl (liveJsonLock);
+        liveJson.swapWith (json);
+    }
+}
+
+void MainComponent::updateRecordMeters()
+{
+    auto& rec = engine.recording;
+    bool anyArmed = false;
+    for (auto* s : strips)
+        anyArmed = anyArmed || s->channel.armed.load();
+    // The sources are metered while any channel is armed, so the strips show
+    // what a take would get before it starts.
+    rec.setArmed (anyArmed);
+
+    const bool metering = anyArmed || rec.isRecording();
+    for (auto* s : strips)
+    {
+        auto& ch = s->channel;
+        if (! metering || ! ch.armed.load() || ch.noInput.load())
+        {
+            s->showRecordLevel (-1.0f, false);
+            continue;
+        }
+        const int first = ch.input.load() >= 0 ? ch.input.load() : s->index;
+        float peak = rec.meters.takePeak (first);
+        bool clip = rec.meters.clipped (first);
+        if (ch.stereo.load())
+        {
+            peak = std::max (peak, rec.meters.takePeak (first + 1));
+            clip = clip || rec.meters.clipped (first + 1);
+        }
+        s->showRecordLevel (peak, clip);
+    }
+}
+
+void MainComponent::updateSlotRows()
+{
+    std::vector<int> channels, buses;
+    for (auto* s : strips)
+        channels.push_back (s->index);
+    for (auto* b : busStrips)
+        buses.push_back (b->index);
+    const int rows = slotRowsFor (stripHolder.getHeight(), largestSlotCount (engine, channels, buses));
+    if (rows == ChannelStripView::slotRows)
+        return;
+    ChannelStripView::slotRows = rows;
+    for (auto* s : strips)
+        s->resized();
+    for (auto* b : busStrips)
+        b->resized();
+}
+
+void MainComponent::refreshStatus()
+{
+    const int faulted = engine.countFaultedPlugins();
+    if (status::faultsRose (faulted, lastFaultCount))
+        halvo::telemetry::Session::get().error ("plugin_auto_bypassed");
+
+    auto* device = engine.deviceManager.getCurrentAudioDevice();
+    const double rate = engine.sampleRate.load();
+    const bool compensationOn = engine.latencyCompensation.load();
+
+    TopBar::Status next;
+    next.session = sessionFile.existsAsFile() ? sessionFile.getFileNameWithoutExtension() : juce::String ("Untitled");
+    next.uptime = status::uptimeText (juce::Time::getMillisecondCounter() - uptimeStartMs);
+    next.cpu = juce::jlimit (0.0, 1.0, engine.deviceManager.getCpuUsage());
+    next.latencyMs = status::latencyMs (device != nullptr ? device->getInputLatencyInSamples() : 0,
+                                        device != nullptr ? device->getOutputLatencyInSamples() : 0,
+                                        engine.latencyTotal.load(), compensationOn, rate);
+    next.safeMode = context.marker != nullptr && context.marker->existedAtStart;
+    next.bypassed = faulted;
+    next.device = device != nullptr ? device->getName() : juce::String ("No audio device");
+    const auto routing = status::routingOf (channelRoutings (engine), engine.mainBus.input.load());
+    next.routing = routing.text;
+    next.oneToOne = routing.oneToOne;
+
+    const auto& was = topBar.status;
+    const bool sameFacts = next.session == was.session && next.safeMode == was.safeMode
+                           && next.bypassed == was.bypassed && next.device == was.device;
+    const bool changed = ! sameFacts || next.uptime != was.uptime || std::abs (next.cpu - was.cpu) > 0.004
+                         || std::abs (next.latencyMs - was.latencyMs) > 0.01;
+    topBar.status = next;
+    if (changed)
+    {
+        if (sameFacts)
+            topBar.repaint (topBar.statusArea);
+        else
+            topBar.repaint();
+    }
+}
+
+void MainComponent::refreshModeBand()
+{
+    const bool hidden = context.userSettings != nullptr && context.userSettings->getBoolValue (bandHiddenKey, false);
+    if (applyRoutingMode (engine, modeButton, modeBand, hidden))
+        resized();
+}
+} // namespace cindral

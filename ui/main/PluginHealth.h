@@ -1,0 +1,22 @@
+#pragma once
+
+namespace cindral
+{
+class AudioEngine;
+
+/** What one sweep over the sandboxed plug-ins found. */
+struct HealthSweep
+{
+    int newlyFaulted = 0;     ///< slots given reason 4 (crashed) or 5 (stalled) now
+    int workersStopped = 0;   ///< hung workers whose process was still marked running
+};
+
+/** Walks every chain's slots (each read through the chain's message-side
+    reader, which the audio thread never takes, so no chain plays dry for
+    it) and, for each plug-in that runs in a sandbox worker: faults a slot
+    whose worker crashed, stalled or is no longer running (a slot already
+    faulted keeps its first reason), and stops a worker that failed while
+    its process is still marked running, so that no request waits for it.
+    Message thread. */
+HealthSweep sweepPluginHealth (AudioEngine& engine);
+} // namespace cindral
