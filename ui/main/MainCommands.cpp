@@ -163,12 +163,27 @@ void MainComponent::showSceneList()
     if (context.userSettings == nullptr)
         return;
     auto panel = std::make_unique<SceneListPanel> (engine.sceneManager, *context.userSettings);
-    panel->onLearn = [this] (bool go) { sceneMidiLearn.store (go ? 1 : 2); };
-    panel->learnLabel = [this] (bool go) { return go ? midiGoTrigger : midiBackTrigger; };
+    panel->onLearn = [this] (bool go)
+    {
+        sceneMidiLearn.store (go ? 1 : 2);
+        refreshSceneList();
+    };
+    panel->learnLabel = [this] (bool go)
+    {
+        return SceneListPanel::learnText (go, sceneMidiLearn.load(), go ? midiGoTrigger : midiBackTrigger);
+    };
     panel->refresh();
     sceneListPanel = panel.get();
     juce::CallOutBox::launchAsynchronously (std::move (panel), getLocalArea (&sceneBar, sceneBar.labelBox), this);
     halvo::telemetry::Session::get().count ("page_scene_list");
+}
+
+void MainComponent::refreshSceneList()
+{
+    // The learn buttons say "press it now..." while a trigger is awaited and name
+    // the trigger once it arrived, so the open list follows both changes.
+    if (auto* list = dynamic_cast<SceneListPanel*> (sceneListPanel.getComponent()))
+        list->refresh();
 }
 
 void MainComponent::showAddBusMenu()
@@ -269,6 +284,7 @@ void MainComponent::handleIncomingMidiMessage (juce::MidiInput*, const juce::Mid
             (learning == 1 ? me.midiGoTrigger : me.midiBackTrigger) = trigger;
             if (auto* s = me.context.userSettings)
                 s->setValue (learning == 1 ? "midiGo" : "midiBack", trigger);
+            me.refreshSceneList();
             return;
         }
         if (trigger == me.midiGoTrigger)

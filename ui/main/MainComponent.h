@@ -143,6 +143,7 @@ public:
     void showTopMenu (int menu, juce::Component& button);
     void showRecordMenu();
     void showSceneList();
+    void refreshSceneList();
     void showAddBusMenu();
     void showChannelCountMenu();
     void setLearnOpen (bool open);

@@ -58,6 +58,7 @@ void MainComponent::wireCallbacks()
     {
         sceneBar.updateButtons();
         sceneBar.repaint();
+        refreshSceneList();
     };
 
     // Top bar.

@@ -4,6 +4,7 @@
 
 #include "remote/RemoteServer.h"
 #include "tests/ui/main/ControllerFixture.h"
+#include "ui/SceneList.h"
 #include "ui/main/MainSettings.h"
 
 #include <juce_core/juce_core.h>
@@ -313,4 +314,44 @@ TEST_F (Controller, AnArmedStripShowsTheRecordersOwnLevelAndClip)
     tickTimes (1);
     EXPECT_LT (w.strips[2]->recordLevel, 0.0f);
     EXPECT_FALSE (engine->recording.isArmed());
+}
+
+TEST_F (Controller, TheSceneListsLearnButtonsNameTheTriggerAndFollowTheLearning)
+{
+    auto& w = build();
+    auto openList = [&]
+    {
+        w.showSceneList();
+        return dynamic_cast<cindral::SceneListPanel*> (w.sceneListPanel.getComponent());
+    };
+    auto closeList = [&]
+    {
+        if (auto* panel = w.sceneListPanel.getComponent())
+            if (auto* box = panel->findParentComponentOfClass<juce::CallOutBox>())
+                box->dismiss();
+        testing_support::pumpMessagesUntil ([&] { return w.sceneListPanel == nullptr; }, 2000);
+    };
+
+    auto* list = openList();
+    ASSERT_NE (list, nullptr);
+    EXPECT_EQ (list->learnGoButton.getButtonText(), "GO: not set");
+    list->learnGoButton.onClick();
+    EXPECT_EQ (list->learnGoButton.getButtonText(), "GO: press it now...");
+    EXPECT_EQ (list->learnBackButton.getButtonText(), "Back: not set");
+
+    w.handleIncomingMidiMessage (nullptr, juce::MidiMessage::noteOn (1, 60, 1.0f));
+    ASSERT_TRUE (testing_support::pumpMessagesUntil ([&] { return w.midiGoTrigger.isNotEmpty(); }, 2000));
+    EXPECT_EQ (settings->getValue ("midiGo"), "note:1:60");
+    closeList();
+
+    list = openList();
+    ASSERT_NE (list, nullptr);
+    EXPECT_EQ (list->learnGoButton.getButtonText(), "GO: note C3 (ch 1)") << "named, never the stored text";
+
+    // A scene stored elsewhere (the remote, a user key) shows in the open list.
+    EXPECT_FALSE (list->list.isVisible());
+    engine->sceneManager.add ({});
+    EXPECT_TRUE (list->list.isVisible());
+    closeList();
+    EXPECT_EQ (w.sceneListPanel, nullptr);
 }
