@@ -43,8 +43,10 @@ configure() {
 # runtime and these options. Reports go to files rather than stderr, because
 # a worker's stderr may not reach the test's log and a worker that dies of a
 # report looks like a crashing plug-in to the host: every report file fails
-# the stage. A crash the test plug-in raises on command stays a plain signal
-# (handle_segv=0), as it is for a real faulty plug-in. Leak checking is off:
+# the stage. A crash the test plug-in raises on command, and a fault a test
+# raises for the crash reporter, stays a plain signal (handle_segv=0 and the
+# other handle_ options), as it is for a real faulty plug-in or a real fault
+# under the reporter's handlers. Leak checking is off:
 # plug-in libraries (Debian's LV2 plug-ins, the test plug-ins) are unloaded
 # before exit and leave leaks whose stacks LeakSanitizer can no longer name,
 # so no suppression can single them out, and its tracer crashed in a sandbox
@@ -104,7 +106,7 @@ for stage in "${stages[@]}"; do
         cmake --build "$dir" --parallel "$jobs"
       fi
       rm -rf "$(reports_of "$dir")" && mkdir -p "$(reports_of "$dir")"
-      export ASAN_OPTIONS="halt_on_error=1:handle_segv=0:detect_leaks=0:strict_init_order=1:check_initialization_order=1:detect_stack_use_after_return=1:log_path=$(reports_of "$dir")/asan"
+      export ASAN_OPTIONS="halt_on_error=1:handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:detect_leaks=0:strict_init_order=1:check_initialization_order=1:detect_stack_use_after_return=1:log_path=$(reports_of "$dir")/asan"
       export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
       export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$supp/ubsan.supp:log_path=$(reports_of "$dir")/ubsan"
       run_ctest "$dir" "${selection[@]}" || status=1
