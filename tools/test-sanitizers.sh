@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Builds the tests with sanitizers and runs them:
-#   asan  AddressSanitizer and UndefinedBehaviorSanitizer, the whole suite
-#         (and the fuzz targets' corpora, when the tree has them), in build-asan/
-#   tsan  ThreadSanitizer, the engine, sandbox and recording tests, in build-tsan/
-# Usage: tools/test-sanitizers.sh [asan] [tsan]   (both when none is named)
+#   asan      AddressSanitizer and UndefinedBehaviorSanitizer, in build-asan/:
+#             the tests of the headless folders (and the application's core)
+#             and a replay of every fuzz target's corpus. What CI runs.
+#   asan-all  the same configuration, the whole tree and the whole suite
+#             (the views too: a click that deletes its own component)
+#   tsan      ThreadSanitizer, the engine, sandbox and recording tests, in build-tsan/
+# Usage: tools/test-sanitizers.sh [asan] [asan-all] [tsan]   (asan and tsan when none is named)
 #
 # Both use clang: the fuzz targets need it, and one compiler for both keeps
 # one set of runtime behaviours to know. JUCE and the application are
@@ -40,8 +43,10 @@ configure() {
 # runtime and these options. Reports go to files rather than stderr, because
 # a worker's stderr may not reach the test's log and a worker that dies of a
 # report looks like a crashing plug-in to the host: every report file fails
-# the stage. A crash the test plug-in raises on command stays a plain signal
-# (handle_segv=0), as it is for a real faulty plug-in. Leak checking is off:
+# the stage. A crash the test plug-in raises on command, and a fault a test
+# raises for the crash reporter, stays a plain signal (handle_segv=0 and the
+# other handle_ options), as it is for a real faulty plug-in or a real fault
+# under the reporter's handlers. Leak checking is off:
 # plug-in libraries (Debian's LV2 plug-ins, the test plug-ins) are unloaded
 # before exit and leave leaks whose stacks LeakSanitizer can no longer name,
 # so no suppression can single them out, and its tracer crashed in a sandbox
@@ -76,21 +81,35 @@ fi
 cmake --build "$plugins_from" --parallel "$jobs" --target pondera_testplugin_VST3 pondera_makerplugin_VST3
 
 supp="$PWD/tools/sanitizers"
+# The sandbox tests start the application as their worker, so it is built too.
+headless_tests=(reading_tests platform_tests recording_tests telemetry_tests engine_tests
+  sandbox_tests model_tests desk_tests desk_port_tests desk_host_tests remote_tests app_core_tests)
 status=0
 
 for stage in "${stages[@]}"; do
   case "$stage" in
-    asan)
+    asan|asan-all)
       dir=build-asan
       fuzz=()
       [ -d fuzz ] && fuzz=(-DPONDERA_FUZZ=ON)
       configure "$dir" "address,undefined" "${fuzz[@]}"
-      cmake --build "$dir" --parallel "$jobs"
+      # The readers of outside input, the engine, the sandbox and the recorder
+      # live in the headless folders; the views' tests cost as much again to
+      # build under the sanitizers as all of these, more than CI has.
+      selection=()
+      if [ "$stage" = asan ]; then
+        targets=("${headless_tests[@]}")
+        [ -d fuzz ] && targets+=(fuzz_all)
+        cmake --build "$dir" --parallel "$jobs" --target "${targets[@]}"
+        selection=(-L "^($(IFS='|'; echo "${headless_tests[*]}"))\$")
+      else
+        cmake --build "$dir" --parallel "$jobs"
+      fi
       rm -rf "$(reports_of "$dir")" && mkdir -p "$(reports_of "$dir")"
-      export ASAN_OPTIONS="halt_on_error=1:handle_segv=0:detect_leaks=0:strict_init_order=1:check_initialization_order=1:detect_stack_use_after_return=1:log_path=$(reports_of "$dir")/asan"
+      export ASAN_OPTIONS="halt_on_error=1:handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:detect_leaks=0:strict_init_order=1:check_initialization_order=1:detect_stack_use_after_return=1:log_path=$(reports_of "$dir")/asan"
       export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
       export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$supp/ubsan.supp:log_path=$(reports_of "$dir")/ubsan"
-      run_ctest "$dir" || status=1
+      run_ctest "$dir" "${selection[@]}" || status=1
       if [ -f tools/fuzz.sh ]; then
         bash tools/fuzz.sh --replay "$dir" || status=1
       fi
@@ -108,7 +127,7 @@ for stage in "${stages[@]}"; do
       unset TSAN_OPTIONS
       ;;
     *)
-      echo "Unknown stage: $stage (asan or tsan)" >&2
+      echo "Unknown stage: $stage (asan, asan-all or tsan)" >&2
       exit 2
       ;;
   esac

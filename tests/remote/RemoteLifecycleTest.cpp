@@ -1,6 +1,7 @@
 #include "tests/remote/RemoteServerFixture.h"
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <future>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -109,14 +110,24 @@ TEST (RemoteLifecycle, StartWhileRunningKeepsThePortAndStopReleasesIt)
 TEST (RemoteLifecycle, StopWaitsForARequestInFlight)
 {
     ScriptedHost host;
-    cindral::RemoteServer server (host, shortLimits());
+    // The server reads its clock first when it checks a request's PIN: from
+    // then on the request is in flight, however slowly this machine runs.
+    std::atomic<bool> inFlight { false };
+    cindral::RemoteServer server (host, shortLimits(), [&inFlight]
+    {
+        inFlight = true;
+        return juce::Time::getMillisecondCounter();
+    });
     server.setPin (testPin);
     ASSERT_TRUE (server.start());
     const int port = server.getPort();
 
     // The action waits for a message thread that is busy stopping the server.
     auto reply = std::async (std::launch::async, [port] { return exchange (port, postAction ("{\"action\":\"go\"}", testPin), Pump::none); });
-    juce::Thread::sleep (100);
+    for (const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+         ! inFlight && juce::Time::getMillisecondCounter() < deadline;)
+        juce::Thread::sleep (5);
+    ASSERT_TRUE (inFlight) << "the server never took the request";
 
     const auto started = juce::Time::getMillisecondCounter();
     server.stop();

@@ -191,7 +191,6 @@ TEST_F (SenderTest, ReportsApprovedBeforeEverythingWasSwitchedOffAreNeverSent)
 TEST_F (SenderTest, AnUploadIsDueAfterAFullDay)
 {
     struct Case { const char* stamp; bool due; };
-    const auto now = detail::nowSeconds();
     const Case cases[] = {
         { nullptr, true },
         { "", true },
@@ -212,8 +211,20 @@ TEST_F (SenderTest, AnUploadIsDueAfterAFullDay)
                                     { 86399, false }, { 86400, true }, { 24 * 3600 + 60, true } })
     {
         SCOPED_TRACE (ago);
-        write (stampFile (app), "  " + juce::String (now - ago) + "\n");
-        EXPECT_EQ (dueToSend (app), due);
+        // A second boundary passed between the stamp and the verdict moves the
+        // case by one second (a slow or instrumented run): read it again.
+        bool judged = false;
+        for (int attempt = 0; attempt < 5 && ! judged; ++attempt)
+        {
+            const auto now = detail::nowSeconds();
+            write (stampFile (app), "  " + juce::String (now - ago) + "\n");
+            const bool verdict = dueToSend (app);
+            if (detail::nowSeconds() != now)
+                continue;
+            judged = true;
+            EXPECT_EQ (verdict, due);
+        }
+        EXPECT_TRUE (judged) << "the clock ticked during every attempt";
     }
 }
 
