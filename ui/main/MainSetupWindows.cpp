@@ -7,7 +7,6 @@
 
 #include "engine/AudioEngine.h"
 #include "telemetry/Session.h"
-#include "ui/Theme.h"
 #include "ui/main/OutputReset.h"
 #include "ui/setup/SetupWindows.h"
 
@@ -22,16 +21,7 @@ void MainComponent::showAudioSettings()
     selector->setSize (560, 520);
     halvo::telemetry::Session::get().count ("page_audio_settings");
 
-    juce::DialogWindow::LaunchOptions options;
-    options.dialogTitle = "Audio settings";
-    options.dialogBackgroundColour = theme::colour::panel;
-    options.content.setOwned (selector.release());
-    options.componentToCentreAround = this;
-    options.escapeKeyTriggersCloseButton = true;
-    options.useNativeTitleBar = true;
-    options.resizable = false;
-    options.useBottomRightCornerResizer = false;
-    options.launchAsync();
+    setupwindows::launchOwned (std::move (selector), "Audio settings", this, false);
 }
 
 void MainComponent::showAudioIO (int tab)

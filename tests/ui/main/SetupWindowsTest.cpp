@@ -73,6 +73,18 @@ protected:
         return window != nullptr ? dynamic_cast<View*> (window->getContentComponent()) : nullptr;
     }
 
+    /** Keeps a render when PONDERA_SNAPSHOTS names a folder, for a person to look at. */
+    static void keep (juce::Component& view, const juce::String& name)
+    {
+        const auto folder = juce::SystemStats::getEnvironmentVariable ("PONDERA_SNAPSHOTS", {});
+        if (folder.isEmpty())
+            return;
+        const auto file = juce::File (folder).getChildFile (name + ".png");
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat().writeImageToStream (view.createComponentSnapshot (view.getLocalBounds()), out);
+    }
+
     juce::String memory() const { return controller->routingMemory.toXmlString(); }
 
     RecordingLook look;
@@ -93,6 +105,7 @@ TEST_F (SetupWindows, TheAudioIOButtonOpensOneWindowThatTurnsToTheAskedTab)
     settle();
     EXPECT_EQ (windows<juce::DialogWindow> ("Audio I/O setup").size(), 1u);
     EXPECT_EQ (panel->getTab(), 1);
+    keep (*open[0], "main-audio-io-outputs");
 
     // Done closes and deletes it; the next call opens a fresh one.
     panel->doneButton().onClick();
@@ -110,6 +123,7 @@ TEST_F (SetupWindows, StartPageAndMainSectionOpenTheRoutingOverview)
     settle();
     ASSERT_EQ (windows<juce::DialogWindow> ("Routing").size(), 1u);
     EXPECT_NE (contentOf<RoutingPanel> (windows<juce::DialogWindow> ("Routing")[0]), nullptr);
+    keep (*windows<juce::DialogWindow> ("Routing")[0], "main-routing");
 
     // Several routing windows may be open at once.
     controller->masterPanel.routingButton.onClick();
@@ -215,6 +229,7 @@ TEST_F (SetupWindows, QuickSetupSkipStoresSetupDoneAndTouchesNothingElse)
     ASSERT_EQ (open.size(), 1u);
     auto* wizard = contentOf<QuickSetupWizard> (open[0]);
     ASSERT_NE (wizard, nullptr);
+    keep (*open[0], "main-quick-setup");
 
     wizard->skipButton().onClick();
     settle();
