@@ -232,13 +232,13 @@ void MainComponent::showChannelCountMenu()
         self->rebuildStrips();
     });
 }
-void MainComponent::showQuickSetup() {}      // filled by the commands' work
 void MainComponent::safeModeClicked() {}     // filled by the commands' work
 void MainComponent::askToLock() {}           // filled by the commands' work (PIN prompt)
 void MainComponent::askToUnlock() {}         // filled by the commands' work (PIN prompt)
 void MainComponent::showUserKeyEditor (int) {}
 void MainComponent::showPluginManager() {}
 void MainComponent::askHowManyChannels (bool) {}
+void MainComponent::askToRemoveChannels (juce::Array<int>) {}   // filled by the channel operations' work
 void MainComponent::userKeysChanged() {}
 
 void MainComponent::setLearnOpen (bool open)

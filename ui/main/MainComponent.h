@@ -19,6 +19,7 @@
 #include "ui/main/StripRebuild.h"
 #include "ui/main/StripViewport.h"
 #include "ui/main/Swatches.h"
+#include "ui/setup/AudioIOPanel.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -159,6 +160,7 @@ public:
     void showUserKeyEditor (int key);
     void addChannels (int after, bool stereo, int count);
     void askHowManyChannels (bool unused = false);
+    void askToRemoveChannels (juce::Array<int> channels);
     void colourSelection (juce::Colour colour);
     void showPluginManager();
     void closeEditor (InsertSlot* slot);
@@ -246,7 +248,7 @@ public:
     VolunteerView volunteerView;
     bool volunteerMode = false;
     AddTile addTile;
-    juce::Component::SafePointer<juce::Component> audioIOWindow;
+    juce::Component::SafePointer<AudioIOPanel> audioIOPanel;   ///< the one audio I/O window's panel, while it is open
     UserKeysBar userKeysBar;
     std::atomic<int> userKeyLearn { -1 };
     juce::Component::SafePointer<juce::Component> userKeyEditor;
@@ -281,6 +283,13 @@ private:
     void handleDeviceListChange();
     void handleEngineChange();
     void carryOutUserKey (int key, bool pressed);
+
+    // The audio I/O window's requests (MainSetupWindows.cpp)
+    void addMix (bool stereo);
+    void removeMix (int bus);
+    void outputsBackOneToOne();
+    void refreshAudioIOPanel();
+    void closeAllEditors();
     bool userKeyLit (int key) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)

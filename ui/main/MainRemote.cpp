@@ -1,13 +1,11 @@
 // The phone remote's host side, the live actions it shares with the volunteer
-// view, and the routing mode and device windows the window opens.
+// view, and the routing mode menu.
 
 #include "ui/main/MainComponent.h"
 
 #include "desk/RoutingPresets.h"
 #include "engine/AudioEngine.h"
 #include "ui/main/RoutingMode.h"
-
-#include <juce_audio_utils/juce_audio_utils.h>
 
 namespace cindral
 {
@@ -185,21 +183,4 @@ void MainComponent::showRoutingModeMenu (juce::Component& at)
         self->chooseRoutingMode (chosen == 1);
     });
 }
-
-void MainComponent::showAudioSettings()
-{
-    auto* selector = new juce::AudioDeviceSelectorComponent (engine.deviceManager, 0, 128, 0, 128, true, false, false, false);
-    selector->setSize (560, 420);
-    juce::DialogWindow::LaunchOptions options;
-    options.content.setOwned (selector);
-    options.dialogTitle = "Audio settings";
-    options.componentToCentreAround = this;
-    options.useNativeTitleBar = true;
-    options.resizable = true;
-    options.launchAsync();
-}
-
-// The audio I/O grid and the routing overview open with the set-up views' work.
-void MainComponent::showAudioIO (int) { showAudioSettings(); }
-void MainComponent::showRouting() { showAudioSettings(); }
 } // namespace cindral

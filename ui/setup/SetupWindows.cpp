@@ -6,26 +6,34 @@ namespace cindral::setupwindows
 {
 namespace
 {
-    /** Opens `view` in a non-modal dialog that owns it. */
+    /** Opens `view` in a dialog that owns it; its onClose closes the dialog. */
     template <typename View>
     View& launch (std::unique_ptr<View> view, const juce::String& title, juce::Component* centreOver, bool resizable,
                   juce::Rectangle<int> limits = {})
     {
         auto& ref = *view;
-        juce::DialogWindow::LaunchOptions options;
-        options.dialogTitle = title;
-        options.dialogBackgroundColour = theme::colour::panel;
-        options.content.setOwned (view.release());
-        options.componentToCentreAround = centreOver;
-        options.escapeKeyTriggersCloseButton = true;
-        options.useNativeTitleBar = true;
-        options.resizable = resizable;
-        if (auto* window = options.launchAsync(); window != nullptr && ! limits.isEmpty())
-            window->setResizeLimits (limits.getX(), limits.getY(), limits.getWidth(), limits.getHeight());
+        launchOwned (std::move (view), title, centreOver, resizable, limits);
         ref.onClose = [&ref] { closeWindowOf (ref); };
         return ref;
     }
 } // namespace
+
+juce::DialogWindow* launchOwned (std::unique_ptr<juce::Component> view, const juce::String& title,
+                                 juce::Component* centreOver, bool resizable, juce::Rectangle<int> limits)
+{
+    juce::DialogWindow::LaunchOptions options;
+    options.dialogTitle = title;
+    options.dialogBackgroundColour = theme::colour::panel;
+    options.content.setOwned (view.release());
+    options.componentToCentreAround = centreOver;
+    options.escapeKeyTriggersCloseButton = true;
+    options.useNativeTitleBar = true;
+    options.resizable = resizable;
+    auto* window = options.launchAsync();
+    if (window != nullptr && ! limits.isEmpty())
+        window->setResizeLimits (limits.getX(), limits.getY(), limits.getWidth(), limits.getHeight());
+    return window;
+}
 
 void closeWindowOf (juce::Component& view)
 {

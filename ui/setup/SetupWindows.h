@@ -18,6 +18,12 @@ class MixerActions;
     view with it, when it closes. Message thread. */
 namespace setupwindows
 {
+/** Opens any view as the owned content of such a dialog window (no corner
+    resizer; `limits` as x, y = least and width, height = most size, or empty
+    for none) and returns the window. */
+juce::DialogWindow* launchOwned (std::unique_ptr<juce::Component> view, const juce::String& title,
+                                 juce::Component* centreOver, bool resizable, juce::Rectangle<int> limits = {});
+
 /** "Quick setup", not resizable. */
 QuickSetupWizard& showQuickSetup (AudioEngine& engine, juce::Component* centreOver);
 

@@ -1,0 +1,200 @@
+// The set-up windows the main window opens: the audio device, the audio I/O
+// patch grid, the routing overview and the quick setup. The views are
+// ui/setup's; here is what they need of the window (the strips, the routing
+// memory, the plug-in editors and the session file kept in step).
+
+#include "ui/main/MainComponent.h"
+
+#include "engine/AudioEngine.h"
+#include "telemetry/Session.h"
+#include "ui/main/OutputReset.h"
+#include "ui/setup/SetupWindows.h"
+
+#include <juce_audio_utils/juce_audio_utils.h>
+
+namespace cindral
+{
+void MainComponent::showAudioSettings()
+{
+    auto selector = std::make_unique<juce::AudioDeviceSelectorComponent> (engine.deviceManager, 128, 128, 128, 128,
+                                                                          false, false, false, false);
+    selector->setSize (560, 520);
+    halvo::telemetry::Session::get().count ("page_audio_settings");
+
+    setupwindows::launchOwned (std::move (selector), "Audio settings", this, false);
+}
+
+void MainComponent::showAudioIO (int tab)
+{
+    halvo::telemetry::Session::get().count ("page_audio_io");
+    bool opened = false;
+    auto& panel = setupwindows::showAudioIO (engine, tab, this, audioIOPanel, opened);
+    if (! opened)
+    {
+        panel.grabKeyboardFocus();
+        return;
+    }
+
+    // The window may outlive this component (it is a desktop window of its own).
+    juce::Component::SafePointer<MainComponent> self (this);
+    panel.onChanged = [self]
+    {
+        if (self == nullptr)
+            return;
+        self->rememberCurrentRouting();
+        self->refreshAll();
+    };
+    panel.onAddChannel = [self] (bool stereo)
+    {
+        if (self != nullptr)
+            self->addChannels (-1, stereo, 1);
+    };
+    panel.onAddSeveral = [self]
+    {
+        if (self != nullptr)
+            self->askHowManyChannels();
+    };
+    panel.onRemoveChannels = [self] (juce::Array<int> channels)
+    {
+        if (self != nullptr)
+            self->askToRemoveChannels (channels);
+    };
+    panel.onStereoToggled = [self] (int channel)
+    {
+        if (self == nullptr)
+            return;
+        self->stereoToggled (channel);
+        self->refreshAudioIOPanel();
+    };
+    panel.onAddMix = [self] (bool stereo)
+    {
+        if (self != nullptr)
+            self->addMix (stereo);
+    };
+    panel.onRemoveMix = [self] (int bus)
+    {
+        if (self != nullptr)
+            self->removeMix (bus);
+    };
+    panel.onResetOutputs = [self]
+    {
+        if (self != nullptr)
+            self->outputsBackOneToOne();
+    };
+}
+
+void MainComponent::refreshAudioIOPanel()
+{
+    if (audioIOPanel == nullptr)
+        return;
+    auto& grid = audioIOPanel->grid();
+    grid.selection.clear();
+    grid.rebuild();
+    grid.repaint();
+    if (grid.onHeadersChanged)
+        grid.onHeadersChanged();
+    audioIOPanel->updateButtons();
+}
+
+void MainComponent::addMix (bool stereo)
+{
+    const int bus = engine.addAuxBus (stereo ? "Mix" : "Wedge", stereo, true);
+    if (bus < 0)
+    {
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::NoIcon, "No more mixes",
+                                                "Pondera has room for " + juce::String (numAuxBuses)
+                                                    + " mixes and groups.");
+        return;
+    }
+    auto& mix = *engine.auxBuses[(size_t) bus];
+    mix.name = outputreset::mixName (stereo, bus);
+    mix.outLeft.store (-1);
+    mix.outRight.store (-1);
+    halvo::telemetry::Session::get().count ("bus_add");
+    rebuildStrips();
+    refreshAll();
+    refreshAudioIOPanel();
+}
+
+void MainComponent::removeMix (int bus)
+{
+    if (bus < 0 || bus >= numAuxBuses || engine.auxBuses[(size_t) bus] == nullptr)
+        return;
+    // The mix's plug-ins go with it: no editor window may outlive its slot.
+    auto& chain = engine.auxBuses[(size_t) bus]->chain;
+    for (int i = 0; i < chain.getNumSlots(); ++i)
+        closeEditor (chain.getSlot (i));
+    engine.removeAuxBus (bus);
+    rebuildStrips();
+    refreshAll();
+    refreshAudioIOPanel();
+}
+
+void MainComponent::outputsBackOneToOne()
+{
+    outputreset::outputsOneToOne (engine, engine.numOutputs.load());
+    rememberCurrentRouting();
+    refreshAll();
+    banner.show (RouteBanner::green, "Outputs back to 1 to 1",
+                 "Each channel goes back out of the output with its input's number, before the fader. Main L/R goes nowhere.",
+                 {}, 6);
+    refreshAudioIOPanel();
+}
+
+void MainComponent::showRouting()
+{
+    halvo::telemetry::Session::get().count ("page_routing");
+    auto& panel = setupwindows::showRouting (engine, *this, this);
+    // Unlike the audio I/O window, the overview leaves the routing memory alone.
+    juce::Component::SafePointer<MainComponent> self (this);
+    panel.onChanged = [self]
+    {
+        if (self != nullptr)
+            self->refreshAll();
+    };
+}
+
+void MainComponent::closeAllEditors()
+{
+    for (auto& [slot, window] : editors)
+        if (slot != nullptr)
+            slot->editorOpen = false;
+    editors.clear();
+    for (auto* s : strips)
+        s->refreshInserts();
+}
+
+void MainComponent::showQuickSetup()
+{
+    halvo::telemetry::Session::get().count ("page_quick_setup");
+    auto& wizard = setupwindows::showQuickSetup (engine, this);
+
+    juce::Component::SafePointer<MainComponent> self (this);
+    wizard.onBuilt = [self] (juce::StringArray notes)
+    {
+        if (self == nullptr)
+            return;
+        self->closeAllEditors();
+        // The built mix is no longer the session file's: Save asks for a name.
+        self->sessionFile = juce::File();
+        if (auto* s = self->context.userSettings)
+            s->setValue ("sessionFile", juce::String());
+        self->rebuildStrips();
+        self->refreshAll();
+        if (! notes.isEmpty())
+            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::NoIcon, "Your mix is ready, with a few notes",
+                                                    notes.joinIntoString ("\n\n"));
+    };
+
+    // The opener's onClose closes the dialog; "done" also means set up.
+    auto closeDialog = wizard.onClose;
+    wizard.onClose = [self, closeDialog]
+    {
+        if (self != nullptr)
+            if (auto* s = self->context.userSettings)
+                s->setValue ("setupDone", true);
+        if (closeDialog)
+            closeDialog();
+    };
+}
+} // namespace cindral
