@@ -19,6 +19,7 @@
 #include "ui/main/StripRebuild.h"
 #include "ui/main/StripViewport.h"
 #include "ui/main/Swatches.h"
+#include "ui/userkeys/MidiSender.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -250,6 +251,8 @@ public:
     std::atomic<int> userKeyLearn { -1 };
     juce::Component::SafePointer<juce::Component> userKeyEditor;
     std::map<juce::String, std::unique_ptr<juce::MidiOutput>> midiOutputs;
+    /** Sends a "Send MIDI" key's messages; its output goes to midiOutputs. */
+    userkeys::MidiSender keyMidi;
     bool sessionClosed = false;
     WelcomeView welcomeView;
     std::vector<float> welcomePeaks;
@@ -281,6 +284,9 @@ private:
     void handleEngineChange();
     void carryOutUserKey (int key, bool pressed);
     bool userKeyLit (int key) const;
+    void sendUserKeyMidi (const UserKey& key);
+    bool sendToMidiOutput (const juce::String& device, const juce::MidiMessage& message);
+    void askToUpdateScene();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };
