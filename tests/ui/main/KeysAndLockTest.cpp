@@ -222,6 +222,100 @@ TEST_F (UserKeyEditorWindowTest, SendMidiKeyRangeChecksAndShowsWhyNothingWentOut
     }
 }
 
+TEST_F (UserKeyEditorWindowTest, WindowKindsThatCannotActSayWhyAndChangeNothing)
+{
+    auto& main = build();
+    auto& keys = engine->userKeys;
+    double now = juce::Time::getMillisecondCounterHiRes();
+    auto pressKey = [&] (int k) { keys.press (*engine, k, now += 1000.0); keys.release (*engine, k); };
+    using Kind = cindral::UserKey::Kind;
+
+    struct Case { Kind kind; int target; const char* uid; const char* title; const char* detail; };
+    const Case cases[] = {
+        { Kind::openPlugin, 0, "gone-uid", "That plug-in isn't in this session", "Right-click the key to choose another." },
+        { Kind::sceneRecall, 0, "", "That scene isn't there any more", "Right-click the key to choose another." },
+        { Kind::sceneRecall, -1, "", "That scene isn't there any more", "Right-click the key to choose another." },
+        { Kind::sceneUpdate, 0, "", "No scene to update", "Recall or add a scene first." },
+        { Kind::marker, 0, "", "Not recording", "A marker goes into a recording." },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.title);
+        keys.keys[3].kind = c.kind;
+        keys.keys[3].target = c.target;
+        keys.keys[3].pluginUid = c.uid;
+        main.banner.setVisible (false);
+        pressKey (3);
+        EXPECT_TRUE (main.banner.isVisible());
+        EXPECT_EQ (main.banner.getTitle(), c.title);
+        EXPECT_EQ (main.banner.getDetail(), c.detail);
+        EXPECT_EQ (openAlert(), nullptr);
+        EXPECT_EQ (engine->sceneManager.getNumScenes(), 0);
+    }
+
+    // A mix key with no bus does nothing; on a bus it goes there and back.
+    ASSERT_GE (engine->addAuxBus ("Wedge", false, true), 0);
+    ASSERT_GE (engine->addAuxBus ("In-ear", true, true), 0);
+    ASSERT_GE (engine->addAuxBus ("Stream", true, false), 0);
+    tickTimes (1);
+    keys.keys[3].kind = Kind::mixOnFaders;
+    keys.keys[3].target = -1;
+    main.setMixTarget (1);
+    pressKey (3);
+    EXPECT_EQ (main.getMixTarget(), 1) << "a negative bus is no bus";
+    main.setMixTarget (-1);
+    keys.keys[3].target = 2;
+    pressKey (3);
+    EXPECT_EQ (main.getMixTarget(), 2);
+    EXPECT_TRUE (keys.isLit (*engine, 3));
+    pressKey (3);
+    EXPECT_EQ (main.getMixTarget(), -1);
+    EXPECT_FALSE (keys.isLit (*engine, 3));
+}
+
+TEST_F (UserKeyEditorWindowTest, SceneUpdateAsksThenTakesTheCurrentMix)
+{
+    auto& main = build();
+    auto& scenes = engine->sceneManager;
+    engine->channels[0]->faderDb = -10.0f;
+    scenes.add ("Verse");
+    scenes.add ("Chorus");
+    scenes.recall (0);
+    scenes.finishFade();
+    auto& key = engine->userKeys.keys[6];
+    key.kind = cindral::UserKey::Kind::sceneUpdate;
+    double now = juce::Time::getMillisecondCounterHiRes();
+    auto pressKey = [&] { engine->userKeys.press (*engine, 6, now += 1000.0); engine->userKeys.release (*engine, 6); };
+    const auto before = scenes.getScene (0)->mix.toXmlString();
+
+    engine->channels[0]->faderDb = -3.0f;
+    pressKey();
+    auto* alert = openAlert();
+    ASSERT_NE (alert, nullptr);
+    EXPECT_EQ (alert->getName(), "Update \"Verse\"?");
+    alert->exitModalState (0);
+    settle();
+    EXPECT_EQ (scenes.getScene (0)->mix.toXmlString(), before) << "Cancel keeps the scene";
+
+    pressKey();
+    ASSERT_NE (openAlert(), nullptr);
+    openAlert()->exitModalState (1);
+    settle();
+    EXPECT_NE (scenes.getScene (0)->mix.toXmlString(), before);
+    EXPECT_EQ (scenes.getScene (0)->mix.toXmlString(), scenes.captureMix (true).toXmlString());
+    EXPECT_EQ (scenes.getCurrentIndex(), 0);
+
+    // The scene goes while its question is open: nothing is written.
+    pressKey();
+    ASSERT_NE (openAlert(), nullptr);
+    scenes.remove (0);
+    scenes.remove (0);
+    openAlert()->exitModalState (1);
+    settle();
+    EXPECT_EQ (scenes.getNumScenes(), 0);
+    EXPECT_FALSE (main.banner.isVisible() && main.banner.getTitle() == "No scene to update");
+}
+
 //==============================================================================
 class VolunteerLockTest : public ControllerFixture
 {
