@@ -218,12 +218,7 @@ void MainComponent::userKeysChanged()
         s->refreshInserts();
     for (auto* b : busStrips)
         b->refreshInserts();
-    for (auto* s : strips)
-        s->refreshFromEngine();
-    for (auto* b : busStrips)
-        b->refreshFromEngine();
-    masterPanel.refresh();
-    repaint();
+    refreshAll();
     if (userKeyEditor != nullptr)
         userKeyEditor->repaint();
 }
