@@ -1,8 +1,7 @@
-// Sessions, the start page, recording status and the user keys' window-side
-// kinds. The top menus, the command finder, the learn panel, the quick setup,
-// the volunteer lock's PIN prompts and the editors of plug-ins and user keys
-// arrive with the commands' own work: their methods here do the least that
-// keeps the window consistent, and are marked so.
+// Sessions, the start page and recording status. The top menus, the command
+// finder, the learn panel, the quick setup and the editors of plug-ins arrive
+// with the commands' own work: their methods here do the least that keeps the
+// window consistent, and are marked so.
 
 #include "ui/main/MainComponent.h"
 
@@ -233,13 +232,9 @@ void MainComponent::showChannelCountMenu()
     });
 }
 void MainComponent::safeModeClicked() {}     // filled by the commands' work
-void MainComponent::askToLock() {}           // filled by the commands' work (PIN prompt)
-void MainComponent::askToUnlock() {}         // filled by the commands' work (PIN prompt)
-void MainComponent::showUserKeyEditor (int) {}
 void MainComponent::showPluginManager() {}
 void MainComponent::askHowManyChannels (bool) {}
 void MainComponent::askToRemoveChannels (juce::Array<int>) {}   // filled by the channel operations' work
-void MainComponent::userKeysChanged() {}
 
 void MainComponent::setLearnOpen (bool open)
 {
@@ -334,74 +329,6 @@ void MainComponent::stopRecordingNow()
     if (auto* s = context.userSettings)
         s->setValue ("recording.active", false);
     updateRecordingStatus();
-}
-
-//==============================================================================
-// Volunteer lock
-
-void MainComponent::setVolunteerMode (bool locked)
-{
-    volunteerMode = locked;
-    if (auto* s = context.userSettings)
-        s->setValue ("volunteer.locked", locked);
-    volunteerView.setVisible (locked);
-    if (locked)
-        volunteerView.toFront (false);
-    resized();
-}
-
-//==============================================================================
-// User keys: the kinds the engine hands to the window
-
-void MainComponent::carryOutUserKey (int index, bool pressed)
-{
-    if (index < 0 || index >= UserKeys::numKeys || ! pressed)
-        return;
-    const auto& key = engine.userKeys.keys[(size_t) index];
-    using Kind = UserKey::Kind;
-    switch (key.kind)
-    {
-        case Kind::sceneGo:     engine.sceneManager.go(); break;
-        case Kind::sceneBack:   engine.sceneManager.back(); break;
-        case Kind::sceneRecall: if (key.target >= 0) engine.sceneManager.recall (key.target); break;
-        case Kind::sceneUpdate: if (key.target >= 0) engine.sceneManager.update (key.target); break;
-        case Kind::mixOnFaders: setMixTarget (key.target == mixTarget ? -1 : key.target); break;
-        case Kind::marker:
-            if (engine.recording.isTakeRunning())
-            {
-                const auto name = key.name.trim().isNotEmpty() ? key.name.trim()
-                                                               : "Marker " + juce::String ((int) engine.recording.markers.size() + 1);
-                engine.recording.addMarker (name.toStdString());
-            }
-            break;
-        case Kind::record:
-            if (engine.recording.isTakeRunning())
-                stopRecordingNow();
-            break;
-        case Kind::select:
-            if (! key.channels.empty())
-            {
-                selectChannel (key.channels.front(), {});
-                for (const int c : key.channels)
-                    selectChannel (c, juce::ModifierKeys::commandModifier);
-            }
-            break;
-        case Kind::openPlugin:
-        case Kind::openWindow:
-        case Kind::midiOut:
-        default:
-            break;
-    }
-}
-
-bool MainComponent::userKeyLit (int index) const
-{
-    const auto& key = engine.userKeys.keys[(size_t) juce::jlimit (0, UserKeys::numKeys - 1, index)];
-    if (key.kind == UserKey::Kind::record)
-        return engine.recording.isRecording();
-    if (key.kind == UserKey::Kind::mixOnFaders)
-        return key.target == mixTarget;
-    return false;
 }
 
 void MainComponent::closeEditor (InsertSlot* slot)

@@ -20,6 +20,7 @@
 #include "ui/main/StripViewport.h"
 #include "ui/main/Swatches.h"
 #include "ui/setup/AudioIOPanel.h"
+#include "ui/userkeys/MidiSender.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -253,6 +254,8 @@ public:
     std::atomic<int> userKeyLearn { -1 };
     juce::Component::SafePointer<juce::Component> userKeyEditor;
     std::map<juce::String, std::unique_ptr<juce::MidiOutput>> midiOutputs;
+    /** Sends a "Send MIDI" key's messages; its output goes to midiOutputs. */
+    userkeys::MidiSender keyMidi;
     bool sessionClosed = false;
     WelcomeView welcomeView;
     std::vector<float> welcomePeaks;
@@ -291,6 +294,9 @@ private:
     void refreshAudioIOPanel();
     void closeAllEditors();
     bool userKeyLit (int key) const;
+    void sendUserKeyMidi (const UserKey& key);
+    bool sendToMidiOutput (const juce::String& device, const juce::MidiMessage& message);
+    void askToUpdateScene();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

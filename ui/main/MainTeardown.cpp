@@ -76,6 +76,11 @@ MainComponent::~MainComponent()
         if (slot != nullptr)
             slot->editorOpen = false;
     editors.clear();
+
+    // The user key editor works on the engine, which may go soon after this
+    // window; its own window goes with this one.
+    if (auto* editor = userKeyEditor.getComponent())
+        delete editor->getTopLevelComponent();
 }
 
 void MainComponent::refreshAll()

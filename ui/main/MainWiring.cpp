@@ -134,6 +134,7 @@ void MainComponent::wireCallbacks()
     userKeysBar.onEditKey = [this] (int key) { showUserKeyEditor (key); };
     engine.userKeys.uiAction = [this] (int key, bool pressed) { carryOutUserKey (key, pressed); };
     engine.userKeys.uiIsLit = [this] (int key) { return userKeyLit (key); };
+    keyMidi.output = [this] (const juce::String& device, const juce::MidiMessage& m) { return sendToMidiOutput (device, m); };
     engine.userKeys.onChange = [self = juce::Component::SafePointer<MainComponent> (this)]
     {
         juce::MessageManager::callAsync ([self]

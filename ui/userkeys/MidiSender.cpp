@@ -15,7 +15,13 @@ MidiSender::Sent MidiSender::send (const UserKey& key)
 {
     if (key.outDevice.isEmpty())
         return Sent::noDevice;
-    return output && output (key.outDevice, outMessageOf (key)) ? Sent::ok : Sent::notConnected;
+    const auto message = outMessageOf (key);
+    if (! output || ! output (key.outDevice, message))
+        return Sent::notConnected;
+    // A note is a press, not a hold: it ends at once.
+    if (message.isNoteOn())
+        output (key.outDevice, juce::MidiMessage::noteOff (message.getChannel(), message.getNoteNumber(), (juce::uint8) 0));
+    return Sent::ok;
 }
 
 bool MidiSender::sendToDevice (const juce::String& device, const juce::MidiMessage& message)

@@ -88,7 +88,8 @@ juce::MidiMessage outMessageOf (const UserKey& key)
     const int value = juce::jlimit (0, 127, key.outValue);
     switch (key.outType)
     {
-        case 0: return juce::MidiMessage::noteOn (channel, number, (juce::uint8) value);
+        // A velocity of 0 would be read as a note-off: a note always sounds.
+        case 0: return juce::MidiMessage::noteOn (channel, number, (juce::uint8) juce::jmax (1, value));
         case 1: return juce::MidiMessage::controllerEvent (channel, number, value);
         default: return juce::MidiMessage::programChange (channel, number);
     }

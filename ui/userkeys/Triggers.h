@@ -47,6 +47,7 @@ juce::String numberCaptionOf (int outType);
 juce::String valueCaptionOf (int outType);
 
 /** The MIDI message a "Send MIDI" key sends, from its fields range-checked
-    (a damaged session cannot make it send on channel 0 or past 127). */
+    (a damaged session cannot make it send on channel 0 or past 127); a
+    note always goes out with a velocity of at least 1. */
 juce::MidiMessage outMessageOf (const UserKey& key);
 } // namespace cindral::userkeys

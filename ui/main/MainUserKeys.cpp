@@ -1,0 +1,225 @@
+// The user keys' window side: the kinds the engine hands to the window, the
+// lit test it asks for, the one user key editor and what follows a change.
+
+#include "ui/main/MainComponent.h"
+
+#include "engine/AudioEngine.h"
+#include "telemetry/Session.h"
+#include "ui/Theme.h"
+#include "ui/userkeys/UserKeyEditor.h"
+
+namespace cindral
+{
+namespace
+{
+    const char* const chooseAnother = "Right-click the key to choose another.";
+
+    void endModal (juce::Component* c)
+    {
+        if (c != nullptr && c->isCurrentlyModal (false))
+            c->exitModalState (0);
+    }
+}
+
+void MainComponent::carryOutUserKey (int index, bool pressed)
+{
+    index = juce::jlimit (0, UserKeys::numKeys - 1, index);
+    if (! pressed)
+        return;
+    const auto& key = engine.userKeys.keys[(size_t) index];
+    auto& scenes = engine.sceneManager;
+    using Kind = UserKey::Kind;
+    switch (key.kind)
+    {
+        case Kind::openPlugin:
+            // Opening the plug-in's editor belongs to the editor windows' work;
+            // a key whose plug-in is gone says so now.
+            if (UserKeys::find (engine, key.pluginUid) == nullptr)
+                banner.show (RouteBanner::Tone::amber, "That plug-in isn't in this session", chooseAnother, {}, 5);
+            break;
+        case Kind::sceneGo:   scenes.go(); break;
+        case Kind::sceneBack: scenes.back(); break;
+        case Kind::sceneRecall:
+            if (key.target >= 0 && key.target < scenes.getNumScenes())
+                scenes.recall (key.target);
+            else
+                banner.show (RouteBanner::Tone::amber, "That scene isn't there any more", chooseAnother, {}, 5);
+            break;
+        case Kind::sceneUpdate: askToUpdateScene(); break;
+        case Kind::mixOnFaders:
+            if (key.target >= 0)
+                setMixTarget (key.target == mixTarget ? -1 : key.target);
+            break;
+        case Kind::marker:
+            if (engine.recording.isTakeRunning())
+            {
+                engine.recording.addMarker (("Marker " + juce::String ((int) engine.recording.markers.size() + 1)).toStdString());
+                banner.show (RouteBanner::Tone::brass, "Marker " + juce::String ((int) engine.recording.markers.size()) + " added", {}, {}, 3);
+            }
+            else
+            {
+                banner.show (RouteBanner::Tone::brass, "Not recording", "A marker goes into a recording.", {}, 3);
+            }
+            break;
+        case Kind::record:
+            if (engine.recording.isTakeRunning())
+                stopRecordingNow();
+            break;
+        case Kind::openWindow:
+            if (key.target == 0)
+                showAudioIO (0);
+            else if (key.target == 1)
+                showRouting();
+            else if (key.target == 2)
+                showPluginManager();
+            else
+                showAudioSettings();
+            break;
+        case Kind::select:
+            if (! key.channels.empty())
+            {
+                selectChannel (key.channels.front(), {});
+                for (const int c : key.channels)
+                    selectChannel (c, juce::ModifierKeys::commandModifier);
+            }
+            break;
+        case Kind::midiOut:
+            sendUserKeyMidi (key);
+            break;
+        default:
+            break;
+    }
+    userKeysBar.repaint();
+}
+
+void MainComponent::sendUserKeyMidi (const UserKey& key)
+{
+    if (keyMidi.send (key) == userkeys::MidiSender::Sent::ok)
+        return;
+    banner.show (RouteBanner::Tone::amber,
+                 "MIDI out: " + (key.outDevice.isEmpty() ? juce::String ("no device chosen") : key.outDevice + " isn't connected"),
+                 "Right-click the key to choose one.", {}, 5);
+}
+
+bool MainComponent::sendToMidiOutput (const juce::String& device, const juce::MidiMessage& message)
+{
+    // An output opened once stays for every later press, even after its
+    // device went away; one that never opened is looked for again each time.
+    auto& output = midiOutputs[device];
+    if (output == nullptr && device.isNotEmpty())
+        for (const auto& info : juce::MidiOutput::getAvailableDevices())
+            if (info.name == device)
+            {
+                output = juce::MidiOutput::openDevice (info.identifier);
+                break;
+            }
+    if (output == nullptr)
+        return false;
+    output->sendMessageNow (message);
+    return true;
+}
+
+void MainComponent::askToUpdateScene()
+{
+    auto& scenes = engine.sceneManager;
+    const int index = scenes.getCurrentIndex();
+    const auto* scene = scenes.getScene (index);
+    if (index < 0 || index >= scenes.getNumScenes() || scene == nullptr)
+    {
+        banner.show (RouteBanner::Tone::amber, "No scene to update", "Recall or add a scene first.", {}, 5);
+        return;
+    }
+    juce::Component::SafePointer<MainComponent> self (this);
+    juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::NoIcon, "Update \"" + scene->name + "\"?",
+                                        "It takes what you have now (faders, mutes, sends ...).", "Update", "Cancel", this,
+                                        juce::ModalCallbackFunction::create ([self, index] (int result)
+                                        {
+                                            // update() ignores a scene removed while the question was open.
+                                            if (result != 0 && self != nullptr)
+                                                self->engine.sceneManager.update (index);
+                                        }));
+}
+
+bool MainComponent::userKeyLit (int index) const
+{
+    const auto& key = engine.userKeys.keys[(size_t) juce::jlimit (0, UserKeys::numKeys - 1, index)];
+    if (key.kind == UserKey::Kind::record)
+        return engine.recording.isRecording();
+    if (key.kind == UserKey::Kind::mixOnFaders)
+        return key.target >= 0 && key.target == mixTarget;
+    return false;
+}
+
+void MainComponent::showUserKeyEditor (int key)
+{
+    key = juce::jlimit (0, UserKeys::numKeys - 1, key);
+    if (userKeyEditor != nullptr)
+        endModal (userKeyEditor->getTopLevelComponent());
+
+    enableMidiInputs();
+
+    auto editor = std::make_unique<UserKeyEditor> (engine, key);
+    userKeyEditor = editor.get();
+
+    juce::Component::SafePointer<MainComponent> self (this);
+    editor->onChange = [self]
+    {
+        if (self != nullptr)
+            self->userKeysChanged();
+    };
+    editor->onLearn = [self] (int k)
+    {
+        if (self == nullptr)
+            return;
+        int expected = k;
+        if (! self->userKeyLearn.compare_exchange_strong (expected, -1))
+            self->userKeyLearn.store (k);
+    };
+    editor->isLearning = [self, key] { return self != nullptr && self->userKeyLearn.load() == key; };
+    juce::Component::SafePointer<juce::Component> shown (editor.get());
+    editor->onDone = [self, shown]
+    {
+        if (self != nullptr)
+            self->userKeyLearn.store (-1);
+        if (shown != nullptr)
+            endModal (shown->findParentComponentOfClass<juce::DialogWindow>());
+    };
+
+    halvo::telemetry::Session::get().count ("user_key_setup");
+
+    juce::DialogWindow::LaunchOptions options;
+    options.dialogTitle = "User Key " + juce::String (key + 1);
+    options.dialogBackgroundColour = theme::colour::panel;
+    options.content.setOwned (editor.release());
+    options.componentToCentreAround = this;
+    options.escapeKeyTriggersCloseButton = true;
+    options.useNativeTitleBar = true;
+    options.resizable = true;
+    options.useBottomRightCornerResizer = false;
+    if (auto* window = options.launchAsync())
+    {
+        window->setResizeLimits (520, 560, 900, 1200);
+        // However the window goes (Done, Escape, its close button, another
+        // key's editor), learning for this key ends: while it runs, incoming
+        // MIDI triggers nothing else.
+        juce::ModalComponentManager::getInstance()->attachCallback (window, juce::ModalCallbackFunction::create ([self, key] (int)
+        {
+            int learning = key;
+            if (self != nullptr)
+                self->userKeyLearn.compare_exchange_strong (learning, -1);
+        }));
+    }
+}
+
+void MainComponent::userKeysChanged()
+{
+    userKeysBar.repaint();
+    for (auto* s : strips)
+        s->refreshInserts();
+    for (auto* b : busStrips)
+        b->refreshInserts();
+    refreshAll();
+    if (userKeyEditor != nullptr)
+        userKeyEditor->repaint();
+}
+} // namespace cindral
