@@ -5,7 +5,7 @@
 
 #include "engine/AudioEngine.h"
 #include "telemetry/Session.h"
-#include "ui/Theme.h"
+#include "ui/setup/SetupWindows.h"
 #include "ui/userkeys/UserKeyEditor.h"
 
 namespace cindral
@@ -187,18 +187,10 @@ void MainComponent::showUserKeyEditor (int key)
 
     halvo::telemetry::Session::get().count ("user_key_setup");
 
-    juce::DialogWindow::LaunchOptions options;
-    options.dialogTitle = "User Key " + juce::String (key + 1);
-    options.dialogBackgroundColour = theme::colour::panel;
-    options.content.setOwned (editor.release());
-    options.componentToCentreAround = this;
-    options.escapeKeyTriggersCloseButton = true;
-    options.useNativeTitleBar = true;
-    options.resizable = true;
-    options.useBottomRightCornerResizer = false;
-    if (auto* window = options.launchAsync())
+    // The limits read as minimum width and height, then maximum width and height.
+    if (auto* window = setupwindows::launchOwned (std::move (editor), "User Key " + juce::String (key + 1),
+                                                  this, true, { 520, 560, 900, 1200 }))
     {
-        window->setResizeLimits (520, 560, 900, 1200);
         // However the window goes (Done, Escape, its close button, another
         // key's editor), learning for this key ends: while it runs, incoming
         // MIDI triggers nothing else.
