@@ -8,6 +8,7 @@
 
 #include "engine/AudioEngine.h"
 #include "engine/Levels.h"
+#include "ui/SidechainPicker.h"
 
 namespace cindral
 {
@@ -197,7 +198,11 @@ void MainComponent::insertDropped (int fromChainId, int fromSlot, int toChainId,
         engine.removePlugin (fromChainId, fromSlot);
 }
 
-void MainComponent::insertSidechain (int, int, juce::Rectangle<int>) {}
+void MainComponent::insertSidechain (int chainId, int slot, juce::Rectangle<int> screenArea)
+{
+    // The picker checks the slot itself and opens nothing for a plug-in without a sidechain input.
+    sidechain::show (engine, chainId, slot, screenArea);
+}
 juce::StringArray MainComponent::sidechainLines (int) { return {}; }
 void MainComponent::sidechainLineClicked (int, int) {}
 void MainComponent::showChannelMenu (int, juce::Component&) {}

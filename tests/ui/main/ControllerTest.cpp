@@ -4,6 +4,7 @@
 
 #include "remote/RemoteServer.h"
 #include "tests/ui/main/ControllerFixture.h"
+#include "tests/common/StubProcessor.h"
 #include "ui/SceneList.h"
 #include "ui/main/MainSettings.h"
 
@@ -354,4 +355,49 @@ TEST_F (Controller, TheSceneListsLearnButtonsNameTheTriggerAndFollowTheLearning)
     EXPECT_TRUE (list->list.isVisible());
     closeList();
     EXPECT_EQ (w.sceneListPanel, nullptr);
+}
+
+namespace
+{
+/** A plug-in with a second input bus: what the engine counts as taking a sidechain. */
+class KeyedPlugin : public testing_support::StubProcessor<juce::AudioPluginInstance>
+{
+public:
+    KeyedPlugin()
+        : StubProcessor (BusesProperties()
+                             .withInput ("In", juce::AudioChannelSet::stereo())
+                             .withInput ("Sidechain", juce::AudioChannelSet::stereo())
+                             .withOutput ("Out", juce::AudioChannelSet::stereo())) {}
+    void fillInPluginDescription (juce::PluginDescription&) const override {}
+};
+
+juce::CallOutBox* openCallOut()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* box = dynamic_cast<juce::CallOutBox*> (desktop.getComponent (i)))
+            return box;
+    return nullptr;
+}
+} // namespace
+
+TEST_F (Controller, TheSidechainBadgeOpensThePickerOnlyForAKeyedPlugin)
+{
+    auto& w = build();
+    auto slot = std::make_unique<cindral::InsertSlot>();
+    slot->description.name = "Ducker";
+    slot->setPlugin (std::make_unique<KeyedPlugin>());
+    slot->hasSidechainBus = true;
+    engine->chainFor (1)->addInsert (std::move (slot), -1);
+
+    w.insertSidechain (1, 1, { 200, 200, 30, 20 });   // the empty place after it
+    w.insertSidechain (2, 0, { 200, 200, 30, 20 });   // an empty chain
+    EXPECT_EQ (openCallOut(), nullptr);
+
+    w.insertSidechain (1, 0, { 200, 200, 30, 20 });
+    auto* box = openCallOut();
+    ASSERT_NE (box, nullptr);
+    box->dismiss();
+    testing_support::pumpMessagesUntil ([] { return openCallOut() == nullptr; }, 2000);
+    EXPECT_EQ (openCallOut(), nullptr);
 }
