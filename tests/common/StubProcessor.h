@@ -30,4 +30,16 @@ public:
     void getStateInformation (juce::MemoryBlock&) override {}
     void setStateInformation (const void*, int) override {}
 };
+
+/** A plug-in with a second input bus: what the engine counts as taking a sidechain. */
+class KeyedPlugin : public StubProcessor<juce::AudioPluginInstance>
+{
+public:
+    KeyedPlugin()
+        : StubProcessor (BusesProperties()
+                             .withInput ("In", juce::AudioChannelSet::stereo())
+                             .withInput ("Sidechain", juce::AudioChannelSet::stereo())
+                             .withOutput ("Out", juce::AudioChannelSet::stereo())) {}
+    void fillInPluginDescription (juce::PluginDescription&) const override {}
+};
 } // namespace testing_support

@@ -16,17 +16,7 @@ namespace
 using namespace cindral;
 namespace sc = cindral::sidechain;
 
-/** A plug-in with a second input bus: what the engine counts as taking a sidechain. */
-class KeyedPlugin : public testing_support::StubProcessor<juce::AudioPluginInstance>
-{
-public:
-    KeyedPlugin()
-        : StubProcessor (BusesProperties()
-                             .withInput ("In", juce::AudioChannelSet::stereo())
-                             .withInput ("Sidechain", juce::AudioChannelSet::stereo())
-                             .withOutput ("Out", juce::AudioChannelSet::stereo())) {}
-    void fillInPluginDescription (juce::PluginDescription&) const override {}
-};
+using testing_support::KeyedPlugin;
 
 class PickerFixture : public ::testing::Test
 {
