@@ -19,6 +19,7 @@
 #include "ui/main/StripRebuild.h"
 #include "ui/main/StripViewport.h"
 #include "ui/main/Swatches.h"
+#include "ui/main/WindowEffects.h"
 #include "ui/setup/AudioIOPanel.h"
 #include "ui/userkeys/MidiSender.h"
 
@@ -195,6 +196,9 @@ public:
     juce::uint64 reportedRecordingDrops = 0;
     AppContext context;
     AudioEngine& engine;
+    /** Menus, questions and file choosers go through here; tests put a
+        recorder in its place. */
+    std::unique_ptr<WindowEffects> effects = makeScreenEffects();
     TopBar topBar;
     std::unique_ptr<halvoui::LearnPanel> learnPanel;
     juce::Component targetBar;

@@ -1,0 +1,132 @@
+#pragma once
+
+#include "ui/main/WindowEffects.h"
+
+#include <deque>
+#include <vector>
+
+namespace main_test
+{
+/** Stands in for the screen: keeps every request with its answer function,
+    so a test reads what would have been shown and answers it by hand.
+    Questions and text prompts take their answers from `answers` when one
+    is queued (the request is still recorded); otherwise they wait. */
+class RecordedEffects final : public cindral::WindowEffects
+{
+public:
+    struct Menu
+    {
+        juce::PopupMenu menu;
+        juce::PopupMenu::Options options;
+        std::function<void (int)> chosen;
+    };
+    struct Asked
+    {
+        Question question;
+        juce::String initial;
+        bool text = false;
+        bool secret = false;
+        std::function<void (int, const juce::String&)> answered;
+    };
+    struct Answer
+    {
+        int button = 0;
+        juce::String text;
+    };
+    struct FileAsked
+    {
+        FileRequest request;
+        std::function<void (const juce::File&)> chosen;
+    };
+
+    std::vector<Menu> menus;
+    std::vector<Asked> questions;
+    std::vector<std::pair<juce::String, juce::String>> messages;
+    std::vector<FileAsked> files;
+    std::vector<std::function<void()>> pending;
+    std::deque<Answer> answers;
+
+    void showMenu (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options,
+                   std::function<void (int)> chosen) override
+    {
+        menus.push_back ({ menu, options, std::move (chosen) });
+    }
+
+    void ask (const Question& question, std::function<void (int)> answered) override
+    {
+        record ({ question, {}, false, false,
+                  [answered = std::move (answered)] (int b, const juce::String&) { if (answered) answered (b); } });
+    }
+
+    void askText (const Question& question, const juce::String& initial, bool secret,
+                  std::function<void (int, const juce::String&)> answered) override
+    {
+        record ({ question, initial, true, secret, std::move (answered) });
+    }
+
+    void showMessage (const juce::String& title, const juce::String& message) override
+    {
+        messages.emplace_back (title, message);
+    }
+
+    void chooseFile (const FileRequest& request, std::function<void (const juce::File&)> chosen) override
+    {
+        files.push_back ({ request, std::move (chosen) });
+    }
+
+    void later (std::function<void()> work) override
+    {
+        pending.push_back (std::move (work));
+    }
+
+    /** Runs what was put off, including what that work puts off in turn. */
+    void runPending()
+    {
+        while (! pending.empty())
+        {
+            auto work = std::move (pending.front());
+            pending.erase (pending.begin());
+            if (work)
+                work();
+        }
+    }
+
+    /** Picks `id` in the last menu shown (0 dismisses it). */
+    void choose (int id)
+    {
+        auto chosen = menus.back().chosen;
+        if (chosen)
+            chosen (id);
+    }
+
+    /** Answers the last question still waiting. */
+    void answer (int button, const juce::String& text = {})
+    {
+        auto answered = questions.back().answered;
+        if (answered)
+            answered (button, text);
+    }
+
+    /** Every item of `menu` and its sub-menus, depth first, as shown. */
+    static std::vector<juce::PopupMenu::Item> items (const juce::PopupMenu& menu)
+    {
+        std::vector<juce::PopupMenu::Item> all;
+        for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+            all.push_back (it.getItem());
+        return all;
+    }
+
+private:
+    void record (Asked asked)
+    {
+        questions.push_back (asked);
+        if (! answers.empty())
+        {
+            const auto a = answers.front();
+            answers.pop_front();
+            if (asked.answered)
+                asked.answered (a.button, a.text);
+        }
+    }
+};
+} // namespace main_test

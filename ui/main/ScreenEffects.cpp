@@ -1,0 +1,98 @@
+// The screen's side of WindowEffects: JUCE's own menus, alert windows and
+// file choosers, each answered asynchronously on the message thread.
+
+#include "ui/main/WindowEffects.h"
+
+namespace cindral
+{
+namespace
+{
+    class ScreenEffects final : public WindowEffects
+    {
+    public:
+        void showMenu (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options,
+                       std::function<void (int)> chosen) override
+        {
+            juce::PopupMenu copy (menu);
+            copy.showMenuAsync (options, [chosen = std::move (chosen)] (int id)
+            {
+                if (chosen)
+                    chosen (id);
+            });
+        }
+
+        void ask (const Question& question, std::function<void (int)> answered) override
+        {
+            run (question, {}, false, false,
+                 [answered = std::move (answered)] (int button, const juce::String&)
+                 {
+                     if (answered)
+                         answered (button);
+                 });
+        }
+
+        void askText (const Question& question, const juce::String& initial, bool secret,
+                      std::function<void (int, const juce::String&)> answered) override
+        {
+            run (question, initial, true, secret, std::move (answered));
+        }
+
+        void showMessage (const juce::String& title, const juce::String& message) override
+        {
+            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::NoIcon, title, message, {}, nullptr, nullptr);
+        }
+
+        void chooseFile (const FileRequest& request, std::function<void (const juce::File&)> chosen) override
+        {
+            // Replacing the held chooser closes the one still open: one at a time.
+            chooser = std::make_unique<juce::FileChooser> (request.title, request.initial, request.patterns);
+            int flags = request.save ? juce::FileBrowserComponent::saveMode
+                                     : juce::FileBrowserComponent::openMode;
+            flags |= request.folders ? juce::FileBrowserComponent::canSelectDirectories
+                                     : juce::FileBrowserComponent::canSelectFiles;
+            chooser->launchAsync (flags, [chosen = std::move (chosen)] (const juce::FileChooser& fc)
+            {
+                if (chosen)
+                    chosen (fc.getResult());
+            });
+        }
+
+        void later (std::function<void()> work) override
+        {
+            juce::MessageManager::callAsync (std::move (work));
+        }
+
+    private:
+        static constexpr const char* textField = "text";
+
+        static void run (const Question& question, const juce::String& initial, bool withText, bool secret,
+                         std::function<void (int, const juce::String&)> answered)
+        {
+            auto* box = new juce::AlertWindow (question.title, question.message, juce::MessageBoxIconType::NoIcon);
+            if (withText)
+                box->addTextEditor (textField, initial, {}, secret);
+            for (int i = 0; i < question.buttons.size(); ++i)
+            {
+                // AlertWindow hands back the button's return value; 0 is
+                // reserved for Escape, so buttons count from 1.
+                const auto key = i == 0 ? juce::KeyPress (juce::KeyPress::returnKey) : juce::KeyPress();
+                box->addButton (question.buttons[i], i + 1, key);
+            }
+            box->enterModalState (true, juce::ModalCallbackFunction::create (
+                [box, withText, answered = std::move (answered)] (int result)
+                {
+                    const auto text = withText ? box->getTextEditorContents (textField) : juce::String();
+                    if (answered)
+                        answered (result - 1, text);
+                }), true);
+        }
+
+        std::unique_ptr<juce::FileChooser> chooser;
+    };
+} // namespace
+
+std::unique_ptr<WindowEffects> makeScreenEffects()
+{
+    return std::make_unique<ScreenEffects>();
+}
+} // namespace cindral
