@@ -141,7 +141,7 @@ void RemotePanel::paint (juce::Graphics& g)
           face (FontKind::medium, 14.0f), text, juce::jmax (22, 20 * urls.size()));
     item ("CONNECTED", clientsText (clients), face (FontKind::medium, 15.0f), clients > 0 ? greenText : text2, 22);
 
-    drawText (g, "Phones must be on the same Wi-Fi as this computer. If macOS asks whether Pondera may accept incoming connections, choose Allow.",
+    drawText (g, "Phones must be on the same Wi-Fi as this computer.",
               row.removeFromTop (54), face (FontKind::regular, 12.5f), text3, 3);
 }
 
