@@ -350,6 +350,7 @@ private:
     // Devices, desks and routing (devices)
     void deviceChangeSettled (const juce::String& oldKey, const juce::String& newKey);
     void undoRouting();
+    void rememberRoutingFor (const juce::String& deviceKey);
     void useThisComputerInstead();
     void showChooseDeskBanner (const juce::String& detail);
     void carryOutUserKey (int key, bool pressed);

@@ -107,6 +107,15 @@ protected:
 
     juce::String current() const { return controller->keyOfCurrentDevice(); }
 
+    /** No window, no device open and none plugged in: a fresh start for the next case. */
+    void unplugEverything()
+    {
+        controller.reset();
+        engine->deviceManager.closeAudioDevice();
+        for (const auto& name : type().getDeviceNames (false))
+            type().removeDevice (name);
+    }
+
     testing_support::TestAudioDeviceType& type() { return testing_support::testDeviceTypeOf (engine->deviceManager); }
 };
 
@@ -130,10 +139,7 @@ TEST_F (DeviceChanges, ANewlyPluggedDeskIsSwitchedToOrOffered)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        controller.reset();
-        engine->deviceManager.closeAudioDevice();
-        for (const auto& name : type().getDeviceNames (false))
-            type().removeDevice (name);
+        unplugEverything();
         settle();
         settings->setValue ("autoSwitchToDesk", c.autoSwitch);
         settings->removeValue ("lastDesk");
@@ -310,10 +316,7 @@ TEST_F (DeviceChanges, TheLaunchWaitsForTheLastDeskWhenAnyOutputWouldPlay)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        controller.reset();
-        engine->deviceManager.closeAudioDevice();
-        for (const auto& name : type().getDeviceNames (false))
-            type().removeDevice (name);
+        unplugEverything();
         engine->outputsHeld = false;
         for (int b = 0; b < numAuxBuses; ++b)
             engine->removeAuxBus (b);
