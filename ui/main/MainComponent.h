@@ -186,6 +186,9 @@ public:
     void refreshModeBand();
     juce::var performLiveAction (const juce::String& action, int channel, bool on);
     LiveModel buildLiveModel() const;
+    // The phone remote: its mix actions and its panel window (MainRemoteHost.cpp)
+    juce::var performMixAction (const juce::var& request);
+    void showRemotePanel();
 
     //==============================================================================
     // Members, in construction order (see the class comment)
