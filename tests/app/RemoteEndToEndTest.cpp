@@ -66,9 +66,12 @@ juce::String curl (int port, const juce::String& path, const juce::String& postB
     return output;
 }
 
+/** One channel of a state text; void while the state has none (the
+    framework's var indexing is unchecked). */
 juce::var channelOf (const juce::String& state, int index)
 {
-    return juce::JSON::parse (state)["channels"][index];
+    const auto channels = juce::JSON::parse (state)["channels"];
+    return juce::isPositiveAndBelow (index, channels.size()) && channels.isArray() ? channels[index] : juce::var();
 }
 } // namespace
 

@@ -194,6 +194,7 @@ TEST_F (RemoteHost, TheChannelDetailListsEveryPluginWithItsStateAndControls)
         EXPECT_EQ (p["controls"].size(), expected[i].controls);
     }
 
+    ASSERT_EQ (plugins->getReference (0)["controls"].size(), 2);
     const auto gain = plugins->getReference (0)["controls"][0];
     EXPECT_EQ (keysOf (gain), "id,name,text,value,steps,main");
     EXPECT_EQ ((int) gain["id"], 0);
@@ -524,7 +525,9 @@ TEST_F (RemoteHost, APhoneOnLoopbackReadsTheStateAndMovesAFaderThroughTheRealSer
 
     tickTimes (3);
     reply = remote_test::exchange (port, remote_test::getRequest ("/api/state", pinHeader));
-    const auto after = juce::JSON::parse (juce::String::fromUTF8 (reply.body.c_str()))["channels"][1];
+    const auto channels = juce::JSON::parse (juce::String::fromUTF8 (reply.body.c_str()))["channels"];
+    ASSERT_EQ (channels.size(), 8) << reply.body;
+    const auto after = channels[1];
     EXPECT_DOUBLE_EQ ((double) after["fader"], -12.5);
     EXPECT_TRUE ((bool) after["mute"]);
 }
