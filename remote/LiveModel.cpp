@@ -6,15 +6,6 @@ namespace cindral
 {
 namespace
 {
-// Half-way cases go to the even neighbour (the default rounding mode), so a
-// fader of -6.25 dB reads -6.2 and the phone shows what a desk would.
-double roundedTo (double value, double scale)
-{
-    if (! std::isfinite (value))
-        return 0.0;
-    return std::nearbyint (value * scale) / scale;
-}
-
 juce::var object (std::initializer_list<std::pair<const char*, juce::var>> properties)
 {
     auto* o = new juce::DynamicObject();
@@ -23,6 +14,15 @@ juce::var object (std::initializer_list<std::pair<const char*, juce::var>> prope
     return juce::var (o);
 }
 } // namespace
+
+// Half-way cases go to the even neighbour (the default rounding mode), so a
+// fader of -6.25 dB reads -6.2 and the phone shows what a desk would.
+double LiveModel::roundedTo (double value, double scale) noexcept
+{
+    if (! std::isfinite (value))
+        return 0.0;
+    return std::nearbyint (value * scale) / scale;
+}
 
 juce::String LiveModel::toJson() const
 {

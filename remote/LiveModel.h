@@ -67,5 +67,10 @@ struct LiveModel
 
     /** "CPU 12%  5.3 ms" for the model's cpu and latency. */
     juce::String loadLine() const;
+
+    /** The value to the nearest 1/scale, half-way cases to the even
+        neighbour; 0 for a value that is not a finite number. The phone's
+        other numbers (the channel detail, plug-in controls) round the same. */
+    static double roundedTo (double value, double scale) noexcept;
 };
 } // namespace cindral

@@ -1,6 +1,7 @@
 #include "ui/RemotePanel.h"
 
 #include "halvoui/Fonts.h"
+#include "remote/RemotePin.h"
 #include "ui/CindralLookAndFeel.h"
 #include "ui/QrImage.h"
 #include "ui/RemoteAddresses.h"
@@ -59,9 +60,11 @@ void RemotePanel::timerCallback() { refresh(); }
 
 void RemotePanel::drawNewPin()
 {
-    juce::Random random;
-    random.setSeedRandomly();
-    const auto pin = juce::String (1000 + random.nextInt (9000));
+    // From the system's random source: a seeded generator's PIN can be
+    // guessed by anyone who can guess when it was drawn.
+    const auto pin = drawRemotePin();
+    if (pin.isEmpty())
+        return;   // the old PIN stays: an empty one would lock every phone out
     server.setPin (pin);
     settings.setValue ("remote.pin", pin);
     repaint();

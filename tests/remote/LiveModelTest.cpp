@@ -7,14 +7,62 @@
 
 using cindral::LiveModel;
 
+namespace
+{
+/** The keys of an object in their written order, nested objects in
+    brackets after their key: what the phone page reads by position. The
+    numbers themselves are compared parsed, since how the framework writes a
+    double (0.0 or 0) is not part of the contract. */
+juce::String keyOrder (const juce::var& value)
+{
+    auto* object = value.getDynamicObject();
+    if (object == nullptr)
+        return {};
+    juce::StringArray keys;
+    for (const auto& p : object->getProperties())
+    {
+        const auto inner = keyOrder (p.value);
+        keys.add (p.name.toString() + (inner.isEmpty() ? juce::String() : "(" + inner + ")"));
+    }
+    return keys.joinIntoString (",");
+}
+} // namespace
+
 TEST (LiveModel, DefaultModelServesAnEngineerViewThatIsHealthyAndEmpty)
 {
-    EXPECT_EQ (LiveModel().toJson(),
-               "{\"app\": \"Pondera\", \"session\": \"\", \"engineer\": true, "
-               "\"scene\": {\"index\": -1, \"count\": 0, \"name\": \"\", \"next\": \"\"}, "
-               "\"desk\": {\"available\": false, \"through\": true, \"name\": \"\"}, "
-               "\"health\": {\"level\": \"ok\", \"text\": \"\", \"cpu\": 0.0, \"latency\": 0.0}, "
-               "\"channels\": []}");
+    const auto json = LiveModel().toJson();
+    EXPECT_EQ (json.indexOfChar ('\n'), -1) << "one line";
+    const auto state = juce::JSON::parse (json);
+    ASSERT_TRUE (state.isObject()) << json;
+
+    EXPECT_EQ (keyOrder (state), "app,session,engineer,scene(index,count,name,next),desk(available,through,name),"
+                                 "health(level,text,cpu,latency),channels");
+    EXPECT_EQ (state["app"].toString(), "Pondera");
+    EXPECT_EQ (state["session"].toString(), "");
+    EXPECT_TRUE (state["engineer"].isBool() && (bool) state["engineer"]);
+    EXPECT_EQ ((int) state["scene"]["index"], -1);
+    EXPECT_EQ ((int) state["scene"]["count"], 0);
+    EXPECT_EQ (state["scene"]["name"].toString(), "");
+    EXPECT_EQ (state["scene"]["next"].toString(), "");
+    EXPECT_FALSE ((bool) state["desk"]["available"]);
+    EXPECT_TRUE ((bool) state["desk"]["through"]);
+    EXPECT_EQ (state["desk"]["name"].toString(), "");
+    EXPECT_EQ (state["health"]["level"].toString(), "ok");
+    EXPECT_EQ (state["health"]["text"].toString(), "");
+    EXPECT_EQ ((double) state["health"]["cpu"], 0.0);
+    EXPECT_EQ ((double) state["health"]["latency"], 0.0);
+    ASSERT_TRUE (state["channels"].isArray());
+    EXPECT_EQ (state["channels"].size(), 0);
+}
+
+TEST (LiveModel, UnroundedHealthNumbersKeepTheirDigits)
+{
+    LiveModel m;
+    m.cpu = 0.123456789012;
+    m.latency = 10.6666666666667;
+    const auto health = juce::JSON::parse (m.toJson())["health"];
+    EXPECT_NEAR ((double) health["cpu"], m.cpu, 1.0e-12);
+    EXPECT_NEAR ((double) health["latency"], m.latency, 1.0e-12);
 }
 
 TEST (LiveModel, ChannelsRoundFaderAndLevelHalfToEvenAndWriteUpperCaseColours)

@@ -217,6 +217,9 @@ public:
     void deskReported (const deskpanel::Report& report);
     juce::var performLiveAction (const juce::String& action, int channel, bool on);
     LiveModel buildLiveModel() const;
+    // The phone remote: its mix actions and its panel window (MainRemoteHost.cpp)
+    juce::var performMixAction (const juce::var& request);
+    void showRemotePanel();
 
     //==============================================================================
     // Channels: selection moves, the channel structure with its Undo, colours, groups
