@@ -62,14 +62,7 @@ void MainComponent::carryOutUserKey (int index, bool pressed)
             else
                 showAudioSettings();
             break;
-        case Kind::select:
-            if (! key.channels.empty())
-            {
-                selectChannel (key.channels.front(), {});
-                for (const int c : key.channels)
-                    selectChannel (c, juce::ModifierKeys::commandModifier);
-            }
-            break;
+        case Kind::select: moveSelection (key.target < 0 ? -1 : 1, false); break;
         case Kind::midiOut:
             sendUserKeyMidi (key);
             break;
