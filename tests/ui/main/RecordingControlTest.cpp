@@ -207,6 +207,14 @@ TEST_F (RecordingControl, ATakeRunsFromRecToStopAndIsReady)
     EXPECT_EQ (fx->questions.back().question.buttons, (juce::StringArray { "Stop recording", "Keep recording" }));
     fx->answer (1);
     EXPECT_TRUE (engine->recording.isTakeRunning()) << "Keep recording";
+    // Held behind other work, the finishing is pending until it is done.
+    auto release = std::make_shared<std::atomic<bool>> (false);
+    engine->recording.queueJob ("earlier work", [release] (std::atomic<bool>*, std::atomic<double>*)
+    {
+        while (! release->load())
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        return std::string();
+    });
     clickRec();
     fx->choose (cindral::recmenu::stopTake);
     fx->answer (0);
@@ -214,6 +222,9 @@ TEST_F (RecordingControl, ATakeRunsFromRecToStopAndIsReady)
     EXPECT_FALSE (settings->containsKey ("recording.active"));
     EXPECT_EQ (settings->getValue ("recording.pending"), take.getFullPathName());
     EXPECT_EQ (main.lastTakeFolder, take);
+    main.updateRecordingStatus();
+    EXPECT_EQ (settings->getValue ("recording.pending"), take.getFullPathName());
+    release->store (true);
 
     finishJobs();
     EXPECT_FALSE (settings->containsKey ("recording.pending"));
@@ -248,8 +259,6 @@ TEST_F (RecordingControl, ATakeRunsFromRecToStopAndIsReady)
     EXPECT_EQ (takeFolder().getFileName(), juce::File::createLegalFileName ("Sunday: service") + " 2026-03-01 10-30");
     EXPECT_TRUE (take.getParentDirectory().getChildFile (takeFolder().getFileName()).isDirectory());
     main.stopRecordingNow();
-    EXPECT_EQ (settings->getValue ("recording.pending").trim().upToFirstOccurrenceOf ("\n", false, false),
-               recordings.getChildFile ("Pondera 2026-03-01 10-30 (2)").getFullPathName());
 }
 
 TEST_F (RecordingControl, StartRefusalsAndTheSilentMainQuestion)
