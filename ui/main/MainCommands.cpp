@@ -231,7 +231,6 @@ void MainComponent::showChannelCountMenu()
     });
 }
 void MainComponent::safeModeClicked() {}     // filled by the commands' work
-void MainComponent::showPluginManager() {}
 void MainComponent::askHowManyChannels (bool) {}
 void MainComponent::askToRemoveChannels (juce::Array<int>) {}   // filled by the channel operations' work
 
@@ -288,15 +287,4 @@ void MainComponent::handleIncomingMidiMessage (juce::MidiInput*, const juce::Mid
     });
 }
 
-void MainComponent::closeEditor (InsertSlot* slot)
-{
-    const auto found = editors.find (slot);
-    if (found == editors.end())
-        return;
-    if (slot != nullptr)
-        slot->editorOpen = false;
-    editors.erase (found);
-    for (auto* s : strips)
-        s->refreshInserts();
-}
 } // namespace cindral
