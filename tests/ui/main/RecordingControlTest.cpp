@@ -6,6 +6,7 @@
 #include "RecordedEffects.h"
 
 #include "recording/WavFile.h"
+#include "tests/common/CutShortTrack.h"
 #include "tests/halvoui/UiTestSupport.h"
 #include "ui/CindralLookAndFeel.h"
 #include "tests/common/TestAudioDevice.h"
@@ -22,19 +23,6 @@ namespace
 {
     constexpr int deviceChannels = 8;
     constexpr int blockSize = 256;
-
-    /** A cut-short mono 24-bit track: a header that still says "no audio",
-        then `frames` frames. */
-    void writeCutShortTrack (const juce::File& file, int frames)
-    {
-        halvo::WavInfo info;
-        info.sampleRate = 48000;
-        const auto header = halvo::buildWavHeader (info);
-        juce::MemoryBlock bytes (header.data(), header.size());
-        juce::MemoryBlock audio ((size_t) frames * 3, true);
-        bytes.append (audio.getData(), audio.getSize());
-        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
-    }
 
     juce::StringArray namesIn (const juce::File& folder, const juce::String& pattern)
     {
@@ -481,8 +469,8 @@ TEST_F (RecordingControl, ACutShortTakeIsReportedAndRecordedAgainInItsMode)
     auto& main = *controller;
     const auto old = recordings.getChildFile ("Pondera 2026-02-22 10-00");
     ASSERT_TRUE (old.createDirectory());
-    writeCutShortTrack (old.getChildFile ("01 Main L.wav"), 48000 * 125);
-    writeCutShortTrack (old.getChildFile ("02 Main R.wav"), 48000 * 3);
+    ASSERT_TRUE (testing_support::writeCutShortTrack (old.getChildFile ("01 Main L.wav"), 48000 * 125));
+    ASSERT_TRUE (testing_support::writeCutShortTrack (old.getChildFile ("02 Main R.wav"), 48000 * 3));
     ASSERT_TRUE (old.getChildFile ("03 Vox.wav").replaceWithText ("RIFF"));
     settings->setValue ("recording.active", old.getFullPathName());
     settings->setValue ("recording.multitrack", false);
