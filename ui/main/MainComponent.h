@@ -4,12 +4,14 @@
 #include "desk/DeskPlan.h"
 #include "desk/DeskRecognition.h"
 #include "desk/RoutingPresets.h"
+#include "model/ChainPresets.h"
 #include "remote/LiveModel.h"
 #include "remote/RemoteServer.h"
 #include "ui/BusStripView.h"
 #include "ui/ChannelStripView.h"
 #include "ui/MasterPanel.h"
 #include "ui/MixerActions.h"
+#include "ui/PluginWindow.h"
 #include "ui/RouteBanner.h"
 #include "ui/SceneBar.h"
 #include "ui/TopBar.h"
@@ -222,6 +224,28 @@ public:
     void showRemotePanel();
 
     //==============================================================================
+    // Recording control, the REC menus and the launch repair (MainRecording*.cpp)
+    /** Starts a take of the main mix, plus every armed channel when `multitrack`. */
+    void startRecording (bool multitrack);
+    /** Asks "Stop recording?" and stops on confirmation. */
+    void askToStopRecording();
+    /** Starts a take in the mode asked last, or asks to stop the one running. */
+    void toggleRecording();
+    /** Adds "Marker n" to the running take and says so in the banner. */
+    void addMarker();
+    void showRecordingMenu();
+    void chooseRecordingsFolder();
+    void saveRecordingAs();
+    void finishInterruptedRecordings();
+    void addPendingRecording (const juce::File& folder);
+    juce::File recordingsFolder() const;
+    juce::File defaultRecordingsFolder() const;
+
+    // Vocal focus and crowd (MainFocus.cpp)
+    /** The five-second room learn that sets the crowd mics' speaking threshold. */
+    void crowdLearn();
+
+    //==============================================================================
     // Channels: selection moves, the channel structure with its Undo, colours, groups
     /** Moves the channel cursor by `step` strips; `extend` grows the selection from the anchor. */
     void moveSelection (int step, bool extend);
@@ -241,13 +265,40 @@ public:
     /** Opens the "New group" dialog; the group takes `channels` (may be none). */
     void newGroup (std::vector<int> channels);
 
+    // Insert slots, plug-in editors, placing plug-ins and chain presets (slots)
+    /** Shows the editor of the plug-in in a slot, creating its window when needed. */
+    void openEditor (int chainId, int slot);
+    /** Shows the editor when it is not showing, closes it when it is. */
+    void toggleEditor (int chainId, int slot);
+    /** Closes every editor window (before the mix is replaced or rebuilt). */
+    void closeAllEditors();
+    /** The add-plug-in search pointing at `anchor`: slot -1 adds, an index replaces. */
+    void showAddPluginMenu (int chainId, int slot, juce::Component& anchor);
+    /** Places a plug-in on a chain (replacing the slot when it is 0 or more)
+        and appends it to every other chain of `targets`. */
+    void placePlugin (int chainId, int slot, const juce::PluginDescription& description, const std::vector<int>& targets);
+    /** Closes the slot's editor and removes its plug-in; the caller refreshes. */
+    void removePlugin (int chainId, int slot);
+    /** Every selected aux bus when `bus` is one of two or more selected; else `bus` alone. */
+    std::vector<int> selectedBusesWith (int bus) const;
+    /** The base id of the chain preset sub-menu in every menu that embeds it. */
+    static constexpr int presetMenuBaseId = 700000;
+    /** Adds the chain preset sub-menu; returns the presets it offers, which
+        the caller keeps and hands back to handlePresetResult. */
+    std::vector<chainpresets::Preset> addPresetMenu (juce::PopupMenu& menu, int chainId, int baseId,
+                                                     const juce::String& chainName);
+    /** Acts on a result of that sub-menu; false when it is not one of its ids. */
+    bool handlePresetResult (int result, int baseId, const std::vector<chainpresets::Preset>& presets,
+                             const std::vector<int>& targets);
+    /** Asks for a name and saves the chain's plug-ins as a preset. */
+    void askSavePreset (int chainId);
+    /** Loads a preset onto every chain of `targets`; without `replace` after their own plug-ins. */
+    void loadPreset (const chainpresets::Preset& preset, const std::vector<int>& targets, bool replace);
+
     //==============================================================================
     // Members, in construction order (see the class comment)
     juce::String deskPanelFamily { "WING" };
     std::unique_ptr<halvo::CommandFinder> finder;
-    juce::File lastRecordingFolder;
-    bool recordMultitrack = true;
-    juce::uint64 reportedRecordingDrops = 0;
     AppContext context;
     AudioEngine& engine;
     /** Menus, questions and file choosers go through here; tests put a
@@ -288,7 +339,7 @@ public:
     bool autoRoute = true;
     bool autoSwitchToDesk = true;
     juce::StringArray manualDesks;
-    std::map<InsertSlot*, std::unique_ptr<juce::DocumentWindow>> editors;
+    std::map<InsertSlot*, std::unique_ptr<PluginWindow>> editors;
     std::unique_ptr<juce::FileChooser> fileChooser;
     juce::Rectangle<int> stripPanelArea, footerArea, targetLabelArea;
     juce::SortedSet<int> selectedChannels;
@@ -324,6 +375,18 @@ public:
     std::vector<float> welcomePeaks;
     double lastActivityMs = -1.0e9;
     int lastFaultCount = 0;
+    // Recording control (MainRecording*.cpp)
+    juce::File lastTakeFolder;
+    bool lastRecordMultitrack = true;
+    juce::uint64 lagFramesShown = 0;
+    /** The local time a take folder is named by; tests fix it. */
+    std::function<juce::Time()> recordingClock { [] { return juce::Time::getCurrentTime(); } };
+    /** Shows a folder in the file manager; tests record instead. */
+    std::function<void (const juce::File&)> revealFolder;
+    /** Runs work on the message thread after a delay (the launch repair's
+        restart, the room learn); tests run it by hand. */
+    std::function<void (int ms, std::function<void()>)> afterDelay { [] (int ms, std::function<void()> work) { juce::Timer::callAfterDelay (ms, std::move (work)); } };
+
     // Channels: the snapshot the Undo banner of the last channel change holds
     std::weak_ptr<juce::ValueTree> channelUndo;
     juce::String channelUndoTitle;
@@ -363,11 +426,17 @@ private:
     void removeMix (int bus);
     void outputsBackOneToOne();
     void refreshAudioIOPanel();
-    void closeAllEditors();
     bool userKeyLit (int key) const;
     void sendUserKeyMidi (const UserKey& key);
     bool sendToMidiOutput (const juce::String& device, const juce::MidiMessage& message);
     void askToUpdateScene();
+
+    // Insert slots (MainSlots.cpp)
+    void selectStripOf (int chainId);
+    void showSlotMenu (int chainId, int index, juce::Component& view);
+    void slotMenuChosen (int chainId, int index, int chosen, juce::Component* view, const std::vector<int>& buses);
+    /** Lights each plug-ins user key whose plug-ins are all bypassed. */
+    void relightPluginKeys();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

@@ -32,11 +32,14 @@ void MainComponent::carryOutUserKey (int index, bool pressed)
     switch (key.kind)
     {
         case Kind::openPlugin:
-            // Opening the plug-in's editor belongs to the editor windows' work;
-            // a key whose plug-in is gone says so now.
-            if (UserKeys::find (engine, key.pluginUid) == nullptr)
+        {
+            int chain = -1, slot = -1;
+            if (UserKeys::find (engine, key.pluginUid, &chain, &slot) != nullptr)
+                toggleEditor (chain, slot);
+            else
                 banner.show (RouteBanner::Tone::amber, "That plug-in isn't in this session", chooseAnother, {}, 5);
             break;
+        }
         case Kind::sceneGo:   scenes.go(); break;
         case Kind::sceneBack: scenes.back(); break;
         case Kind::sceneRecall:
@@ -50,21 +53,8 @@ void MainComponent::carryOutUserKey (int index, bool pressed)
             if (key.target >= 0)
                 setMixTarget (key.target == mixTarget ? -1 : key.target);
             break;
-        case Kind::marker:
-            if (engine.recording.isTakeRunning())
-            {
-                engine.recording.addMarker (("Marker " + juce::String ((int) engine.recording.markers.size() + 1)).toStdString());
-                banner.show (RouteBanner::Tone::brass, "Marker " + juce::String ((int) engine.recording.markers.size()) + " added", {}, {}, 3);
-            }
-            else
-            {
-                banner.show (RouteBanner::Tone::brass, "Not recording", "A marker goes into a recording.", {}, 3);
-            }
-            break;
-        case Kind::record:
-            if (engine.recording.isTakeRunning())
-                stopRecordingNow();
-            break;
+        case Kind::marker: addMarker(); break;
+        case Kind::record: toggleRecording(); break;
         case Kind::openWindow:
             if (key.target == 0)
                 showAudioIO (0);
@@ -75,14 +65,7 @@ void MainComponent::carryOutUserKey (int index, bool pressed)
             else
                 showAudioSettings();
             break;
-        case Kind::select:
-            if (! key.channels.empty())
-            {
-                selectChannel (key.channels.front(), {});
-                for (const int c : key.channels)
-                    selectChannel (c, juce::ModifierKeys::commandModifier);
-            }
-            break;
+        case Kind::select: moveSelection (key.target < 0 ? -1 : 1, false); break;
         case Kind::midiOut:
             sendUserKeyMidi (key);
             break;
