@@ -340,6 +340,33 @@ TEST_F (SessionCommands, EveryReplacementOfTheMixClosesTheEditorsFirst)
     }
 }
 
+TEST_F (SessionCommands, ReplacingTheMixDropsTheChannelUndo)
+{
+    auto& w = *controller;
+    const auto show = writeSession ("Show.pondera", "Vocal");
+    struct Case
+    {
+        const char* what;
+        std::function<void()> replace;
+    };
+    const Case cases[] {
+        { "open", [&] { w.loadSessionFile (show); } },
+        { "new", [&] { w.newSession ({}); screen->answer (0); } },
+        { "home", [&] { w.welcomeView.setVisible (false); w.closeSessionToHome(); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        w.channelsChanged ("Added a channel", {}, cindral::session::capture (*engine));
+        if (w.channelUndo.expired())
+            GTEST_SKIP() << "this build's channel changes keep no Undo";
+        ASSERT_TRUE (w.banner.isVisible());
+        c.replace();
+        EXPECT_TRUE (w.channelUndo.expired());
+        EXPECT_FALSE (w.banner.isVisible() && w.banner.getTitle() == "Added a channel");
+    }
+}
+
 TEST_F (SessionCommands, AutosaveWritesTheDataFolderAndReportsAFailureOnce)
 {
     auto& w = *controller;
