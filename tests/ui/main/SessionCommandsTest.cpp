@@ -53,6 +53,32 @@ protected:
         return file;
     }
 
+    /** Every way the whole mix is replaced: opening `show`, New, going home
+        and the quick setup's "Build my mix". */
+    struct Replacement
+    {
+        const char* what;
+        std::function<void()> replace;
+    };
+    std::vector<Replacement> replacements (const juce::File& show)
+    {
+        auto& w = *controller;
+        return {
+            { "open", [&w, show] { w.loadSessionFile (show); } },
+            { "new", [&w, this] { w.newSession ({}); screen->answer (0); } },
+            { "home", [&w] { w.welcomeView.setVisible (false); w.closeSessionToHome(); } },
+            { "quick setup", [&w]
+              {
+                  w.showQuickSetup();
+                  auto* wizard = openWizard();
+                  ASSERT_NE (wizard, nullptr);
+                  wizard->showPage (2);
+                  wizard->nextButton().onClick();   // "Build my mix"
+                  testing_support::pumpMessagesUntil ([] { return openWizard() == nullptr; }, 2000);
+              } },
+        };
+    }
+
     static cindral::QuickSetupWizard* openWizard()
     {
         for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
@@ -306,37 +332,16 @@ TEST_F (SessionCommands, EveryReplacementOfTheMixClosesTheEditorsFirst)
         engine->chainFor (0)->addInsert (std::move (slot), -1);
         raw->editorOpen = true;
         w.editors[raw] = std::make_unique<EditorProbe> (raw, closedWithPlugin);
-        return raw;
     };
 
-    struct Case
-    {
-        const char* what;
-        std::function<void()> replace;
-    };
-    const Case cases[] {
-        { "open", [&] { w.loadSessionFile (show); } },
-        { "new", [&] { w.newSession ({}); screen->answer (0); } },
-        { "home", [&] { w.welcomeView.setVisible (false); w.closeSessionToHome(); } },
-        { "quick setup", [&]
-          {
-              w.showQuickSetup();
-              auto* wizard = openWizard();
-              ASSERT_NE (wizard, nullptr);
-              wizard->showPage (2);
-              wizard->nextButton().onClick();   // "Build my mix"
-              testing_support::pumpMessagesUntil ([this] { return openWizard() == nullptr; }, 2000);
-          } },
-    };
-    for (const auto& c : cases)
+    for (const auto& c : replacements (show))
     {
         SCOPED_TRACE (c.what);
         closedWithPlugin.clear();
-        auto* slot = openEditor();
+        openEditor();
         c.replace();
         EXPECT_TRUE (w.editors.empty());
         EXPECT_EQ (closedWithPlugin, std::vector<bool> { true });
-        juce::ignoreUnused (slot);
     }
 }
 
@@ -344,17 +349,7 @@ TEST_F (SessionCommands, ReplacingTheMixDropsTheChannelUndo)
 {
     auto& w = *controller;
     const auto show = writeSession ("Show.pondera", "Vocal");
-    struct Case
-    {
-        const char* what;
-        std::function<void()> replace;
-    };
-    const Case cases[] {
-        { "open", [&] { w.loadSessionFile (show); } },
-        { "new", [&] { w.newSession ({}); screen->answer (0); } },
-        { "home", [&] { w.welcomeView.setVisible (false); w.closeSessionToHome(); } },
-    };
-    for (const auto& c : cases)
+    for (const auto& c : replacements (show))
     {
         SCOPED_TRACE (c.what);
         w.channelsChanged ("Added a channel", {}, cindral::session::capture (*engine));
