@@ -206,13 +206,8 @@ void MainComponent::insertSidechain (int chainId, int slot, juce::Rectangle<int>
 juce::StringArray MainComponent::sidechainLines (int) { return {}; }
 void MainComponent::sidechainLineClicked (int, int) {}
 void MainComponent::showChannelMenu (int, juce::Component&) {}
-void MainComponent::showBusMenu (int, juce::Component&) {}
-void MainComponent::showChannelOutputs (int, juce::Component&) {}
-void MainComponent::showChannelInputs (int, juce::Component&) {}
 void MainComponent::showFocusMenu (int, juce::Component&) {}
-void MainComponent::showBusOutputs (int, juce::Component&) {}
 void MainComponent::showMorePlugins (int, int, juce::Component&) {}
-void MainComponent::showBusInputs (int, juce::Component&) {}
 
 void MainComponent::stereoToggled (int channel)
 {

@@ -147,7 +147,6 @@ public:
     void showRecordMenu();
     void showSceneList();
     void refreshSceneList();
-    void showAddBusMenu();
     void showChannelCountMenu();
     void setLearnOpen (bool open);
     void showQuickSetup();
@@ -166,6 +165,12 @@ public:
     void colourSelection (juce::Colour colour);
     void showPluginManager();
     void closeEditor (InsertSlot* slot);
+
+    // Bus menus, new buses and the input and output menus of channels and buses
+    void showAddBusMenu (juce::Component& target);
+    void renameBus (int bus);
+    /** The Main L/R section's own menu, at a 1-by-1 component where it was clicked. */
+    void showMainBusMenu (juce::Component& target);
 
     //==============================================================================
     // Devices, desks and the remote
