@@ -204,7 +204,6 @@ void MainComponent::showChannelCountMenu()
     });
 }
 void MainComponent::safeModeClicked() {}     // filled by the commands' work
-void MainComponent::showPluginManager() {}
 void MainComponent::askHowManyChannels (bool) {}
 void MainComponent::askToRemoveChannels (juce::Array<int>) {}   // filled by the channel operations' work
 
@@ -303,15 +302,4 @@ void MainComponent::stopRecordingNow()
     updateRecordingStatus();
 }
 
-void MainComponent::closeEditor (InsertSlot* slot)
-{
-    const auto found = editors.find (slot);
-    if (found == editors.end())
-        return;
-    if (slot != nullptr)
-        slot->editorOpen = false;
-    editors.erase (found);
-    for (auto* s : strips)
-        s->refreshInserts();
-}
 } // namespace cindral

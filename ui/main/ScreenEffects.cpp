@@ -62,6 +62,12 @@ namespace
             juce::MessageManager::callAsync (std::move (work));
         }
 
+        void showCallOut (std::unique_ptr<juce::Component> content, juce::Rectangle<int> area,
+                          juce::Component* parent) override
+        {
+            juce::CallOutBox::launchAsynchronously (std::move (content), area, parent);
+        }
+
     private:
         static constexpr const char* textField = "text";
 

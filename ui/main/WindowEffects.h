@@ -62,6 +62,11 @@ public:
 
     /** Runs `work` on the message thread after the current event. */
     virtual void later (std::function<void()> work) = 0;
+
+    /** Shows `content` in a call-out box pointing at `area` (in `parent`'s
+        coordinates); the box owns the content and deletes it when it closes. */
+    virtual void showCallOut (std::unique_ptr<juce::Component> content, juce::Rectangle<int> area,
+                              juce::Component* parent) = 0;
 };
 
 /** The real screen: JUCE's popup menus, alert windows and file choosers. */
