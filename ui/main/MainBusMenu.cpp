@@ -20,17 +20,28 @@ void MainComponent::showBusMenu (int bus, juce::Component& target)
     if (b == nullptr || ! b->active.load())
         return;
 
-    // PENDING selectedBusesWith: the bus alone until the slot actions' selection helper is merged.
-    const juce::Array<int> buses { bus };
-    const auto menu = busmenu::busMenu (engine, bus, buses.size(), mixTarget, {});
+    // Presets go onto every bus the menu speaks for; everything else acts on the clicked bus.
+    const auto buses = selectedBusesWith (bus);
+    std::vector<int> chains;
+    for (const int each : buses)
+        chains.push_back (1000 + each);
+    const auto label = buses.size() > 1 ? juce::String ((int) buses.size()) + " buses" : b->name;
+    std::vector<chainpresets::Preset> presets;
+    const auto menu = busmenu::busMenu (engine, bus, (int) buses.size(), mixTarget, [&] (juce::PopupMenu& m)
+    {
+        presets = addPresetMenu (m, 1000 + bus, presetMenuBaseId, label);
+    });
 
     juce::Component::SafePointer<MainComponent> self (this);
     juce::Component::SafePointer<juce::Component> control (&target);
-    effects->showMenu (menu, juce::PopupMenu::Options().withTargetComponent (&target), [self, bus, control] (int chosen)
+    effects->showMenu (menu, juce::PopupMenu::Options().withTargetComponent (&target),
+                       [self, bus, control, chains, presets] (int chosen)
     {
         if (self == nullptr || chosen == 0)
             return;
         auto& me = *self;
+        if (me.handlePresetResult (chosen, presetMenuBaseId, presets, chains))
+            return;
         auto* b = me.engine.auxBus (bus);
         if (b == nullptr || ! b->active.load())
             return;

@@ -202,6 +202,46 @@ TEST_F (BusMenus, TheBusMenuActsOnTheClickedBus)
     EXPECT_EQ (busStripOf (b), nullptr);
 }
 
+TEST_F (BusMenus, OneOfSeveralSelectedBusesSpeaksForThemOnlyInItsHeaderAndPresets)
+{
+    auto& c = *controller;
+    for (const char* name : { "Wedge 1", "Wedge 2", "Wedge 3" })
+        engine->addAuxBus (name, true, true);
+    c.rebuildStrips();
+    c.selectBus (0, {});
+    c.selectBus (1, juce::ModifierKeys::commandModifier);
+    c.selectBus (2, juce::ModifierKeys::commandModifier);
+
+    c.showBusMenu (1, *busStripOf (1));
+    EXPECT_EQ (header (lastMenu()), "3 buses selected (they move together)");
+    bool presetsOffered = false;
+    for (const auto& item : RecordedEffects::items (lastMenu().menu))
+        presetsOffered = presetsOffered || item.itemID == cindral::MainComponent::presetMenuBaseId - 1;
+    EXPECT_TRUE (presetsOffered) << "the chain preset sub-menu is in the bus menu";
+
+    const auto menu = fx->menus.size();
+    fx->choose (3);
+    EXPECT_FALSE (bus (1).stereo.load());
+    EXPECT_TRUE (bus (0).stereo.load() && bus (2).stereo.load()) << "only the clicked bus changes";
+
+    for (const int id : { 4, 2 })
+    {
+        c.showBusMenu (1, *busStripOf (1));
+        fx->choose (id);
+    }
+    EXPECT_FALSE (bus (1).preFader.load());
+    EXPECT_TRUE (bus (0).preFader.load() && bus (2).preFader.load());
+    ASSERT_EQ (fx->questions.size(), 1u);
+    EXPECT_EQ (fx->questions.back().initial, "Wedge 2") << "rename asks about the clicked bus";
+
+    // A preset item goes to the presets, not to the bus menu's own ids.
+    c.showBusMenu (1, *busStripOf (1));
+    fx->choose (cindral::MainComponent::presetMenuBaseId - 1);
+    EXPECT_EQ (fx->questions.size(), 2u) << "saving a preset asks for its name";
+    EXPECT_TRUE (bus (1).active.load());
+    EXPECT_GT (fx->menus.size(), menu);
+}
+
 TEST_F (BusMenus, InputAndOutputOfTheBusMenuOpenAtTheStripOrTheWindow)
 {
     auto& c = *controller;
