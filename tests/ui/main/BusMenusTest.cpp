@@ -95,6 +95,30 @@ TEST_F (BusMenus, AnInputChosenOnASelectedChannelGoesToTheWholeSelection)
     EXPECT_FALSE (ch (7).noInput.load());
 }
 
+TEST_F (BusMenus, AMixGivesWayToAChannelThatTakesItsInput)
+{
+    auto& c = *controller;
+    const int b = engine->addAuxBus ("Talkback", false, true);
+    c.rebuildStrips();
+    ch (7).noInput.store (true);   // input 8 is free for the mix
+    c.showBusInputs (b, *busStripOf (b));
+    fx->choose (107);
+    ASSERT_EQ (bus (b).input.load(), 7);
+    EXPECT_FALSE (c.banner.isVisible());
+
+    ch (2).name = "Vox";
+    c.showChannelInputs (2, stripOf (2)->inputButton);
+    fx->choose (107);
+    EXPECT_EQ (ch (2).input.load(), 7);
+    EXPECT_EQ (bus (b).input.load(), -1) << "the mix hears nothing now";
+    EXPECT_TRUE (c.banner.isVisible());
+    EXPECT_EQ (c.banner.getTone(), cindral::RouteBanner::amber);
+    EXPECT_EQ (c.banner.getTitle(), "A mix gave way to a channel");
+    EXPECT_TRUE (c.banner.getDetail().contains ("Talkback") && c.banner.getDetail().contains ("8")
+                 && c.banner.getDetail().contains ("Vox") && c.banner.getDetail().endsWith (" hears nothing."))
+        << c.banner.getDetail();
+}
+
 TEST_F (BusMenus, AWiderOutputThatMovesOrLosesItsPairSaysSoInTheBanner)
 {
     auto& c = *controller;
