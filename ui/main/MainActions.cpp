@@ -160,11 +160,6 @@ int MainComponent::getMixTarget() const
 }
 
 void MainComponent::showChannelMenu (int, juce::Component&) {}
-void MainComponent::showBusMenu (int, juce::Component&) {}
-void MainComponent::showChannelOutputs (int, juce::Component&) {}
-void MainComponent::showChannelInputs (int, juce::Component&) {}
-void MainComponent::showBusOutputs (int, juce::Component&) {}
-void MainComponent::showBusInputs (int, juce::Component&) {}
 
 void MainComponent::stereoToggled (int channel)
 {

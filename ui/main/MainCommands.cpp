@@ -47,34 +47,6 @@ void MainComponent::refreshSceneList()
         list->refresh();
 }
 
-void MainComponent::showAddBusMenu()
-{
-    struct Kind { const char* label; const char* name; bool stereo, preFader, group; };
-    static const Kind kinds[] = {
-        { "Wedge (mono, pre-fader)", "Wedge", false, true, false },
-        { "In-ear (stereo, pre-fader)", "In-ear", true, true, false },
-        { "Livestream (stereo, post-fader)", "Stream", true, false, false },
-        { "Effects return (stereo, post-fader)", "FX", true, false, false },
-        { "Group (stereo)", "Group", true, false, true },
-    };
-    juce::PopupMenu menu;
-    for (int i = 0; i < (int) std::size (kinds); ++i)
-        menu.addItem (i + 1, kinds[i].label);
-    juce::Component::SafePointer<MainComponent> self (this);
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&addBusButton), [self] (int chosen)
-    {
-        if (self == nullptr || chosen < 1 || chosen > (int) std::size (kinds))
-            return;
-        const auto& k = kinds[chosen - 1];
-        const int bus = self->engine.addAuxBus (k.name, k.stereo, k.preFader);
-        if (bus < 0)
-            return;
-        if (k.group)
-            self->engine.setBusGroup (bus, true);
-        self->rebuildStrips();
-    });
-}
-
 void MainComponent::showChannelCountMenu()
 {
     int inputs = 0, outputs = 0;

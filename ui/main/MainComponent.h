@@ -167,7 +167,6 @@ public:
     void showRecordMenu();
     void showSceneList();
     void refreshSceneList();
-    void showAddBusMenu();
     void showChannelCountMenu();
     void setLearnOpen (bool open);
     void showQuickSetup();
@@ -186,6 +185,12 @@ public:
     void colourSelection (juce::Colour colour);
     void showPluginManager();
     void closeEditor (InsertSlot* slot);
+
+    // Bus menus, new buses and the input and output menus of channels and buses
+    void showAddBusMenu (juce::Component& target);
+    void renameBus (int bus);
+    /** The Main L/R section's own menu, at a 1-by-1 component where it was clicked. */
+    void showMainBusMenu (juce::Component& target);
 
     //==============================================================================
     // Devices, desks and the remote
@@ -280,6 +285,7 @@ public:
     /** Opens the "New group" dialog; the group takes `channels` (may be none). */
     void newGroup (std::vector<int> channels);
 
+    //==============================================================================
     // Insert slots, plug-in editors, placing plug-ins and chain presets (slots)
     /** Shows the editor of the plug-in in a slot, creating its window when needed. */
     void openEditor (int chainId, int slot);

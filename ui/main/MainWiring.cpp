@@ -37,7 +37,7 @@ void MainComponent::wireCallbacks()
     topBar.onElapsedClick = [this] { uptimeStartMs = juce::Time::getMillisecondCounter(); };
 
     // Mix-target bar.
-    addBusButton.onClick = [this] { showAddBusMenu(); };
+    addBusButton.onClick = [this] { showAddBusMenu (addBusButton); };
     channelCountButton.onClick = [this] { showChannelCountMenu(); };
     swatches.onPick = [this] (juce::Colour colour) { colourSelection (colour); };
     swatches.currentColour = [this]
@@ -129,7 +129,7 @@ void MainComponent::wireCallbacks()
     };
 
     masterPanel.onMainInputs = [this] { showBusInputs (-1, masterPanel.inputButton); };
-    masterPanel.onMainMenu = [this] (juce::Component& at) { showBusMenu (-1, at); };
+    masterPanel.onMainMenu = [this] (juce::Component& at) { showMainBusMenu (at); };
     masterPanel.onChannelMenu = [this] (juce::Component& at)
     {
         const int c = selectedChannels.isEmpty() ? 0 : selectedChannels.getFirst();
