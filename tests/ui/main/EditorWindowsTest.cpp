@@ -3,6 +3,9 @@
 
 #include "tests/ui/main/SlotTestSupport.h"
 
+#include "sandbox/Protocol.h"
+#include "sandbox/SandboxedPlugin.h"
+#include "tests/common/PluginSupport.h"
 #include "tests/common/TestSupport.h"
 
 using namespace cindral;
@@ -174,4 +177,29 @@ TEST_F (EditorWindows, ThePluginManagerReadsALeftoverMarkerAndOpensAsOftenAsAske
     EXPECT_TRUE (testing_support::pumpMessagesUntil ([&] { return managers().size() == 1; }, 3000));
     for (auto* d : managers())
         delete d;
+}
+
+TEST_F (EditorWindows, ASandboxedPluginGetsNoWindowHereAndADeadWorkerIsNotAsked)
+{
+    auto& w = window();
+    const auto other = testing_support::describePlugin (testing_support::testPluginBundle().getFullPathName());
+    ASSERT_TRUE (other.name.isNotEmpty());
+    engine->knownPlugins.addType (other);
+    juce::String error;
+    ASSERT_TRUE (engine->addPlugin (1, other, -1, error)) << error;
+    auto* slot = engine->chainFor (1)->getSlot (0);
+    ASSERT_NE (slot->sandboxed, nullptr) << "another maker's plug-in runs in a worker";
+    auto* proxy = dynamic_cast<sandbox::SandboxedPlugin*> (slot->plugin.get());
+    ASSERT_NE (proxy, nullptr);
+
+    // A worker that is gone gets no request: nothing waits for its answer.
+    proxy->getProcess()->stop();
+    const auto started = juce::Time::getMillisecondCounter();
+    w.openEditor (1, 0);
+    w.toggleEditor (1, 0);
+    w.insertClicked (1, 0, anchor, false);
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 2000u);
+    EXPECT_TRUE (w.editors.empty()) << "the worker owns that window";
+    EXPECT_FALSE (slot->editorOpen);
+    EXPECT_FALSE (proxy->isEditorShown());
 }
