@@ -11,21 +11,6 @@
 
 namespace cindral
 {
-namespace
-{
-    /** A chain that takes plug-ins: a channel, an aux bus in use, or the main bus. */
-    InsertChain* usableChain (AudioEngine& engine, int chainId)
-    {
-        if (chainid::isAuxBus (chainId))
-        {
-            auto* bus = engine.auxBus (chainId - chainid::firstAuxBus);
-            if (bus == nullptr || ! bus->active.load())
-                return nullptr;
-        }
-        return engine.chainFor (chainId);
-    }
-} // namespace
-
 std::vector<int> MainComponent::selectedBusesWith (int bus) const
 {
     if (selectedBuses.size() < 2 || ! selectedBuses.contains (bus))
@@ -113,7 +98,8 @@ void MainComponent::placePlugin (int chainId, int slot, const juce::PluginDescri
     bool placed = false;
     bool replaced = false;
 
-    auto* chain = usableChain (engine, chainId);
+    // An aux bus place not in use holds no slots, so it is only ever added to, and refused.
+    auto* chain = engine.chainFor (chainId);
     auto* old = chain != nullptr && slot >= 0 ? chain->getSlot (slot) : nullptr;
     if (old != nullptr)
     {
