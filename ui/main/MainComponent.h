@@ -206,6 +206,8 @@ public:
     void colourAllByName();
     /** Opens the "New group" dialog; the group takes `channels` (may be none). */
     void newGroup (std::vector<int> channels);
+    /** Carries out channel-menu item `result` for the clicked channel and the menu's channels. */
+    void channelMenuChosen (int channel, juce::Array<int> channels, int result);
 
     //==============================================================================
     // Members, in construction order (see the class comment)
