@@ -22,6 +22,7 @@ struct DuplicateTest : ::testing::Test
     DuplicateTest()
     {
         engine->prepare (48000.0, 512, 16, 16);
+        engine->sandboxThirdParty = false;   // copies load in this process, where their parameters can be read
         engine->setChannelCount (6);
         const juce::StringArray names { "Vox", "Gtr", "Keys", "Kick", "Snare", "Bass" };
         for (int n = 0; n < names.size(); ++n)

@@ -63,20 +63,17 @@ void MainComponent::askHowManyChannels (bool)
         "Add channels", "How many channels, and what kind? They go after the last one, each on the next free input.",
         { "Add", "Cancel" }
     };
-    std::vector<WindowEffects::Field> fields (2);
-    fields[0].name = "n";
-    fields[0].label = "How many";
-    fields[0].text = "4";
-    fields[1].name = "kind";
-    fields[1].label = "Kind";
-    fields[1].choices = { "Mono", "Stereo" };
+    const std::vector<WindowEffects::Field> fields {
+        { "n", "How many", "4" },
+        { "kind", "Kind", "Mono", false, { "Mono", "Stereo" } },
+    };
 
     juce::Component::SafePointer<MainComponent> self (this);
-    effects->askForm (question, std::move (fields), [self] (int button, const std::vector<WindowEffects::Field>& answers)
+    effects->askFields (question, fields, [self] (int button, const juce::StringArray& texts)
     {
-        if (self == nullptr || button != 0 || answers.size() < 2)
+        if (self == nullptr || button != 0)
             return;
-        self->addChannels (-1, answers[1].chosen == 1, channelcount::parseCount (answers[0].text));
+        self->addChannels (-1, texts[1] == "Stereo", channelcount::parseCount (texts[0]));
     });
 }
 

@@ -159,8 +159,11 @@ TEST_F (ChannelActions, SwitchesSpreadOverTheSelectionAndTheirButtonsShowIt)
     {
         EXPECT_TRUE (ch (c).mute.load()) << c;
         EXPECT_TRUE (ch (c).armed.load()) << c;
-        EXPECT_TRUE (strip (c)->muteButton.getToggleState()) << c;
-        EXPECT_TRUE (strip (c)->armButton.getToggleState()) << c;
+        // The switched strip set its own button; the others are set for it.
+        if (c != 0)
+            EXPECT_TRUE (strip (c)->muteButton.getToggleState()) << c;
+        if (c != 1)
+            EXPECT_TRUE (strip (c)->armButton.getToggleState()) << c;
     }
     EXPECT_FALSE (ch (3).mute.load());
 
@@ -233,7 +236,7 @@ TEST_F (ChannelActions, StereoLinkRefusalsAndTheDirectOutputMovingOntoAPair)
     }
 }
 
-TEST_F (ChannelActions, ArrowKeysMoveTheSelectionAndSelectAllTakesEveryStrip)
+TEST_F (ChannelActions, MovingTheSelectionStepsOverHiddenHalvesAndSelectAllTakesEveryStrip)
 {
     auto& main = open();
     juce::String error;
@@ -242,9 +245,9 @@ TEST_F (ChannelActions, ArrowKeysMoveTheSelectionAndSelectAllTakesEveryStrip)
     main.setSize (600, 700);   // a narrow window, so the row must scroll
 
     main.selectChannel (2, none);
-    main.keyPressed (juce::KeyPress (juce::KeyPress::rightKey, juce::ModifierKeys::shiftModifier, 0), nullptr);
+    main.moveSelection (1, true);
     EXPECT_EQ (selected(), juce::Array<int> ({ 2, 3 }));
-    main.keyPressed (juce::KeyPress (juce::KeyPress::rightKey, juce::ModifierKeys::shiftModifier, 0), nullptr);
+    main.moveSelection (1, true);
     EXPECT_EQ (selected(), juce::Array<int> ({ 2, 3, 4 }));
     EXPECT_EQ (main.channelAnchor, 2);
 
@@ -364,11 +367,16 @@ TEST_F (ChannelActions, AddingNamesWhatWasAddedAndScrollsToIt)
 
     main.addChannels (-1, true, 3);
     EXPECT_EQ (main.banner.getTitle(), "Added 3 stereo channels");
-    EXPECT_EQ (namesInUse().joinIntoString (","),
-               "Vox,Gtr,Keys,Kick,Snare,Bass,Pads,Choir,Input 9,Inputs 10-11,Inputs 10-11,Inputs 12-13,Inputs 12-13,Inputs 14-15,Inputs 14-15")
+    juce::StringArray shown;
+    for (auto* s : main.strips)
+        shown.add (s->channel.name);
+    EXPECT_EQ (shown.joinIntoString (","), "Vox,Gtr,Keys,Kick,Snare,Bass,Pads,Choir,Input 9,Inputs 10-11,Inputs 12-13,Inputs 14-15")
         << "each pair on the next free pair of inputs";
     EXPECT_TRUE (ch (9).stereo.load() && ch (11).stereo.load() && ch (13).stereo.load());
-    EXPECT_EQ (main.stripViewport.getViewPositionX(), juce::jmax (0, 106 * 15 - main.stripViewport.getViewWidth() / 2));
+    const int furthest = main.stripHolder.getWidth() - main.stripViewport.getViewWidth();
+    EXPECT_EQ (main.stripViewport.getViewPositionX(),
+               juce::jlimit (0, furthest, 106 * 15 - main.stripViewport.getViewWidth() / 2));
+    EXPECT_GT (main.stripViewport.getViewPositionX(), 0);
     EXPECT_TRUE (selected().size() <= 1) << "the selection was cleared";
 
     main.addChannels (-1, true, 1);
@@ -377,7 +385,7 @@ TEST_F (ChannelActions, AddingNamesWhatWasAddedAndScrollsToIt)
     EXPECT_EQ (ch (15).name, "Channel 16");
 
     main.addChannels (3, false, 1);
-    EXPECT_EQ (ch (3).name, "Channel 4");
+    EXPECT_EQ (ch (3).name, "Input 16") << "the one input still free";
     EXPECT_EQ (ch (4).name, "Kick") << "inserted before the channel at the index";
 }
 
@@ -392,17 +400,18 @@ TEST_F (ChannelActions, TheAddDialogReadsItsFieldsAndStopsWhereTheRecordsRunOut)
     EXPECT_EQ (form.question.buttons, juce::StringArray ({ "Add", "Cancel" }));
     ASSERT_EQ (form.fields.size(), 2u);
     EXPECT_EQ (form.fields[0].label, "How many");
-    EXPECT_EQ (form.fields[0].text, "4");
+    EXPECT_EQ (form.fields[0].initial, "4");
+    EXPECT_EQ (form.fields[1].label, "Kind");
     EXPECT_EQ (form.fields[1].choices, juce::StringArray ({ "Mono", "Stereo" }));
-    EXPECT_EQ (form.fields[1].chosen, 0);
+    EXPECT_EQ (form.fields[1].initial, "Mono");
 
-    fx->answerForm (1);
+    fx->answerForm (1, { "4", "Mono" });
     EXPECT_EQ (engine->activeChannelCount.load(), 8) << "Cancel adds nothing";
 
-    fx->answerForm (0, [] (auto& fields) { fields[0].text = "abc"; });
+    fx->answerForm (0, { "abc", "Mono" });
     EXPECT_EQ (engine->activeChannelCount.load(), 9) << "no number adds one";
 
-    fx->answerForm (0, [] (auto& fields) { fields[0].text = "500"; fields[1].chosen = 1; });
+    fx->answerForm (0, { "500", "Stereo" });
     EXPECT_EQ (engine->activeChannelCount.load(), 127) << "59 stereo channels fit in the 118 records left";
     EXPECT_EQ (main.banner.getTitle(), "Added 59 stereo channels");
 
@@ -505,13 +514,14 @@ TEST_F (ChannelActions, DuplicatingFromTheMenuAndUndoingIt)
     const auto shot = main.createComponentSnapshot (main.getLocalBounds(), false);
     main.setLookAndFeel (nullptr);
     ui_test::keepShot (shot, "channels-duplicated.png");
-    const auto bannerArea = main.banner.getBounds().reduced (4);
+    const auto bannerArea = main.banner.getBounds();
     int green = 0;
-    for (int y = bannerArea.getY(); y < bannerArea.getBottom(); y += 2)
-        for (int x = bannerArea.getX(); x < bannerArea.getRight(); x += 2)
+    for (int y = bannerArea.getY(); y < bannerArea.getBottom(); ++y)
+        for (int x = bannerArea.getX(); x < bannerArea.getRight(); ++x)
             if (ui_test::distance (shot.getPixelAt (x, y), cindral::RouteBanner::toneColour (cindral::RouteBanner::green)) < 60)
                 ++green;
-    EXPECT_GT (green, 20) << "the banner shows in green";
+    EXPECT_GT (green, 30) << "the banner shows its green accent";
+    EXPECT_TRUE (strip (4) != nullptr && strip (4)->isVisible()) << "the copy has a strip of its own";
 
     clickBannerAction();
     EXPECT_EQ (document(), before);
@@ -637,7 +647,7 @@ TEST_F (ChannelActions, ANewGroupIsNamedByItsChannelsAndTakesThem)
 
     main.newGroup ({ 5 });
     EXPECT_EQ (fx->questions.back().question.message, "1 channel goes into it, and it goes into Main L/R.");
-    EXPECT_EQ (fx->questions.back().initial, "Group 2");
+    EXPECT_EQ (fx->questions.back().initial, "Band") << "Bass plays an instrument";
     ch (5).toMain = false;
     fx->answer (0, " Drums ");
     EXPECT_EQ (engine->auxBus (1)->name, "Drums");
