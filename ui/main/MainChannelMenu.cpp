@@ -15,14 +15,6 @@ namespace cindral
 {
 namespace
 {
-    ChannelStripView* stripOf (MainComponent& main, int channel)
-    {
-        for (auto* s : main.strips)
-            if (s->index == channel)
-                return s;
-        return nullptr;
-    }
-
     /** Gives a channel a colour, and its hidden right half with it. */
     void paintChannel (AudioEngine& engine, int channel, juce::Colour colour)
     {
@@ -63,7 +55,7 @@ void MainComponent::showChannelMenu (int channel, juce::Component& target)
 
 void MainComponent::channelMenuChosen (int channel, juce::Array<int> channels, int result)
 {
-    auto* strip = stripOf (*this, channel);
+    auto* strip = channelStrip (channel);
     if (strip == nullptr || result == 0)
         return;
     auto& ch = *engine.channels[(size_t) channel];
@@ -109,7 +101,7 @@ void MainComponent::colourSelection (juce::Colour colour)
         if (c < 0 || c >= numChannelRecords)
             continue;
         paintChannel (engine, c, colour);
-        if (auto* strip = stripOf (*this, c))
+        if (auto* strip = channelStrip (c))
         {
             strip->refreshFromEngine();
             strip->repaint();
@@ -202,12 +194,12 @@ void MainComponent::newGroup (std::vector<int> channels)
     };
 
     juce::Component::SafePointer<MainComponent> self (this);
-    effects->askText (question, name, false, [self, channels, count] (int button, const juce::String& text)
+    effects->askFields (question, { { "name", "Name", name } }, [self, channels, count] (int button, const juce::StringArray& texts)
     {
         if (self == nullptr || button != 0)
             return;
         auto& engine = self->engine;
-        auto groupName = text.trim();
+        auto groupName = texts[0].trim();
         if (groupName.isEmpty())
             groupName = "Group";
 

@@ -206,6 +206,8 @@ public:
     void colourAllByName();
     /** Opens the "New group" dialog; the group takes `channels` (may be none). */
     void newGroup (std::vector<int> channels);
+    /** The strip that shows a channel, or null (a hidden right half, or a number not in use). */
+    ChannelStripView* channelStrip (int channel) const;
     /** Carries out channel-menu item `result` for the clicked channel and the menu's channels. */
     void channelMenuChosen (int channel, juce::Array<int> channels, int result);
 

@@ -20,14 +20,6 @@ namespace
         return juce::jlimit (-60.0f, 10.0f, db + deltaDb);
     }
 
-    ChannelStripView* stripOf (MainComponent& main, int channel)
-    {
-        for (auto* s : main.strips)
-            if (s->index == channel)
-                return s;
-        return nullptr;
-    }
-
     BusStripView* busStripOf (MainComponent& main, int bus)
     {
         for (auto* b : main.busStrips)
@@ -83,6 +75,14 @@ namespace
     }
 } // namespace
 
+ChannelStripView* MainComponent::channelStrip (int channel) const
+{
+    for (auto* s : strips)
+        if (s->index == channel)
+            return s;
+    return nullptr;
+}
+
 void MainComponent::selectChannel (int channel, juce::ModifierKeys mods)
 {
     if (channel < 0 || channel >= engine.activeChannelCount.load())
@@ -110,7 +110,7 @@ void MainComponent::faderMoved (int channel, float deltaDb)
         return;
     for (const int c : selectedChannels)
     {
-        auto* strip = c != channel ? stripOf (*this, c) : nullptr;
+        auto* strip = c != channel ? channelStrip (c) : nullptr;
         if (strip == nullptr)
             continue;
         auto& ch = *engine.channels[(size_t) c];
@@ -137,7 +137,7 @@ void MainComponent::channelSwitched (int channel, Switch which, bool on)
             case Switch::solo: ch.solo.exchange (on); break;
             case Switch::arm:  ch.armed.exchange (on); break;
         }
-        if (auto* strip = stripOf (*this, c))
+        if (auto* strip = channelStrip (c))
         {
             // Without notification: the buttons must not report the spread again.
             strip->muteButton.setToggleState (ch.mute.load(), juce::dontSendNotification);

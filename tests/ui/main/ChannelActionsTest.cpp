@@ -631,25 +631,25 @@ TEST_F (ChannelActions, ANewGroupIsNamedByItsChannelsAndTakesThem)
         }
         engine->updateFocusRoles();
         main.newGroup (channels);
-        EXPECT_EQ (fx->questions.back().initial, c.name) << c.roles.size() << " channels";
-        fx->answer (1);
+        EXPECT_EQ (fx->forms.back().fields[0].initial, c.name) << c.roles.size() << " channels";
+        fx->answerForm (1, { "x" });
     }
     EXPECT_EQ (engine->auxBus (0)->active.load(), false) << "Cancel makes no group";
 
     main.newGroup ({});
-    EXPECT_EQ (fx->questions.back().question.message,
+    EXPECT_EQ (fx->forms.back().question.message,
                "A group sums channels and feeds Main L/R, with its own fader and plugins. Send channels to it from their output chip.");
-    fx->answer (0, "  ");
+    fx->answerForm (0, { "  " });
     EXPECT_TRUE (engine->auxBus (0)->group.load());
     EXPECT_EQ (engine->auxBus (0)->name, "Group");
     EXPECT_EQ (main.banner.getTitle(), "Group \"Group\" made");
     EXPECT_EQ (main.banner.getDetail(), "Send channels to it from their output chip (at the bottom of each strip).");
 
     main.newGroup ({ 5 });
-    EXPECT_EQ (fx->questions.back().question.message, "1 channel goes into it, and it goes into Main L/R.");
-    EXPECT_EQ (fx->questions.back().initial, "Band") << "Bass plays an instrument";
+    EXPECT_EQ (fx->forms.back().question.message, "1 channel goes into it, and it goes into Main L/R.");
+    EXPECT_EQ (fx->forms.back().fields[0].initial, "Band") << "Bass plays an instrument";
     ch (5).toMain = false;
-    fx->answer (0, " Drums ");
+    fx->answerForm (0, { " Drums " });
     EXPECT_EQ (engine->auxBus (1)->name, "Drums");
     EXPECT_TRUE (engine->auxBus (1)->stereo.load());
     EXPECT_FALSE (engine->auxBus (1)->preFader.load());
@@ -659,12 +659,12 @@ TEST_F (ChannelActions, ANewGroupIsNamedByItsChannelsAndTakesThem)
     EXPECT_EQ ((int) main.busStrips.size(), 2);
 
     main.newGroup ({ 0, 1, 2 });
-    EXPECT_EQ (fx->questions.back().question.message, "3 channels go into it, and it goes into Main L/R.");
-    fx->answer (1);
+    EXPECT_EQ (fx->forms.back().question.message, "3 channels go into it, and it goes into Main L/R.");
+    fx->answerForm (1, { "x" });
 
     while (engine->addAuxBus ("Fill", true, true) >= 0) {}
     main.newGroup ({});
-    fx->answer (0, "One too many");
+    fx->answerForm (0, { "One too many" });
     ASSERT_FALSE (fx->messages.empty());
     EXPECT_EQ (fx->messages.back().first, "No more buses");
     EXPECT_EQ (fx->messages.back().second, "Pondera has room for 8 buses and groups.");
