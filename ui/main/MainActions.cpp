@@ -1,68 +1,21 @@
 // What the strips and the main section report (MixerActions), in the smallest
-// working form: slot bypass and moves. The bus, output, focus and sidechain
-// menus are filled in by the mixer actions' own work; here they open nothing
-// yet. The selection and channel menu live in MainSelection.cpp and
-// MainChannelMenu.cpp.
+// working form: the bus, output, focus and sidechain menus are filled in by the
+// mixer actions' own work; here they open nothing yet. The selection lives in
+// MainSelection.cpp, the channel menu in MainChannelMenu.cpp and the slots' side
+// in the slots' own files.
 
 #include "ui/main/MainComponent.h"
 
 #include "engine/AudioEngine.h"
 #include "engine/Levels.h"
-#include "ui/SidechainPicker.h"
 
 namespace cindral
 {
-void MainComponent::insertClicked (int, int, juce::Component&, bool)
-{
-    // The add-plug-in search and the slot menu join with the mixer actions.
-}
-
-void MainComponent::insertToggled (int, int)
-{
-    engine.updateLatencyCompensation();
-    for (auto* s : strips)
-        s->refreshInserts();
-    for (auto* b : busStrips)
-        b->refreshInserts();
-    masterPanel.refresh();
-}
-
-void MainComponent::insertDropped (int fromChainId, int fromSlot, int toChainId, int toSlot, bool copy)
-{
-    juce::String error;
-    if (! copy && fromChainId == toChainId)
-    {
-        if (auto* chain = engine.chainFor (fromChainId))
-        {
-            chain->moveInsert (fromSlot, toSlot);
-            engine.updateLatencyCompensation();
-            engine.sendChangeMessage();
-        }
-        return;
-    }
-    if (! engine.copyPlugin (fromChainId, fromSlot, toChainId, toSlot, error))
-    {
-        if (error.isNotEmpty())
-            showError ("Couldn't move the plugin", error);
-        return;
-    }
-    if (! copy)
-        engine.removePlugin (fromChainId, fromSlot);
-}
-
-void MainComponent::insertSidechain (int chainId, int slot, juce::Rectangle<int> screenArea)
-{
-    // The picker checks the slot itself and opens nothing for a plug-in without a sidechain input.
-    sidechain::show (engine, chainId, slot, screenArea);
-}
-juce::StringArray MainComponent::sidechainLines (int) { return {}; }
-void MainComponent::sidechainLineClicked (int, int) {}
 void MainComponent::showBusMenu (int, juce::Component&) {}
 void MainComponent::showChannelOutputs (int, juce::Component&) {}
 void MainComponent::showChannelInputs (int, juce::Component&) {}
 void MainComponent::showFocusMenu (int, juce::Component&) {}
 void MainComponent::showBusOutputs (int, juce::Component&) {}
-void MainComponent::showMorePlugins (int, int, juce::Component&) {}
 void MainComponent::showBusInputs (int, juce::Component&) {}
 
 bool MainComponent::keyPressed (const juce::KeyPress& key, juce::Component*)

@@ -42,19 +42,29 @@ void MainComponent::showChannelMenu (int channel, juce::Component& target)
     state.colour = juce::Colour (ch.colour);
     state.toMain = ch.toMain.load();
     state.recallSafe = ch.recallSafe.load();
-    // The chain preset sub-menu joins here with the chain preset files' work.
-    const auto menu = channelmenu::build (state, {});
+    std::vector<chainpresets::Preset> presets;
+    const auto chainName = channels.size() > 1 ? juce::String (channels.size()) + " channels" : ch.name;
+    const auto menu = channelmenu::build (state, [&] (juce::PopupMenu& m)
+    {
+        presets = addPresetMenu (m, channel, presetMenuBaseId, chainName);
+    });
 
     juce::Component::SafePointer<MainComponent> self (this);
-    effects->showMenu (menu, juce::PopupMenu::Options().withTargetComponent (&target), [self, channel, channels] (int result)
+    effects->showMenu (menu, juce::PopupMenu::Options().withTargetComponent (&target),
+                       [self, channel, channels, presets] (int result)
     {
         if (self != nullptr)
-            self->channelMenuChosen (channel, channels, result);
+            self->channelMenuChosen (channel, channels, result, presets);
     });
 }
 
-void MainComponent::channelMenuChosen (int channel, juce::Array<int> channels, int result)
+void MainComponent::channelMenuChosen (int channel, juce::Array<int> channels, int result,
+                                       const std::vector<chainpresets::Preset>& presets)
 {
+    // Channel indices are their chain ids; preset results act on the captured
+    // channels even when the clicked strip is gone.
+    if (handlePresetResult (result, presetMenuBaseId, presets, std::vector<int> (channels.begin(), channels.end())))
+        return;
     auto* strip = channelStrip (channel);
     if (strip == nullptr || result == 0)
         return;

@@ -214,7 +214,6 @@ void MainComponent::showAddBusMenu()
 }
 
 void MainComponent::safeModeClicked() {}     // filled by the commands' work
-void MainComponent::showPluginManager() {}
 
 void MainComponent::setLearnOpen (bool open)
 {
@@ -311,15 +310,4 @@ void MainComponent::stopRecordingNow()
     updateRecordingStatus();
 }
 
-void MainComponent::closeEditor (InsertSlot* slot)
-{
-    const auto found = editors.find (slot);
-    if (found == editors.end())
-        return;
-    if (slot != nullptr)
-        slot->editorOpen = false;
-    editors.erase (found);
-    for (auto* s : strips)
-        s->refreshInserts();
-}
 } // namespace cindral

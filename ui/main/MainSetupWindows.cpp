@@ -154,16 +154,6 @@ void MainComponent::showRouting()
     };
 }
 
-void MainComponent::closeAllEditors()
-{
-    for (auto& [slot, window] : editors)
-        if (slot != nullptr)
-            slot->editorOpen = false;
-    editors.clear();
-    for (auto* s : strips)
-        s->refreshInserts();
-}
-
 void MainComponent::showQuickSetup()
 {
     halvo::telemetry::Session::get().count ("page_quick_setup");

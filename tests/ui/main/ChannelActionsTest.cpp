@@ -11,6 +11,7 @@
 #include "tests/ui/main/ControllerFixture.h"
 #include "tests/ui/main/RecordedEffects.h"
 #include "ui/CindralLookAndFeel.h"
+#include "ui/PluginWindow.h"
 #include "ui/main/ChannelCountMenu.h"
 #include "ui/main/ChannelMenu.h"
 
@@ -82,7 +83,7 @@ protected:
     void fakeEditor (cindral::InsertSlot* slot)
     {
         slot->editorOpen = true;
-        controller->editors[slot] = std::make_unique<juce::DocumentWindow> ("editor", juce::Colours::black, 0);
+        controller->editors[slot] = std::make_unique<cindral::PluginWindow> ("editor");
     }
 
     void clickBannerAction (int index = 0)
