@@ -292,6 +292,9 @@ TEST_F (ChannelActions, TheMenuActsOnTheSelectionOrTheClickedChannelAlone)
     main.showChannelMenu (1, *strip (1));
     items = RecordedEffects::items (fx->menus.back().menu);
     EXPECT_EQ (items.front().text, "3 channels");
+    EXPECT_TRUE (std::any_of (items.begin(), items.end(), [] (const auto& item)
+                              { return item.itemID == cindral::MainComponent::presetMenuBaseId - 2; }))
+        << "the chain preset sub-menu (its \"Show the presets folder\") is part of the channel menu";
     EXPECT_EQ (fx->menus.back().options.getTargetComponent(), strip (1));
 
     fx->choose (channelmenu::sendToMain);
