@@ -198,7 +198,17 @@ bool removeChannels (AudioEngine& engine, const juce::Array<int>& indexes, juce:
     std::sort (targets.begin(), targets.end());
     targets.erase (std::unique (targets.begin(), targets.end()), targets.end());
 
-    bool removedAny = false;
+    // Refused before anything moves: a half-done removal would leave the
+    // user a different mix than the one the refusal speaks of.
+    int records = 0;
+    for (const int n : targets)
+        records += record (engine, n).stereo.load() && n + 1 < before ? 2 : 1;
+    if (! targets.empty() && records >= before)
+    {
+        error = "A session needs at least one channel.";
+        return false;
+    }
+
     for (auto it = targets.rbegin(); it != targets.rend(); ++it)
     {
         const int count = channelsInUse (engine);
@@ -209,15 +219,6 @@ bool removeChannels (AudioEngine& engine, const juce::Array<int>& indexes, juce:
             --at;
 
         const int width = record (engine, at).stereo.load() && at + 1 < count ? 2 : 1;
-        if (count - width <= 0)
-        {
-            error = "A session needs at least one channel.";
-            // What was removed before the refusal stays removed, and must
-            // leave the desk as consistent as a complete removal does.
-            if (removedAny)
-                finish (engine);
-            return false;
-        }
 
         std::vector<Held> held;
         for (int n = at + width; n < count; ++n)
@@ -230,7 +231,6 @@ bool removeChannels (AudioEngine& engine, const juce::Array<int>& indexes, juce:
         engine.setChannelCount (count - width);
 
         remap (engine, [at, width] (int n) { return n < at ? n : (n < at + width ? -1 : n - width); });
-        removedAny = true;
     }
 
     finish (engine);

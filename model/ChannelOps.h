@@ -26,9 +26,16 @@ int insertChannel (AudioEngine& engine, int index, bool stereo, juce::String& er
 
 /** Removes the channels named by indexes of the layout before the call (any
     order; either half of a stereo channel removes it). False with `error`
-    set when the removal would leave no channel; channels of the same call
-    handled before that stay removed. */
+    set, and nothing changed, when the removal would leave no channel. */
 bool removeChannels (AudioEngine& engine, const juce::Array<int>& indexes, juce::String& error);
+
+/** Inserts a copy of a channel right after it (after its right input for a
+    stereo channel): the same settings and input, new instances of its
+    plug-ins with their states, bypass and keys, named after it + " 2", and
+    no direct output of the source's. Returns the copy's index, or -1 with
+    `error` set (empty for an index outside the channels in use) and
+    nothing changed. */
+int duplicateChannel (AudioEngine& engine, int channel, juce::String& error);
 
 /** One entry per device input: the name of the lowest channel reading it,
     or empty. No entries without inputs. */

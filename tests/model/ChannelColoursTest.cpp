@@ -35,3 +35,64 @@ TEST (ChannelColours, EveryEntryHasItsNameHintAndOpaqueColourInMenuOrder)
         EXPECT_EQ (palette[i].colour.getAlpha(), 0xff);
     }
 }
+
+namespace
+{
+juce::Colour paletteColour (const char* name)
+{
+    for (const auto& entry : colours::palette())
+        if (entry.name == name)
+            return entry.colour;
+    ADD_FAILURE() << "no palette entry " << name;
+    return {};
+}
+} // namespace
+
+TEST (ColourByName, NamesAreReadAsWholeUpperCaseWordsWithoutTrailingNumbers)
+{
+    struct Case { const char* name; juce::StringArray words; };
+    const Case cases[] {
+        { "Lead Vox 1", { "LEAD", "VOX", "1" } },
+        { "vox1", { "VOX" } },
+        { "GTR12", { "GTR" } },
+        { "12", { "12" } },
+        { "Walk-in", { "WALK", "IN" } },
+        { "Hi-Hat", { "HI", "HAT" } },
+        { "  (Kick) / in ", { "KICK", "IN" } },
+        { "A1 B", { "A", "B" } },
+        { "", {} },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (colours::nameWords (c.name), c.words) << c.name;
+}
+
+TEST (ColourByName, TheFirstRuleInOrderWinsOnWholeWords)
+{
+    struct Case { const char* name; const char* colour; };   // colour "" means no match
+    const Case cases[] {
+        { "Lead Vox 1", "Red" },   { "Lead Gtr", "Green" },  { "Bass Vox", "Red" },
+        { "FX Vox", "Teal" },      { "Pastor Lav", "Pink" }, { "Walk-in", "Violet" },
+        { "Hi-Hat", "Orange" },    { "HiHat", "Orange" },    { "Kick12", "Orange" },
+        { "Talking drum", "Orange" },                        { "Talk", "Grey" },
+        { "TB", "Grey" },          { "Keys", "Blue" },       { "sub", "Yellow" },
+        { "Trumpet 2", "Lime" },   { "Click", "Violet" },    { "kick in", "Orange" },
+        { "KICKIN", "" },          { "12", "" },             { "", "" },
+        { "Audience L", "" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto found = colours::colourForName (c.name);
+        if (juce::String (c.colour).isEmpty())
+            EXPECT_FALSE (found.has_value()) << c.name;
+        else
+            EXPECT_EQ (found.value_or (juce::Colour()), paletteColour (c.colour)) << c.name;
+    }
+}
+
+TEST (ColourByName, NoNameGivesTheTwoColoursWithoutAHint)
+{
+    // Indigo and Brass stand for nothing, so no rule may hand them out.
+    for (const auto* name : { "Indigo", "Brass" })
+        for (const auto* word : { "BRASS", "INDIGO", "VOX", "FX", "KICK", "BASS", "KEYS", "PC", "TB", "GTR", "LAV" })
+            EXPECT_NE (colours::colourForName (word).value_or (juce::Colour()), paletteColour (name)) << word;
+}

@@ -217,18 +217,29 @@ TEST_F (ChannelOpsTest, EitherHalfOfAStereoChannelRemovesItOnce)
     }
 }
 
-TEST_F (ChannelOpsTest, RemovingEveryChannelKeepsTheLowestAndSaysWhy)
+TEST_F (ChannelOpsTest, RemovingEveryChannelChangesNothingAndSaysWhy)
 {
-    engine = makeDesk (4);
-    auto& keyed = addSlot (0, "eeeeeeeeeeee", { keyFrom (2) });
-    engine->sceneManager.add ("Verse");
+    struct Case { int count; int stereoAt; juce::Array<int> named; };
+    for (const auto& c : { Case { 4, -1, { 0, 1, 2, 3 } }, Case { 1, -1, { 0 } },
+                           Case { 4, 2, { 3, 0, 1, 9 } }, Case { 2, 0, { 1 } } })
+    {
+        engine = makeDesk (c.count);
+        juce::String ignored;
+        if (c.stereoAt >= 0)
+            ASSERT_TRUE (engine->setChannelStereo (c.stereoAt, true, ignored));
+        auto& keyed = addSlot (0, "eeeeeeeeeeee", { keyFrom (c.count - 1) });
+        engine->sceneManager.add ("Verse");
+        const auto names = namesInUse();
+        const auto inScene = sceneChannels (0);
+        error.clear();
 
-    EXPECT_FALSE (removeChannels (*engine, { 0, 1, 2, 3 }, error));
+        EXPECT_FALSE (removeChannels (*engine, c.named, error)) << c.count << " channels";
 
-    EXPECT_EQ (error, "A session needs at least one channel.");
-    EXPECT_EQ (namesInUse(), juce::StringArray ({ "Vox" }));
-    EXPECT_TRUE (keyed.keys.empty());
-    EXPECT_EQ (sceneChannels (0), (std::vector<int> { 0 }));
+        EXPECT_EQ (error, "A session needs at least one channel.");
+        EXPECT_EQ (namesInUse(), names);
+        EXPECT_EQ (keyed.keys, (std::vector<int> { keyFrom (c.count - 1) }));
+        EXPECT_EQ (sceneChannels (0), inScene);
+    }
 }
 
 TEST_F (ChannelOpsTest, MovedChannelsKeepTheirInputsAndAnInputOnTheNewIndexFollowsItAgain)

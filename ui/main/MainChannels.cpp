@@ -1,20 +1,216 @@
-// The channel structure from the main window: selection moves, adding,
-// removing and duplicating channels with the banner's one-step Undo,
-// colours and new groups.
+// The channel structure from the main window: how many strips the session
+// has, adding and removing channels, duplicating one, and the banner's
+// one-step Undo that every such change offers.
 
 #include "ui/main/MainComponent.h"
 
 #include "engine/AudioEngine.h"
+#include "model/ChannelOps.h"
+#include "model/Session.h"
+#include "model/SessionRestore.h"
+#include "telemetry/Session.h"
+#include "ui/main/ChannelCountMenu.h"
+
+#include <utility>
 
 namespace cindral
 {
-void MainComponent::moveSelection (int, bool) {}
-void MainComponent::selectAllChannels() {}
-void MainComponent::selectAllBuses() {}
-void MainComponent::channelsChanged (const juce::String&, const juce::String&, const juce::ValueTree&) { rebuildStrips(); }
-void MainComponent::dropChannelUndo() {}
-void MainComponent::duplicateChannel (int) {}
-void MainComponent::selectSameColour (juce::Colour) {}
-void MainComponent::colourAllByName() {}
-void MainComponent::newGroup (std::vector<int>) {}
+namespace
+{
+    constexpr int stripPitch = 106;   // one channel strip and its gap, as the strip layout places them
+    constexpr int undoSeconds = 20;
+
+    int widthOf (AudioEngine& engine, int channel)
+    {
+        return engine.channels[(size_t) channel]->stereo.load() ? 2 : 1;
+    }
+
+} // namespace
+
+void MainComponent::showChannelCountMenu()
+{
+    int inputs = 0, outputs = 0;
+    currentDeviceSize (inputs, outputs);
+    const auto menu = channelcount::menu (inputs, engine.channelCount.load());
+
+    juce::Component::SafePointer<MainComponent> self (this);
+    effects->showMenu (menu, juce::PopupMenu::Options().withTargetComponent (&channelCountButton), [self] (int chosen)
+    {
+        if (self == nullptr || chosen == 0)
+            return;
+        if (const int count = channelcount::requestedFor (chosen); count >= 0)
+        {
+            self->engine.setChannelCount (count);
+            return;
+        }
+        if (chosen != channelcount::otherNumber)
+            return;
+        const WindowEffects::Question question { "Channel strips",
+                                                 "How many channels? (1 to " + juce::String (numChannelRecords) + ")",
+                                                 { "OK", "Cancel" } };
+        self->effects->askText (question, juce::String (self->engine.activeChannelCount.load()), false,
+                                [self] (int button, const juce::String& text)
+                                {
+                                    if (self != nullptr && button == 0)
+                                        self->engine.setChannelCount (channelcount::parseCount (text));
+                                });
+    });
+}
+
+void MainComponent::askHowManyChannels (bool)
+{
+    const WindowEffects::Question question {
+        "Add channels", "How many channels, and what kind? They go after the last one, each on the next free input.",
+        { "Add", "Cancel" }
+    };
+    const std::vector<WindowEffects::Field> fields {
+        { "n", "How many", "4" },
+        { "kind", "Kind", "Mono", false, { "Mono", "Stereo" } },
+    };
+
+    juce::Component::SafePointer<MainComponent> self (this);
+    effects->askFields (question, fields, [self] (int button, const juce::StringArray& texts)
+    {
+        if (self == nullptr || button != 0)
+            return;
+        self->addChannels (-1, texts[1] == "Stereo", channelcount::parseCount (texts[0]));
+    });
+}
+
+void MainComponent::addChannels (int at, bool stereo, int count)
+{
+    const auto before = session::capture (engine);
+    closeAllEditors();
+    if (at < 0)
+        at = engine.activeChannelCount.load();
+
+    juce::String error;
+    const int first = channelops::insertChannel (engine, at, stereo, error);
+    if (first < 0)
+    {
+        effects->showMessage ("Couldn't add a channel", error);
+        return;
+    }
+
+    const auto firstName = engine.channels[(size_t) first]->name;
+    int last = first;
+    int next = first + widthOf (engine, first);
+    int added = 1;
+    while (added < count)
+    {
+        const int made = channelops::insertChannel (engine, next, stereo, error);
+        if (made < 0)
+            break;
+        last = made;
+        next = made + widthOf (engine, made);
+        ++added;
+    }
+    halvo::telemetry::Session::get().count ("channel_added");
+
+    const auto title = added == 1 ? "Added " + firstName
+                                  : "Added " + juce::String (added) + (stereo ? " stereo channels" : " channels");
+    const auto detail = engine.channels[(size_t) last]->noInput.load()
+                            ? "No input was free, so it has none yet: click its IN button to choose one."
+                            : "On the next free input. Undo takes it away again.";
+    channelsChanged (title, detail, before);
+
+    const int x = stripPitch * next - stripViewport.getViewWidth() / 2;
+    stripViewport.setViewPosition (juce::jmax (0, x), 0);
+}
+
+void MainComponent::askToRemoveChannels (juce::Array<int> channels)
+{
+    if (channels.isEmpty())
+        return;
+    const bool one = channels.size() == 1;
+    const int firstIndex = channels.getFirst();
+    const auto subject = one ? (firstIndex >= 0 && firstIndex < numChannelRecords ? engine.channels[(size_t) firstIndex]->name
+                                                                                    : juce::String())
+                             : juce::String (channels.size()) + " channels";
+    const juce::String them = one ? "it" : "them";
+    const WindowEffects::Question question {
+        "Remove " + subject + "?",
+        juce::String (one ? "Its" : "Their") + " plug-ins, sends and scenes go with " + them
+            + ". The channels after move up; their inputs and outputs stay as they are. Undo on the banner brings "
+            + them + " back.",
+        { "Remove", "Cancel" }
+    };
+
+    juce::Component::SafePointer<MainComponent> self (this);
+    effects->ask (question, [self, channels, subject] (int button)
+    {
+        if (self == nullptr || button != 0)
+            return;
+        const auto before = session::capture (self->engine);
+        self->closeAllEditors();
+        juce::String error;
+        if (! channelops::removeChannels (self->engine, channels, error))
+        {
+            self->effects->showMessage ("Couldn't remove " + subject, error);
+            return;
+        }
+        halvo::telemetry::Session::get().count ("channel_removed");
+        self->channelsChanged ("Removed " + subject, "Undo brings back the channel, its plug-ins and its settings.", before);
+    });
+}
+
+void MainComponent::duplicateChannel (int channel)
+{
+    const auto before = session::capture (engine);
+    closeAllEditors();
+
+    const auto name = channel >= 0 && channel < numChannelRecords ? engine.channels[(size_t) channel]->name : juce::String();
+    juce::String error;
+    if (channelops::duplicateChannel (engine, channel, error) < 0)
+    {
+        effects->showMessage ("Couldn't duplicate the channel", error);
+        return;
+    }
+    channelsChanged ("Duplicated " + name, "The copy is right after it, with its own copies of the plug-ins.", before);
+}
+
+void MainComponent::channelsChanged (const juce::String& title, const juce::String& detail, const juce::ValueTree& before)
+{
+    selectedChannels.clear();
+    rebuildStrips();
+    refreshAll();
+    rememberCurrentRouting();
+    refreshAudioIOPanel();
+
+    // The snapshot lives in the Undo action alone: when another message
+    // replaces the banner the snapshot goes with it. The window keeps a weak
+    // handle only to drop it when the whole mix is replaced.
+    auto snapshot = std::make_shared<juce::ValueTree> (before);
+    channelUndo = snapshot;
+    channelUndoTitle = title;
+    juce::Component::SafePointer<MainComponent> self (this);
+    banner.show (RouteBanner::green, title, detail, { { "Undo", [self, snapshot]
+    {
+        if (self == nullptr || ! snapshot->isValid())
+            return;
+        const auto tree = std::exchange (*snapshot, juce::ValueTree());
+        auto& main = *self;
+        main.closeAllEditors();
+        session::restore (main.engine, tree, {});   // what fails to load again stays an offline slot
+        main.selectedChannels.clear();
+        main.rebuildStrips();
+        main.refreshAll();
+        main.rememberCurrentRouting();
+        main.refreshAudioIOPanel();
+        // Also hides a banner that remembering the routing may have shown.
+        main.banner.timerCallback();
+    } } }, undoSeconds);
+}
+
+void MainComponent::dropChannelUndo()
+{
+    if (auto snapshot = channelUndo.lock())
+    {
+        *snapshot = juce::ValueTree();
+        if (banner.isVisible() && banner.getTitle() == channelUndoTitle && banner.getNumActionButtons() == 1)
+            banner.timerCallback();   // hides it as its own time-out does
+    }
+    channelUndo.reset();
+    channelUndoTitle.clear();
+}
 } // namespace cindral

@@ -47,27 +47,7 @@ void MainComponent::refreshSceneList()
         list->refresh();
 }
 
-void MainComponent::showChannelCountMenu()
-{
-    int inputs = 0, outputs = 0;
-    currentDeviceSize (inputs, outputs);
-    juce::PopupMenu menu;
-    if (inputs > 0)
-        menu.addItem (1000 + inputs, "Match the interface (" + juce::String (inputs) + ")");
-    for (const int n : { 8, 16, 24, 32, 48, 64, 96, 128 })
-        menu.addItem (n, juce::String (n) + " channels", true, n == engine.activeChannelCount.load());
-    juce::Component::SafePointer<MainComponent> self (this);
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&channelCountButton), [self] (int chosen)
-    {
-        if (self == nullptr || chosen <= 0)
-            return;
-        self->engine.setChannelCount (chosen > 1000 ? chosen - 1000 : chosen);
-        self->rebuildStrips();
-    });
-}
 void MainComponent::safeModeClicked() {}     // filled by the commands' work
-void MainComponent::askHowManyChannels (bool) {}
-void MainComponent::askToRemoveChannels (juce::Array<int>) {}   // filled by the channel operations' work
 
 void MainComponent::setLearnOpen (bool open)
 {

@@ -62,6 +62,36 @@ namespace
             juce::MessageManager::callAsync (std::move (work));
         }
 
+        void askFields (const Question& question, const std::vector<Field>& fields,
+                        std::function<void (int, const juce::StringArray&)> answered) override
+        {
+            auto* box = new juce::AlertWindow (question.title, question.message, juce::MessageBoxIconType::NoIcon);
+            for (const auto& f : fields)
+            {
+                if (f.choices.isEmpty())
+                {
+                    box->addTextEditor (f.name, f.initial, f.label, f.secret);
+                    continue;
+                }
+                box->addComboBox (f.name, f.choices, f.label);
+                box->getComboBoxComponent (f.name)->setSelectedItemIndex (juce::jmax (0, f.choices.indexOf (f.initial)),
+                                                                           juce::dontSendNotification);
+            }
+            addButtons (*box, question.buttons);
+            box->enterModalState (true, juce::ModalCallbackFunction::create (
+                [box, fields, answered = std::move (answered)] (int result)
+                {
+                    juce::StringArray texts;
+                    for (const auto& f : fields)
+                    {
+                        auto* combo = f.choices.isEmpty() ? nullptr : box->getComboBoxComponent (f.name);
+                        texts.add (combo != nullptr ? combo->getText() : box->getTextEditorContents (f.name));
+                    }
+                    if (answered)
+                        answered (result - 1, texts);
+                }), true);
+        }
+
         void showCallOut (std::unique_ptr<juce::Component> content, juce::Rectangle<int> area,
                           juce::Component* parent) override
         {

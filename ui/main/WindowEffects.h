@@ -64,6 +64,24 @@ public:
     /** Runs `work` on the message thread after the current event. */
     virtual void later (std::function<void()> work) = 0;
 
+    /** One labelled text field of a form. */
+    struct Field
+    {
+        juce::String name;
+        juce::String label;
+        juce::String initial;
+        bool secret = false;   ///< hides the typing (PINs)
+        /** When not empty, a list to choose from instead of a text field:
+            `initial` names the item shown first, and the answer's text is
+            the item chosen. */
+        juce::StringArray choices;
+    };
+
+    /** Asks `question` with several text fields; `answered` gets the button
+        index (-1 on Escape) and the fields' texts in their order. */
+    virtual void askFields (const Question& question, const std::vector<Field>& fields,
+                            std::function<void (int button, const juce::StringArray& texts)> answered) = 0;
+
     /** Shows `content` in a call-out box pointing at `area` (in `parent`'s
         coordinates); the box owns the content and deletes it when it closes. */
     virtual void showCallOut (std::unique_ptr<juce::Component> content, juce::Rectangle<int> area,

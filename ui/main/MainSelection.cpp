@@ -1,0 +1,268 @@
+// The strips' everyday controls as the main window carries them: which
+// channels and buses are selected, a fader move or a switch spread over the
+// selection, and stereo linking. The strips have written their own channel
+// or bus before they report; this only spreads the change and shows it.
+
+#include "ui/main/MainComponent.h"
+
+#include "engine/AudioEngine.h"
+#include "telemetry/Session.h"
+#include "ui/main/ChannelSelection.h"
+
+#include <cmath>
+
+namespace cindral
+{
+namespace
+{
+    float movedLevel (float db, float deltaDb)
+    {
+        return juce::jlimit (-60.0f, 10.0f, db + deltaDb);
+    }
+
+    BusStripView* busStripOf (MainComponent& main, int bus)
+    {
+        for (auto* b : main.busStrips)
+            if (b->index == bus)
+                return b;
+        return nullptr;
+    }
+
+    selection::Channels channelState (const MainComponent& main)
+    {
+        return { main.selectedChannels, main.channelAnchor, main.channelCursor };
+    }
+
+    /** Takes a new channel selection and shows it: strips, inspector, swatches. */
+    void showChannelSelection (MainComponent& main, const selection::Channels& state)
+    {
+        main.selectedChannels = state.selected;
+        main.channelAnchor = state.anchor;
+        main.channelCursor = state.cursor;
+        for (auto* s : main.strips)
+            s->setSelected (main.selectedChannels.contains (s->index));
+        main.masterPanel.channel = main.channelAnchor;
+        main.masterPanel.selectedCount = main.selectedChannels.size();
+        main.masterPanel.refresh();
+        main.swatches.repaint();
+    }
+
+    void showBusSelection (MainComponent& main, const juce::SortedSet<int>& selected)
+    {
+        main.selectedBuses = selected;
+        for (auto* b : main.busStrips)
+            if (b->selected != selected.contains (b->index))
+            {
+                b->selected = selected.contains (b->index);
+                b->repaint();
+            }
+    }
+
+    juce::Array<int> stripChannels (const MainComponent& main)
+    {
+        juce::Array<int> channels;
+        for (auto* s : main.strips)
+            channels.add (s->index);
+        return channels;
+    }
+
+    juce::Array<int> stripBuses (const MainComponent& main)
+    {
+        juce::Array<int> buses;
+        for (auto* b : main.busStrips)
+            buses.add (b->index);
+        return buses;
+    }
+} // namespace
+
+ChannelStripView* MainComponent::channelStrip (int channel) const
+{
+    for (auto* s : strips)
+        if (s->index == channel)
+            return s;
+    return nullptr;
+}
+
+void MainComponent::selectChannel (int channel, juce::ModifierKeys mods)
+{
+    if (channel < 0 || channel >= engine.activeChannelCount.load())
+        return;
+    busesSelectedLast = false;
+    auto state = channelState (*this);
+    selection::clickChannel (state, channel, mods.isShiftDown(), mods.isCommandDown() || mods.isCtrlDown());
+    showChannelSelection (*this, state);
+}
+
+bool MainComponent::isChannelSelected (int channel) const
+{
+    return selectedChannels.contains (channel);
+}
+
+void MainComponent::channelEdited (int)
+{
+    masterPanel.refresh();
+    repaint();
+}
+
+void MainComponent::faderMoved (int channel, float deltaDb)
+{
+    if (deltaDb == 0.0f || ! std::isfinite (deltaDb) || selectedChannels.size() < 2 || ! selectedChannels.contains (channel))
+        return;
+    for (const int c : selectedChannels)
+    {
+        auto* strip = c != channel ? channelStrip (c) : nullptr;
+        if (strip == nullptr)
+            continue;
+        auto& ch = *engine.channels[(size_t) c];
+        if (mixTarget < 0 || mixTarget >= numAuxBuses)
+            ch.faderDb.exchange (movedLevel (ch.faderDb.load(), deltaDb));
+        else
+            ch.sends[(size_t) mixTarget].exchange (movedLevel (ch.sends[(size_t) mixTarget].load(), deltaDb));
+        strip->refreshFader();
+    }
+}
+
+void MainComponent::channelSwitched (int channel, Switch which, bool on)
+{
+    if (selectedChannels.size() < 2 || ! selectedChannels.contains (channel))
+        return;
+    for (const int c : selectedChannels)
+    {
+        if (c == channel || c < 0 || c >= engine.activeChannelCount.load())
+            continue;
+        auto& ch = *engine.channels[(size_t) c];
+        switch (which)
+        {
+            case Switch::mute: ch.mute.exchange (on); break;
+            case Switch::solo: ch.solo.exchange (on); break;
+            case Switch::arm:  ch.armed.exchange (on); break;
+        }
+        if (auto* strip = channelStrip (c))
+        {
+            // Without notification: the buttons must not report the spread again.
+            strip->muteButton.setToggleState (ch.mute.load(), juce::dontSendNotification);
+            strip->soloButton.setToggleState (ch.solo.load(), juce::dontSendNotification);
+            strip->armButton.setToggleState (ch.armed.load(), juce::dontSendNotification);
+        }
+    }
+}
+
+int MainComponent::getMixTarget() const
+{
+    return mixTarget;
+}
+
+void MainComponent::selectBus (int bus, juce::ModifierKeys mods)
+{
+    busesSelectedLast = true;
+    selection::Buses state { selectedBuses, busAnchor };
+    selection::clickBus (state, stripBuses (*this), bus, mods.isShiftDown(), mods.isCommandDown() || mods.isCtrlDown());
+    busAnchor = state.anchor;
+    showBusSelection (*this, state.selected);
+}
+
+bool MainComponent::isBusSelected (int bus) const
+{
+    return selectedBuses.contains (bus);
+}
+
+void MainComponent::busFaderMoved (int bus, float deltaDb)
+{
+    if (deltaDb == 0.0f || ! std::isfinite (deltaDb) || selectedBuses.size() < 2 || ! selectedBuses.contains (bus))
+        return;
+    for (const int b : selectedBuses)
+    {
+        auto* other = b != bus ? engine.auxBus (b) : nullptr;
+        if (other == nullptr)
+            continue;
+        other->faderDb.exchange (movedLevel (other->faderDb.load(), deltaDb));
+        if (auto* strip = busStripOf (*this, b))
+            strip->refreshFader();
+    }
+}
+
+void MainComponent::busSwitched (int bus, bool mute)
+{
+    auto* switched = engine.auxBus (bus);
+    if (switched == nullptr || selectedBuses.size() < 2 || ! selectedBuses.contains (bus))
+        return;
+    const bool on = mute ? switched->mute.load() : switched->chain.fxOff.load();
+    for (const int b : selectedBuses)
+    {
+        auto* other = b != bus ? engine.auxBus (b) : nullptr;
+        if (other == nullptr)
+            continue;
+        (mute ? other->mute : other->chain.fxOff).exchange (on);
+        if (auto* strip = busStripOf (*this, b))
+            strip->refreshFromEngine();
+    }
+    engine.updateLatencyCompensation();
+}
+
+void MainComponent::stereoToggled (int channel)
+{
+    if (channel < 0 || channel >= numChannelRecords)
+        return;
+    auto& ch = *engine.channels[(size_t) channel];
+    const bool stereo = ! ch.stereo.load();
+
+    // The change restarts the chain's plug-ins: their editors would outlive them.
+    for (int i = 0; i < ch.chain.getNumSlots(); ++i)
+        closeEditor (ch.chain.getSlot (i));
+
+    juce::String error;
+    if (! engine.setChannelStereo (channel, stereo, error))
+    {
+        effects->showMessage ("Can't make " + ch.name + " stereo", error);
+        return;
+    }
+    if (stereo)
+        halvo::telemetry::Session::get().count ("channel_stereo");
+
+    const int out = ch.directOut.load();
+    const int width = ch.outWidth.load();
+    if (out >= 0 && (width == 2 || (width == 0 && ch.stereo.load())))
+    {
+        const int pairStart = out & ~1;
+        ch.directOut.exchange (pairStart + 1 < engine.numOutputs.load() ? pairStart : -1);
+    }
+    rebuildStrips();
+}
+
+void MainComponent::moveSelection (int step, bool extend)
+{
+    auto state = channelState (*this);
+    const auto channels = stripChannels (*this);
+    if (! selection::moveCursor (state, channels, step, extend))
+        return;
+    showChannelSelection (*this, state);
+
+    if (auto* strip = strips[channels.indexOf (state.cursor)])
+    {
+        const auto view = stripViewport.getViewPosition();
+        const int x = selection::scrollToShow (view.x, stripViewport.getViewWidth(), strip->getX(), strip->getRight());
+        stripViewport.setViewPosition (x, view.y);
+    }
+}
+
+void MainComponent::selectAllChannels()
+{
+    auto state = channelState (*this);
+    state.selected.clear();
+    for (const int c : stripChannels (*this))
+        state.selected.add (c);
+    showChannelSelection (*this, state);
+}
+
+void MainComponent::selectAllBuses()
+{
+    busesSelectedLast = true;
+    const auto buses = stripBuses (*this);
+    juce::SortedSet<int> all;
+    for (const int b : buses)
+        all.add (b);
+    if (! buses.isEmpty())
+        busAnchor = buses.getFirst();
+    showBusSelection (*this, all);
+}
+} // namespace cindral
