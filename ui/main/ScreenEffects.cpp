@@ -96,22 +96,6 @@ namespace
                           juce::Component* parent) override
         {
             juce::CallOutBox::launchAsynchronously (std::move (content), area, parent);
-        void askFields (const Question& question, const std::vector<Field>& fields,
-                        std::function<void (int, const juce::StringArray&)> answered) override
-        {
-            auto* box = new juce::AlertWindow (question.title, question.message, juce::MessageBoxIconType::NoIcon);
-            for (const auto& f : fields)
-                box->addTextEditor (f.name, f.initial, f.label, f.secret);
-            addButtons (*box, question.buttons);
-            box->enterModalState (true, juce::ModalCallbackFunction::create (
-                [box, fields, answered = std::move (answered)] (int result)
-                {
-                    juce::StringArray texts;
-                    for (const auto& f : fields)
-                        texts.add (box->getTextEditorContents (f.name));
-                    if (answered)
-                        answered (result - 1, texts);
-                }), true);
         }
 
     private:
