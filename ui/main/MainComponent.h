@@ -167,6 +167,17 @@ public:
     void showPluginManager();
     void closeEditor (InsertSlot* slot);
 
+    // Top menus, the command finder, learn cards and safe mode (menus)
+    /** Appends the items of top menu 0-3 (menucommands::Menu), read from the
+        state of this moment; nothing for any other index. */
+    void fillMenu (int menu, juce::PopupMenu& out);
+    /** Performs one numbered command (menucommands::Id); unknown ids do nothing. */
+    void runMenuCommand (int id);
+    /** The one menu volunteer mode leaves: "Unlock (engineer PIN)...". */
+    void showLockedMenu (juce::Component& anchor);
+    /** Closes the learn panel once the current event has been handled. */
+    void closeLearnSoon();
+
     //==============================================================================
     // Devices, desks and the remote
     juce::StringArray listDeviceKeys() const;
