@@ -197,6 +197,29 @@ public:
     void refreshModeBand();
     juce::var performLiveAction (const juce::String& action, int channel, bool on);
     LiveModel buildLiveModel() const;
+    // The phone remote: its mix actions and its panel window (MainRemoteHost.cpp)
+    juce::var performMixAction (const juce::var& request);
+    void showRemotePanel();
+
+    //==============================================================================
+    // Channels: selection moves, the channel structure with its Undo, colours, groups
+    /** Moves the channel cursor by `step` strips; `extend` grows the selection from the anchor. */
+    void moveSelection (int step, bool extend);
+    void selectAllChannels();
+    void selectAllBuses();
+    /** The common end of every change of the channel structure: clears the
+        channel selection, rebuilds the views and shows the banner whose
+        "Undo" puts `before` (a whole captured session) back. */
+    void channelsChanged (const juce::String& title, const juce::String& detail, const juce::ValueTree& before);
+    /** Hides the Undo banner of the last channel change and forgets its
+        snapshot. Call it whenever the whole mix is replaced (open, new,
+        quick setup, going home), so that Undo never writes an old mix into it. */
+    void dropChannelUndo();
+    void duplicateChannel (int channel);
+    void selectSameColour (juce::Colour colour);
+    void colourAllByName();
+    /** Opens the "New group" dialog; the group takes `channels` (may be none). */
+    void newGroup (std::vector<int> channels);
 
     //==============================================================================
     // Members, in construction order (see the class comment)
@@ -276,6 +299,9 @@ public:
     std::vector<float> welcomePeaks;
     double lastActivityMs = -1.0e9;
     int lastFaultCount = 0;
+    // Channels: the snapshot the Undo banner of the last channel change holds
+    std::weak_ptr<juce::ValueTree> channelUndo;
+    juce::String channelUndoTitle;
     RemoteServer remote;
 
 private:
