@@ -153,8 +153,6 @@ bool MainComponent::loadSessionFile (const juce::File& file)
 //==============================================================================
 // Commands and tools
 
-void MainComponent::showFinder() {}          // filled by the commands' work
-void MainComponent::showTopMenu (int, juce::Component&) {}   // filled by the commands' work
 void MainComponent::showRecordMenu() {}      // filled by the commands' work
 
 void MainComponent::showSceneList()
@@ -231,63 +229,9 @@ void MainComponent::showChannelCountMenu()
         self->rebuildStrips();
     });
 }
-void MainComponent::safeModeClicked() {}     // filled by the commands' work
 void MainComponent::showPluginManager() {}
 void MainComponent::askHowManyChannels (bool) {}
 void MainComponent::askToRemoveChannels (juce::Array<int>) {}   // filled by the channel operations' work
-
-void MainComponent::setLearnOpen (bool open)
-{
-    if (open == (learnPanel != nullptr))
-        return;
-    // Filled by the commands' work with the learn cards; closing works now.
-    if (! open)
-        learnPanel.reset();
-    resized();
-}
-
-void MainComponent::enableMidiInputs()
-{
-    auto& devices = engine.deviceManager;
-    devices.removeMidiInputDeviceCallback ({}, this);
-    for (const auto& input : juce::MidiInput::getAvailableDevices())
-        if (! devices.isMidiInputDeviceEnabled (input.identifier))
-            devices.setMidiInputDeviceEnabled (input.identifier, true);
-    devices.addMidiInputDeviceCallback ({}, this);
-}
-
-void MainComponent::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
-{
-    juce::String trigger;
-    if (message.isNoteOn())
-        trigger = "note:" + juce::String (message.getChannel()) + ":" + juce::String (message.getNoteNumber());
-    else if (message.isController() && message.getControllerValue() >= 64)
-        trigger = "cc:" + juce::String (message.getChannel()) + ":" + juce::String (message.getControllerNumber());
-    else if (message.isProgramChange())
-        trigger = "pc:" + juce::String (message.getChannel()) + ":" + juce::String (message.getProgramChangeNumber());
-    if (trigger.isEmpty() || userKeyLearn.load() >= 0)
-        return;
-
-    juce::Component::SafePointer<MainComponent> self (this);
-    juce::MessageManager::callAsync ([self, trigger]
-    {
-        if (self == nullptr)
-            return;
-        auto& me = *self;
-        if (const int learning = me.sceneMidiLearn.exchange (0); learning == 1 || learning == 2)
-        {
-            (learning == 1 ? me.midiGoTrigger : me.midiBackTrigger) = trigger;
-            if (auto* s = me.context.userSettings)
-                s->setValue (learning == 1 ? "midiGo" : "midiBack", trigger);
-            me.refreshSceneList();
-            return;
-        }
-        if (trigger == me.midiGoTrigger)
-            me.engine.sceneManager.go();
-        else if (trigger == me.midiBackTrigger)
-            me.engine.sceneManager.back();
-    });
-}
 
 //==============================================================================
 // Recording

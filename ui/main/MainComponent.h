@@ -2,6 +2,7 @@
 
 #include "app/core/AppContext.h"
 #include "desk/DeskRecognition.h"
+#include "halvoui/CommandFinder.h"
 #include "remote/LiveModel.h"
 #include "remote/RemoteServer.h"
 #include "ui/BusStripView.h"
@@ -18,6 +19,7 @@
 #include "ui/main/ModeBand.h"
 #include "ui/main/StripRebuild.h"
 #include "ui/main/StripViewport.h"
+#include "ui/main/TopMenus.h"
 #include "ui/main/Swatches.h"
 #include "ui/main/WindowEffects.h"
 #include "ui/setup/AudioIOPanel.h"
@@ -26,16 +28,13 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
 #include <vector>
 
-namespace halvo
-{
-class CommandFinder;
-}
 namespace halvoui
 {
 class LearnPanel;
@@ -177,6 +176,10 @@ public:
     void showLockedMenu (juce::Component& anchor);
     /** Closes the learn panel once the current event has been handled. */
     void closeLearnSoon();
+    /** The command finder's list: the four menus' items, flattened, in menu order. */
+    std::vector<halvo::CommandFinder::Command> finderCommands();
+    /** What the menus show, as of now. */
+    topmenus::State menuState();
 
     //==============================================================================
     // Devices, desks and the remote
@@ -302,6 +305,11 @@ public:
     // Channels: the snapshot the Undo banner of the last channel change holds
     std::weak_ptr<juce::ValueTree> channelUndo;
     juce::String channelUndoTitle;
+    // Keys and MIDI (menus): the F keys whose press fired a user key, held
+    // until released; the clock and key state, which tests replace.
+    std::array<bool, 8> functionKeyHeld {};
+    std::function<double()> clockMs { [] { return juce::Time::getMillisecondCounterHiRes(); } };
+    std::function<bool (int keyCode)> keyIsDown { [] (int code) { return juce::KeyPress::isKeyCurrentlyDown (code); } };
     RemoteServer remote;
 
 private:
@@ -338,6 +346,15 @@ private:
     void sendUserKeyMidi (const UserKey& key);
     bool sendToMidiOutput (const juce::String& device, const juce::MidiMessage& message);
     void askToUpdateScene();
+
+    // The menus' commands by menu, safe mode's two releases, MIDI on the message thread (menus)
+    void runSetupCommand (int id);
+    void runDeskCommand (int id);
+    void runToolsCommand (int id);
+    void startHeldBackPlugins();
+    void restartFaultedPlugins();
+    void applySceneKeyText (const juce::String& keyText);
+    void applyUserKeyTrigger (const juce::MidiMessage& message);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

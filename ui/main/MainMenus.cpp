@@ -10,7 +10,7 @@
 #include "engine/AudioEngine.h"
 #include "halvoui/HelpCards.h"
 #include "halvoui/Skin.h"
-#include "telemetry/Session.h"
+#include "ui/main/Usage.h"
 #include "ui/WingPanel.h"
 #include "ui/main/MainSettings.h"
 #include "ui/main/MenuCommands.h"
@@ -43,7 +43,7 @@ topmenus::State MainComponent::menuState()
         s.knownDeskName = desk.displayName();
     s.deviceIsDesk = autoroute::identify (topmenus::deviceNameOf (currentDeviceKey)).kind != 0;
     s.markedAsDesk = manualDesks.contains (currentDeviceKey);
-    s.family = networkFamily();
+    // PENDING(devices): s.family = networkFamily();
     if (settings != nullptr)
     {
         s.networkDeskSetUp = WingPanel::isSetUp (*settings);
@@ -83,7 +83,7 @@ void MainComponent::showTopMenu (int menu, juce::Component& button)
     }
     juce::PopupMenu popup;
     fillMenu (menu, popup);
-    halvo::telemetry::Session::get().count ("menu_open");
+    usage::count ("menu_open");
 
     juce::Component::SafePointer<MainComponent> self (this);
     effects->showMenu (popup, juce::PopupMenu::Options().withTargetComponent (&button).withMinimumWidth (260),
@@ -129,8 +129,7 @@ void MainComponent::runMenuCommand (int id)
         // Session
         case cmd::newSession:    newSession (nullptr); break;
         case cmd::openSession:   openSession (nullptr); break;
-        case cmd::saveSession:   saveSession (false); break;
-        case cmd::saveSessionAs: saveSession (true); break;
+        // PENDING(session): saveSession (false) / saveSession (true)
         case cmd::closeSession:  closeSessionToHome(); break;
         case cmd::welcomePage:
             if (! volunteerMode)

@@ -5,7 +5,7 @@
 
 #include "desk/RoutingMemory.h"
 #include "engine/AudioEngine.h"
-#include "telemetry/Session.h"
+#include "ui/main/Usage.h"
 #include "ui/main/MenuCommands.h"
 
 namespace cindral
@@ -41,7 +41,7 @@ void MainComponent::runSetupCommand (int id)
                 manualDesks.add (currentDeviceKey);
                 store ("lastDesk", currentDeviceKey);
                 if (autoRoute)
-                    routeNow (true);
+                    {} // PENDING(devices): routeNow (true);
             }
             store ("manualDesks", manualDesks.joinIntoString ("\n"));
             break;
@@ -55,8 +55,7 @@ void MainComponent::runSetupCommand (int id)
             autoSwitchToDesk = ! autoSwitchToDesk;
             store ("autoSwitchToDesk", autoSwitchToDesk);
             break;
-        case cmd::routeAsInserts: routeNow (true); break;
-        case cmd::routeAsMixer:   routeNow (false); break;
+        // PENDING(devices): routeNow (true) / routeNow (false)
         case cmd::forgetRouting:
         {
             auto memory = autoroute::Memory::fromXmlString (routingMemory.toXmlString());
@@ -70,7 +69,7 @@ void MainComponent::runSetupCommand (int id)
         {
             const bool on = ! engine.sandboxThirdParty.load();
             engine.sandboxThirdParty.exchange (on);   // read when the next slot is made
-            halvo::telemetry::Session::get().count (on ? "sandbox_on" : "sandbox_off");
+            usage::count (on ? "sandbox_on" : "sandbox_off");
             store ("sandboxThirdParty", on);
             effects->showMessage ("Plugin sandbox",
                                   on ? "Third-party plugins you add from now on run in their own sandbox. If one crashes, only that plugin stops."
@@ -82,7 +81,7 @@ void MainComponent::runSetupCommand (int id)
             const bool on = ! engine.latencyCompensation.load();
             engine.latencyCompensation.exchange (on);
             engine.updateLatencyCompensation();
-            halvo::telemetry::Session::get().count (on ? "latency_comp_on" : "latency_comp_off");
+            usage::count (on ? "latency_comp_on" : "latency_comp_off");
             store ("latencyCompensation", on);
             refreshAll();
             break;
@@ -99,6 +98,15 @@ void MainComponent::runSetupCommand (int id)
         default:
             runDeskCommand (id);
             break;
+    }
+}
+
+void MainComponent::runDeskCommand (int id)
+{
+    switch (id)
+    {
+        // PENDING(devices): the desk guide, the network desk panel and its quick switch
+        default: break;
     }
 }
 } // namespace cindral

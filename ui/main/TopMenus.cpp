@@ -19,10 +19,8 @@ namespace
 
     juce::String shortcut (int letter, bool shift = false)
     {
-        auto mods = juce::ModifierKeys::commandModifier;
-        if (shift)
-            mods = mods | juce::ModifierKeys::shiftModifier;
-        return halvo::CommandFinder::describeKey (juce::KeyPress (letter, mods, 0));
+        const int mods = juce::ModifierKeys::commandModifier | (shift ? juce::ModifierKeys::shiftModifier : 0);
+        return halvo::CommandFinder::describeKey (juce::KeyPress (letter, juce::ModifierKeys (mods), 0));
     }
 
     void add (juce::PopupMenu& menu, int id, const juce::String& text, bool enabled = true, bool ticked = false,
