@@ -38,8 +38,9 @@ void MainWindow::showStartPage()
 void MainWindow::closeButtonPressed()
 {
     // Back to the start page (or a recording that asked first) keeps the
-    // window open; only a window already at home, or locked, quits.
-    if (controller != nullptr && controller->closeSessionToHome())
+    // window open, and a locked window asks for the engineer PIN: only a
+    // window already at home quits.
+    if (controller != nullptr && ! controller->closeButtonQuits())
         return;
     juce::JUCEApplication::getInstance()->systemRequestedQuit();
 }

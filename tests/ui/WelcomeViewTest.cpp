@@ -168,6 +168,26 @@ TEST_F (WelcomeFixture, PillsReportTheirActionsAndTheChosenUsagePillIsQuiet)
     click (bare.mixPill);
 }
 
+namespace
+{
+    /** What the main window would hand over for `devices`: every input
+        device, and the open device's active channels. */
+    cindral::welcome::AudioFacts factsOf (juce::AudioDeviceManager& devices)
+    {
+        cindral::welcome::AudioFacts facts;
+        for (auto* type : devices.getAvailableDeviceTypes())
+            for (const auto& name : type->getDeviceNames (true))
+                facts.keys.add (type->getTypeName() + "|" + name);
+        if (auto* device = devices.getCurrentAudioDevice())
+        {
+            facts.inputs = device->getActiveInputChannels().countNumberOfSetBits();
+            facts.outputs = device->getActiveOutputChannels().countNumberOfSetBits();
+        }
+        facts.engineRate = 48000.0;
+        return facts;
+    }
+} // namespace
+
 TEST_F (WelcomeFixture, BoxesAreSilentWhileUpdatingAndIgnoreTheOpenDevice)
 {
     juce::AudioDeviceManager devices;
@@ -183,7 +203,7 @@ TEST_F (WelcomeFixture, BoxesAreSilentWhileUpdatingAndIgnoreTheOpenDevice)
     page.onSampleRate = [&] (double rate) { calls.add ("rate " + juce::String (rate)); };
     page.onBufferSize = [&] (int size) { calls.add ("buffer " + juce::String (size)); };
 
-    const auto audio = cindral::welcome::describeAudio (devices);
+    const auto audio = cindral::welcome::describeAudio (devices, factsOf (devices));
     cindral::welcome::showAudio (page, audio);
     EXPECT_TRUE (calls.isEmpty()) << calls.joinIntoString (";");
     EXPECT_FALSE (page.updatingAudio);
@@ -216,15 +236,22 @@ TEST_F (WelcomeFixture, AudioRecordFromTheTestDevice)
 {
     juce::AudioDeviceManager devices;
     testing_support::testDeviceTypeOf (devices); // no device yet; and no scan of the machine's own types
-    EXPECT_EQ (cindral::welcome::describeAudio (devices).problem, "no audio device found");
+    EXPECT_EQ (cindral::welcome::describeAudio (devices, factsOf (devices)).problem, "no audio device found");
+    cindral::welcome::AudioFacts someKeys;
+    someKeys.keys = { "ALSA|Somewhere" };
+    EXPECT_EQ (cindral::welcome::describeAudio (devices, someKeys).problem, "") << "devices to choose from, none open";
 
     testing_support::TestDeviceDescription d { "Stage box", testing_support::numberedNames ("In", 4),
                                                testing_support::numberedNames ("Out", 2), 48000.0, 64 };
     ASSERT_EQ (testing_support::openTestDevice (devices, d, 0xf, 0x3), "");
-    struct Case { int extra; double ms; };
-    for (const auto& c : { Case { 0, 0.0 }, Case { 192, 4.0 }, Case { 384, 8.0 } })
+    // The latency is the compensation plus the device's own, at the mix's rate.
+    struct Case { int compensation; double engineRate; double ms; };
+    for (const auto& c : { Case { 0, 48000.0, 0.0 }, Case { 192, 48000.0, 4.0 }, Case { 384, 96000.0, 4.0 }, Case { 384, 0.0, 0.0 } })
     {
-        const auto audio = cindral::welcome::describeAudio (devices, c.extra);
+        auto facts = factsOf (devices);
+        facts.compensationSamples = c.compensation;
+        facts.engineRate = c.engineRate;
+        const auto audio = cindral::welcome::describeAudio (devices, facts);
         EXPECT_DOUBLE_EQ (audio.latencyMs, c.ms);
         EXPECT_EQ (audio.problem, "");
         EXPECT_EQ (audio.current, juce::String (testing_support::TestAudioDeviceType::typeName) + "|Stage box");
@@ -233,9 +260,9 @@ TEST_F (WelcomeFixture, AudioRecordFromTheTestDevice)
     }
 
     ASSERT_EQ (testing_support::openTestDevice (devices, d, 0, 0x3), "");
-    EXPECT_EQ (cindral::welcome::describeAudio (devices).problem, "the device has no inputs");
+    EXPECT_EQ (cindral::welcome::describeAudio (devices, factsOf (devices)).problem, "the device has no inputs");
     devices.getCurrentAudioDevice()->stop();
-    EXPECT_EQ (cindral::welcome::describeAudio (devices).problem, "the device isn't running");
+    EXPECT_EQ (cindral::welcome::describeAudio (devices, factsOf (devices)).problem, "the device isn't running");
 }
 
 TEST_F (WelcomeFixture, ATileOpensOnAClickButNotOnADrag)

@@ -1,155 +1,18 @@
-// Sessions, the start page and recording status. The top menus, the command
-// finder, the learn panel, the quick setup and the editors of plug-ins arrive
+// Recording status and commands still in their smallest forms. The top menus,
+// the command finder, the learn panel, the quick setup and the editors of plug-ins arrive
 // with the commands' own work: their methods here do the least that keeps the
 // window consistent, and are marked so.
 
 #include "ui/main/MainComponent.h"
 
-#include "app/core/Autosave.h"
-#include "app/core/Greeting.h"
 #include "engine/AudioEngine.h"
 #include "halvoui/CommandFinder.h"
 #include "halvoui/LearnPanel.h"
-#include "model/Session.h"
-#include "model/SessionRestore.h"
-#include "platform/UserInfo.h"
 #include "telemetry/Session.h"
 #include "ui/SceneList.h"
-#include "ui/welcome/WelcomeAudio.h"
 
 namespace cindral
 {
-//==============================================================================
-// Sessions and the start page
-
-void MainComponent::autosave()
-{
-    rememberCurrentRouting();
-    session::saveToFile (session::capture (engine), shell::autosaveFile (context.dataFolder));
-}
-
-bool MainComponent::closeSessionToHome()
-{
-    if (welcomeView.isVisible() || volunteerMode)
-        return false;
-
-    juce::Component::SafePointer<MainComponent> self (this);
-    auto close = [self]
-    {
-        if (self == nullptr)
-            return;
-        self->editors.clear();
-        self->autosave();
-        self->sessionClosed = true;
-        if (! self->volunteerMode)
-            self->showStartPage();
-    };
-
-    if (engine.recording.isTakeRunning())
-    {
-        juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, "Pondera is recording",
-                                            "Go to the home screen anyway? The recording keeps going (stop it from REC when you're back in the mixer).",
-                                            "Go to the home screen", "Cancel", this,
-                                            juce::ModalCallbackFunction::create ([close] (int result)
-                                            {
-                                                if (result != 0)
-                                                    close();
-                                            }));
-        return true;
-    }
-    close();
-    return true;
-}
-
-void MainComponent::refreshWelcome()
-{
-    auto* settings = context.userSettings;
-    auto text = [settings] (const char* key) { return settings != nullptr ? settings->getValue (key) : juce::String(); };
-    welcomeView.greetName = shell::greetingName (text ("userName"), platform::userFullName(), juce::SystemStats::getLogonName());
-
-    const auto saved = shell::autosaveFile (context.dataFolder);
-    welcomeView.hasLast = saved.existsAsFile();
-    welcomeView.lastName = "Your last mix";
-    welcomeView.lastModified = welcomeView.hasLast ? saved.getLastModificationTime().toMilliseconds() : 0;
-    welcomeView.lastChannels = engine.activeChannelCount.load();
-    welcomeView.lastScenes = engine.sceneManager.getNumScenes();
-    welcomeView.continuePill.setButtonText (welcomeView.hasLast ? "Continue your last mix" : "Go to the mixer");
-    welcomeView.recent = shell::recentForStartPage (text ("recentSessions"), sessionFile);
-    welcomeView.resized();
-    refreshWelcomeAudio();
-    welcomeView.repaint();
-}
-
-void MainComponent::refreshWelcomeAudio()
-{
-    welcome::showAudio (welcomeView, welcome::describeAudio (engine.deviceManager));
-}
-
-void MainComponent::showStartPage()
-{
-    refreshWelcome();
-    welcomeView.setVisible (true);
-    welcomeView.toFront (true);
-}
-
-void MainComponent::newSession (std::function<void()> done)
-{
-    juce::Component::SafePointer<MainComponent> self (this);
-    juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, "New session",
-                                        "Start an empty session? The current mix is autosaved first.",
-                                        "New session", "Cancel", this,
-                                        juce::ModalCallbackFunction::create ([self, done] (int result)
-                                        {
-                                            if (result == 0 || self == nullptr)
-                                                return;
-                                            self->autosave();
-                                            session::resetToDefault (self->engine);
-                                            self->sessionFile = juce::File();
-                                            if (auto* s = self->context.userSettings)
-                                                s->setValue ("sessionFile", juce::String());
-                                            self->sessionClosed = false;
-                                            self->rebuildStrips();
-                                            if (done)
-                                                done();
-                                        }));
-}
-
-void MainComponent::openSession (std::function<void()> done)
-{
-    fileChooser = std::make_unique<juce::FileChooser> ("Open a session", sessionFile.getParentDirectory(), "*.pondera;*.cindral");
-    juce::Component::SafePointer<MainComponent> self (this);
-    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                              [self, done] (const juce::FileChooser& chooser)
-                              {
-                                  const auto file = chooser.getResult();
-                                  if (self == nullptr || file == juce::File())
-                                      return;
-                                  if (self->loadSessionFile (file) && done)
-                                      done();
-                              });
-}
-
-bool MainComponent::loadSessionFile (const juce::File& file)
-{
-    const auto document = session::loadFromFile (file);
-    session::RestoreOptions options;
-    options.safeMode = context.marker != nullptr && context.marker->existedAtStart;
-    const auto failed = session::restore (engine, document, options);
-    if (failed.size() == 1 && failed[0] == session::notASessionMessage)
-    {
-        showError ("Couldn't open the session", "\"" + file.getFileName() + "\" isn't a Pondera session. Nothing was changed.");
-        return false;
-    }
-    sessionFile = file;
-    sessionClosed = false;
-    if (auto* s = context.userSettings)
-        s->setValue ("sessionFile", file.getFullPathName());
-    rebuildStrips();
-    if (! failed.isEmpty())
-        showError ("Some plugins didn't load", failed.joinIntoString ("\n"));
-    return true;
-}
-
 //==============================================================================
 // Commands and tools
 

@@ -137,7 +137,22 @@ public:
     void showStartPage();
     void newSession (std::function<void()> done);
     void openSession (std::function<void()> done);
+    /** Reads one session file into the mix; true when it was a session. */
     bool loadSessionFile (const juce::File& file);
+    /** Save to the current session file, or Save as when `asNewFile` is set or
+        there is no current file yet. */
+    void saveSession (bool asNewFile);
+    void saveSessionAs() { saveSession (true); }
+    /** The "recentSessions" setting of `settings`, newest first. */
+    static juce::StringArray recentSessions (juce::PropertiesFile& settings);
+    /** Puts `file` at the front of the recent sessions. */
+    void rememberSession (const juce::File& file);
+    /** The name the start page greets, or empty. */
+    juce::String welcomeName() const;
+    void askUserName();
+    /** The main window's close button: goes home from the mixer, asks for the
+        PIN while locked; true only when the application should quit. */
+    bool closeButtonQuits();
 
     //==============================================================================
     // Commands and tools
@@ -297,7 +312,10 @@ public:
     std::map<juce::String, std::unique_ptr<juce::MidiOutput>> midiOutputs;
     /** Sends a "Send MIDI" key's messages; its output goes to midiOutputs. */
     userkeys::MidiSender keyMidi;
-    bool sessionClosed = false;
+    // Sessions and the start page: going home from the mixer offers to
+    // continue the mix in memory; an autosave failure is reported once a run.
+    bool cameBackHome = false;
+    bool autosaveFailureShown = false;
     WelcomeView welcomeView;
     std::vector<float> welcomePeaks;
     double lastActivityMs = -1.0e9;
@@ -355,6 +373,12 @@ private:
     void restartFaultedPlugins();
     void applySceneKeyText (const juce::String& keyText);
     void applyUserKeyTrigger (const juce::MidiMessage& message);
+    // Sessions and the start page (MainSessions.cpp, MainWelcome.cpp)
+    void setSessionFile (const juce::File& file);
+    /** Closes what must not outlive the mix before it is replaced wholesale. */
+    void mixAboutToBeReplaced();
+    /** The start page's sample rate or buffer size choice (0: unchanged). */
+    void changeDeviceSetup (double rate, int bufferSize);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

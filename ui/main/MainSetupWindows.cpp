@@ -1,5 +1,5 @@
 // The set-up windows the main window opens: the audio device, the audio I/O
-// patch grid, the routing overview and the quick setup. The views are
+// patch grid and the routing overview. The views are
 // ui/setup's; here is what they need of the window (the strips, the routing
 // memory, the plug-in editors and the session file kept in step).
 
@@ -164,37 +164,4 @@ void MainComponent::closeAllEditors()
         s->refreshInserts();
 }
 
-void MainComponent::showQuickSetup()
-{
-    halvo::telemetry::Session::get().count ("page_quick_setup");
-    auto& wizard = setupwindows::showQuickSetup (engine, this);
-
-    juce::Component::SafePointer<MainComponent> self (this);
-    wizard.onBuilt = [self] (juce::StringArray notes)
-    {
-        if (self == nullptr)
-            return;
-        self->closeAllEditors();
-        // The built mix is no longer the session file's: Save asks for a name.
-        self->sessionFile = juce::File();
-        if (auto* s = self->context.userSettings)
-            s->setValue ("sessionFile", juce::String());
-        self->rebuildStrips();
-        self->refreshAll();
-        if (! notes.isEmpty())
-            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::NoIcon, "Your mix is ready, with a few notes",
-                                                    notes.joinIntoString ("\n\n"));
-    };
-
-    // The opener's onClose closes the dialog; "done" also means set up.
-    auto closeDialog = wizard.onClose;
-    wizard.onClose = [self, closeDialog]
-    {
-        if (self != nullptr)
-            if (auto* s = self->context.userSettings)
-                s->setValue ("setupDone", true);
-        if (closeDialog)
-            closeDialog();
-    };
-}
 } // namespace cindral

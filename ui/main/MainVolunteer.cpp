@@ -9,78 +9,70 @@
 
 namespace cindral
 {
-namespace
-{
-    /** A modal alert that deletes itself, calling back with its result and
-        itself (still alive) so the callback can read the fields. */
-    void runAlert (std::unique_ptr<juce::AlertWindow> window, const juce::String& okText,
-                   std::function<void (int, juce::AlertWindow&)> answered)
-    {
-        window->addButton (okText, 1, juce::KeyPress (juce::KeyPress::returnKey));
-        window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
-        auto* raw = window.release();
-        raw->enterModalState (true, juce::ModalCallbackFunction::create ([raw, answered] (int result)
-        {
-            answered (result, *raw);
-        }), true);
-    }
-}
-
 void MainComponent::askToLock()
 {
     const bool pinExists = context.userSettings != nullptr
                            && context.userSettings->getValue ("volunteer.pinHash").isNotEmpty();
 
-    auto window = std::make_unique<juce::AlertWindow> ("Volunteer mode",
+    WindowEffects::Question question { "Volunteer mode",
         pinExists ? "Lock Pondera to scenes, mutes and Desk only? You'll need the engineer PIN to unlock it."
                   : "Choose an engineer PIN (4 or more digits). Volunteers see scenes, mutes and Desk only; everything else needs this PIN.",
-        juce::MessageBoxIconType::NoIcon);
-    if (! pinExists)
-    {
-        window->addTextEditor ("pin", {}, "Engineer PIN", true);
-        window->addTextEditor ("again", {}, "Type it again", true);
-    }
+        { "Lock", "Cancel" } };
 
     juce::Component::SafePointer<MainComponent> self (this);
-    runAlert (std::move (window), "Lock", [self, pinExists] (int result, juce::AlertWindow& answered)
+    if (pinExists)
     {
-        if (result != 1 || self == nullptr)
-            return;
-        if (pinExists)
+        effects->ask (question, [self] (int button)
         {
-            self->setVolunteerMode (true);
-            return;
-        }
-        const auto pin = volunteer::acceptedNewPin (answered.getTextEditorContents ("pin"), answered.getTextEditorContents ("again"));
-        if (pin.isEmpty() || self->context.userSettings == nullptr)
-        {
-            self->banner.show (RouteBanner::Tone::amber, "Not locked",
-                               "The PIN must be 4 or more digits, typed the same twice.", {}, 8);
-            return;
-        }
-        self->context.userSettings->setValue ("volunteer.pinHash", pinHash (pin));
-        self->setVolunteerMode (true);
-    });
+            if (button == 0 && self != nullptr)
+                self->setVolunteerMode (true);
+        });
+        return;
+    }
+
+    effects->askFields (question, { { "pin", "Engineer PIN", {}, true }, { "again", "Type it again", {}, true } },
+                        [self] (int button, const juce::StringArray& texts)
+                        {
+                            if (button != 0 || self == nullptr)
+                                return;
+                            const auto pin = volunteer::acceptedNewPin (texts[0], texts[1]);
+                            if (pin.isEmpty() || self->context.userSettings == nullptr)
+                            {
+                                self->banner.show (RouteBanner::Tone::amber, "Not locked",
+                                                   "The PIN must be 4 or more digits, typed the same twice.", {}, 8);
+                                return;
+                            }
+                            self->context.userSettings->setValue ("volunteer.pinHash", pinHash (pin));
+                            self->setVolunteerMode (true);
+                        });
 }
 
 void MainComponent::askToUnlock()
 {
-    auto window = std::make_unique<juce::AlertWindow> ("Engineer PIN", "Type the engineer PIN to unlock Pondera.",
-                                                       juce::MessageBoxIconType::NoIcon);
-    window->addTextEditor ("pin", {}, "PIN", true);
+    const auto stored = context.userSettings != nullptr ? context.userSettings->getValue ("volunteer.pinHash")
+                                                        : juce::String();
+    // Locked without a PIN (a settings file edited or carried over by hand):
+    // no PIN could ever match, so there is nothing to protect.
+    if (stored.isEmpty())
+    {
+        setVolunteerMode (false);
+        return;
+    }
 
     juce::Component::SafePointer<MainComponent> self (this);
-    runAlert (std::move (window), "Unlock", [self] (int result, juce::AlertWindow& answered)
-    {
-        if (result != 1 || self == nullptr)
-            return;
-        const auto stored = self->context.userSettings != nullptr ? self->context.userSettings->getValue ("volunteer.pinHash")
-                                                                   : juce::String();
-        if (volunteer::pinMatches (answered.getTextEditorContents ("pin"), stored))
-            self->setVolunteerMode (false);
-        else
-            self->banner.show (RouteBanner::Tone::amber, "Wrong PIN", "Pondera stays in volunteer mode.", {}, 6);
-    });
+    effects->askFields ({ "Engineer PIN", "Type the engineer PIN to unlock Pondera.", { "Unlock", "Cancel" } },
+                        { { "pin", "PIN", {}, true } },
+                        [self] (int button, const juce::StringArray& texts)
+                        {
+                            if (button != 0 || self == nullptr)
+                                return;
+                            const auto now = self->context.userSettings != nullptr ? self->context.userSettings->getValue ("volunteer.pinHash")
+                                                                                   : juce::String();
+                            if (volunteer::pinMatches (texts[0], now))
+                                self->setVolunteerMode (false);
+                            else
+                                self->banner.show (RouteBanner::Tone::amber, "Wrong PIN", "Pondera stays in volunteer mode.", {}, 6);
+                        });
 }
 
 void MainComponent::setVolunteerMode (bool locked)

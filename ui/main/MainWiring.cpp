@@ -12,44 +12,6 @@
 
 namespace cindral
 {
-namespace
-{
-    /** Asks for the name the start page greets with and stores it. */
-    void askForName (MainComponent& owner)
-    {
-        auto* settings = owner.context.userSettings;
-        auto* box = new juce::AlertWindow ("What should the welcome page call you?", {}, juce::MessageBoxIconType::NoIcon);
-        box->addTextEditor ("name", settings != nullptr ? settings->getValue ("userName") : juce::String());
-        box->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
-        box->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
-        juce::Component::SafePointer<MainComponent> self (&owner);
-        box->enterModalState (true, juce::ModalCallbackFunction::create ([self, box] (int result)
-        {
-            if (result != 1 || self == nullptr)
-                return;
-            if (auto* s = self->context.userSettings)
-                s->setValue ("userName", box->getTextEditorContents ("name").trim().substring (0, 60));
-            self->refreshWelcome();
-        }), true);
-    }
-
-    /** Applies a sample rate or a buffer size (0: unchanged) to the open
-        device, reports a refusal and refreshes the start page's audio. */
-    void changeDeviceSetup (MainComponent& owner, double rate, int bufferSize, const juce::String& failureTitle)
-    {
-        auto& devices = owner.engine.deviceManager;
-        auto setup = devices.getAudioDeviceSetup();
-        if (rate > 0.0)
-            setup.sampleRate = rate;
-        if (bufferSize > 0)
-            setup.bufferSize = bufferSize;
-        const auto error = devices.setAudioDeviceSetup (setup, true);
-        if (error.isNotEmpty())
-            MainComponent::showError (failureTitle, error);
-        owner.refreshWelcomeAudio();
-    }
-} // namespace
-
 void MainComponent::wireCallbacks()
 {
     // Scenes: the scene manager lives in the engine and outlives the window.
@@ -116,7 +78,7 @@ void MainComponent::wireCallbacks()
         closeStartPage();
         setLearnOpen (true);
     };
-    welcomeView.onChangeName = [this] { askForName (*this); };
+    welcomeView.onChangeName = [this] { askUserName(); };
     welcomeView.onOpenRecent = [this, closeStartPage] (const juce::File& file)
     {
         loadSessionFile (file);
@@ -127,8 +89,8 @@ void MainComponent::wireCallbacks()
         switchToDevice (key);
         refreshWelcomeAudio();
     };
-    welcomeView.onSampleRate = [this] (double rate) { changeDeviceSetup (*this, rate, 0, "Couldn't change the sample rate"); };
-    welcomeView.onBufferSize = [this] (int size) { changeDeviceSetup (*this, 0.0, size, "Couldn't change the buffer size"); };
+    welcomeView.onSampleRate = [this] (double rate) { changeDeviceSetup (rate, 0); };
+    welcomeView.onBufferSize = [this] (int size) { changeDeviceSetup (0.0, size); };
 
     // User keys: the window carries out the kinds the engine leaves to it.
     userKeysBar.onEditKey = [this] (int key) { showUserKeyEditor (key); };

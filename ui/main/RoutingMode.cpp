@@ -26,9 +26,23 @@ RoutingMode routingModeOf (const std::vector<ChannelRouting>& channels, int main
         return { custom, false };
     if (std::all_of (shown.begin(), shown.end(), isOneToOne))
         return { juce::String::fromUTF8 ("Plug-ins on a desk \xc2\xb7 1 to 1  \xe2\x96\xbe"), true };
-    if (mainInput == -2 && std::all_of (shown.begin(), shown.end(), isMixed))
+    if (mixesInPondera (shown, mainInput))
         return { juce::String::fromUTF8 ("Mix in Pondera  \xe2\x96\xbe"), false };
     return { custom, false };
+}
+
+bool mixesInPondera (const std::vector<ChannelRouting>& channels, int mainInput)
+{
+    bool any = false;
+    for (const auto& c : channels)
+    {
+        if (c.pairedRight)
+            continue;
+        if (! isMixed (c))
+            return false;
+        any = true;
+    }
+    return any && mainInput == -2;
 }
 
 std::vector<ChannelRouting> channelRoutings (const AudioEngine& engine)

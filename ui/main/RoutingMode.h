@@ -29,6 +29,11 @@ struct RoutingMode
     bus's input setting (-2: the channels). */
 RoutingMode routingModeOf (const std::vector<ChannelRouting>& channels, int mainInput);
 
+/** Whether Pondera mixes: at least one channel (right halves of stereo pairs
+    aside), every one of them to Main L/R without a direct output, and Main
+    fed by the channels' own mix (`mainInput` -2). */
+bool mixesInPondera (const std::vector<ChannelRouting>& channels, int mainInput);
+
 /** The engine's channels in use, read from their atomics. */
 std::vector<ChannelRouting> channelRoutings (const AudioEngine& engine);
 

@@ -46,7 +46,7 @@ namespace
         {
             // Replacing the held chooser closes the one still open: one at a time.
             chooser = std::make_unique<juce::FileChooser> (request.title, request.initial, request.patterns);
-            int flags = request.save ? juce::FileBrowserComponent::saveMode
+            int flags = request.save ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting
                                      : juce::FileBrowserComponent::openMode;
             flags |= request.folders ? juce::FileBrowserComponent::canSelectDirectories
                                      : juce::FileBrowserComponent::canSelectFiles;
@@ -62,6 +62,24 @@ namespace
             juce::MessageManager::callAsync (std::move (work));
         }
 
+        void askFields (const Question& question, const std::vector<Field>& fields,
+                        std::function<void (int, const juce::StringArray&)> answered) override
+        {
+            auto* box = new juce::AlertWindow (question.title, question.message, juce::MessageBoxIconType::NoIcon);
+            for (const auto& f : fields)
+                box->addTextEditor (f.name, f.initial, f.label, f.secret);
+            addButtons (*box, question.buttons);
+            box->enterModalState (true, juce::ModalCallbackFunction::create (
+                [box, fields, answered = std::move (answered)] (int result)
+                {
+                    juce::StringArray texts;
+                    for (const auto& f : fields)
+                        texts.add (box->getTextEditorContents (f.name));
+                    if (answered)
+                        answered (result - 1, texts);
+                }), true);
+        }
+
     private:
         static constexpr const char* textField = "text";
 
@@ -71,13 +89,7 @@ namespace
             auto* box = new juce::AlertWindow (question.title, question.message, juce::MessageBoxIconType::NoIcon);
             if (withText)
                 box->addTextEditor (textField, initial, {}, secret);
-            for (int i = 0; i < question.buttons.size(); ++i)
-            {
-                // AlertWindow hands back the button's return value; 0 is
-                // reserved for Escape, so buttons count from 1.
-                const auto key = i == 0 ? juce::KeyPress (juce::KeyPress::returnKey) : juce::KeyPress();
-                box->addButton (question.buttons[i], i + 1, key);
-            }
+            addButtons (*box, question.buttons);
             box->enterModalState (true, juce::ModalCallbackFunction::create (
                 [box, withText, answered = std::move (answered)] (int result)
                 {
@@ -85,6 +97,17 @@ namespace
                     if (answered)
                         answered (result - 1, text);
                 }), true);
+        }
+
+        static void addButtons (juce::AlertWindow& box, const juce::StringArray& buttons)
+        {
+            for (int i = 0; i < buttons.size(); ++i)
+            {
+                // AlertWindow hands back the button's return value; 0 is
+                // reserved for Escape, so buttons count from 1.
+                const auto key = i == 0 ? juce::KeyPress (juce::KeyPress::returnKey) : juce::KeyPress();
+                box.addButton (buttons[i], i + 1, key);
+            }
         }
 
         std::unique_ptr<juce::FileChooser> chooser;

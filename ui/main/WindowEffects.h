@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace cindral
 {
@@ -62,6 +63,20 @@ public:
 
     /** Runs `work` on the message thread after the current event. */
     virtual void later (std::function<void()> work) = 0;
+
+    /** One labelled text field of a form. */
+    struct Field
+    {
+        juce::String name;
+        juce::String label;
+        juce::String initial;
+        bool secret = false;   ///< hides the typing (PINs)
+    };
+
+    /** Asks `question` with several text fields; `answered` gets the button
+        index (-1 on Escape) and the fields' texts in their order. */
+    virtual void askFields (const Question& question, const std::vector<Field>& fields,
+                            std::function<void (int button, const juce::StringArray& texts)> answered) = 0;
 };
 
 /** The real screen: JUCE's popup menus, alert windows and file choosers. */

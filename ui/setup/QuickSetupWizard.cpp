@@ -211,6 +211,8 @@ void QuickSetupWizard::timerCallback()
 
 void QuickSetupWizard::buildMix()
 {
+    if (onAboutToBuild)
+        onAboutToBuild();
     const auto notes = quicksetup::build (engine, makePlan());
     // An owner may take the window down from onBuilt already; then there is
     // no wizard left to close.

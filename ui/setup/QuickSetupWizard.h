@@ -24,6 +24,9 @@ public:
     explicit QuickSetupWizard (AudioEngine& engine);
     ~QuickSetupWizard() override;
 
+    /** Just before "Build my mix" replaces the mix, while every plug-in of
+        the old one still exists; may be empty. */
+    std::function<void()> onAboutToBuild;
     /** After a build, with its notes; may be empty. */
     std::function<void (juce::StringArray)> onBuilt;
     /** "Skip setup", and after a build; may be empty. */

@@ -4,47 +4,51 @@
 
 namespace cindral::welcome
 {
-WelcomeView::Audio describeAudio (juce::AudioDeviceManager& devices, int extraLatencySamples)
+juce::StringArray deviceLabels (const juce::StringArray& keys)
 {
-    WelcomeView::Audio audio;
-    juce::StringArray types, names;
-    for (auto* type : devices.getAvailableDeviceTypes())
-    {
-        type->scanForDevices();
-        for (const auto& name : type->getDeviceNames (false))
-        {
-            const auto key = type->getTypeName() + "|" + name;
-            if (audio.keys.contains (key))
-                continue;
-            audio.keys.add (key);
-            types.add (type->getTypeName());
-            names.add (name);
-        }
-    }
-    for (int i = 0; i < names.size(); ++i)
+    auto nameOf = [] (const juce::String& key) { return key.fromFirstOccurrenceOf ("|", false, false); };
+    juce::StringArray labels;
+    for (const auto& key : keys)
     {
         int sameName = 0;
-        for (const auto& other : names)
-            sameName += other == names[i] ? 1 : 0;
-        audio.labels.add (sameName > 1 ? names[i] + " (" + types[i] + ")" : names[i]);
+        for (const auto& other : keys)
+            sameName += nameOf (other) == nameOf (key) ? 1 : 0;
+        labels.add (sameName > 1 ? nameOf (key) + " (" + key.upToFirstOccurrenceOf ("|", false, false) + ")" : nameOf (key));
     }
+    return labels;
+}
 
+juce::String rateText (double rate)
+{
+    const bool fraction = std::abs (std::fmod (rate, 1000.0)) >= 0.5;
+    return juce::String (rate / 1000.0, fraction ? 1 : 0) + " kHz";
+}
+
+WelcomeView::Audio describeAudio (juce::AudioDeviceManager& devices, const AudioFacts& facts)
+{
+    WelcomeView::Audio audio;
+    for (const auto& key : facts.keys)
+        audio.keys.addIfNotAlreadyThere (key);
+    audio.labels = deviceLabels (audio.keys);
+    audio.inputs = facts.inputs;
+    audio.outputs = facts.outputs;
+
+    int samples = facts.compensationSamples;
     auto* device = devices.getCurrentAudioDevice();
-    if (device == nullptr)
+    if (device != nullptr)
     {
-        audio.problem = "no audio device found";
-        return audio;
+        audio.current = device->getTypeName() + "|" + device->getName();
+        audio.rates = device->getAvailableSampleRates();
+        audio.rate = device->getCurrentSampleRate();
+        audio.buffers = device->getAvailableBufferSizes();
+        audio.buffer = device->getCurrentBufferSizeSamples();
+        samples += device->getInputLatencyInSamples() + device->getOutputLatencyInSamples();
     }
-    audio.current = device->getTypeName() + "|" + device->getName();
-    audio.rates = device->getAvailableSampleRates();
-    audio.rate = device->getCurrentSampleRate();
-    audio.buffers = device->getAvailableBufferSizes();
-    audio.buffer = device->getCurrentBufferSizeSamples();
-    audio.inputs = juce::jmin (128, device->getActiveInputChannels().countNumberOfSetBits());
-    audio.outputs = juce::jmin (128, device->getActiveOutputChannels().countNumberOfSetBits());
-    const int samples = device->getInputLatencyInSamples() + device->getOutputLatencyInSamples() + extraLatencySamples;
-    audio.latencyMs = audio.rate > 0.0 ? samples * 1000.0 / audio.rate : 0.0;
-    if (! device->isPlaying())
+    audio.latencyMs = facts.engineRate > 0.0 ? samples * 1000.0 / facts.engineRate : 0.0;
+
+    if (device == nullptr)
+        audio.problem = audio.keys.isEmpty() ? "no audio device found" : "";
+    else if (! device->isOpen() || ! device->isPlaying())
         audio.problem = "the device isn't running";
     else if (audio.inputs == 0)
         audio.problem = "the device has no inputs";
@@ -58,20 +62,32 @@ void showAudio (WelcomeView& page, const WelcomeView::Audio& audio)
     page.audio = audio;
 
     page.deviceBox.clear (juce::dontSendNotification);
-    page.deviceBox.setTextWhenNothingSelected ("Choose an audio device");
     for (int i = 0; i < audio.labels.size(); ++i)
         page.deviceBox.addItem (audio.labels[i], i + 1);
-    page.deviceBox.setSelectedItemIndex (audio.keys.indexOf (audio.current), juce::sendNotificationSync);
+    page.deviceBox.setSelectedItemIndex (audio.current.isEmpty() ? -1 : audio.keys.indexOf (audio.current), juce::dontSendNotification);
+    if (audio.current.isEmpty() && page.deviceBox.getTextWhenNothingSelected() != "Choose an audio device")
+    {
+        page.deviceBox.setTextWhenNothingSelected ("Choose an audio device");
+        page.deviceBox.repaint();
+    }
 
     page.rateBox.clear (juce::dontSendNotification);
+    int rateItem = -1;
     for (int i = 0; i < audio.rates.size(); ++i)
-        page.rateBox.addItem (juce::String (audio.rates[i] / 1000.0, audio.rates[i] == std::floor (audio.rates[i] / 1000.0) * 1000.0 ? 0 : 1) + " kHz", i + 1);
-    page.rateBox.setSelectedItemIndex (audio.rates.indexOf (audio.rate), juce::sendNotificationSync);
+    {
+        page.rateBox.addItem (rateText (audio.rates[i]), i + 1);
+        if (rateItem < 0 && std::abs (audio.rates[i] - audio.rate) <= 1.0)
+            rateItem = i;
+    }
+    page.rateBox.setSelectedItemIndex (rateItem, juce::dontSendNotification);
 
     page.bufferBox.clear (juce::dontSendNotification);
     for (int i = 0; i < audio.buffers.size(); ++i)
         page.bufferBox.addItem (juce::String (audio.buffers[i]), i + 1);
-    page.bufferBox.setSelectedItemIndex (audio.buffers.indexOf (audio.buffer), juce::sendNotificationSync);
+    page.bufferBox.setSelectedItemIndex (audio.buffers.indexOf (audio.buffer), juce::dontSendNotification);
+
+    page.rateBox.setEnabled (! audio.rates.isEmpty());
+    page.bufferBox.setEnabled (! audio.buffers.isEmpty());
 
     page.updatingAudio = was;
     page.repaint();

@@ -116,6 +116,28 @@ public:
         return all;
     }
 
+    struct FormAsked
+    {
+        Question question;
+        std::vector<Field> fields;
+        std::function<void (int, const juce::StringArray&)> answered;
+    };
+    std::vector<FormAsked> forms;
+
+    void askFields (const Question& question, const std::vector<Field>& fields,
+                    std::function<void (int, const juce::StringArray&)> answered) override
+    {
+        forms.push_back ({ question, fields, std::move (answered) });
+    }
+
+    /** Answers the last form shown with `texts`, one per field. */
+    void answerForm (int button, const juce::StringArray& texts)
+    {
+        auto answered = forms.back().answered;
+        if (answered)
+            answered (button, texts);
+    }
+
 private:
     void record (Asked asked)
     {
