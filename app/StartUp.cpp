@@ -11,7 +11,6 @@
 #include "app/core/AudioDevice.h"
 #include "app/core/Autosave.h"
 #include "app/core/CrashReporterConnection.h"
-#include "app/core/RecordingRecovery.h"
 #include "app/core/Settings.h"
 #include "app/core/StartRules.h"
 #include "engine/AudioEngine.h"
@@ -88,13 +87,9 @@ void CindralApplication::initialise (const juce::String& commandLine)
     juce::File autosaveMovedTo;
     const auto failedPlugins = restoreAutosave (autosaveUnreadable, autosaveMovedTo);
 
-    // Takes the last run left unfinished, before any new take can start.
+    // The main window repairs and finishes a take the last run cut short;
+    // the files it finds are named as the recorder names them.
     halvo::trackMapFileName() = "Pondera Tracks.txt";
-    const auto interrupted = shell::finishInterruptedRecordings (settings, engine->recording);
-    // Seam: the main window shows the repair in an amber banner ("The last
-    // recording was cut short and has been repaired") and records again in a
-    // new take 1.5 s later; until it lands the take is only repaired and finished.
-    juce::ignoreUnused (interrupted);
 
     options = shell::parseRunOptions (shell::splitCommandLine (commandLine));   // 15
 

@@ -265,6 +265,17 @@ public:
     std::function<double()> keyClock { [] { return juce::Time::getMillisecondCounterHiRes() * 0.001; } };
 
     //==============================================================================
+    // Recording (message thread)
+
+    /** Whether the engine is the callback of an audio device that is playing. */
+    bool isAttachedToRunningDevice() const;
+
+    /** Starts a take in `folder`: the main mix, then (when `multitrack`) each
+        armed channel that has an input, each device input taken at most once.
+        False with `error` set when no device runs or the recording refuses. */
+    bool startRecording (const juce::File& folder, bool multitrack, const juce::String& takeName, juce::String& error);
+
+    //==============================================================================
     FiniteFloat& masterDb;                    ///< the main bus fader, as older sessions name it
     std::atomic<bool> sandboxThirdParty { true };
     /** Seconds that all waits on sandbox workers in one callback may take

@@ -438,6 +438,16 @@ bool Recording::takeJobResult (std::string& jobResult)
     return true;
 }
 
+bool Recording::joinIdleJobThread()
+{
+    std::lock_guard<std::mutex> lock (jobLock);
+    if (busy.load())
+        return false;
+    if (jobThread.joinable())
+        jobThread.join();
+    return true;
+}
+
 std::string Recording::currentJobTitle() const
 {
     std::lock_guard<std::mutex> lock (jobLock);

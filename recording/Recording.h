@@ -78,6 +78,12 @@ public:
         texts of its jobs in `jobResult` (empty when all succeeded). */
     bool takeJobResult (std::string& jobResult);
 
+    /** When no job runs, joins the job thread that has finished, so that
+        nothing reads the take's folders or save targets while the caller
+        changes them; its result stays for takeJobResult(). False while a job
+        runs. Message thread. */
+    bool joinIdleJobThread();
+
     /** The title of the running job; empty when none runs. */
     std::string currentJobTitle() const;
 

@@ -209,7 +209,6 @@ void MainComponent::showChannelMenu (int, juce::Component&) {}
 void MainComponent::showBusMenu (int, juce::Component&) {}
 void MainComponent::showChannelOutputs (int, juce::Component&) {}
 void MainComponent::showChannelInputs (int, juce::Component&) {}
-void MainComponent::showFocusMenu (int, juce::Component&) {}
 void MainComponent::showBusOutputs (int, juce::Component&) {}
 void MainComponent::showMorePlugins (int, int, juce::Component&) {}
 void MainComponent::showBusInputs (int, juce::Component&) {}

@@ -16,8 +16,6 @@ namespace cindral
 //==============================================================================
 // Commands and tools
 
-void MainComponent::showRecordMenu() {}      // filled by the commands' work
-
 void MainComponent::showSceneList()
 {
     if (context.userSettings == nullptr)
@@ -95,48 +93,6 @@ void MainComponent::showChannelCountMenu()
 void MainComponent::showPluginManager() {}
 void MainComponent::askHowManyChannels (bool) {}
 void MainComponent::askToRemoveChannels (juce::Array<int>) {}   // filled by the channel operations' work
-
-//==============================================================================
-// Recording
-
-void MainComponent::updateRecordingStatus()
-{
-    auto& rec = engine.recording;
-    if (const auto notice = rec.takeNotice(); ! notice.empty())
-        banner.show (RouteBanner::Tone::amber, "Recording", juce::String (notice), {}, 0);
-
-    std::string jobResult;
-    if (rec.takeJobResult (jobResult) && ! jobResult.empty())
-        banner.show (RouteBanner::Tone::amber, "Recording", juce::String (jobResult), {}, 0);
-
-    if (rec.isTakeRunning())
-    {
-        const auto stats = rec.recorder.getStats();
-        const auto seconds = (juce::int64) ((double) stats.framesCaptured / std::max (rec.sampleRate, 1.0));
-        auto two = [] (juce::int64 n) { return juce::String (n).paddedLeft ('0', 2); };
-        const auto label = (seconds >= 3600 ? juce::String (seconds / 3600) + ":" : juce::String())
-                           + (seconds >= 3600 ? two ((seconds / 60) % 60) : juce::String ((seconds / 60) % 60)) + ":" + two (seconds % 60);
-        topBar.setRecording (true, label, false);
-    }
-    else
-    {
-        topBar.setRecording (false, {}, rec.isStillFinishing() || rec.busy.load());
-    }
-}
-
-void MainComponent::stopRecordingNow()
-{
-    auto& rec = engine.recording;
-    if (rec.isTakeRunning())
-    {
-        rec.stop();
-        if (! rec.folder.empty())
-            lastRecordingFolder = juce::File (juce::String (rec.folder));
-    }
-    if (auto* s = context.userSettings)
-        s->setValue ("recording.active", false);
-    updateRecordingStatus();
-}
 
 void MainComponent::closeEditor (InsertSlot* slot)
 {

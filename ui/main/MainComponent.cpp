@@ -149,13 +149,12 @@ void MainComponent::scheduleLaunchChecks()
             self->switchToDevice (lastDesk);
     });
 
-    // Start-up repairs what an unclean exit left open before the window
-    // exists; the window only reports it, once it is on screen.
+    // A take the last run cut short is repaired, reported and recorded
+    // again once the window is on screen.
     juce::Timer::callAfterDelay (1200, [self]
     {
-        if (self == nullptr)
-            return;
-        self->updateRecordingStatus();
+        if (self != nullptr)
+            self->finishInterruptedRecordings();
     });
 }
 } // namespace cindral

@@ -220,6 +220,28 @@ public:
     void showRemotePanel();
 
     //==============================================================================
+    // Recording control, the REC menus and the launch repair (MainRecording*.cpp)
+    /** Starts a take of the main mix, plus every armed channel when `multitrack`. */
+    void startRecording (bool multitrack);
+    /** Asks "Stop recording?" and stops on confirmation. */
+    void askToStopRecording();
+    /** Starts a take in the mode asked last, or asks to stop the one running. */
+    void toggleRecording();
+    /** Adds "Marker n" to the running take and says so in the banner. */
+    void addMarker();
+    void showRecordingMenu();
+    void chooseRecordingsFolder();
+    void saveRecordingAs();
+    void finishInterruptedRecordings();
+    void addPendingRecording (const juce::File& folder);
+    juce::File recordingsFolder() const;
+    juce::File defaultRecordingsFolder() const;
+
+    // Vocal focus and crowd (MainFocus.cpp)
+    /** The five-second room learn that sets the crowd mics' speaking threshold. */
+    void crowdLearn();
+
+    //==============================================================================
     // Channels: selection moves, the channel structure with its Undo, colours, groups
     /** Moves the channel cursor by `step` strips; `extend` grows the selection from the anchor. */
     void moveSelection (int step, bool extend);
@@ -243,9 +265,6 @@ public:
     // Members, in construction order (see the class comment)
     juce::String deskPanelFamily { "WING" };
     std::unique_ptr<halvo::CommandFinder> finder;
-    juce::File lastRecordingFolder;
-    bool recordMultitrack = true;
-    juce::uint64 reportedRecordingDrops = 0;
     AppContext context;
     AudioEngine& engine;
     /** Menus, questions and file choosers go through here; tests put a
@@ -320,6 +339,18 @@ public:
     std::vector<float> welcomePeaks;
     double lastActivityMs = -1.0e9;
     int lastFaultCount = 0;
+    // Recording control (MainRecording*.cpp)
+    juce::File lastTakeFolder;
+    bool lastRecordMultitrack = true;
+    juce::uint64 lagFramesShown = 0;
+    /** The local time a take folder is named by; tests fix it. */
+    std::function<juce::Time()> recordingClock { [] { return juce::Time::getCurrentTime(); } };
+    /** Shows a folder in the file manager; tests record instead. */
+    std::function<void (const juce::File&)> revealFolder;
+    /** Runs work on the message thread after a delay (the launch repair's
+        restart, the room learn); tests run it by hand. */
+    std::function<void (int ms, std::function<void()>)> afterDelay { [] (int ms, std::function<void()> work) { juce::Timer::callAfterDelay (ms, std::move (work)); } };
+
     // Channels: the snapshot the Undo banner of the last channel change holds
     std::weak_ptr<juce::ValueTree> channelUndo;
     juce::String channelUndoTitle;

@@ -50,21 +50,8 @@ void MainComponent::carryOutUserKey (int index, bool pressed)
             if (key.target >= 0)
                 setMixTarget (key.target == mixTarget ? -1 : key.target);
             break;
-        case Kind::marker:
-            if (engine.recording.isTakeRunning())
-            {
-                engine.recording.addMarker (("Marker " + juce::String ((int) engine.recording.markers.size() + 1)).toStdString());
-                banner.show (RouteBanner::Tone::brass, "Marker " + juce::String ((int) engine.recording.markers.size()) + " added", {}, {}, 3);
-            }
-            else
-            {
-                banner.show (RouteBanner::Tone::brass, "Not recording", "A marker goes into a recording.", {}, 3);
-            }
-            break;
-        case Kind::record:
-            if (engine.recording.isTakeRunning())
-                stopRecordingNow();
-            break;
+        case Kind::marker: addMarker(); break;
+        case Kind::record: toggleRecording(); break;
         case Kind::openWindow:
             if (key.target == 0)
                 showAudioIO (0);

@@ -26,7 +26,13 @@ void MainComponent::wireCallbacks()
     // Top bar.
     topBar.onMenu = [this] (int menu, juce::Component& button) { showTopMenu (menu, button); };
     topBar.onFind = [this] { showFinder(); };
-    topBar.onRecord = [this] { showRecordMenu(); };
+    topBar.onRecord = [this]
+    {
+        if (engine.recording.isTakeRunning())
+            showRecordingMenu();
+        else
+            showRecordMenu();
+    };
     topBar.onSafeModeClick = [this] { safeModeClicked(); };
     topBar.onElapsedClick = [this] { uptimeStartMs = juce::Time::getMillisecondCounter(); };
 

@@ -1,0 +1,59 @@
+#include "ui/main/RecordMenus.h"
+
+namespace cindral::recmenu
+{
+const char* const defaultFolderText = "Music / Pondera / Recordings";
+
+juce::PopupMenu idleMenu (const IdleState& state)
+{
+    juce::PopupMenu menu;
+    menu.addSectionHeader ("Record to " + state.folderText);
+    if (state.chosenFolderMissing)
+        menu.addItem (-1, juce::String ("The chosen folder is not there (a drive unplugged?): recording to ") + defaultFolderText, false);
+
+    const auto n = juce::String (state.armed);
+    const auto all = state.armed == 0 ? juce::String ("Record the main mix and the armed channels (none armed: press R on a channel)")
+                   : state.armed == 1 ? "Record the main mix and the " + n + " armed channel"
+                                      : "Record the main mix and the " + n + " armed channels";
+    menu.addItem (recordAll, all, state.armed >= 1);
+    menu.addItem (recordMainOnly, "Record the main mix only (stereo)");
+    menu.addSeparator();
+    menu.addItem (armAll, "Arm every channel");
+    menu.addItem (disarmAll, "Disarm every channel", state.armed >= 1);
+    menu.addSeparator();
+    menu.addItem (showFolder, "Show the recordings folder");
+    menu.addItem (chooseFolder, "Choose where recordings are saved...");
+    if (state.ownFolder)
+        menu.addItem (backToDefault, juce::String ("Save recordings in ") + defaultFolderText + " again");
+    return menu;
+}
+
+juce::PopupMenu runningMenu (const juce::String& saveFolderPath)
+{
+    juce::PopupMenu menu;
+    menu.addSectionHeader ("Recording into " + saveFolderPath);
+    menu.addItem (saveSoFar, "Save (everything recorded so far; keeps recording)");
+    menu.addItem (saveAs, "Save as...");
+    menu.addSeparator();
+    menu.addItem (addMarker, "Add a marker here");
+    menu.addSeparator();
+    menu.addItem (stopTake, "Stop recording...");
+    menu.addSeparator();
+    menu.addItem (showTakeFolder, "Show the recording's folder");
+    return menu;
+}
+
+juce::String elapsedLabel (std::uint64_t frames, double sampleRate)
+{
+    const auto seconds = sampleRate > 0.0 ? (std::uint64_t) ((double) frames / sampleRate) : 0;
+    const auto two = [] (std::uint64_t n) { return juce::String ((juce::int64) n).paddedLeft ('0', 2); };
+    if (seconds < 3600)
+        return juce::String ((juce::int64) (seconds / 60)) + ":" + two (seconds % 60);
+    return juce::String ((juce::int64) (seconds / 3600)) + ":" + two ((seconds / 60) % 60) + ":" + two (seconds % 60);
+}
+
+juce::String takeFolderName (const juce::String& takeName, juce::Time localTime)
+{
+    return juce::File::createLegalFileName (takeName) + localTime.formatted (" %Y-%m-%d %H-%M");
+}
+} // namespace cindral::recmenu
