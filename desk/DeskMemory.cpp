@@ -72,7 +72,8 @@ int chooseLastChannel (int saved, int suggested, int hostChannels, int deskChann
     return juce::jmin (deskChannels, saved > 0 ? saved : juce::jmax (n, 1));
 }
 
-bool quickSwitch (const juce::PropertiesFile& settings, bool through, juce::String& message, int port)
+bool quickSwitch (const juce::PropertiesFile& settings, bool through, juce::String& message, int port,
+                  std::function<bool()> shouldStop)
 {
     const auto driver = rememberedDriver (settings);
     const auto prefix = driver->settingsPrefix();
@@ -88,6 +89,7 @@ bool quickSwitch (const juce::PropertiesFile& settings, bool through, juce::Stri
     }
 
     wing::Link link (ip, port > 0 ? port : driver->port());
+    link.shouldStop = std::move (shouldStop);
     const int last = settings.getIntValue (lastChannelKey (prefix, serial), driver->numChannels());
     const auto plan = driver->planSwitch (original, last, through);
 

@@ -49,6 +49,9 @@ int chooseLastChannel (int saved, int suggested, int hostChannels, int deskChann
 /** Flips the remembered desk between through Pondera (`through`) and desk
     only without reading it first. Blocks for the switch's query. True when
     the desk confirmed the switch; `message` gets a sentence for the user
-    either way. Writes no setting. `port` 0 is the driver's own. */
-bool quickSwitch (const juce::PropertiesFile& settings, bool through, juce::String& message, int port = 0);
+    either way. Writes no setting. `port` 0 is the driver's own. While the
+    desk is silent, `shouldStop` (may be empty) is asked and ends the wait
+    once it says true, so a quitting application is not held up. */
+bool quickSwitch (const juce::PropertiesFile& settings, bool through, juce::String& message, int port = 0,
+                  std::function<bool()> shouldStop = {});
 } // namespace cindral::deskmemory

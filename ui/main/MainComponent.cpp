@@ -116,7 +116,7 @@ void MainComponent::readSettings()
     routingMemory = mainsettings::routingMemoryFrom (text ("deviceRouting"));   // 6
     manualDesks = mainsettings::nonBlankLines (text ("manualDesks"));           // 7
 
-    knownDeviceKeys = listDeviceKeys();                               // 8
+    deviceKeys = listDeviceKeys();                               // 8
     currentDeviceKey = keyOfCurrentDevice();
 
     applyRemotePin();                                                 // 9
@@ -137,16 +137,11 @@ void MainComponent::scheduleLaunchChecks()
 {
     juce::Component::SafePointer<MainComponent> self (this);
 
-    // The wait for the desk used last: switching to it, or holding the
-    // outputs until it is back, belongs to the device handling that a later
-    // change brings; until then the check only looks.
+    // The wait for the desk used last looks at the device the window opened with.
     juce::MessageManager::callAsync ([self]
     {
-        if (self == nullptr || self->context.userSettings == nullptr)
-            return;
-        const auto lastDesk = self->context.userSettings->getValue ("lastDesk");
-        if (lastDesk.isNotEmpty() && lastDesk != self->currentDeviceKey && self->knownDeviceKeys.contains (lastDesk))
-            self->switchToDevice (lastDesk);
+        if (self != nullptr)
+            self->checkDeskAtLaunch();
     });
 
     // A take the last run cut short is repaired, reported and recorded

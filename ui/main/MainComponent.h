@@ -1,8 +1,10 @@
 #pragma once
 
 #include "app/core/AppContext.h"
+#include "desk/DeskPlan.h"
 #include "desk/DeskRecognition.h"
 #include "halvoui/CommandFinder.h"
+#include "desk/RoutingPresets.h"
 #include "remote/LiveModel.h"
 #include "remote/RemoteServer.h"
 #include "ui/BusStripView.h"
@@ -14,6 +16,7 @@
 #include "ui/TopBar.h"
 #include "ui/UserKeysBar.h"
 #include "ui/VolunteerView.h"
+#include "ui/WingPanel.h"
 #include "ui/WelcomeView.h"
 #include "ui/main/AddTile.h"
 #include "ui/main/ModeBand.h"
@@ -203,7 +206,6 @@ public:
     juce::String keyOfCurrentDevice() const;
     bool switchToDevice (const juce::String& key);
     autoroute::Desk deskFor (const juce::String& key) const;
-    void deviceManagerChanged (const juce::String& previousKey, const juce::String& newKey);
     void rememberCurrentRouting();
     void applyRoutingModeQuietly();
     bool switchRemote (bool on);
@@ -211,8 +213,34 @@ public:
     void showAudioSettings();
     void showRouting();
     void showRoutingModeMenu (juce::Component& at);
-    void chooseRoutingMode (bool desk, bool unused = false);
+    void chooseRoutingMode (bool desk);
     void refreshModeBand();
+    // Devices, desks and routing (devices): device loss and return, the
+    // routing modes and their result banner, the desk panel and guide.
+    /** The reaction to a change message of the engine's device manager. */
+    void deviceManagerChanged();
+    /** What follows once the open device settled on `newKey` (400 ms after the change). */
+    void deviceSwitched (const juce::String& oldKey, const juce::String& newKey);
+    /** Holds the outputs while the desk used last is missing at start-up, or switches to it. */
+    void checkDeskAtLaunch();
+    /** The desk family the network desk panel offers for the current device. */
+    juce::String networkFamily() const;
+    /** Whether the current device is the audio link of a desk of `family`. */
+    bool onDeskUsb (const juce::String& family) const;
+    /** Routes the current device as inserts or as a mixer, with the result banner and Undo. */
+    void routeNow (bool asInserts);
+    /** The banner that shows a routing result with the follow-ups that fit the desk. */
+    void showRouteResult (const juce::String& title, const autoroute::Result& result, bool offerMixer);
+    /** Opens the network desk panel for a job; an empty family means networkFamily(). */
+    void showWingPanel (WingPanel::Action action, const juce::String& family);
+    /** Switches the remembered network desk through Pondera or to desk only. */
+    void wingQuickSwitch (bool through);
+    /** Opens the set-up guide for the desk behind the current device. */
+    void showDeskGuide();
+    /** Makes the strips listen and return as the desk's strips do (the panel's mirror). */
+    void mirrorStrips (const std::vector<wing::Strip>& deskStrips);
+    /** Names the strips after the desk channels they hear (the panel's names). */
+    void applyDeskNames (const std::map<int, juce::String>& names);
     juce::var performLiveAction (const juce::String& action, int channel, bool on);
     LiveModel buildLiveModel() const;
     // The phone remote: its mix actions and its panel window (MainRemoteHost.cpp)
@@ -293,10 +321,15 @@ public:
     juce::TextButton openAudioSettingsButton { "Open audio settings" };
     RouteBanner banner;
     juce::ValueTree routingMemory { "DeviceRouting" };
-    juce::StringArray knownDeviceKeys;
+    juce::StringArray deviceKeys;
     juce::String currentDeviceKey;
-    juce::String awaitedDeskKey;
-    juce::ValueTree routeUndo;
+    juce::String awaitedDesk;
+    juce::ValueTree routingUndo;
+    /** Where the desk panel looks for desks: every interface's broadcast
+        address in the product; tests keep it on loopback (devices). */
+    remote::DiscoveryOptions deskDiscovery;
+    /** Why a take stopped at the last device change, for the device's banner (devices). */
+    juce::String recordingStopNotice;
     bool autoRoute = true;
     bool autoSwitchToDesk = true;
     juce::StringArray manualDesks;
@@ -381,8 +414,13 @@ private:
     void refreshStatus();
     StripArea stripArea();
 
-    void handleDeviceListChange();
     void handleEngineChange();
+    // Devices, desks and routing (devices)
+    void deviceChangeSettled (const juce::String& oldKey, const juce::String& newKey);
+    void undoRouting();
+    void useThisComputerInstead();
+    void deskReported (const deskpanel::Report& report);
+    void showChooseDeskBanner (const juce::String& detail);
     void carryOutUserKey (int key, bool pressed);
 
     // The audio I/O window's requests (MainSetupWindows.cpp)

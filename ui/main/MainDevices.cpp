@@ -1,22 +1,43 @@
 // The controller follows two broadcasters: the engine (every edit) and the
 // engine's audio device manager (hot-plugging, a device lost or back, a
 // switch). Engine edits refresh the strips in place unless the layout
-// changed; device changes notice new devices, switch to a newly plugged desk
-// or offer to, and hand a change of the current device to the follow-up.
+// changed.
+//
+// Device changes: when a desk is lost the operating system falls back to
+// another device, and carrying on would play the show's routing (channel N
+// on output N, monitor mixes on theirs) into the laptop's speakers. So a lost
+// desk holds every output silent until it is back or the user picks another
+// device; a returning desk gets the routing it had; a newly plugged desk is
+// switched to or offered. One change can arrive as a burst of messages: the
+// follow-up waits 400 ms and acts only if the device it saw is still current.
 
 #include "ui/main/MainComponent.h"
 
 #include "desk/DeskRecognition.h"
 #include "desk/RoutingMemory.h"
+#include "desk/RoutingPresets.h"
 #include "engine/AudioEngine.h"
 #include "telemetry/Session.h"
+#include "ui/main/DeviceOutputs.h"
 
 namespace cindral
 {
+namespace
+{
+    juce::String deviceNameOf (const juce::String& key) { return key.fromFirstOccurrenceOf ("|", false, false); }
+
+    juce::ValueTree rememberedFor (const juce::ValueTree& memoryRoot, const juce::String& key)
+    {
+        autoroute::Memory memory;
+        memory.root = memoryRoot;
+        return memory.get (key);
+    }
+} // namespace
+
 void MainComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
     if (source == &engine.deviceManager)
-        handleDeviceListChange();
+        deviceManagerChanged();
     else if (source == &engine)
         handleEngineChange();
 }
@@ -33,48 +54,48 @@ void MainComponent::handleEngineChange()
     refreshAll();
 }
 
-void MainComponent::handleDeviceListChange()
+void MainComponent::deviceManagerChanged()
 {
-    if (welcomeView.isVisible())                                       // 1
+    if (welcomeView.isVisible())
         refreshWelcomeAudio();
 
-    const auto listed = listDeviceKeys();                              // 2
-    juce::StringArray added;
+    // A take the new device's rate ended: kept for the banner that the
+    // follow-up shows, which would otherwise cover the recording's own.
+    if (const auto notice = engine.recording.takeNotice(); ! notice.empty())
+        recordingStopNotice = juce::String (notice);
+
+    const auto listed = listDeviceKeys();
+    juce::StringArray fresh;
     for (const auto& key : listed)
-        if (! knownDeviceKeys.contains (key))
-            added.add (key);
-    knownDeviceKeys = listed;
+        if (! deviceKeys.contains (key))
+            fresh.add (key);
+    deviceKeys = listed;
 
-    const auto current = keyOfCurrentDevice();                         // 3
-
-    if (current != currentDeviceKey)                                   // 4
+    const auto current = keyOfCurrentDevice();
+    if (current != currentDeviceKey)
     {
-        const auto previous = std::exchange (currentDeviceKey, current);
+        const auto old = std::exchange (currentDeviceKey, current);
         juce::Component::SafePointer<MainComponent> self (this);
-        juce::Timer::callAfterDelay (400, [self, previous, current]
+        juce::Timer::callAfterDelay (400, [self, old, current]
         {
             if (self != nullptr)
-                self->deviceManagerChanged (previous, current);
+                self->deviceChangeSettled (old, current);
         });
     }
 
-    if (! autoSwitchToDesk)                                            // 5
+    if (! autoSwitchToDesk)
         return;
-    for (const auto& key : added)
+    for (const auto& key : fresh)
     {
         if (deskFor (key).kind == 0 || key == current)
             continue;
 
-        const bool currentIsDesk = current.isNotEmpty() && deskFor (current).kind != 0;
-        if (! currentIsDesk || engine.outputsHeld.load() || key == awaitedDeskKey)
-        {
-            switchToDevice (key);
-        }
-        else
+        const bool currentIsDesk = deskFor (current).kind != 0;
+        if (currentIsDesk && ! engine.outputsHeld.load() && key != awaitedDesk)
         {
             juce::Component::SafePointer<MainComponent> self (this);
             banner.show (RouteBanner::Tone::brass, deskFor (key).displayName() + " connected",
-                         "Pondera is using " + current.fromFirstOccurrenceOf ("|", false, false) + ". Switch to the new desk?",
+                         "Pondera is using " + deviceNameOf (current) + ". Switch to the new desk?",
                          { { "Switch to it", [self, key]
                              {
                                  if (self != nullptr)
@@ -82,8 +103,206 @@ void MainComponent::handleDeviceListChange()
                              } } },
                          30);
         }
+        else
+        {
+            switchToDevice (key);
+        }
         break;
     }
+}
+
+void MainComponent::deviceChangeSettled (const juce::String& oldKey, const juce::String& newKey)
+{
+    if (currentDeviceKey != newKey)
+        return;   // a later change supersedes this one
+
+    if (oldKey.isNotEmpty() && ! listDeviceKeys().contains (oldKey))
+        halvo::telemetry::Session::get().error ("audio_device_lost");
+
+    // The routing the old device played with, for when it comes back; not
+    // while held, when the engine carries a lost desk's routing.
+    if (oldKey.isNotEmpty() && ! engine.outputsHeld.load())
+    {
+        autoroute::Memory memory;
+        memory.root = routingMemory.createCopy();
+        memory.set (oldKey, autoroute::capture (engine));
+        routingMemory = memory.root;
+        if (context.userSettings != nullptr)
+            context.userSettings->setValue ("deviceRouting", memory.toXmlString());
+    }
+
+    deviceSwitched (oldKey, newKey);
+
+    // A take ended by the new device's rate matters more than a routing
+    // result, so its banner comes last (a loss took the sentence already).
+    if (recordingStopNotice.isNotEmpty())
+        banner.show (RouteBanner::Tone::amber, "The recording stopped", std::exchange (recordingStopNotice, {}), {}, 0);
+}
+
+void MainComponent::deviceSwitched (const juce::String& oldKey, const juce::String& newKey)
+{
+    const auto oldDesk = deskFor (oldKey);
+    const auto newDesk = deskFor (newKey);
+    const auto newName = deviceNameOf (newKey);
+    juce::Component::SafePointer<MainComponent> self (this);
+
+    // Switched away from a desk that is still plugged in: the user's choice, not a loss.
+    if (oldDesk.kind != 0 && newDesk.kind == 0 && ! listDeviceKeys().contains (oldKey))
+    {
+        engine.outputsHeld.store (true);
+        awaitedDesk = oldKey;
+        auto detail = juce::String ("Outputs are held silent. Pondera switches back as soon as it is reconnected.");
+        if (recordingStopNotice.isNotEmpty())
+            detail << " " << std::exchange (recordingStopNotice, {});
+        banner.show (RouteBanner::Tone::amber, "Lost " + oldDesk.displayName(), detail,
+                     { { "Use " + (newKey.isEmpty() ? juce::String ("this computer") : newName) + " instead", [self]
+                         {
+                             if (self != nullptr)
+                                 self->useThisComputerInstead();
+                         } } },
+                     0);
+        return;
+    }
+
+    if (newKey.isEmpty())
+        return;
+
+    engine.outputsHeld.exchange (false);
+    if (newDesk.kind != 0)
+    {
+        if (context.userSettings != nullptr)
+            context.userSettings->setValue ("lastDesk", newKey);
+        awaitedDesk.clear();
+    }
+
+    int inputs = 0, outputs = 0;
+    currentDeviceSize (inputs, outputs);
+    routingUndo = autoroute::capture (engine);
+
+    if (! autoRoute)
+    {
+        const auto result = autoroute::fixMissing (engine, inputs, outputs);
+        if (! result.notes.isEmpty())
+            showRouteResult (newName, result, false);
+        return;
+    }
+
+    const auto remembered = rememberedFor (routingMemory, newKey);
+    if (remembered.isValid())
+    {
+        autoroute::restore (engine, remembered, inputs, outputs);
+        banner.show (RouteBanner::Tone::green, (newDesk.kind != 0 ? newDesk.displayName() : newName) + " is back",
+                     "The routing you used with it last time is restored.",
+                     { { "Desk setup steps", [self]
+                         {
+                             if (self != nullptr)
+                                 self->showDeskGuide();
+                         } },
+                       { "Undo", [self]
+                         {
+                             if (self != nullptr)
+                                 self->undoRouting();
+                         } } },
+                     20);
+        return;
+    }
+
+    const auto size = " (" + juce::String (inputs) + " in / " + juce::String (outputs) + " out)";
+    if (newDesk.kind != 0)
+    {
+        showRouteResult (newDesk.displayName() + " connected" + size, autoroute::routeAsInserts (engine, inputs, outputs), true);
+        return;
+    }
+
+    const auto mode = context.userSettings != nullptr ? context.userSettings->getValue ("routing.mode", "desk") : juce::String ("desk");
+    if (mode != "mixer")
+    {
+        showRouteResult (newName + size, autoroute::routeAsInserts (engine, inputs, outputs), true);
+        return;
+    }
+    const auto result = autoroute::fixMissing (engine, inputs, outputs);
+    if (! result.notes.isEmpty())
+        showRouteResult (newName, result, false);
+}
+
+void MainComponent::useThisComputerInstead()
+{
+    engine.outputsHeld.exchange (false);
+    awaitedDesk.clear();
+    int inputs = 0, outputs = 0;
+    currentDeviceSize (inputs, outputs);
+    const auto remembered = rememberedFor (routingMemory, currentDeviceKey);
+    if (remembered.isValid())
+        autoroute::restore (engine, remembered, inputs, outputs);
+    else
+        autoroute::routeAsMixer (engine, inputs, outputs);
+}
+
+bool MainComponent::switchToDevice (const juce::String& key)
+{
+    auto& devices = engine.deviceManager;
+    const auto type = key.upToFirstOccurrenceOf ("|", false, false);
+    const auto name = deviceNameOf (key);
+
+    if (type != devices.getCurrentAudioDeviceType())
+        devices.setCurrentAudioDeviceType (type, true);
+
+    auto setup = devices.getAudioDeviceSetup();
+    setup.inputDeviceName = name;
+    for (auto* t : devices.getAvailableDeviceTypes())
+    {
+        if (t->getTypeName() != type)
+            continue;
+        t->scanForDevices();
+        if (t->getDeviceNames (false).contains (name))
+            setup.outputDeviceName = name;
+    }
+    setup.useDefaultInputChannels = setup.useDefaultOutputChannels = true;
+
+    const auto error = devices.setAudioDeviceSetup (setup, true);
+    if (error.isEmpty())
+        return true;
+
+    juce::Component::SafePointer<MainComponent> self (this);
+    banner.show (RouteBanner::Tone::amber, "Couldn't switch to " + name, error,
+                 { { "Audio settings", [self]
+                     {
+                         if (self != nullptr)
+                             self->showAudioSettings();
+                     } } },
+                 0);
+    return false;
+}
+
+void MainComponent::checkDeskAtLaunch()
+{
+    const auto lastDesk = context.userSettings != nullptr ? context.userSettings->getValue ("lastDesk") : juce::String();
+    if (lastDesk.isEmpty() || lastDesk == currentDeviceKey)
+        return;
+    if (deskFor (currentDeviceKey).kind != 0)
+        return;
+    // Monitor mixes and Main count as much as direct outs: any of them would
+    // play the desk's routing through this computer.
+    if (! deviceoutputs::anyInUse (engine))
+        return;
+
+    if (autoSwitchToDesk && listDeviceKeys().contains (lastDesk))
+    {
+        switchToDevice (lastDesk);
+        return;
+    }
+
+    engine.outputsHeld.store (true);
+    awaitedDesk = lastDesk;
+    juce::Component::SafePointer<MainComponent> self (this);
+    banner.show (RouteBanner::Tone::amber, "Waiting for " + deskFor (lastDesk).displayName(),
+                 "Outputs are held silent until it is connected, so its routing can't play through this computer.",
+                 { { "Use this computer instead", [self]
+                     {
+                         if (self != nullptr)
+                             self->useThisComputerInstead();
+                     } } },
+                 0);
 }
 
 juce::StringArray MainComponent::listDeviceKeys() const
@@ -113,86 +332,7 @@ void MainComponent::currentDeviceSize (int& inputs, int& outputs) const
         outputs = std::min (device->getActiveOutputChannels().countNumberOfSetBits(), 128);
         return;
     }
-    inputs = engine.numInputs.load();
-    outputs = engine.numOutputs.load();
-}
-
-autoroute::Desk MainComponent::deskFor (const juce::String& key) const
-{
-    auto desk = autoroute::identify (key.fromFirstOccurrenceOf ("|", false, false));
-    if (desk.kind == 0 && manualDesks.contains (key))
-    {
-        desk.kind = 1;
-        desk.model = key.fromFirstOccurrenceOf ("|", false, false);
-    }
-    return desk;
-}
-
-bool MainComponent::switchToDevice (const juce::String& key)
-{
-    auto& devices = engine.deviceManager;
-    const auto type = key.upToFirstOccurrenceOf ("|", false, false);
-    const auto name = key.fromFirstOccurrenceOf ("|", false, false);
-
-    if (type != devices.getCurrentAudioDeviceType())
-        devices.setCurrentAudioDeviceType (type, true);
-    auto setup = devices.getAudioDeviceSetup();
-    setup.inputDeviceName = name;
-    setup.outputDeviceName = name;
-    setup.useDefaultInputChannels = setup.useDefaultOutputChannels = true;
-    const auto error = devices.setAudioDeviceSetup (setup, true);
-    if (error.isEmpty())
-        return true;
-
-    banner.show (RouteBanner::Tone::amber, "Couldn't open " + name, error, {}, 0);
-    halvo::telemetry::Session::get().error ("audio_device_failed");
-    return false;
-}
-
-void MainComponent::deviceManagerChanged (const juce::String& previousKey, const juce::String& newKey)
-{
-    // Lost: the device went from the system's list (the device manager may
-    // have opened another one in its place meanwhile).
-    if (previousKey.isNotEmpty() && (newKey.isEmpty() || ! knownDeviceKeys.contains (previousKey)))
-    {
-        // Lost: nothing plays until it is back or the user picks another device.
-        engine.outputsHeld.store (true);
-        awaitedDeskKey = previousKey;
-        banner.show (RouteBanner::Tone::amber, previousKey.fromFirstOccurrenceOf ("|", false, false) + " went away",
-                     "The outputs are held silent. Plug it back in and Pondera carries on where it was.", {}, 0);
-        halvo::telemetry::Session::get().error ("audio_device_lost");
-        return;
-    }
-
-    if (newKey.isNotEmpty() && newKey == awaitedDeskKey)
-    {
-        routeUndo = autoroute::capture (engine);
-        const auto remembered = autoroute::Memory::fromXmlString (routingMemory.toXmlString()).get (newKey);
-        if (remembered.isValid())
-        {
-            int inputs = 0, outputs = 0;
-            currentDeviceSize (inputs, outputs);
-            autoroute::restore (engine, remembered, inputs, outputs);
-        }
-        engine.outputsHeld.store (false);
-        awaitedDeskKey.clear();
-        banner.show (RouteBanner::Tone::green, newKey.fromFirstOccurrenceOf ("|", false, false) + " is back",
-                     "Audio is running again with the routing it had.", {}, 8);
-        return;
-    }
-
-    if (newKey.isNotEmpty())
-        engine.outputsHeld.store (false);
-}
-
-void MainComponent::rememberCurrentRouting()
-{
-    if (currentDeviceKey.isEmpty())
-        return;
-    auto memory = autoroute::Memory::fromXmlString (routingMemory.toXmlString());
-    memory.set (currentDeviceKey, autoroute::capture (engine));
-    routingMemory = memory.root;
-    if (context.userSettings != nullptr)
-        context.userSettings->setValue ("deviceRouting", memory.toXmlString());
+    inputs = std::min (engine.numInputs.load(), 128);
+    outputs = std::min (engine.numOutputs.load(), 128);
 }
 } // namespace cindral

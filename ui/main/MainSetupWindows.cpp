@@ -101,9 +101,7 @@ void MainComponent::addMix (bool stereo)
     const int bus = engine.addAuxBus (stereo ? "Mix" : "Wedge", stereo, true);
     if (bus < 0)
     {
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::NoIcon, "No more mixes",
-                                                "Pondera has room for " + juce::String (numAuxBuses)
-                                                    + " mixes and groups.");
+        effects->showMessage ("No more mixes", "Pondera has room for " + juce::String (numAuxBuses) + " mixes and groups.");
         return;
     }
     auto& mix = *engine.auxBuses[(size_t) bus];
@@ -132,12 +130,14 @@ void MainComponent::removeMix (int bus)
 
 void MainComponent::outputsBackOneToOne()
 {
-    outputreset::outputsOneToOne (engine, engine.numOutputs.load());
+    const auto clashes = outputreset::outputsOneToOne (engine, engine.numOutputs.load());
     rememberCurrentRouting();
     refreshAll();
-    banner.show (RouteBanner::green, "Outputs back to 1 to 1",
-                 "Each channel goes back out of the output with its input's number, before the fader. Main L/R goes nowhere.",
-                 {}, 6);
+    const juce::String detail = "Each channel goes back out of the output with its input's number, before the fader. Main L/R goes nowhere.";
+    if (clashes.isEmpty())
+        banner.show (RouteBanner::green, "Outputs back to 1 to 1", detail, {}, 6);
+    else
+        banner.show (RouteBanner::amber, "Outputs back to 1 to 1", detail + "  " + clashes.joinIntoString ("  "), {}, 0);
     refreshAudioIOPanel();
 }
 

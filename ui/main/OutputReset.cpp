@@ -2,6 +2,8 @@
 
 #include "engine/AudioEngine.h"
 
+#include <map>
+
 namespace cindral::outputreset
 {
 juce::String mixName (bool stereo, int place)
@@ -9,8 +11,10 @@ juce::String mixName (bool stereo, int place)
     return juce::String (stereo ? "Mix " : "Wedge ") + juce::String ((place + 1) % 10);
 }
 
-void outputsOneToOne (AudioEngine& engine, int deviceOutputs)
+juce::StringArray outputsOneToOne (AudioEngine& engine, int deviceOutputs)
 {
+    juce::StringArray notes;
+    std::map<int, juce::String> taken;   // device output -> the channel returning on it
     const int count = juce::jlimit (0, (int) engine.channels.size(), engine.activeChannelCount.load());
     for (int i = 0; i < count; ++i)
     {
@@ -22,11 +26,28 @@ void outputsOneToOne (AudioEngine& engine, int deviceOutputs)
         const int width = ch.outWidth.load();
         const bool stereo = width == 2 || (width == 0 && ch.stereo.load());
         const int first = stereo ? (source & ~1) : source;
-        ch.directOut.store (first + (stereo ? 1 : 0) < deviceOutputs ? first : -1);
+        const int last = first + (stereo ? 1 : 0);
+        const auto name = ch.name.isNotEmpty() ? ch.name : "Channel " + juce::String (i + 1);
+
+        int direct = last < deviceOutputs ? first : -1;
+        if (direct >= 0)
+        {
+            for (int o : { first, last })
+                if (const auto it = taken.find (o); it != taken.end())
+                {
+                    notes.add (name + " has no output: output " + juce::String (o + 1) + " already carries " + it->second);
+                    direct = -1;
+                    break;
+                }
+            if (direct >= 0)
+                taken[first] = taken[last] = name;
+        }
+        ch.directOut.store (direct);
         ch.directOutPre.store (true);
         ch.toMain.store (false);
     }
     engine.mainBus.outLeft.store (-1);
     engine.mainBus.outRight.store (-1);
+    return notes;
 }
 } // namespace cindral::outputreset

@@ -19,7 +19,10 @@ juce::String mixName (bool stereo, int place);
     its fader and not to Main, on the output numbered like its input (a
     stereo output on the even output below it); a channel whose output would
     run past `deviceOutputs` gets none. Main L/R goes nowhere; the mixes keep
-    their outputs. */
-void outputsOneToOne (AudioEngine& engine, int deviceOutputs);
+    their outputs. A channel whose outputs an earlier channel already
+    returns on gets none rather than a share of them (a stereo output moves
+    down to the even output, onto a neighbour's); the returned notes name
+    each such channel. */
+juce::StringArray outputsOneToOne (AudioEngine& engine, int deviceOutputs);
 } // namespace outputreset
 } // namespace cindral

@@ -27,7 +27,7 @@ RoutingMode routingModeOf (const std::vector<ChannelRouting>& channels, int main
     if (std::all_of (shown.begin(), shown.end(), isOneToOne))
         return { juce::String::fromUTF8 ("Plug-ins on a desk \xc2\xb7 1 to 1  \xe2\x96\xbe"), true };
     if (mixesInPondera (shown, mainInput))
-        return { juce::String::fromUTF8 ("Mix in Pondera  \xe2\x96\xbe"), false };
+        return { juce::String::fromUTF8 ("Mix in Pondera  \xe2\x96\xbe"), false, true };
     return { custom, false };
 }
 
@@ -62,6 +62,19 @@ bool modeBandShown (const RoutingMode& mode, bool bandHidden)
 {
     return mode.oneToOne && ! bandHidden;
 }
+juce::PopupMenu routingModeMenu (const RoutingMode& present, bool bandHidden)
+{
+    juce::PopupMenu menu;
+    menu.addSectionHeader ("How are you using Pondera?");
+    menu.addItem (deskItem, "Plug-ins on a desk (1 to 1): each channel goes back on its own output", true, present.oneToOne);
+    menu.addItem (mixerItem, "Mix in Pondera: every channel to Main L/R", true, present.mixer);
+    menu.addSeparator();
+    menu.addItem (routingItem, "Routing window (every input and output)...");
+    if (bandHidden)
+        menu.addItem (showBandItem, "Show the 1 to 1 line under the top bar");
+    return menu;
+}
+
 bool applyRoutingMode (const AudioEngine& engine, juce::Button& modeButton, juce::Component& band, bool bandHidden)
 {
     const auto mode = routingModeOf (channelRoutings (engine), engine.mainBus.input.load());

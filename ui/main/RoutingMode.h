@@ -23,6 +23,7 @@ struct RoutingMode
 {
     juce::String text;        ///< the mode button's text
     bool oneToOne = false;    ///< plug-ins on a desk: each channel back on its own output
+    bool mixer = false;       ///< every channel to Main, and Main takes the channels
 };
 
 /** The mode of `channels` (the engine's channels in use), given the main
@@ -45,6 +46,19 @@ bool modeBandShown (const RoutingMode& mode, bool bandHidden);
     True when the band's visibility changed: the caller lays the window out
     again, which gives or takes back the band's row. */
 bool applyRoutingMode (const AudioEngine& engine, juce::Button& modeButton, juce::Component& band, bool bandHidden);
+
+/** The routing-mode menu's items. */
+enum RoutingMenuItem
+{
+    deskItem = 1,      ///< plug-ins on a desk, 1 to 1
+    mixerItem = 2,     ///< mix in Pondera
+    routingItem = 3,   ///< the routing window
+    showBandItem = 4   ///< bring the hidden 1 to 1 band back
+};
+
+/** The menu of routing modes, the present one ticked; the band's item only
+    while the user has hidden the band. */
+juce::PopupMenu routingModeMenu (const RoutingMode& present, bool bandHidden);
 
 /** The user setting that hides the band. */
 inline constexpr const char* bandHiddenKey = "routing.bandHidden";

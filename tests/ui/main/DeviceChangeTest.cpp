@@ -78,7 +78,7 @@ TEST_F (DeviceChanges, ANewlyPluggedDeskIsSwitchedToOrOffered)
         type().addDevice (device (c.plugged));
         settle (600);
 
-        EXPECT_TRUE (controller->knownDeviceKeys.contains (keyOf (c.plugged)));
+        EXPECT_TRUE (controller->deviceKeys.contains (keyOf (c.plugged)));
         EXPECT_EQ (current(), keyOf (c.switches ? c.plugged : c.inUse));
         EXPECT_EQ (controller->banner.isVisible(), c.offers);
         if (c.offers)
@@ -103,13 +103,13 @@ TEST_F (DeviceChanges, ALostDeskHoldsTheOutputsAndIsTakenBackWhenItReturns)
     settle (700);   // the follow-up runs 400 ms after the change
     EXPECT_NE (current(), keyOf ("WING"));
     EXPECT_TRUE (engine->outputsHeld.load()) << "nothing plays on the stand-in device";
-    EXPECT_EQ (w.awaitedDeskKey, keyOf ("WING"));
+    EXPECT_EQ (w.awaitedDesk, keyOf ("WING"));
 
     type().addDevice (device ("WING"));
     settle (700);
     EXPECT_EQ (current(), keyOf ("WING")) << "switched back at once";
     EXPECT_FALSE (engine->outputsHeld.load());
-    EXPECT_TRUE (w.awaitedDeskKey.isEmpty());
+    EXPECT_TRUE (w.awaitedDesk.isEmpty());
 }
 } // namespace
 

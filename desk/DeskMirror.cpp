@@ -1,0 +1,139 @@
+#include "desk/DeskMirror.h"
+
+#include "engine/AudioEngine.h"
+
+namespace cindral::autoroute
+{
+StripSpec StripSpec::from (const wing::Strip& s)
+{
+    return { s.channel, s.name, s.listensTo - 1, s.listensStereo, s.returnsOn - 1, s.returnsStereo };
+}
+
+namespace
+{
+    juce::String outputsText (int first, bool stereo)
+    {
+        return stereo ? "outputs " + juce::String (first + 1) + "-" + juce::String (first + 2)
+                      : "output " + juce::String (first + 1);
+    }
+
+    /** The strip already returning on `first` or `last`, or empty. */
+    juce::String takenBy (const std::map<int, juce::String>& taken, int first, int last)
+    {
+        for (int o : { first, last })
+            if (const auto it = taken.find (o); it != taken.end())
+                return it->second;
+        return {};
+    }
+} // namespace
+
+MirrorResult mirror (AudioEngine& engine, const std::vector<wing::Strip>& strips, int inputs, int outputs)
+{
+    MirrorResult result;
+    std::vector<StripSpec> specs;
+    specs.reserve (strips.size());
+    int wanted = 0;
+    for (const auto& s : strips)
+    {
+        specs.push_back (StripSpec::from (s));
+        wanted += s.listensStereo ? 2 : 1;
+    }
+    const int count = specs.empty() ? 1 : juce::jmin (wanted, numChannelRecords);
+
+    juce::String error;
+    for (int i = numChannelRecords - 1; i >= 0; --i)
+        if (engine.channels[(size_t) i]->stereo.load())
+            engine.setChannelStereo (i, false, error);
+    engine.setChannelCount (count);
+
+    // Which strip returns on each device output so far.
+    std::map<int, juce::String> taken;
+    int f = 0;
+    bool overflow = false;
+    for (const auto& spec : specs)
+    {
+        if (f >= numChannelRecords)
+        {
+            result.notes.add ("Not enough strips for desk channel " + juce::String (spec.channel));
+            overflow = true;
+            break;
+        }
+        if (spec.stereo)
+        {
+            error.clear();
+            if (! engine.setChannelStereo (f, true, error))
+                result.notes.add (error);
+        }
+
+        auto& ch = *engine.channels[(size_t) f];
+        const auto name = spec.name.isNotEmpty() ? spec.name : "Ch " + juce::String (spec.channel);
+        ch.name = name;
+        ch.deskChannel.store (spec.channel);
+
+        const bool inputFits = spec.input >= 0 && spec.input + (spec.stereo ? 1 : 0) < inputs;
+        ch.input.store (inputFits ? spec.input : -1);
+        ch.noInput.store (false);
+        if (! inputFits)
+            result.notes.add (name + ": input " + juce::String (spec.input + 1) + " isn't on this interface");
+
+        engine.setChannelOutputWidth (f, spec.outputStereo == spec.stereo ? 0 : (spec.outputStereo ? 2 : 1));
+
+        const int o = spec.outputStereo ? (spec.output & ~1) : spec.output;
+        const int last = o + (spec.outputStereo ? 1 : 0);
+        int direct = -1;
+        if (o < 0 || last >= outputs)
+        {
+            result.notes.add (name + ": output " + juce::String (spec.output + 1) + " isn't on this interface");
+        }
+        else if (const auto clash = takenBy (taken, o, last); clash.isNotEmpty())
+        {
+            result.notes.add (name + ": " + outputsText (o, spec.outputStereo) + " already carry " + clash
+                              + ", so it doesn't return");
+        }
+        else
+        {
+            direct = o;
+            taken[o] = taken[last] = name;
+            ++result.returning;
+        }
+        ch.directOut.store (direct);
+        ch.directOutPre.store (true);
+        ch.toMain.store (false);
+
+        ++result.made;
+        f += spec.stereo ? 2 : 1;
+    }
+
+    if (! overflow)
+        for (int i = f; i < numChannelRecords; ++i)
+        {
+            engine.channels[(size_t) i]->directOut.store (-1);
+            engine.channels[(size_t) i]->deskChannel.store (0);
+        }
+
+    engine.mainBus.outLeft.store (-1);
+    engine.mainBus.outRight.store (-1);
+    engine.mainBus.input.store (-1);
+    for (auto& bus : engine.auxBuses)
+        if (bus != nullptr && bus->active.load())
+        {
+            bus->outLeft.store (-1);
+            bus->outRight.store (-1);
+        }
+    engine.sendChangeMessage();
+    return result;
+}
+
+bool deskNameFor (const std::map<int, juce::String>& names, int input, bool stereo, juce::String& name)
+{
+    auto it = names.find (input + 1);
+    if (it == names.end() && stereo)
+        it = names.find (input + 2);
+    if (it == names.end())
+        return false;
+    name = it->second;
+    if (stereo && name.endsWith (" R"))
+        name = name.length() < 3 ? juce::String() : name.dropLastCharacters (2);
+    return true;
+}
+} // namespace cindral::autoroute
