@@ -65,6 +65,25 @@ struct LoadResult
     the chain was found. */
 LoadResult load (AudioEngine& engine, const Preset& preset, int chainId, bool replace);
 
+/** The file a preset called `name` is kept in: the legal file name of the
+    trimmed name plus ".halvochain" inside `folder`; File() when nothing of
+    the name is left. */
+juce::File fileFor (const juce::File& folder, const juce::String& name);
+
+/** The outcome of saving a chain as a preset. */
+struct SaveResult
+{
+    juce::File file;            ///< the file written, when it worked
+    juce::String error;         ///< empty, or the sentence that says why nothing was written
+};
+
+/** Writes the plug-ins of a chain, in order, with their bypass and their
+    settings (an offline plug-in with the settings it holds) as the preset
+    `name` in `folder`, creating the folder and replacing a preset of the same
+    file name. Kind, "from" and "app" say where it was saved; reading ignores
+    all three but the kind. */
+SaveResult save (AudioEngine& engine, int chainId, const juce::String& name, const juce::File& folder);
+
 /** One plug-in entry of a preset file, with its description read. */
 struct Entry
 {

@@ -79,11 +79,13 @@ LoadResult load (AudioEngine& engine, const Preset& preset, int chainId, bool re
         return result;
     }
 
-    if (replace)
+    const auto entries = entriesOf (*root);
+
+    // Every entry that reads goes in (offline when it cannot run), so a preset
+    // with none would only leave the chain empty: it replaces nothing.
+    if (replace && ! entries.isEmpty())
         for (int index = chain->getNumSlots() - 1; index >= 0; --index)
             engine.removePlugin (chainId, index);
-
-    const auto entries = entriesOf (*root);
 
     // Every plug-in that fits starts its sandbox worker now; each entry below
     // takes its own as it is reached.

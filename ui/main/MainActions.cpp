@@ -1,6 +1,6 @@
 // What the strips and the main section report (MixerActions), in the smallest
 // working form: the selection, spreading a fader move or a switch over the
-// selected strips, the mix target, slot bypass and moves. The channel, bus,
+// selected strips and the mix target. The channel, bus,
 // output, focus and sidechain menus are filled in by the mixer actions' own
 // work; here they open nothing yet.
 
@@ -8,7 +8,6 @@
 
 #include "engine/AudioEngine.h"
 #include "engine/Levels.h"
-#include "ui/SidechainPicker.h"
 
 namespace cindral
 {
@@ -160,57 +159,11 @@ int MainComponent::getMixTarget() const
     return mixTarget;
 }
 
-void MainComponent::insertClicked (int, int, juce::Component&, bool)
-{
-    // The add-plug-in search and the slot menu join with the mixer actions.
-}
-
-void MainComponent::insertToggled (int, int)
-{
-    engine.updateLatencyCompensation();
-    for (auto* s : strips)
-        s->refreshInserts();
-    for (auto* b : busStrips)
-        b->refreshInserts();
-    masterPanel.refresh();
-}
-
-void MainComponent::insertDropped (int fromChainId, int fromSlot, int toChainId, int toSlot, bool copy)
-{
-    juce::String error;
-    if (! copy && fromChainId == toChainId)
-    {
-        if (auto* chain = engine.chainFor (fromChainId))
-        {
-            chain->moveInsert (fromSlot, toSlot);
-            engine.updateLatencyCompensation();
-            engine.sendChangeMessage();
-        }
-        return;
-    }
-    if (! engine.copyPlugin (fromChainId, fromSlot, toChainId, toSlot, error))
-    {
-        if (error.isNotEmpty())
-            showError ("Couldn't move the plugin", error);
-        return;
-    }
-    if (! copy)
-        engine.removePlugin (fromChainId, fromSlot);
-}
-
-void MainComponent::insertSidechain (int chainId, int slot, juce::Rectangle<int> screenArea)
-{
-    // The picker checks the slot itself and opens nothing for a plug-in without a sidechain input.
-    sidechain::show (engine, chainId, slot, screenArea);
-}
-juce::StringArray MainComponent::sidechainLines (int) { return {}; }
-void MainComponent::sidechainLineClicked (int, int) {}
 void MainComponent::showChannelMenu (int, juce::Component&) {}
 void MainComponent::showBusMenu (int, juce::Component&) {}
 void MainComponent::showChannelOutputs (int, juce::Component&) {}
 void MainComponent::showChannelInputs (int, juce::Component&) {}
 void MainComponent::showBusOutputs (int, juce::Component&) {}
-void MainComponent::showMorePlugins (int, int, juce::Component&) {}
 void MainComponent::showBusInputs (int, juce::Component&) {}
 
 void MainComponent::stereoToggled (int channel)

@@ -90,19 +90,6 @@ void MainComponent::showChannelCountMenu()
         self->rebuildStrips();
     });
 }
-void MainComponent::showPluginManager() {}
 void MainComponent::askHowManyChannels (bool) {}
 void MainComponent::askToRemoveChannels (juce::Array<int>) {}   // filled by the channel operations' work
-
-void MainComponent::closeEditor (InsertSlot* slot)
-{
-    const auto found = editors.find (slot);
-    if (found == editors.end())
-        return;
-    if (slot != nullptr)
-        slot->editorOpen = false;
-    editors.erase (found);
-    for (auto* s : strips)
-        s->refreshInserts();
-}
 } // namespace cindral

@@ -5,12 +5,14 @@
 #include "desk/DeskRecognition.h"
 #include "halvoui/CommandFinder.h"
 #include "desk/RoutingPresets.h"
+#include "model/ChainPresets.h"
 #include "remote/LiveModel.h"
 #include "remote/RemoteServer.h"
 #include "ui/BusStripView.h"
 #include "ui/ChannelStripView.h"
 #include "ui/MasterPanel.h"
 #include "ui/MixerActions.h"
+#include "ui/PluginWindow.h"
 #include "ui/RouteBanner.h"
 #include "ui/SceneBar.h"
 #include "ui/TopBar.h"
@@ -290,6 +292,37 @@ public:
     void newGroup (std::vector<int> channels);
 
     //==============================================================================
+    // Insert slots, plug-in editors, placing plug-ins and chain presets (slots)
+    /** Shows the editor of the plug-in in a slot, creating its window when needed. */
+    void openEditor (int chainId, int slot);
+    /** Shows the editor when it is not showing, closes it when it is. */
+    void toggleEditor (int chainId, int slot);
+    /** Closes every editor window (before the mix is replaced or rebuilt). */
+    void closeAllEditors();
+    /** The add-plug-in search pointing at `anchor`: slot -1 adds, an index replaces. */
+    void showAddPluginMenu (int chainId, int slot, juce::Component& anchor);
+    /** Places a plug-in on a chain (replacing the slot when it is 0 or more)
+        and appends it to every other chain of `targets`. */
+    void placePlugin (int chainId, int slot, const juce::PluginDescription& description, const std::vector<int>& targets);
+    /** Closes the slot's editor and removes its plug-in; the caller refreshes. */
+    void removePlugin (int chainId, int slot);
+    /** Every selected aux bus when `bus` is one of two or more selected; else `bus` alone. */
+    std::vector<int> selectedBusesWith (int bus) const;
+    /** The base id of the chain preset sub-menu in every menu that embeds it. */
+    static constexpr int presetMenuBaseId = 700000;
+    /** Adds the chain preset sub-menu; returns the presets it offers, which
+        the caller keeps and hands back to handlePresetResult. */
+    std::vector<chainpresets::Preset> addPresetMenu (juce::PopupMenu& menu, int chainId, int baseId,
+                                                     const juce::String& chainName);
+    /** Acts on a result of that sub-menu; false when it is not one of its ids. */
+    bool handlePresetResult (int result, int baseId, const std::vector<chainpresets::Preset>& presets,
+                             const std::vector<int>& targets);
+    /** Asks for a name and saves the chain's plug-ins as a preset. */
+    void askSavePreset (int chainId);
+    /** Loads a preset onto every chain of `targets`; without `replace` after their own plug-ins. */
+    void loadPreset (const chainpresets::Preset& preset, const std::vector<int>& targets, bool replace);
+
+    //==============================================================================
     // Members, in construction order (see the class comment)
     juce::String deskPanelFamily { "WING" };
     std::unique_ptr<halvo::CommandFinder> finder;
@@ -333,7 +366,7 @@ public:
     bool autoRoute = true;
     bool autoSwitchToDesk = true;
     juce::StringArray manualDesks;
-    std::map<InsertSlot*, std::unique_ptr<juce::DocumentWindow>> editors;
+    std::map<InsertSlot*, std::unique_ptr<PluginWindow>> editors;
     std::unique_ptr<juce::FileChooser> fileChooser;
     juce::Rectangle<int> stripPanelArea, footerArea, targetLabelArea;
     juce::SortedSet<int> selectedChannels;
@@ -428,7 +461,6 @@ private:
     void removeMix (int bus);
     void outputsBackOneToOne();
     void refreshAudioIOPanel();
-    void closeAllEditors();
     bool userKeyLit (int key) const;
     void sendUserKeyMidi (const UserKey& key);
     bool sendToMidiOutput (const juce::String& device, const juce::MidiMessage& message);
@@ -448,6 +480,12 @@ private:
     void mixAboutToBeReplaced();
     /** The start page's sample rate or buffer size choice (0: unchanged). */
     void changeDeviceSetup (double rate, int bufferSize);
+    // Insert slots (MainSlots.cpp)
+    void selectStripOf (int chainId);
+    void showSlotMenu (int chainId, int index, juce::Component& view);
+    void slotMenuChosen (int chainId, int index, int chosen, juce::Component* view, const std::vector<int>& buses);
+    /** Lights each plug-ins user key whose plug-ins are all bypassed. */
+    void relightPluginKeys();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

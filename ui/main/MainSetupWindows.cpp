@@ -153,15 +153,4 @@ void MainComponent::showRouting()
             self->refreshAll();
     };
 }
-
-void MainComponent::closeAllEditors()
-{
-    for (auto& [slot, window] : editors)
-        if (slot != nullptr)
-            slot->editorOpen = false;
-    editors.clear();
-    for (auto* s : strips)
-        s->refreshInserts();
-}
-
 } // namespace cindral

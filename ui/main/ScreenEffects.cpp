@@ -80,6 +80,12 @@ namespace
                 }), true);
         }
 
+        void showCallOut (std::unique_ptr<juce::Component> content, juce::Rectangle<int> area,
+                          juce::Component* parent) override
+        {
+            juce::CallOutBox::launchAsynchronously (std::move (content), area, parent);
+        }
+
     private:
         static constexpr const char* textField = "text";
 

@@ -77,6 +77,11 @@ public:
         index (-1 on Escape) and the fields' texts in their order. */
     virtual void askFields (const Question& question, const std::vector<Field>& fields,
                             std::function<void (int button, const juce::StringArray& texts)> answered) = 0;
+
+    /** Shows `content` in a call-out box pointing at `area` (in `parent`'s
+        coordinates); the box owns the content and deletes it when it closes. */
+    virtual void showCallOut (std::unique_ptr<juce::Component> content, juce::Rectangle<int> area,
+                              juce::Component* parent) = 0;
 };
 
 /** The real screen: JUCE's popup menus, alert windows and file choosers. */

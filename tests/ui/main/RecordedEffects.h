@@ -79,6 +79,20 @@ public:
         pending.push_back (std::move (work));
     }
 
+    struct CallOut
+    {
+        std::unique_ptr<juce::Component> content;
+        juce::Rectangle<int> area;
+        juce::Component* parent = nullptr;
+    };
+    std::vector<CallOut> callOuts;
+
+    void showCallOut (std::unique_ptr<juce::Component> content, juce::Rectangle<int> area,
+                      juce::Component* parent) override
+    {
+        callOuts.push_back ({ std::move (content), area, parent });
+    }
+
     /** Runs what was put off, including what that work puts off in turn. */
     void runPending()
     {

@@ -1,0 +1,193 @@
+// Plug-in editor windows and the plug-in manager. An in-process plug-in's
+// editor lives in a PluginWindow that this window owns, one per slot; a
+// sandboxed plug-in's editor lives in its worker, which is only asked to
+// show or hide it.
+
+#include "ui/main/MainComponent.h"
+
+#include "engine/AudioEngine.h"
+#include "sandbox/Protocol.h"
+#include "sandbox/SandboxedPlugin.h"
+#include "telemetry/Session.h"
+#include "ui/SidechainPicker.h"
+#include "ui/Theme.h"
+
+namespace cindral
+{
+namespace
+{
+    /** The worker of a sandboxed plug-in that can still take a request, or null. */
+    sandbox::SandboxProcess* liveWorker (const InsertSlot& slot)
+    {
+        auto* proxy = dynamic_cast<sandbox::SandboxedPlugin*> (slot.plugin.get());
+        if (proxy == nullptr || proxy->hasFailed() || proxy->isStalled())
+            return nullptr;
+        auto* process = proxy->getProcess();
+        return process != nullptr && process->isRunning() ? process : nullptr;
+    }
+
+    void askWorkerToShow (const InsertSlot& slot, const juce::String& title, bool toggle)
+    {
+        auto* worker = liveWorker (slot);
+        if (worker == nullptr)
+            return;
+        juce::ValueTree request (sandbox::msg::showEditor);
+        request.setProperty (sandbox::prop::title, title, nullptr);
+        if (toggle)
+            request.setProperty (sandbox::field::toggle, true, nullptr);
+        // A worker that does not answer in time only costs the editor.
+        worker->call (request, sandbox::timeout::request);
+    }
+} // namespace
+
+void MainComponent::openEditor (int chainId, int index)
+{
+    auto* chain = engine.chainFor (chainId);
+    auto* slot = chain != nullptr ? chain->getSlot (index) : nullptr;
+    if (slot == nullptr || slot->plugin == nullptr)
+        return;
+
+    halvo::telemetry::Session::get().count ("plugin_editor_open");
+    const auto title = engine.chainName (chainId) + juce::String::fromUTF8 ("  \xc2\xb7  ") + slot->description.name;
+
+    if (slot->sandboxed != nullptr)
+    {
+        askWorkerToShow (*slot, title, false);
+        return;
+    }
+
+    if (const auto open = editors.find (slot); open != editors.end())
+    {
+        if (open->second->isMinimised())
+            open->second->setMinimised (false);
+        open->second->toFront (true);
+        return;
+    }
+
+    auto editor = createPluginEditor (*slot->plugin);
+    if (editor == nullptr)
+        return;
+
+    slot->editorOpen = true;
+    auto window = std::make_unique<PluginWindow> (title);
+    juce::Component::SafePointer<MainComponent> self (this);
+    window->onClose = [self, slot]
+    {
+        // Never deleted from inside its own close button's handler.
+        if (self != nullptr)
+            self->effects->later ([self, slot]
+            {
+                if (self != nullptr)
+                    self->closeEditor (slot);
+            });
+    };
+
+    const bool hasSidechain = slot->plugin->getBusCount (true) >= 2;
+    SidechainHooks hooks;
+    if (hasSidechain)
+    {
+        hooks.isOn = [slot] { return ! slot->keys.empty(); };
+        hooks.onSidechain = [self, slot] (juce::Rectangle<int> from)
+        {
+            if (self == nullptr)
+                return;
+            // The plug-in may have moved since its window opened.
+            auto& e = self->engine;
+            for (const int id : e.getAllChainIds())
+                if (auto* c = e.chainFor (id))
+                    for (int i = 0; i < c->getNumSlots(); ++i)
+                        if (c->getSlot (i) == slot)
+                        {
+                            sidechain::show (e, id, i, from);
+                            return;
+                        }
+        };
+    }
+    showEditor (*window, std::move (editor), hasSidechain ? &hooks : nullptr);
+    editors[slot] = std::move (window);
+}
+
+void MainComponent::toggleEditor (int chainId, int index)
+{
+    auto* chain = engine.chainFor (chainId);
+    auto* slot = chain != nullptr ? chain->getSlot (index) : nullptr;
+    if (slot == nullptr || slot->plugin == nullptr)
+        return;
+
+    if (slot->sandboxed != nullptr)
+    {
+        halvo::telemetry::Session::get().count ("plugin_editor_open");
+        askWorkerToShow (*slot, engine.chainName (chainId) + juce::String::fromUTF8 ("  \xc2\xb7  ") + slot->description.name,
+                         true);
+    }
+    else if (const auto open = editors.find (slot); open != editors.end() && ! open->second->isMinimised())
+    {
+        closeEditor (slot);
+        return;
+    }
+    else
+    {
+        openEditor (chainId, index);
+    }
+
+    for (auto* s : strips)
+        s->refreshInserts();
+    for (auto* b : busStrips)
+        b->refreshInserts();
+}
+
+void MainComponent::closeEditor (InsertSlot* slot)
+{
+    if (const auto open = editors.find (slot); open != editors.end())
+    {
+        // Out of the map before the window goes, so nothing it calls on its
+        // way out can find it there.
+        auto window = std::move (open->second);
+        editors.erase (open);
+        if (slot != nullptr)
+            slot->editorOpen = false;
+        window.reset();
+    }
+    for (auto* s : strips)
+        s->refreshInserts();
+    for (auto* b : busStrips)
+        b->refreshInserts();
+}
+
+void MainComponent::closeAllEditors()
+{
+    for (auto& [slot, window] : editors)
+        if (slot != nullptr)
+            slot->editorOpen = false;
+    auto closing = std::move (editors);
+    editors.clear();
+    closing.clear();
+    for (auto* s : strips)
+        s->refreshInserts();
+    for (auto* b : busStrips)
+        b->refreshInserts();
+}
+
+void MainComponent::showPluginManager()
+{
+    // The component blacklists what a leftover marker names (a scan that took
+    // the application down); the marker has then done its work.
+    const auto marker = context.dataFolder.getChildFile ("plugin-scan.marker");
+    auto list = std::make_unique<juce::PluginListComponent> (engine.formatManager, engine.knownPlugins, marker,
+                                                             context.userSettings, true);
+    marker.deleteFile();
+    list->setSize (780, 560);
+    halvo::telemetry::Session::get().count ("page_plugin_manager");
+
+    juce::DialogWindow::LaunchOptions options;
+    options.content.setOwned (list.release());
+    options.dialogTitle = "Plugin manager";
+    options.dialogBackgroundColour = theme::colour::panel;
+    options.componentToCentreAround = this;
+    options.escapeKeyTriggersCloseButton = true;
+    options.useNativeTitleBar = true;
+    options.resizable = true;
+    options.useBottomRightCornerResizer = false;
+    options.launchAsync();
+}
+} // namespace cindral
