@@ -38,8 +38,8 @@ bool MainComponent::keyPressed (const juce::KeyPress& key, juce::Component*)
         case Action::selectLeftExtend:  moveSelection (-1, true); return true;
         case Action::selectRightExtend: moveSelection (1, true); return true;
         case Action::find:              showFinder(); return true;
-        case Action::saveAs:            return true; // PENDING(session): saveSession (true)
-        case Action::save:              return true; // PENDING(session): saveSession (false)
+        case Action::saveAs:            saveSession (true); return true;
+        case Action::save:              saveSession (false); return true;
         case Action::newSession:        newSession (nullptr); return true;
         case Action::openSession:       openSession (nullptr); return true;
         case Action::closeSession:      return closeSessionToHome();

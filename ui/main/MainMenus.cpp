@@ -43,7 +43,7 @@ topmenus::State MainComponent::menuState()
         s.knownDeskName = desk.displayName();
     s.deviceIsDesk = autoroute::identify (topmenus::deviceNameOf (currentDeviceKey)).kind != 0;
     s.markedAsDesk = manualDesks.contains (currentDeviceKey);
-    // PENDING(devices): s.family = networkFamily();
+    s.family = networkFamily();
     if (settings != nullptr)
     {
         s.networkDeskSetUp = WingPanel::isSetUp (*settings);
@@ -129,7 +129,8 @@ void MainComponent::runMenuCommand (int id)
         // Session
         case cmd::newSession:    newSession (nullptr); break;
         case cmd::openSession:   openSession (nullptr); break;
-        // PENDING(session): saveSession (false) / saveSession (true)
+        case cmd::saveSession:   saveSession (false); break;
+        case cmd::saveSessionAs: saveSession (true); break;
         case cmd::closeSession:  closeSessionToHome(); break;
         case cmd::welcomePage:
             if (! volunteerMode)

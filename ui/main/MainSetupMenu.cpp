@@ -41,7 +41,7 @@ void MainComponent::runSetupCommand (int id)
                 manualDesks.add (currentDeviceKey);
                 store ("lastDesk", currentDeviceKey);
                 if (autoRoute)
-                    {} // PENDING(devices): routeNow (true);
+                    routeNow (true);
             }
             store ("manualDesks", manualDesks.joinIntoString ("\n"));
             break;
@@ -55,7 +55,8 @@ void MainComponent::runSetupCommand (int id)
             autoSwitchToDesk = ! autoSwitchToDesk;
             store ("autoSwitchToDesk", autoSwitchToDesk);
             break;
-        // PENDING(devices): routeNow (true) / routeNow (false)
+        case cmd::routeAsInserts: routeNow (true); break;
+        case cmd::routeAsMixer:   routeNow (false); break;
         case cmd::forgetRouting:
         {
             auto memory = autoroute::Memory::fromXmlString (routingMemory.toXmlString());
@@ -103,9 +104,18 @@ void MainComponent::runSetupCommand (int id)
 
 void MainComponent::runDeskCommand (int id)
 {
+    using Action = WingPanel::Action;
     switch (id)
     {
-        // PENDING(devices): the desk guide, the network desk panel and its quick switch
+        case cmd::deskGuide:     showDeskGuide(); break;
+        case cmd::wingSetup:     showWingPanel (Action::setUp, "WING"); break;
+        case cmd::wingCardSetup: showWingPanel (Action::setUp, "WING card"); break;
+        case cmd::x32Setup:      showWingPanel (Action::setUp, "X32"); break;
+        case cmd::deskOnly:      wingQuickSwitch (false); break;
+        case cmd::deskThrough:   wingQuickSwitch (true); break;
+        case cmd::deskNames:     showWingPanel (Action::copyNames, {}); break;
+        case cmd::deskMirror:    showWingPanel (Action::mirror, {}); break;
+        case cmd::deskPush:      showWingPanel (Action::push, {}); break;
         default: break;
     }
 }

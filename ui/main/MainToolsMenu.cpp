@@ -48,7 +48,7 @@ void MainComponent::runToolsCommand (int id)
             usage::count ("focus_change");
             focusChanged();
             break;
-        case cmd::crowdLearn: break; // PENDING(rec): crowdLearn()
+        case cmd::crowdLearn: crowdLearn(); break;
         case cmd::remote:     showRemotePanel(); break;
         default: break;
     }
