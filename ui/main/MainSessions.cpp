@@ -198,6 +198,6 @@ void MainComponent::mixAboutToBeReplaced()
     closeAllEditors();
     // The one-step Undo of a channel change holds the old mix: it must never
     // write that into a newly opened or cleared one.
-    // (dropping the Undo banner arrives with the channel structure's work)
+    dropChannelUndo();
 }
 } // namespace cindral

@@ -20,8 +20,10 @@ juce::StringArray deviceLabels (const juce::StringArray& keys)
 
 juce::String rateText (double rate)
 {
+    // juce::String (x, 0) means "as many places as it takes", not none.
     const bool fraction = std::abs (std::fmod (rate, 1000.0)) >= 0.5;
-    return juce::String (rate / 1000.0, fraction ? 1 : 0) + " kHz";
+    const auto kHz = rate / 1000.0;
+    return (fraction ? juce::String (kHz, 1) : juce::String (juce::roundToInt (kHz))) + " kHz";
 }
 
 WelcomeView::Audio describeAudio (juce::AudioDeviceManager& devices, const AudioFacts& facts)

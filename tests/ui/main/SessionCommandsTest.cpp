@@ -198,7 +198,7 @@ TEST_F (SessionCommands, OpenLoadsTheChosenSessionAndRemembersIt)
     // The same path spelt in other letters is another entry (exact text).
     const auto other = writeSession ("SHOW.pondera", "Other");
     EXPECT_TRUE (w.loadSessionFile (other));
-    EXPECT_EQ (recent(), juce::StringArray ({ other.getFullPathName(), show.getFullPathName() }));
+    EXPECT_EQ (recent(), (juce::StringArray { other.getFullPathName(), show.getFullPathName() }));
 }
 
 TEST_F (SessionCommands, MissingPluginsAreListedAndTheFileStillBecomesCurrent)

@@ -104,11 +104,11 @@ TEST_F (StartPage, RecentSessionsShowFourExistingFilesOtherThanTheCurrentOne)
         files.add (writeSession ("S" + juce::String (i) + ".pondera").getFullPathName());
     const auto missing = folder.getChildFile ("Gone.pondera").getFullPathName();
     w.sessionFile = juce::File (files[1]);
-    settings->setValue ("recentSessions", juce::StringArray ({ files[0], missing, files[1], folder.getFullPathName(),
-                                                               files[2], files[0], files[3], files[4], files[5] })
+    settings->setValue ("recentSessions", juce::StringArray { files[0], missing, files[1], folder.getFullPathName(),
+                                                             files[2], files[0], files[3], files[4], files[5] }
                                               .joinIntoString ("\n"));
     w.refreshWelcome();
-    EXPECT_EQ (w.welcomeView.recent, juce::StringArray ({ files[0], files[2], files[3], files[4] }));
+    EXPECT_EQ (w.welcomeView.recent, (juce::StringArray { files[0], files[2], files[3], files[4] }));
 }
 
 TEST_F (StartPage, RoutingChoiceShownAsCurrent)
@@ -303,7 +303,9 @@ TEST_F (StartPage, LockDialogsThroughTheWindowEffects)
         EXPECT_EQ (w.volunteerMode, c.locks);
         EXPECT_EQ (settings->getValue ("volunteer.pinHash"), c.locks ? cindral::pinHash ("1234") : juce::String());
         if (! c.locks)
+        {
             EXPECT_EQ (w.banner.getTitle(), "Not locked");
+        }
     }
 
     // Once a PIN exists, locking is a plain question.
