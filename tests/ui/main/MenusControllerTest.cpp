@@ -12,6 +12,7 @@
 #include "halvoui/LearnPanel.h"
 #include "halvoui/Skin.h"
 #include "tests/common/PluginSupport.h"
+#include "ui/CindralLookAndFeel.h"
 #include "ui/main/MenuCommands.h"
 #include "ui/main/Usage.h"
 
@@ -231,11 +232,20 @@ TEST_F (MenusTest, SettingsTheSetupMenuFlips)
         EXPECT_EQ (settings->getBoolValue ("autoSwitchToDesk", ! expected), expected);
     }
 
-    w.runMenuCommand (cmd::skinFirst + 2);
-    EXPECT_EQ (halvoui::skinKind(), 2);
-    EXPECT_EQ (settings->getIntValue ("skin"), 2);
-    w.runMenuCommand (cmd::skinFirst);
-    EXPECT_EQ (halvoui::skinKind(), 0);
+    {
+        // The skin changes at run time through the application's look.
+        cindral::CindralLookAndFeel look;
+        juce::LookAndFeel::setDefaultLookAndFeel (&look);
+        w.runMenuCommand (cmd::skinFirst + 2);
+        EXPECT_EQ (halvoui::skinKind(), 2);
+        EXPECT_EQ (settings->getIntValue ("skin"), 2);
+        juce::PopupMenu setup;
+        w.fillMenu (cmd::setupMenu, setup);
+        EXPECT_TRUE (itemWithId (setup, cmd::skinFirst + 2)->isTicked);
+        w.runMenuCommand (cmd::skinFirst);
+        EXPECT_EQ (halvoui::skinKind(), 0);
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    }
 
     w.runMenuCommand (cmd::about);
     EXPECT_EQ (screen->messages.back().first, "Pondera 0.31.0");
@@ -329,7 +339,8 @@ TEST_F (MenusTest, TheFinderListsTheMenusAndRunsThePickAfterItsHandler)
 
     // A disabled command is listed after the enabled matches and never runs.
     ASSERT_EQ (engine->countFaultedPlugins(), 0);
-    w.finder->getEditor().setText ("turn", true);
+    w.finder->getEditor().setText ("turn", false);
+    w.finder->refresh();
     const auto shown = w.finder->getShown();
     ASSERT_FALSE (shown.empty());
     EXPECT_EQ (shown.back().name, "Turn auto-bypassed plugins back on");
@@ -724,5 +735,85 @@ TEST_F (KeysTest, APedalFoundToLatchTurnsSelfSwitchingOn)
     w.handleIncomingMidiMessage (nullptr, juce::MidiMessage::programChange (1, 9));
     settle();
     EXPECT_EQ (actions.size(), 4u);
+}
+} // namespace main_test
+
+namespace main_test
+{
+//==============================================================================
+// A real window under the display server: the top bar's menu button opens
+// its menu on screen, and Ctrl+K reaches the window and opens the finder.
+
+namespace
+{
+    void keepPicture (const juce::Image& image, const juce::String& name)
+    {
+        const auto folder = juce::SystemStats::getEnvironmentVariable ("PONDERA_SHOTS", {});
+        if (folder.isEmpty())
+            return;
+        const auto file = juce::File (folder).getChildFile (name);
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat().writeImageToStream (image, out);
+    }
+}
+
+using MenusWindowTest = ControllerFixture;
+
+TEST_F (MenusWindowTest, MenuButtonAndCtrlKOnScreen)
+{
+    auto& w = build();
+    juce::DocumentWindow window ("Pondera", juce::Colours::black, 0);
+    window.setUsingNativeTitleBar (true);
+    window.setContentNonOwned (&w, true);
+    window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    window.setVisible (true);
+    window.toFront (true);
+    testing_support::pumpMessagesUntil ([] { return false; }, 300);
+    // A menu closes at once while no window of the program has the focus.
+    w.grabKeyboardFocus();
+    ASSERT_TRUE (testing_support::pumpMessagesUntil ([] { return juce::Process::isForegroundProcess(); }, 3000));
+    ASSERT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+
+    // The Tools button: its menu appears under it.
+    auto& tools = w.topBar.menuButtons[2];
+    tools.triggerClick();
+    ASSERT_TRUE (testing_support::pumpMessagesUntil ([] { return juce::Component::getCurrentlyModalComponent() != nullptr; }, 3000));
+    // Read at once: under a display server without a window manager the
+    // menu does not keep the focus it needs to stay open for long.
+    auto* menu = juce::Component::getCurrentlyModalComponent();
+    EXPECT_TRUE (menu->isOnDesktop());
+    EXPECT_TRUE (menu->isShowing());
+    EXPECT_GE (menu->getWidth(), 260);
+    EXPECT_NEAR (menu->getScreenY(), tools.getScreenBounds().getBottom(), 40) << "under the button";
+    keepPicture (menu->createComponentSnapshot (menu->getLocalBounds()), "menus-tools-menu.png");
+    juce::PopupMenu::dismissAllActiveMenus();
+    ASSERT_TRUE (testing_support::pumpMessagesUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }, 3000));
+
+    // Ctrl+K as the window receives it: the finder covers the window.
+    auto* peer = window.getPeer();
+    ASSERT_NE (peer, nullptr);
+    // As the X11 peer reports it: with Control held, the typed character is
+    // the control code 0x0b, which a text field does not insert.
+    const juce::KeyPress ctrlK ('k', juce::ModifierKeys::commandModifier, 0x0b);
+    peer->handleKeyPress (ctrlK);
+    ASSERT_NE (w.finder, nullptr);
+    EXPECT_TRUE (w.finder->isShowing());
+    EXPECT_EQ (w.finder->getBounds(), w.getLocalBounds());
+    auto& field = w.finder->getEditor();
+    EXPECT_TRUE (testing_support::pumpMessagesUntil ([&] { return field.hasKeyboardFocus (false); }, 2000))
+        << "typing goes to the search field";
+    w.finder->getEditor().setText ("crowd", false);
+    w.finder->refresh();
+    keepPicture (w.createComponentSnapshot (w.getLocalBounds()), "menus-finder.png");
+    ASSERT_FALSE (w.finder->getShown().empty());
+    EXPECT_TRUE (w.finder->getShown()[0].path.startsWith ("Tools"));
+
+    // The same key closes it, from inside the search field.
+    peer->handleKeyPress (ctrlK);
+    EXPECT_EQ (w.finder, nullptr);
+
+    window.clearContentComponent();
+    window.removeFromDesktop();
 }
 } // namespace main_test
