@@ -51,6 +51,19 @@ protected:
         return *controller;
     }
 
+    /** Starts a take of the main mix in a "take" folder of the test's own;
+        returns the recorder's error, empty on success. */
+    std::string startMainMixTake()
+    {
+        const auto takeFolder = folder.getChildFile ("take");
+        takeFolder.createDirectory();
+        cindral::RecordSourceList sources (8);
+        sources.addMainMix();
+        std::string error;
+        engine->recording.start (takeFolder.getFullPathName().toStdString(), 48000.0, "Test", sources.sources(), error);
+        return error;
+    }
+
     /** Runs `n` timer ticks by hand, as the 33 ms timer would. */
     void tickTimes (int n)
     {

@@ -54,6 +54,32 @@ protected:
         return file;
     }
 
+    /** Every way the whole mix is replaced: opening `show`, New, going home
+        and the quick setup's "Build my mix". */
+    struct Replacement
+    {
+        const char* what;
+        std::function<void()> replace;
+    };
+    std::vector<Replacement> replacements (const juce::File& show)
+    {
+        auto& w = *controller;
+        return {
+            { "open", [&w, show] { w.loadSessionFile (show); } },
+            { "new", [&w, this] { w.newSession ({}); screen->answer (0); } },
+            { "home", [&w] { w.welcomeView.setVisible (false); w.closeSessionToHome(); } },
+            { "quick setup", [&w]
+              {
+                  w.showQuickSetup();
+                  auto* wizard = openWizard();
+                  ASSERT_NE (wizard, nullptr);
+                  wizard->showPage (2);
+                  wizard->nextButton().onClick();   // "Build my mix"
+                  testing_support::pumpMessagesUntil ([] { return openWizard() == nullptr; }, 2000);
+              } },
+        };
+    }
+
     static cindral::QuickSetupWizard* openWizard()
     {
         for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
@@ -307,37 +333,33 @@ TEST_F (SessionCommands, EveryReplacementOfTheMixClosesTheEditorsFirst)
         engine->chainFor (0)->addInsert (std::move (slot), -1);
         raw->editorOpen = true;
         w.editors[raw] = std::make_unique<EditorProbe> (raw, closedWithPlugin);
-        return raw;
     };
 
-    struct Case
-    {
-        const char* what;
-        std::function<void()> replace;
-    };
-    const Case cases[] {
-        { "open", [&] { w.loadSessionFile (show); } },
-        { "new", [&] { w.newSession ({}); screen->answer (0); } },
-        { "home", [&] { w.welcomeView.setVisible (false); w.closeSessionToHome(); } },
-        { "quick setup", [&]
-          {
-              w.showQuickSetup();
-              auto* wizard = openWizard();
-              ASSERT_NE (wizard, nullptr);
-              wizard->showPage (2);
-              wizard->nextButton().onClick();   // "Build my mix"
-              testing_support::pumpMessagesUntil ([this] { return openWizard() == nullptr; }, 2000);
-          } },
-    };
-    for (const auto& c : cases)
+    for (const auto& c : replacements (show))
     {
         SCOPED_TRACE (c.what);
         closedWithPlugin.clear();
-        auto* slot = openEditor();
+        openEditor();
         c.replace();
         EXPECT_TRUE (w.editors.empty());
         EXPECT_EQ (closedWithPlugin, std::vector<bool> { true });
-        juce::ignoreUnused (slot);
+    }
+}
+
+TEST_F (SessionCommands, ReplacingTheMixDropsTheChannelUndo)
+{
+    auto& w = *controller;
+    const auto show = writeSession ("Show.pondera", "Vocal");
+    for (const auto& c : replacements (show))
+    {
+        SCOPED_TRACE (c.what);
+        w.channelsChanged ("Added a channel", {}, cindral::session::capture (*engine));
+        if (w.channelUndo.expired())
+            GTEST_SKIP() << "this build's channel changes keep no Undo";
+        ASSERT_TRUE (w.banner.isVisible());
+        c.replace();
+        EXPECT_TRUE (w.channelUndo.expired());
+        EXPECT_FALSE (w.banner.isVisible() && w.banner.getTitle() == "Added a channel");
     }
 }
 

@@ -8,7 +8,6 @@
 
 #include "app/core/Autosave.h"
 #include "model/Session.h"
-#include "recording/Recording.h"
 #include "ui/main/VolunteerLock.h"
 
 using cindral::MainComponent;
@@ -225,12 +224,8 @@ TEST_F (StartPage, TheGreetingNameAndItsDialog)
 TEST_F (StartPage, GoingHomeWhileRecordingAsksAndKeepsTheTakeRunning)
 {
     auto& w = start();
-    const auto takeFolder = folder.getChildFile ("take");
-    ASSERT_TRUE (takeFolder.createDirectory());
-    cindral::RecordSourceList sources (8);
-    sources.addMainMix();
-    std::string error;
-    ASSERT_TRUE (engine->recording.start (takeFolder.getFullPathName().toStdString(), 48000.0, "Test", sources.sources(), error)) << error;
+    ASSERT_EQ (startMainMixTake(), "");
+    ASSERT_TRUE (engine->recording.isTakeRunning());
 
     EXPECT_TRUE (w.closeSessionToHome());
     ASSERT_EQ (screen->questions.size(), 1u);
