@@ -87,7 +87,8 @@ MirrorResult mirror (AudioEngine& engine, const std::vector<wing::Strip>& strips
         }
         else if (const auto clash = takenBy (taken, o, last); clash.isNotEmpty())
         {
-            result.notes.add (name + ": " + outputsText (o, spec.outputStereo) + " already carry " + clash
+            result.notes.add (name + ": " + outputsText (o, spec.outputStereo)
+                              + (spec.outputStereo ? " already carry " : " already carries ") + clash
                               + ", so it doesn't return");
         }
         else

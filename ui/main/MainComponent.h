@@ -243,6 +243,9 @@ public:
     void mirrorStrips (const std::vector<wing::Strip>& deskStrips);
     /** Names the strips after the desk channels they hear (the panel's names). */
     void applyDeskNames (const std::map<int, juce::String>& names);
+    /** What the desk panel reports after a set-up, switch or restore: the
+        desk's new state is stored and the outcome shown. */
+    void deskReported (const deskpanel::Report& report);
     juce::var performLiveAction (const juce::String& action, int channel, bool on);
     LiveModel buildLiveModel() const;
     // The phone remote: its mix actions and its panel window (MainRemoteHost.cpp)
@@ -451,8 +454,8 @@ private:
     // Devices, desks and routing (devices)
     void deviceChangeSettled (const juce::String& oldKey, const juce::String& newKey);
     void undoRouting();
+    void rememberRoutingFor (const juce::String& deviceKey);
     void useThisComputerInstead();
-    void deskReported (const deskpanel::Report& report);
     void showChooseDeskBanner (const juce::String& detail);
     void carryOutUserKey (int key, bool pressed);
 

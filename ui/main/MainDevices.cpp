@@ -122,14 +122,7 @@ void MainComponent::deviceChangeSettled (const juce::String& oldKey, const juce:
     // The routing the old device played with, for when it comes back; not
     // while held, when the engine carries a lost desk's routing.
     if (oldKey.isNotEmpty() && ! engine.outputsHeld.load())
-    {
-        autoroute::Memory memory;
-        memory.root = routingMemory.createCopy();
-        memory.set (oldKey, autoroute::capture (engine));
-        routingMemory = memory.root;
-        if (context.userSettings != nullptr)
-            context.userSettings->setValue ("deviceRouting", memory.toXmlString());
-    }
+        rememberRoutingFor (oldKey);
 
     deviceSwitched (oldKey, newKey);
 

@@ -144,11 +144,15 @@ void MainComponent::rememberCurrentRouting()
                      notes.joinIntoString (". ") + ".", {}, 10);
 
     // A stand-in for a lost desk must never inherit the desk's routing.
-    if (currentDeviceKey.isEmpty() || engine.outputsHeld.load())
-        return;
+    if (currentDeviceKey.isNotEmpty() && ! engine.outputsHeld.load())
+        rememberRoutingFor (currentDeviceKey);
+}
+
+void MainComponent::rememberRoutingFor (const juce::String& key)
+{
     autoroute::Memory memory;
     memory.root = routingMemory.createCopy();
-    memory.set (currentDeviceKey, autoroute::capture (engine));
+    memory.set (key, autoroute::capture (engine));
     routingMemory = memory.root;
     if (context.userSettings != nullptr)
         context.userSettings->setValue ("deviceRouting", memory.toXmlString());

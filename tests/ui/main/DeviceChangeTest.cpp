@@ -1,9 +1,14 @@
 // Audio interfaces plugged in and out while the window runs, through the
 // test device type: the window switches to a newly plugged desk, offers the
-// switch when a desk is already in use, and waits for a lost one.
+// switch when a desk is already in use, holds the outputs for a lost desk and
+// gives a returning one its routing back, waits for the last desk at start-up,
+// and lets only the last of a burst of switches act.
 
 #include "tests/common/TestAudioDevice.h"
 #include "tests/ui/main/ControllerFixture.h"
+
+#include <algorithm>
+#include <vector>
 
 using namespace cindral;
 using testing_support::TestDeviceDescription;
@@ -13,12 +18,23 @@ namespace
 class DeviceChanges : public main_test::ControllerFixture
 {
 protected:
-    static TestDeviceDescription device (const juce::String& name)
+    // The engine plays through whatever device is open, as the application's is.
+    void SetUp() override { engine->deviceManager.addAudioCallback (engine.get()); }
+    void TearDown() override
+    {
+        controller.reset();
+        engine->deviceManager.removeAudioCallback (engine.get());
+        engine->deviceManager.closeAudioDevice();
+        settle (50);
+    }
+
+    static TestDeviceDescription device (const juce::String& name, double rate = 48000.0)
     {
         TestDeviceDescription d;
         d.name = name;
         d.inputNames = testing_support::numberedNames ("In", 8);
         d.outputNames = testing_support::numberedNames ("Out", 8);
+        d.sampleRate = rate;
         return d;
     }
 
@@ -27,11 +43,60 @@ protected:
         return juce::String (testing_support::TestAudioDeviceType::typeName) + "|" + name;
     }
 
-    void open (const juce::String& name)
+    void open (const juce::String& name, double rate = 48000.0)
     {
         juce::BigInteger all;
         all.setRange (0, 8, true);
-        ASSERT_EQ (testing_support::openTestDevice (engine->deviceManager, device (name), all, all), juce::String());
+        ASSERT_EQ (testing_support::openTestDevice (engine->deviceManager, device (name, rate), all, all), juce::String());
+    }
+
+    /** Every channel back on its own output, nothing to Main: a desk's routing. */
+    void routeOneToOne()
+    {
+        for (int i = 0; i < engine->activeChannelCount.load(); ++i)
+        {
+            auto& c = *engine->channels[(size_t) i];
+            c.toMain = false;
+            c.directOutPre = true;
+            c.directOut = i;
+        }
+        engine->mainBus.outLeft = -1;
+        engine->mainBus.outRight = -1;
+    }
+
+    std::vector<int> directOuts() const
+    {
+        std::vector<int> outs;
+        for (int i = 0; i < engine->activeChannelCount.load(); ++i)
+            outs.push_back (engine->channels[(size_t) i]->directOut.load());
+        return outs;
+    }
+
+    /** One block through the open test device: the peak of its outputs. */
+    float outputPeak()
+    {
+        auto* d = testing_support::currentTestDevice (engine->deviceManager);
+        if (d == nullptr)
+            return -1.0f;
+        juce::AudioBuffer<float> in (8, 256), out (8, 256);
+        for (int c = 0; c < 8; ++c)
+            for (int i = 0; i < 256; ++i)
+                in.setSample (c, i, 0.5f);
+        out.clear();
+        if (! d->processBlock (in, out))
+            return -1.0f;
+        float peak = 0.0f;
+        for (int c = 0; c < 8; ++c)
+            peak = std::max (peak, out.getMagnitude (c, 0, 256));
+        return peak;
+    }
+
+    juce::StringArray bannerButtons() const
+    {
+        juce::StringArray texts;
+        for (int i = 0; i < controller->banner.getNumActionButtons(); ++i)
+            texts.add (controller->banner.getActionButton (i)->getButtonText());
+        return texts;
     }
 
     /** Lets the device manager's change message (and what it schedules) arrive. */
@@ -41,6 +106,15 @@ protected:
     }
 
     juce::String current() const { return controller->keyOfCurrentDevice(); }
+
+    /** No window, no device open and none plugged in: a fresh start for the next case. */
+    void unplugEverything()
+    {
+        controller.reset();
+        engine->deviceManager.closeAudioDevice();
+        for (const auto& name : type().getDeviceNames (false))
+            type().removeDevice (name);
+    }
 
     testing_support::TestAudioDeviceType& type() { return testing_support::testDeviceTypeOf (engine->deviceManager); }
 };
@@ -65,12 +139,10 @@ TEST_F (DeviceChanges, ANewlyPluggedDeskIsSwitchedToOrOffered)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        controller.reset();
-        engine->deviceManager.closeAudioDevice();
-        for (const auto& name : type().getDeviceNames (false))
-            type().removeDevice (name);
+        unplugEverything();
         settle();
         settings->setValue ("autoSwitchToDesk", c.autoSwitch);
+        settings->removeValue ("lastDesk");
         open (c.inUse);
         build();
         ASSERT_EQ (current(), keyOf (c.inUse));
@@ -80,11 +152,12 @@ TEST_F (DeviceChanges, ANewlyPluggedDeskIsSwitchedToOrOffered)
 
         EXPECT_TRUE (controller->deviceKeys.contains (keyOf (c.plugged)));
         EXPECT_EQ (current(), keyOf (c.switches ? c.plugged : c.inUse));
-        EXPECT_EQ (controller->banner.isVisible(), c.offers);
+        const bool offered = controller->banner.isVisible() && bannerButtons().contains ("Switch to it");
+        EXPECT_EQ (offered, c.offers);
         if (c.offers)
         {
-            ASSERT_EQ (controller->banner.getNumActionButtons(), 1);
-            EXPECT_EQ (controller->banner.getActionButton (0)->getButtonText(), "Switch to it");
+            EXPECT_EQ (controller->banner.getTitle(), "Behringer WING connected");
+            EXPECT_EQ (controller->banner.getDetail(), "Pondera is using X32. Switch to the new desk?");
             controller->banner.getActionButton (0)->triggerClick();
             settle (600);
             EXPECT_EQ (current(), keyOf (c.plugged)) << "the offer's button switches";
@@ -92,25 +165,193 @@ TEST_F (DeviceChanges, ANewlyPluggedDeskIsSwitchedToOrOffered)
     }
 }
 
-TEST_F (DeviceChanges, ALostDeskHoldsTheOutputsAndIsTakenBackWhenItReturns)
+TEST_F (DeviceChanges, ALostDeskHoldsTheOutputsAndGetsItsRoutingBackWhenItReturns)
 {
     open ("USB Audio CODEC");
     open ("WING");
     auto& w = build();
     ASSERT_EQ (current(), keyOf ("WING"));
+    routeOneToOne();
+    engine->channels[2]->directOut = 5;   // something only this desk's memory knows
+    const auto deskRouting = directOuts();
+    ASSERT_GT (outputPeak(), 0.0f) << "the channels play before the loss";
 
     type().removeDevice ("WING");
     settle (700);   // the follow-up runs 400 ms after the change
-    EXPECT_NE (current(), keyOf ("WING"));
-    EXPECT_TRUE (engine->outputsHeld.load()) << "nothing plays on the stand-in device";
+    EXPECT_EQ (current(), keyOf ("USB Audio CODEC")) << "the system fell back to the computer's device";
+    EXPECT_TRUE (engine->outputsHeld.load());
+    EXPECT_EQ (outputPeak(), 0.0f) << "nothing of the desk's routing plays on the stand-in";
     EXPECT_EQ (w.awaitedDesk, keyOf ("WING"));
+    EXPECT_EQ (w.banner.getTone(), RouteBanner::Tone::amber);
+    EXPECT_EQ (w.banner.getTitle(), "Lost Behringer WING");
+    EXPECT_EQ (bannerButtons(), juce::StringArray ("Use USB Audio CODEC instead"));
+    EXPECT_EQ (directOuts(), deskRouting) << "the routing stays as it was, silent";
+    EXPECT_TRUE (w.routingMemory.getChildWithProperty ("device", keyOf ("WING")).isValid())
+        << "the desk's routing is remembered under its key";
+    EXPECT_FALSE (w.routingMemory.getChildWithProperty ("device", keyOf ("USB Audio CODEC")).isValid())
+        << "the stand-in never gets the desk's routing";
+
+    // Meanwhile the routing changes on the stand-in; the desk's must come back.
+    for (int i = 0; i < engine->activeChannelCount.load(); ++i)
+        engine->channels[(size_t) i]->directOut = -1;
 
     type().addDevice (device ("WING"));
     settle (700);
     EXPECT_EQ (current(), keyOf ("WING")) << "switched back at once";
     EXPECT_FALSE (engine->outputsHeld.load());
     EXPECT_TRUE (w.awaitedDesk.isEmpty());
+    EXPECT_EQ (directOuts(), deskRouting) << "the routing used with the desk is back";
+    EXPECT_EQ (w.banner.getTone(), RouteBanner::Tone::green);
+    EXPECT_EQ (w.banner.getTitle(), "Behringer WING is back");
+    EXPECT_EQ (bannerButtons(), juce::StringArray ({ "Desk setup steps", "Undo" }));
+    EXPECT_EQ (settings->getValue ("lastDesk"), keyOf ("WING"));
+    EXPECT_GT (outputPeak(), 0.0f) << "audible again";
 }
+
+TEST_F (DeviceChanges, TheLossBannersButtonPlaysOnThisComputerInstead)
+{
+    open ("USB Audio CODEC");
+    open ("WING");
+    auto& w = build();
+    routeOneToOne();
+    type().removeDevice ("WING");
+    settle (700);
+    ASSERT_TRUE (engine->outputsHeld.load());
+    ASSERT_EQ (bannerButtons(), juce::StringArray ("Use USB Audio CODEC instead"));
+
+    w.banner.getActionButton (0)->triggerClick();
+    settle (50);
+    EXPECT_FALSE (engine->outputsHeld.load());
+    EXPECT_TRUE (w.awaitedDesk.isEmpty());
+    // A device never seen before is routed as a mixer, without a banner.
+    EXPECT_TRUE (engine->channels[0]->toMain.load());
+    EXPECT_EQ (engine->mainBus.outLeft.load(), 0);
+    EXPECT_FALSE (w.banner.isVisible());
+}
+
+TEST_F (DeviceChanges, SwitchingAwayFromAPluggedDeskIsNoLoss)
+{
+    open ("USB Audio CODEC");
+    open ("WING");
+    auto& w = build();
+    routeOneToOne();
+    ASSERT_TRUE (w.switchToDevice (keyOf ("USB Audio CODEC")));
+    settle (700);
+    EXPECT_FALSE (engine->outputsHeld.load());
+    EXPECT_TRUE (w.awaitedDesk.isEmpty());
+    // Never seen, plain, mode "desk": routed as inserts with a result banner.
+    EXPECT_EQ (w.banner.getTitle(), "USB Audio CODEC (8 in / 8 out)");
+    EXPECT_TRUE (bannerButtons().contains ("Mix in Pondera instead"));
+    EXPECT_TRUE (w.routingMemory.getChildWithProperty ("device", keyOf ("WING")).isValid());
+}
+
+TEST_F (DeviceChanges, OnlyTheLastOfTwoQuickSwitchesActs)
+{
+    open ("X32 Rack");
+    type().addDevice (device ("WING"));
+    type().addDevice (device ("USB Audio CODEC"));
+    settings->setValue ("autoSwitchToDesk", false);
+    auto& w = build();
+    settle (100);
+
+    ASSERT_TRUE (w.switchToDevice (keyOf ("WING")));
+    settle (100);
+    ASSERT_TRUE (w.switchToDevice (keyOf ("USB Audio CODEC")));
+    settle (800);
+
+    EXPECT_EQ (current(), keyOf ("USB Audio CODEC"));
+    EXPECT_EQ (settings->getValue ("lastDesk"), juce::String()) << "the WING's turn never came";
+    EXPECT_EQ (w.banner.getTitle(), "USB Audio CODEC (8 in / 8 out)");
+}
+
+TEST_F (DeviceChanges, NoDeviceAfterAPlainInterfaceRoutesNothing)
+{
+    open ("USB Audio CODEC");
+    auto& w = build();
+    routeOneToOne();
+    const auto before = directOuts();
+    engine->deviceManager.closeAudioDevice();
+    settle (700);
+    EXPECT_TRUE (w.currentDeviceKey.isEmpty());
+    EXPECT_FALSE (w.banner.isVisible());
+    EXPECT_FALSE (engine->outputsHeld.load());
+    EXPECT_EQ (directOuts(), before);
+}
+
+TEST_F (DeviceChanges, ATakeStoppedByTheNewRateIsSaidInTheBanner)
+{
+    open ("USB Audio CODEC");
+    type().addDevice (device ("Studio Interface", 44100.0));
+    auto& w = build();
+    w.stopTimer();   // the recording status must not take the notice first
+    const auto take = folder.getChildFile ("take");
+    std::string error;
+    ASSERT_TRUE (engine->recording.start (take.getFullPathName().toStdString(), 48000.0, "Test", { { 128, "Main", "" } }, error))
+        << error;
+
+    ASSERT_TRUE (w.switchToDevice (keyOf ("Studio Interface")));
+    settle (700);
+    EXPECT_FALSE (engine->recording.isTakeRunning());
+    EXPECT_EQ (w.banner.getTitle(), "The recording stopped");
+    EXPECT_TRUE (w.banner.getDetail().contains ("44100")) << w.banner.getDetail();
+}
+
+TEST_F (DeviceChanges, TheLaunchWaitsForTheLastDeskWhenAnyOutputWouldPlay)
+{
+    struct Case
+    {
+        const char* what;
+        bool directOuts, mixOutputs, mainOutputs;
+        bool deskPresent;
+        bool holds;
+        bool switches;
+    };
+    const Case cases[] {
+        { "channels with direct outs", true, false, false, false, true, false },
+        { "only a monitor mix on outputs", false, true, false, false, true, false },
+        { "only Main L/R on outputs", false, false, true, false, true, false },
+        { "nothing on any output", false, false, false, false, false, false },
+        { "the desk is there", true, false, false, true, false, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        unplugEverything();
+        engine->outputsHeld = false;
+        for (int b = 0; b < numAuxBuses; ++b)
+            engine->removeAuxBus (b);
+        settle();
+
+        open ("MacBook Pro Speakers");
+        if (c.deskPresent)
+            type().addDevice (device ("WING"));
+        settings->setValue ("lastDesk", keyOf ("WING"));
+        for (int i = 0; i < engine->activeChannelCount.load(); ++i)
+            engine->channels[(size_t) i]->directOut = c.directOuts ? i : -1;
+        engine->mainBus.outLeft = c.mainOutputs ? 0 : -1;
+        engine->mainBus.outRight = c.mainOutputs ? 1 : -1;
+        if (c.mixOutputs)
+        {
+            const int mix = engine->addAuxBus ("Wedge", false, true);
+            ASSERT_GE (mix, 0);
+            engine->auxBuses[(size_t) mix]->outLeft = 4;
+        }
+
+        auto& w = build();
+        settle (100);   // the posted launch check
+        EXPECT_EQ (engine->outputsHeld.load(), c.holds);
+        EXPECT_EQ (w.awaitedDesk, c.holds ? keyOf ("WING") : juce::String());
+        if (c.holds)
+        {
+            EXPECT_EQ (w.banner.getTitle(), "Waiting for Behringer WING");
+            EXPECT_EQ (bannerButtons(), juce::StringArray ("Use this computer instead"));
+            EXPECT_EQ (outputPeak(), 0.0f);
+        }
+        settle (c.switches ? 600 : 0);
+        EXPECT_EQ (current(), keyOf (c.switches ? "WING" : "MacBook Pro Speakers"));
+    }
+}
+
 } // namespace
 
 namespace

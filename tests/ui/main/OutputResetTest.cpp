@@ -34,17 +34,18 @@ TEST (OutputReset, EachChannelReturnsOnItsInputsNumber)
         bool noInput;
         int expected;
     };
+    // No two rows share an output (collisions have a test of their own).
     const Case cases[] {
         { "mono on input 5", 0, 5, 0, false, 5 },
-        { "stereo on input 7: the even output below", 1, 7, 0, false, 6 },
+        { "stereo on input 11: the even output below", 1, 11, 0, false, 10 },
         { "mono on input 16: past the outputs", 3, 16, 0, false, -1 },
         { "no input: its own number", 4, 9, 0, true, 4 },
-        { "mono output of a stereo channel on input 7", 5, 7, 1, false, 7 },
+        { "mono output of a stereo channel on input 13", 5, 13, 1, false, 13 },
         { "input -1: its own number", 7, -1, 0, false, 7 },
         { "stereo on input 15: outputs 14 and 15", 8, 15, 0, false, 14 },
         { "stereo output of a mono channel on input 3", 10, 3, 2, false, 2 },
         { "stereo on input 16: the pair runs past", 11, 16, 0, false, -1 },
-        { "mono on input 15: the last output", 13, 15, 0, false, 15 },
+        { "mono on input 12", 13, 12, 0, false, 12 },
     };
     for (const auto& c : cases)
     {
@@ -61,7 +62,11 @@ TEST (OutputReset, EachChannelReturnsOnItsInputsNumber)
     ASSERT_GE (mix, 0);
     engine.auxBuses[(size_t) mix]->outLeft.store (8);
 
-    outputreset::outputsOneToOne (engine, 16);
+    for (int c : { 14, 15 })
+        engine.channels[(size_t) c]->noInput.store (true);   // on outputs 14 and 15, which channel 8 takes first
+
+    const auto notes = outputreset::outputsOneToOne (engine, 16);
+    EXPECT_EQ (notes.size(), 2) << notes.joinIntoString ("\n");
 
     for (const auto& c : cases)
     {
@@ -75,4 +80,28 @@ TEST (OutputReset, EachChannelReturnsOnItsInputsNumber)
     EXPECT_EQ (engine.mainBus.outLeft.load(), -1);
     EXPECT_EQ (engine.mainBus.outRight.load(), -1);
     EXPECT_EQ (engine.auxBuses[(size_t) mix]->outLeft.load(), 8);
+}
+
+TEST (OutputReset, AnOutputTakenByAnEarlierChannelIsRefusedAndNamed)
+{
+    AudioEngine engine;
+    engine.prepare (48000.0, 256, 8, 8);
+    engine.setChannelCount (4);
+    juce::String error;
+    ASSERT_TRUE (engine.setChannelStereo (1, true, error));   // 1 + 2
+    auto& vox = *engine.channels[0];
+    vox.name = "Vox";
+    vox.input.store (6);                                     // mono on output 6
+    auto& keys = *engine.channels[1];
+    keys.name = "Keys";
+    keys.input.store (7);                                    // stereo on input 7: outputs 6-7
+    engine.channels[3]->input.store (3);
+
+    const auto notes = outputreset::outputsOneToOne (engine, 8);
+
+    EXPECT_EQ (vox.directOut.load(), 6);
+    EXPECT_EQ (keys.directOut.load(), -1) << "no share of Vox's output";
+    EXPECT_EQ (engine.channels[3]->directOut.load(), 3);
+    ASSERT_EQ (notes.size(), 1);
+    EXPECT_EQ (notes[0], "Keys has no output: output 7 already carries Vox");
 }
