@@ -270,9 +270,12 @@ public:
     /** Whether the engine is the callback of an audio device that is playing. */
     bool isAttachedToRunningDevice() const;
 
-    /** Starts a take in `folder`: the main mix, then (when `multitrack`) each
-        armed channel that has an input, each device input taken at most once.
-        False with `error` set when no device runs or the recording refuses. */
+    /** The tracks of a take: the main mix, then (when `multitrack`) each armed
+        channel that has an input, each device input taken at most once. */
+    std::vector<Recording::Source> recordSources (bool multitrack) const;
+
+    /** Starts a take of recordSources() in `folder`. False with `error` set
+        when no device runs or the recording refuses. */
     bool startRecording (const juce::File& folder, bool multitrack, const juce::String& takeName, juce::String& error);
 
     //==============================================================================

@@ -10,14 +10,8 @@ bool AudioEngine::isAttachedToRunningDevice() const
     return callbackRegistered && device != nullptr && device->isPlaying();
 }
 
-bool AudioEngine::startRecording (const juce::File& folder, bool multitrack, const juce::String& takeName, juce::String& error)
+std::vector<Recording::Source> AudioEngine::recordSources (bool multitrack) const
 {
-    if (! isAttachedToRunningDevice())
-    {
-        error = "No audio interface is running.";
-        return false;
-    }
-
     RecordSourceList tracks (numInputs.load());
     tracks.addMainMix();
     if (multitrack)
@@ -34,9 +28,20 @@ bool AudioEngine::startRecording (const juce::File& folder, bool multitrack, con
         }
     }
 
+    return tracks.sources();
+}
+
+bool AudioEngine::startRecording (const juce::File& folder, bool multitrack, const juce::String& takeName, juce::String& error)
+{
+    if (! isAttachedToRunningDevice())
+    {
+        error = "No audio interface is running.";
+        return false;
+    }
+
     std::string reason;
     if (! recording.start (folder.getFullPathName().toStdString(), sampleRate.load(), takeName.toStdString(),
-                           tracks.sources(), reason))
+                           recordSources (multitrack), reason))
     {
         error = juce::String (reason);
         return false;

@@ -20,6 +20,7 @@ packages=(
   chromium nodejs zbar-tools
   liblo-tools sndfile-programs sox curl wrk python3
   jackd2
+  xdg-utils
 )
 
 missing=()

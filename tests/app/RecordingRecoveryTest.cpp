@@ -1,6 +1,7 @@
 #include "app/core/RecordingRecovery.h"
 #include "recording/Recording.h"
 #include "recording/WavFile.h"
+#include "tests/common/CutShortTrack.h"
 #include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,18 +13,6 @@ using namespace cindral::shell;
 
 namespace
 {
-/** A track the recorder opened and wrote `frames` mono 24-bit frames into,
-    its header still saying it holds nothing (a take cut short). */
-void writeCutShortTrack (const juce::File& file, int frames)
-{
-    halvo::WavInfo info;
-    info.sampleRate = 48000;
-    const auto header = halvo::buildWavHeader (info);
-    juce::MemoryBlock bytes (header.data(), header.size());
-    juce::MemoryBlock audio ((size_t) frames * 3, true);
-    bytes.append (audio.getData(), audio.getSize());
-    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
-}
 
 struct SettingsFile
 {
@@ -42,12 +31,12 @@ void waitForJobs (Recording& recording)
 TEST (RecordingRecovery, ACutShortTakeIsRepairedFinishedAndListedAsPending)
 {
     const auto take = testing_support::makeTempFolder ("take");
-    writeCutShortTrack (take.getChildFile ("01 Main L.wav"), 48000 * 65);   // 1 min 05 s
-    writeCutShortTrack (take.getChildFile ("02 Vox.wav"), 48000 * 10);
+    ASSERT_TRUE (testing_support::writeCutShortTrack (take.getChildFile ("01 Main L.wav"), 48000 * 65));   // 1 min 05 s
+    ASSERT_TRUE (testing_support::writeCutShortTrack (take.getChildFile ("02 Vox.wav"), 48000 * 10));
     ASSERT_TRUE (take.getChildFile ("03 Gtr.wav").replaceWithText ("RIFF"));   // too short for a header
     ASSERT_TRUE (take.getChildFile ("04 Keys.WAV").replaceWithText ("not looked at"));
     ASSERT_TRUE (take.getChildFile (".parts").createDirectory());
-    writeCutShortTrack (take.getChildFile (".parts").getChildFile ("05 Pad L.wav"), 4800);
+    ASSERT_TRUE (testing_support::writeCutShortTrack (take.getChildFile (".parts").getChildFile ("05 Pad L.wav"), 4800));
 
     const auto older = testing_support::makeTempFolder ("oldertake");
     SettingsFile s;

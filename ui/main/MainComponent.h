@@ -294,8 +294,7 @@ public:
     /** Opens the "New group" dialog; the group takes `channels` (may be none). */
     void newGroup (std::vector<int> channels);
 
-    //==============================================================================
-    // Insert slots, plug-in editors, placing plug-ins and chain presets (slots)
+    //=======================================================================    // Insert slots, plug-in editors, placing plug-ins and chain presets (slots)
     /** Shows the editor of the plug-in in a slot, creating its window when needed. */
     void openEditor (int chainId, int slot);
     /** Shows the editor when it is not showing, closes it when it is. */

@@ -108,7 +108,7 @@ void MainComponent::startRecording (bool multitrack)
 
     lastRecordMultitrack = multitrack;
     const auto takeName = sessionFile.existsAsFile() ? sessionFile.getFileNameWithoutExtension() : juce::String ("Pondera");
-    const auto folder = recordingsFolder().getNonexistentChildFile (recmenu::takeFolderName (takeName, recordingClock()), "", true);
+    const auto folder = recmenu::freeChild (recordingsFolder(), recmenu::takeFolderName (takeName, recordingClock()));
 
     juce::String error;
     if (! engine.startRecording (folder, multitrack, takeName, error))

@@ -6,6 +6,7 @@
 
 #include "engine/AudioEngine.h"
 #include "telemetry/Session.h"
+#include "ui/main/RecordMenus.h"
 
 #include <filesystem>
 
@@ -139,7 +140,7 @@ void MainComponent::saveRecordingAs()
 
     WindowEffects::FileRequest request;
     request.title = "Save the recording as";
-    request.initial = saveFolder.getParentDirectory().getNonexistentChildFile (saveFolder.getFileName(), "", true);
+    request.initial = recmenu::freeChild (saveFolder.getParentDirectory(), saveFolder.getFileName());
     request.save = true;
     Self self (this);
     effects->chooseFile (request, [self] (const juce::File& chosen)

@@ -32,11 +32,14 @@ void MainComponent::carryOutUserKey (int index, bool pressed)
     switch (key.kind)
     {
         case Kind::openPlugin:
-            // Opening the plug-in's editor belongs to the editor windows' work;
-            // a key whose plug-in is gone says so now.
-            if (UserKeys::find (engine, key.pluginUid) == nullptr)
+        {
+            int chain = -1, slot = -1;
+            if (UserKeys::find (engine, key.pluginUid, &chain, &slot) != nullptr)
+                toggleEditor (chain, slot);
+            else
                 banner.show (RouteBanner::Tone::amber, "That plug-in isn't in this session", chooseAnother, {}, 5);
             break;
+        }
         case Kind::sceneGo:   scenes.go(); break;
         case Kind::sceneBack: scenes.back(); break;
         case Kind::sceneRecall:
@@ -62,14 +65,7 @@ void MainComponent::carryOutUserKey (int index, bool pressed)
             else
                 showAudioSettings();
             break;
-        case Kind::select:
-            if (! key.channels.empty())
-            {
-                selectChannel (key.channels.front(), {});
-                for (const int c : key.channels)
-                    selectChannel (c, juce::ModifierKeys::commandModifier);
-            }
-            break;
+        case Kind::select: moveSelection (key.target < 0 ? -1 : 1, false); break;
         case Kind::midiOut:
             sendUserKeyMidi (key);
             break;

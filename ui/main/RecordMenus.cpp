@@ -56,4 +56,26 @@ juce::String takeFolderName (const juce::String& takeName, juce::Time localTime)
 {
     return juce::File::createLegalFileName (takeName) + localTime.formatted (" %Y-%m-%d %H-%M");
 }
+juce::File freeChild (const juce::File& parent, const juce::String& name)
+{
+    auto file = parent.getChildFile (name);
+    if (! file.exists())
+        return file;
+
+    auto stem = name;
+    int number = 1;
+    if (name.endsWithChar (')') && name.containsChar ('('))
+    {
+        const auto inside = name.fromLastOccurrenceOf ("(", false, false).dropLastCharacters (1);
+        if (inside.containsOnly ("0123456789") && inside.isNotEmpty() && name.fromLastOccurrenceOf ("(", true, false).length() < name.length())
+        {
+            stem = name.upToLastOccurrenceOf ("(", false, false).trimEnd();
+            number = inside.getIntValue();
+        }
+    }
+    do
+        file = parent.getChildFile (stem + " (" + juce::String (++number) + ")");
+    while (file.exists());
+    return file;
+}
 } // namespace cindral::recmenu

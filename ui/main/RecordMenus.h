@@ -48,4 +48,7 @@ juce::String elapsedLabel (std::uint64_t frames, double sampleRate);
 
 /** A take folder's name: the take name made file-safe, then " %Y-%m-%d %H-%M". */
 juce::String takeFolderName (const juce::String& takeName, juce::Time localTime);
+/** `name` in `parent`, or when that is taken "name (2)", "name (3)" ... (a
+    name that already ends in such a number counts on from it). */
+juce::File freeChild (const juce::File& parent, const juce::String& name);
 } // namespace cindral::recmenu

@@ -194,13 +194,15 @@ TEST_F (Controller, ClosingTheWindowStopsARunningRecording)
     std::string error;
     ASSERT_TRUE (engine->recording.start (takeFolder.getFullPathName().toStdString(), 48000.0, "Test",
                                           sources.sources(), error)) << error;
-    settings->setValue ("recording.active", true);
+    settings->setValue ("recording.active", takeFolder.getFullPathName());
     ASSERT_TRUE (w.engine.recording.isTakeRunning());
 
     const auto started = juce::Time::getMillisecondCounterHiRes();
     controller.reset();
     EXPECT_FALSE (engine->recording.isTakeRunning());
-    EXPECT_FALSE (settings->getBoolValue ("recording.active", true));
+    EXPECT_FALSE (settings->containsKey ("recording.active"));
+    EXPECT_TRUE (settings->getValue ("recording.pending").contains (takeFolder.getFullPathName()))
+        << "its finishing work is done at the next start if the quit cut it off";
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 5000.0);
 }
 
