@@ -6,12 +6,13 @@
 
 #include "app/CindralApplication.h"
 #include "app/MainWindow.h"
+#include "ui/main/PrivacyText.h"
 
 namespace cindral
 {
 halvo::privacy::AppText appPrivacyText()
 {
-    return { "Pondera", "pondera", "Features used: scenes, routing, plug-in search, presets, the phone remote" };
+    return privacyText();
 }
 
 void CindralApplication::startPrivacyPrompter()

@@ -3,6 +3,7 @@
 #include "app/core/AppContext.h"
 #include "desk/DeskPlan.h"
 #include "desk/DeskRecognition.h"
+#include "halvoui/CommandFinder.h"
 #include "desk/RoutingPresets.h"
 #include "model/ChainPresets.h"
 #include "remote/LiveModel.h"
@@ -23,6 +24,7 @@
 #include "ui/main/ModeBand.h"
 #include "ui/main/StripRebuild.h"
 #include "ui/main/StripViewport.h"
+#include "ui/main/TopMenus.h"
 #include "ui/main/Swatches.h"
 #include "ui/main/WindowEffects.h"
 #include "ui/setup/AudioIOPanel.h"
@@ -31,16 +33,13 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
 #include <vector>
 
-namespace halvo
-{
-class CommandFinder;
-}
 namespace halvoui
 {
 class LearnPanel;
@@ -191,6 +190,20 @@ public:
     void renameBus (int bus);
     /** The Main L/R section's own menu, at a 1-by-1 component where it was clicked. */
     void showMainBusMenu (juce::Component& target);
+    // Top menus, the command finder, learn cards and safe mode (menus)
+    /** Appends the items of top menu 0-3 (menucommands::Menu), read from the
+        state of this moment; nothing for any other index. */
+    void fillMenu (int menu, juce::PopupMenu& out);
+    /** Performs one numbered command (menucommands::Id); unknown ids do nothing. */
+    void runMenuCommand (int id);
+    /** The one menu volunteer mode leaves: "Unlock (engineer PIN)...". */
+    void showLockedMenu (juce::Component& anchor);
+    /** Closes the learn panel once the current event has been handled. */
+    void closeLearnSoon();
+    /** The command finder's list: the four menus' items, flattened, in menu order. */
+    std::vector<halvo::CommandFinder::Command> finderCommands();
+    /** What the menus show, as of now. */
+    topmenus::State menuState();
 
     //==============================================================================
     // Devices, desks and the remote
@@ -285,15 +298,7 @@ public:
     /** Opens the "New group" dialog; the group takes `channels` (may be none). */
     void newGroup (std::vector<int> channels);
 
-    //==============================================================================
-    /** The strip that shows a channel, or null (a hidden right half, or a number not in use). */
-    ChannelStripView* channelStrip (int channel) const;
-    /** Carries out channel-menu item `result` for the clicked channel and the menu's channels. */
-    void channelMenuChosen (int channel, juce::Array<int> channels, int result,
-                            const std::vector<chainpresets::Preset>& presets = {});
-
-    // Insert slots, plug-in editors, placing plug-ins and chain presets (slots)
-    /** Shows the editor of the plug-in in a slot, creating its window when needed. */
+    //=======================================================================    /** Shows the editor of the plug-in in a slot, creating its window when needed. */
     void openEditor (int chainId, int slot);
     /** Shows the editor when it is not showing, closes it when it is. */
     void toggleEditor (int chainId, int slot);
@@ -420,6 +425,11 @@ public:
     // Channels: the snapshot the Undo banner of the last channel change holds
     std::weak_ptr<juce::ValueTree> channelUndo;
     juce::String channelUndoTitle;
+    // Keys and MIDI (menus): the F keys whose press fired a user key, held
+    // until released; the clock and key state, which tests replace.
+    std::array<bool, 8> functionKeyHeld {};
+    std::function<double()> clockMs { [] { return juce::Time::getMillisecondCounterHiRes(); } };
+    std::function<bool (int keyCode)> keyIsDown { [] (int code) { return juce::KeyPress::isKeyCurrentlyDown (code); } };
     RemoteServer remote;
 
 private:
@@ -461,18 +471,26 @@ private:
     bool sendToMidiOutput (const juce::String& device, const juce::MidiMessage& message);
     void askToUpdateScene();
 
-    // Insert slots (MainSlots.cpp)
-    void selectStripOf (int chainId);
-    void showSlotMenu (int chainId, int index, juce::Component& view);
-    void slotMenuChosen (int chainId, int index, int chosen, juce::Component* view, const std::vector<int>& buses);
-    /** Lights each plug-ins user key whose plug-ins are all bypassed. */
-    void relightPluginKeys();
+    // The menus' commands by menu, safe mode's two releases, MIDI on the message thread (menus)
+    void runSetupCommand (int id);
+    void runDeskCommand (int id);
+    void runToolsCommand (int id);
+    void startHeldBackPlugins();
+    void restartFaultedPlugins();
+    void applySceneKeyText (const juce::String& keyText);
+    void applyUserKeyTrigger (const juce::MidiMessage& message);
     // Sessions and the start page (MainSessions.cpp, MainWelcome.cpp)
     void setSessionFile (const juce::File& file);
     /** Closes what must not outlive the mix before it is replaced wholesale. */
     void mixAboutToBeReplaced();
     /** The start page's sample rate or buffer size choice (0: unchanged). */
     void changeDeviceSetup (double rate, int bufferSize);
+    // Insert slots (MainSlots.cpp)
+    void selectStripOf (int chainId);
+    void showSlotMenu (int chainId, int index, juce::Component& view);
+    void slotMenuChosen (int chainId, int index, int chosen, juce::Component* view, const std::vector<int>& buses);
+    /** Lights each plug-ins user key whose plug-ins are all bypassed. */
+    void relightPluginKeys();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

@@ -153,5 +153,4 @@ void MainComponent::showRouting()
             self->refreshAll();
     };
 }
-
 } // namespace cindral

@@ -5,6 +5,7 @@
 #include "tests/common/StubProcessor.h"
 #include "tests/ui/main/ControllerFixture.h"
 #include "tests/ui/main/RecordedEffects.h"
+#include "ui/PluginWindow.h"
 
 #include "app/core/Autosave.h"
 #include "model/Session.h"
@@ -19,10 +20,10 @@ namespace
 {
     /** A window that notes, as it goes, whether its slot still held a plug-in:
         an editor must never outlive what it shows. */
-    struct EditorProbe : juce::DocumentWindow
+    struct EditorProbe : cindral::PluginWindow
     {
         EditorProbe (cindral::InsertSlot* s, std::vector<bool>& log)
-            : DocumentWindow ("editor", juce::Colours::black, 0), slot (s), closedWithPlugin (log) {}
+            : PluginWindow ("editor"), slot (s), closedWithPlugin (log) {}
         ~EditorProbe() override { closedWithPlugin.push_back (slot != nullptr && slot->plugin != nullptr); }
         cindral::InsertSlot* slot;
         std::vector<bool>& closedWithPlugin;
