@@ -298,7 +298,15 @@ public:
     /** Opens the "New group" dialog; the group takes `channels` (may be none). */
     void newGroup (std::vector<int> channels);
 
-    //=======================================================================    /** Shows the editor of the plug-in in a slot, creating its window when needed. */
+    //==============================================================================
+    /** The strip that shows a channel, or null (a hidden right half, or a number not in use). */
+    ChannelStripView* channelStrip (int channel) const;
+    /** Carries out channel-menu item `result` for the clicked channel and the menu's channels. */
+    void channelMenuChosen (int channel, juce::Array<int> channels, int result,
+                            const std::vector<chainpresets::Preset>& presets = {});
+
+    // Insert slots, plug-in editors, placing plug-ins and chain presets (slots)
+    /** Shows the editor of the plug-in in a slot, creating its window when needed. */
     void openEditor (int chainId, int slot);
     /** Shows the editor when it is not showing, closes it when it is. */
     void toggleEditor (int chainId, int slot);
