@@ -100,4 +100,15 @@ int scrollToShow (int viewX, int viewWidth, int left, int right)
         x = right - viewWidth + margin;
     return juce::jmax (0, x);
 }
+
+juce::Array<int> menuTargets (const juce::SortedSet<int>& selected, int channel)
+{
+    juce::Array<int> targets;
+    if (selected.contains (channel))
+        for (const int c : selected)
+            targets.add (c);
+    else
+        targets.add (channel);
+    return targets;
+}
 } // namespace cindral::selection

@@ -27,6 +27,10 @@ void clickChannel (Channels& state, int channel, bool shift, bool toggle);
     False, changing nothing, when there are no strips. */
 bool moveCursor (Channels& state, const juce::Array<int>& strips, int step, bool extend);
 
+/** The channels a menu opened on `channel` acts on: every selected channel
+    when `channel` is one of them, otherwise `channel` alone. */
+juce::Array<int> menuTargets (const juce::SortedSet<int>& selected, int channel);
+
 /** The bus selection and the anchor of a Shift range (-1: none yet). */
 struct Buses
 {

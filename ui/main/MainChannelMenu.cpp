@@ -3,6 +3,7 @@
 // its name, and making a new group.
 
 #include "ui/main/MainComponent.h"
+#include "ui/main/ChannelSelection.h"
 
 #include "engine/AudioEngine.h"
 #include "model/ChannelColours.h"
@@ -28,12 +29,7 @@ void MainComponent::showChannelMenu (int channel, juce::Component& target)
 {
     if (channel < 0 || channel >= numChannelRecords)
         return;
-    juce::Array<int> channels;
-    if (selectedChannels.contains (channel))
-        for (const int c : selectedChannels)
-            channels.add (c);
-    else
-        channels.add (channel);
+    const auto channels = selection::menuTargets (selectedChannels, channel);
 
     const auto& ch = *engine.channels[(size_t) channel];
     channelmenu::State state;

@@ -2,6 +2,7 @@
 // crowd mics' speaking threshold.
 
 #include "ui/main/MainComponent.h"
+#include "ui/main/ChannelSelection.h"
 
 #include "engine/AudioEngine.h"
 #include "engine/FocusRoles.h"
@@ -59,12 +60,7 @@ void MainComponent::showFocusMenu (int channel, juce::Component& anchor)
         return;
 
     // A menu opened on one of several selected channels sets them all.
-    juce::Array<int> targets;
-    if (selectedChannels.contains (channel) && selectedChannels.size() > 1)
-        for (const int c : selectedChannels)
-            targets.add (c);
-    else
-        targets.add (channel);
+    const auto targets = selection::menuTargets (selectedChannels, channel);
 
     const auto& ch = *engine.channels[(size_t) channel];
     focusmenu::State state;

@@ -137,3 +137,13 @@ TEST (ChannelSelection, ScrollingBringsTheStripInWithAMargin)
                           Case { 50, 500, 0, 100, 0 } })        // never below 0
         EXPECT_EQ (selection::scrollToShow (c.viewX, c.viewWidth, c.left, c.right), c.expected) << c.left;
 }
+
+TEST (ChannelSelection, AMenuActsOnTheSelectionOnlyWhenOpenedOnePartOfIt)
+{
+    juce::SortedSet<int> selected;
+    for (const int c : { 2, 5, 7 })
+        selected.add (c);
+    EXPECT_EQ (cindral::selection::menuTargets (selected, 5), juce::Array<int> ({ 2, 5, 7 }));
+    EXPECT_EQ (cindral::selection::menuTargets (selected, 3), juce::Array<int> ({ 3 }));
+    EXPECT_EQ (cindral::selection::menuTargets ({}, 0), juce::Array<int> ({ 0 }));
+}
