@@ -49,6 +49,13 @@ void MainComponent::showChannelOutputs (int channel, juce::Component& target)
     {
         if (self == nullptr || chosen == 0)
             return;
+        // A new output width prepares the chains' plug-ins again, as the
+        // stereo link does: their editors go first.
+        if (routemenus::preparesPluginsAgain (chosen))
+            for (const int c : channels)
+                if (c >= 0 && c < numChannelRecords)
+                    for (int i = 0; i < self->engine.channels[(size_t) c]->chain.getNumSlots(); ++i)
+                        self->closeEditor (self->engine.channels[(size_t) c]->chain.getSlot (i));
         const auto choice = routemenus::applyChannelOutput (self->engine, channel, channels, chosen);
         using Then = routemenus::OutputChoice::Then;
         switch (choice.then)

@@ -236,6 +236,11 @@ bool applyChannelInput (AudioEngine& engine, const juce::Array<int>& channels, i
     return true;
 }
 
+bool preparesPluginsAgain (int chosen)
+{
+    return chosen == widthFollows || chosen == widthMono || chosen == widthStereo;
+}
+
 //==============================================================================
 juce::PopupMenu channelOutputs (AudioEngine& engine, int clicked, const juce::Array<int>& channels)
 {

@@ -63,6 +63,10 @@ struct OutputChoice
 
 OutputChoice applyChannelOutput (AudioEngine& engine, int clicked, const juce::Array<int>& channels, int chosen);
 
+/** Whether a choice of channelOutputs prepares the channels' plug-ins again
+    (a new output width changes their chains' width). */
+bool preparesPluginsAgain (int chosen);
+
 //==============================================================================
 // Buses (-1 Main L/R)
 

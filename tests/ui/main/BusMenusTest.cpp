@@ -3,10 +3,13 @@
 // over a real engine. One test opens a real popup menu from a real click.
 // Set PONDERA_SHOTS to a folder to keep the pictures.
 
+#include "tests/common/PluginSupport.h"
+#include "tests/common/TestSupport.h"
 #include "tests/halvoui/UiTestSupport.h"
 #include "tests/ui/main/ControllerFixture.h"
 #include "tests/ui/main/RecordedEffects.h"
 #include "ui/CindralLookAndFeel.h"
+#include "ui/PluginWindow.h"
 
 namespace
 {
@@ -134,6 +137,31 @@ TEST_F (BusMenus, AWiderOutputThatMovesOrLosesItsPairSaysSoInTheBanner)
     c.showChannelOutputs (1, stripOf (1)->routeButton);
     fx->choose (9);
     EXPECT_FALSE (ch (1).toMain.load());
+}
+
+TEST_F (BusMenus, ANewOutputWidthClosesTheChainsEditorsFirst)
+{
+    auto& c = *controller;
+    const auto description = testing_support::describePlugin (testing_support::makerTestPluginBundle().getFullPathName());
+    juce::String error;
+    ASSERT_TRUE (engine->addPlugin (1, description, -1, error)) << error;
+    auto* slot = engine->chainFor (1)->getSlot (0);
+    const auto openEditor = [&]
+    {
+        slot->editorOpen = true;
+        c.editors[slot] = std::make_unique<cindral::PluginWindow> ("editor");
+    };
+
+    openEditor();
+    c.showChannelOutputs (1, stripOf (1)->routeButton);
+    fx->choose (3);   // pre-fader: the plug-ins keep running as they are
+    EXPECT_EQ (c.editors.size(), 1u);
+
+    c.showChannelOutputs (1, stripOf (1)->routeButton);
+    fx->choose (6);   // a stereo pair prepares the chain's plug-ins again
+    EXPECT_TRUE (c.editors.empty());
+    EXPECT_FALSE (slot->editorOpen);
+    EXPECT_EQ (ch (1).outWidth.load(), 2);
 }
 
 TEST_F (BusMenus, ANewMixIsNamedShownOnTheFadersAndAsksForItsOutputs)
