@@ -158,9 +158,10 @@ TEST_F (BusMenus, ANewOutputWidthClosesTheChainsEditorsFirst)
     EXPECT_EQ (c.editors.size(), 1u);
 
     c.showChannelOutputs (1, stripOf (1)->routeButton);
-    fx->choose (6);   // a stereo pair prepares the chain's plug-ins again
+    fx->choose (6);   // a stereo pair prepares the chain's plug-ins again (a sandboxed one in a new slot)
     EXPECT_TRUE (c.editors.empty());
-    EXPECT_FALSE (slot->editorOpen);
+    ASSERT_EQ (engine->chainFor (1)->getNumSlots(), 1);
+    EXPECT_FALSE (engine->chainFor (1)->getSlot (0)->editorOpen);
     EXPECT_EQ (ch (1).outWidth.load(), 2);
 }
 
