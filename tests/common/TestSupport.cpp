@@ -2,7 +2,11 @@
 
 #include <juce_events/juce_events.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
 
 namespace testing_support
 {
@@ -58,5 +62,28 @@ bool pumpMessagesUntil (std::function<bool()> done, int ms)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
     }
     return true;
+}
+
+juce::StringArray collectEndedChildren()
+{
+    juce::StringArray left;
+    for (;;)
+    {
+        // Looked at before it is collected: a collected process has no name any more.
+        siginfo_t info {};
+        if (waitid (P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid <= 0)
+            return left;
+
+        const auto pid = info.si_pid;
+        // Read as a stream: /proc files tell no size.
+        std::ifstream comm ("/proc/" + std::to_string (pid) + "/comm");
+        std::string name;
+        std::getline (comm, name);
+        int status = 0;
+        while (waitpid (pid, &status, 0) < 0 && errno == EINTR) {}
+
+        if (name != "gsettings" && name != "dconf")
+            left.add (juce::String (pid) + " (" + (name.empty() ? "unknown" : juce::String (name)) + ")");
+    }
 }
 } // namespace testing_support

@@ -23,6 +23,17 @@ juce::File makeTempFolder (const juce::String& prefix);
 /** Runs the message loop for up to ms milliseconds or until done() is true. */
 bool pumpMessagesUntil (std::function<bool()> done, int ms);
 
+/** Collects every child of this process that has ended without being
+    collected, and lists those this project started, as "pid (program)".
+
+    An empty list is what a test that stopped its workers expects. JUCE's X11
+    layer is not held to it: setting up the desktop, it runs gsettings (or
+    dconf) to read the theme and the scale, waits 200 ms for the answer and
+    never collects a probe that took longer, as one does under load. Such a
+    probe is collected here but not listed: it says nothing about the code
+    under test. */
+juce::StringArray collectEndedChildren();
+
 /** URIs of real LV2 plug-ins that Debian packages install (x42-plugins, lsp-plugins-lv2). */
 namespace lv2
 {

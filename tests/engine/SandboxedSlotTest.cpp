@@ -14,7 +14,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <signal.h>
-#include <sys/wait.h>
 
 using namespace cindral;
 
@@ -80,8 +79,8 @@ protected:
         unsetenv ("TMPDIR");
         EXPECT_EQ (privateTemp.getNumberOfChildFiles (juce::File::findFiles, "*cindral-*"), 0)
             << "a shared audio block was left behind";
-        int status = 0;
-        EXPECT_LE (waitpid (-1, &status, WNOHANG), 0) << "a worker process was left unreaped";
+        EXPECT_EQ (testing_support::collectEndedChildren().joinIntoString (", "), "")
+            << "a worker process was left unreaped";
     }
 
     /** What a finished scan leaves in the known-plug-in list: both test plug-ins. */

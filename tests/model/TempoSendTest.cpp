@@ -10,8 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 namespace
 {
 int indexOf (juce::AudioProcessor& plugin, const juce::String& name)
@@ -98,6 +96,5 @@ TEST_F (TempoSendTest, ASandboxedDelayTargetIsSetByItsWorker)
 
     engine.channels[0]->chain.clearInserts();
     EXPECT_TRUE (cindral::sandbox::SandboxProcess::waitForEndedWorkers (5000));
-    int status = 0;
-    EXPECT_LE (waitpid (-1, &status, WNOHANG), 0) << "the worker was left unreaped";
+    EXPECT_EQ (testing_support::collectEndedChildren().joinIntoString (", "), "") << "the worker was left unreaped";
 }

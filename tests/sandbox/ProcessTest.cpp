@@ -4,8 +4,11 @@
 
 #include "sandbox/Protocol.h"
 
-#include <signal.h>
 #include <future>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace cindral::sandbox;
 using sandbox_testing::SandboxTest;
@@ -141,4 +144,35 @@ TEST_F (Process, AWorkerEndsWhenItsHostClosesThePipe)
     process.stop();
     EXPECT_TRUE (SandboxProcess::waitForEndedWorkers (4000)) << "the worker quit by itself, before its grace ran out";
     EXPECT_NE (::kill (pid, 0), 0);
+}
+
+TEST_F (Process, TheLeftoverCheckCollectsEveryEndedChildButBlamesOnlyOurs)
+{
+    // What JUCE's X11 layer leaves when its settings probe outlives its
+    // 200 ms wait, beside a child of this executable that nobody collected.
+    const auto endedChild = [] (const char* name)
+    {
+        const pid_t pid = ::fork();
+        if (pid == 0)
+        {
+            if (name != nullptr)
+                ::prctl (PR_SET_NAME, name);
+            ::_exit (0);
+        }
+        siginfo_t info {};
+        EXPECT_EQ (::waitid (P_PID, (id_t) pid, &info, WEXITED | WNOWAIT), 0) << "ended, not yet collected";
+        return pid;
+    };
+    const auto probe = endedChild ("gsettings");
+    const auto ours = endedChild (nullptr);
+    ASSERT_GT (probe, 0);
+    ASSERT_GT (ours, 0);
+
+    const auto left = testing_support::collectEndedChildren();
+    ASSERT_EQ (left.size(), 1) << left.joinIntoString (", ");
+    EXPECT_TRUE (left[0].startsWith (juce::String (ours) + " (")) << left[0];
+
+    for (const auto pid : { probe, ours })
+        EXPECT_EQ (::waitpid (pid, nullptr, WNOHANG), -1) << "collected: " << pid;
+    EXPECT_TRUE (testing_support::collectEndedChildren().isEmpty());
 }

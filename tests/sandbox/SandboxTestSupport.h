@@ -8,7 +8,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cstdlib>
-#include <sys/wait.h>
+#include <signal.h>
 
 namespace sandbox_testing
 {
@@ -46,9 +46,8 @@ protected:
         unsetenv ("TMPDIR");
         EXPECT_EQ (privateTemp.getNumberOfChildFiles (juce::File::findDirectories, "cindral-*"), 0)
             << "a worker's temporary folder was left behind";
-        int status = 0;
-        const auto ended = waitpid (-1, &status, WNOHANG);
-        EXPECT_LE (ended, 0) << "a worker process was left unreaped";
+        EXPECT_EQ (testing_support::collectEndedChildren().joinIntoString (", "), "")
+            << "a worker process was left unreaped";
     }
 };
 } // namespace sandbox_testing

@@ -12,7 +12,7 @@
 #include "ui/main/TickSchedule.h"
 
 #include <signal.h>
-#include <sys/wait.h>
+#include <signal.h>
 #include <thread>
 
 using namespace cindral;
@@ -185,8 +185,8 @@ protected:
         engine.reset();
         EXPECT_TRUE (sandbox::SandboxProcess::waitForEndedWorkers (5000));
         unsetenv ("TMPDIR");
-        int status = 0;
-        EXPECT_LE (waitpid (-1, &status, WNOHANG), 0) << "a worker process was left unreaped";
+        EXPECT_EQ (testing_support::collectEndedChildren().joinIntoString (", "), "")
+            << "a worker process was left unreaped";
     }
 
     InsertSlot* addSandboxed (int chainId)
