@@ -437,17 +437,25 @@ TEST_F (Sandboxed, APluginWithMoreChannelsThanTheHostSendsKeepsWorking)
     plugin->prepareToPlay (48000.0, blockSize);
     setControl (*plugin, "Key Mix", 0.5f);
 
+    // A block the worker misses under load passes dry (0.5) by design; the
+    // point here is what an answered block holds, so wait for one.
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
-    for (int b = 0; b < 20; ++b)
+    int answered = 0;
+    for (int b = 0; b < 500 && answered < 5; ++b)
     {
         for (int c = 0; c < 2; ++c)
             juce::FloatVectorOperations::fill (buffer.getWritePointer (c), 0.5f, blockSize);
         plugin->processBlock (buffer, midi);
+        if (b >= 20 && buffer.getSample (0, 10) != 0.5f)
+        {
+            ++answered;
+            EXPECT_NEAR (buffer.getSample (0, 10), 0.25f, 1.0e-5) << "the missing key channels are silent";
+        }
         juce::Thread::sleep (2);
     }
     EXPECT_FALSE (plugin->hasFailed());
-    EXPECT_NEAR (buffer.getSample (0, 10), 0.25f, 1.0e-5) << "the missing key channels are silent";
+    EXPECT_EQ (answered, 5) << "the worker answered too few blocks";
 }
 
 TEST_F (Sandboxed, TheWorkersAudioRunsAtTheLowestRealTimePriorityIfAtAll)
