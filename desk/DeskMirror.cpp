@@ -4,7 +4,7 @@
 
 namespace cindral::autoroute
 {
-StripSpec StripSpec::from (const wing::Strip& s)
+HostStrip HostStrip::from (const wing::Strip& s)
 {
     return { s.channel, s.name, s.listensTo - 1, s.listensStereo, s.returnsOn - 1, s.returnsStereo };
 }
@@ -30,15 +30,15 @@ namespace
 MirrorResult mirror (AudioEngine& engine, const std::vector<wing::Strip>& strips, int inputs, int outputs)
 {
     MirrorResult result;
-    std::vector<StripSpec> specs;
-    specs.reserve (strips.size());
+    std::vector<HostStrip> hostStrips;
+    hostStrips.reserve (strips.size());
     int wanted = 0;
     for (const auto& s : strips)
     {
-        specs.push_back (StripSpec::from (s));
+        hostStrips.push_back (HostStrip::from (s));
         wanted += s.listensStereo ? 2 : 1;
     }
-    const int count = specs.empty() ? 1 : juce::jmin (wanted, numChannelRecords);
+    const int count = hostStrips.empty() ? 1 : juce::jmin (wanted, numChannelRecords);
 
     juce::String error;
     for (int i = numChannelRecords - 1; i >= 0; --i)
@@ -50,15 +50,15 @@ MirrorResult mirror (AudioEngine& engine, const std::vector<wing::Strip>& strips
     std::map<int, juce::String> taken;
     int f = 0;
     bool overflow = false;
-    for (const auto& spec : specs)
+    for (const auto& strip : hostStrips)
     {
         if (f >= numChannelRecords)
         {
-            result.notes.add ("Not enough strips for desk channel " + juce::String (spec.channel));
+            result.notes.add ("Not enough strips for desk channel " + juce::String (strip.channel));
             overflow = true;
             break;
         }
-        if (spec.stereo)
+        if (strip.stereo)
         {
             error.clear();
             if (! engine.setChannelStereo (f, true, error))
@@ -66,29 +66,29 @@ MirrorResult mirror (AudioEngine& engine, const std::vector<wing::Strip>& strips
         }
 
         auto& ch = *engine.channels[(size_t) f];
-        const auto name = spec.name.isNotEmpty() ? spec.name : "Ch " + juce::String (spec.channel);
+        const auto name = strip.name.isNotEmpty() ? strip.name : "Ch " + juce::String (strip.channel);
         ch.name = name;
-        ch.deskChannel.store (spec.channel);
+        ch.deskChannel.store (strip.channel);
 
-        const bool inputFits = spec.input >= 0 && spec.input + (spec.stereo ? 1 : 0) < inputs;
-        ch.input.store (inputFits ? spec.input : -1);
+        const bool inputFits = strip.input >= 0 && strip.input + (strip.stereo ? 1 : 0) < inputs;
+        ch.input.store (inputFits ? strip.input : -1);
         ch.noInput.store (false);
         if (! inputFits)
-            result.notes.add (name + ": input " + juce::String (spec.input + 1) + " isn't on this interface");
+            result.notes.add (name + ": input " + juce::String (strip.input + 1) + " isn't on this interface");
 
-        engine.setChannelOutputWidth (f, spec.outputStereo == spec.stereo ? 0 : (spec.outputStereo ? 2 : 1));
+        engine.setChannelOutputWidth (f, strip.outputStereo == strip.stereo ? 0 : (strip.outputStereo ? 2 : 1));
 
-        const int o = spec.outputStereo ? (spec.output & ~1) : spec.output;
-        const int last = o + (spec.outputStereo ? 1 : 0);
+        const int o = strip.outputStereo ? (strip.output & ~1) : strip.output;
+        const int last = o + (strip.outputStereo ? 1 : 0);
         int direct = -1;
         if (o < 0 || last >= outputs)
         {
-            result.notes.add (name + ": output " + juce::String (spec.output + 1) + " isn't on this interface");
+            result.notes.add (name + ": output " + juce::String (strip.output + 1) + " isn't on this interface");
         }
         else if (const auto clash = takenBy (taken, o, last); clash.isNotEmpty())
         {
-            result.notes.add (name + ": " + outputsText (o, spec.outputStereo)
-                              + (spec.outputStereo ? " already carry " : " already carries ") + clash
+            result.notes.add (name + ": " + outputsText (o, strip.outputStereo)
+                              + (strip.outputStereo ? " already carry " : " already carries ") + clash
                               + ", so it doesn't return");
         }
         else
@@ -102,7 +102,7 @@ MirrorResult mirror (AudioEngine& engine, const std::vector<wing::Strip>& strips
         ch.toMain.store (false);
 
         ++result.made;
-        f += spec.stereo ? 2 : 1;
+        f += strip.stereo ? 2 : 1;
     }
 
     if (! overflow)

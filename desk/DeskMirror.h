@@ -17,7 +17,7 @@ class AudioEngine;
 namespace cindral::autoroute
 {
 /** A desk strip in the host's numbering: device inputs and outputs 0-based. */
-struct StripSpec
+struct HostStrip
 {
     int channel = 0;             ///< desk channel, 1-based
     juce::String name;
@@ -26,7 +26,7 @@ struct StripSpec
     int output = 0;              ///< device output it returns on
     bool outputStereo = false;   ///< returns on output and output + 1
 
-    static StripSpec from (const wing::Strip& strip);
+    static HostStrip from (const wing::Strip& strip);
 };
 
 struct MirrorResult

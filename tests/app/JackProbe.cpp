@@ -69,10 +69,13 @@ bool connectWhenThere (jack_client_t* client, const std::string& from, const std
 {
     for (int i = 0; i < 200; ++i)
     {
+        // The application registers its ports before it activates its client,
+        // and JACK refuses to connect an inactive client's ports: try again.
         if (jack_port_by_name (client, from.c_str()) != nullptr && jack_port_by_name (client, to.c_str()) != nullptr)
         {
             const int error = jack_connect (client, from.c_str(), to.c_str());
-            return error == 0 || error == EEXIST;
+            if (error == 0 || error == EEXIST)
+                return true;
         }
         std::this_thread::sleep_for (std::chrono::milliseconds (100));
     }
