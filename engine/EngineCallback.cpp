@@ -16,6 +16,7 @@ namespace
 {
 constexpr double sandboxWaitShare = 0.5;          // of the callback's period
 constexpr double sandboxWaitFloorSeconds = 0.0005;
+constexpr double sandboxLookAgainSeconds = 0.0001;  // how long one wait may leave other answers unseen
 using FVO = juce::FloatVectorOperations;
 constexpr auto relaxed = std::memory_order_relaxed;
 
@@ -614,13 +615,15 @@ static void applyBusInput (Bus& bus, const SubBlock& sb) noexcept
 }
 
 /** Every channel runs its chain up to its next sandboxed plug-in and hands
-    it its audio before anyone waits; the answers are then taken in channel
-    order, each chain going on to its next sandboxed plug-in at once. The
-    workers so run side by side, and the callback waits about once per stage
-    instead of once per plug-in, with the same result as running the channels
-    one after another: channel chains key only from inputs, copied before any
-    of them runs, and from buses, not summed yet in either order. The rest of
-    each channel (sums included) then runs in channel order. */
+    it its audio before anyone waits; each answer is then taken as soon as it
+    is there, and its chain goes on to its next sandboxed plug-in at once, so
+    a slow worker holds back no other channel's next one. The workers so run
+    side by side, and the callback waits about once per stage instead of once
+    per plug-in, with the same result as running the channels one after
+    another: each chain keeps its own order, and channel chains key only from
+    inputs, copied before any of them runs, and from buses, not summed yet in
+    either order. The rest of each channel (sums included) then runs in
+    channel order. */
 static void runChannelsOverlapped (AudioEngine& engine, int nch, const SubBlock& sb, const MainTarget& main,
                                    const std::array<BusTarget, numAuxBuses>& buses, std::int64_t deadline) noexcept
 {
@@ -634,15 +637,36 @@ static void runChannelsOverlapped (AudioEngine& engine, int nch, const SubBlock&
             ++waiting;
     }
 
+    // While nothing has answered, sleep on the first worker still out, looking
+    // again at the others now and then: one wait cannot cover every worker.
+    const auto lookAgain = (std::int64_t) (sandboxLookAgainSeconds * (double) platform::clockTicksPerSecond());
     while (waiting > 0)
     {
+        const bool spent = platform::clockTicks() >= deadline;
+        int taken = 0;
+        InsertChain* firstOut = nullptr;
         waiting = 0;
         for (int c = 0; c < nch; ++c)
         {
             auto& chain = engine.channels[(size_t) c]->chain;
-            if (audio.channelRuns[(size_t) c] && chain.isWaiting() && chain.resume (deadline))
-                ++waiting;
+            if (! audio.channelRuns[(size_t) c] || ! chain.isWaiting())
+                continue;
+
+            ++waiting;
+            if (spent || chain.isAnswered())
+            {
+                ++taken;
+                if (! chain.resume (deadline))
+                    --waiting;
+            }
+            else if (firstOut == nullptr)
+            {
+                firstOut = &chain;
+            }
         }
+
+        if (taken == 0 && firstOut != nullptr)
+            firstOut->awaitAnswer (juce::jmin (deadline, platform::clockTicks() + lookAgain));
     }
 
     for (int c = 0; c < nch; ++c)

@@ -102,6 +102,14 @@ public:
     /** Audio thread: true between a start() or resume() that returned true and the next resume(). */
     bool isWaiting() const noexcept { return audio.run.pending != nullptr; }
 
+    /** Audio thread, while waiting: the offered plug-in has answered, so resume() would not wait. */
+    bool isAnswered() const noexcept { return audio.run.pending == nullptr || audio.run.pending->sandboxed->isAnswered(); }
+
+    /** Audio thread, while waiting: sleeps until the offered plug-in answers
+        or until untilTicks, whichever comes first; the time counts as the
+        plug-in's, as a wait in resume() does. */
+    void awaitAnswer (std::int64_t untilTicks) noexcept;
+
     /** The number of slots. */
     int getNumSlots() const;
 
@@ -143,7 +151,7 @@ private:
             double rate = 48000.0;
             const KeyTaps* taps = nullptr;
             InsertSlot* pending = nullptr;      ///< offered to its worker, answer not yet taken
-            std::int64_t postTicks = 0;
+            std::int64_t postTicks = 0;         ///< posting, and waiting for the answer outside resume()
             bool staged = false;
         } run;
     };

@@ -116,6 +116,17 @@ bool InsertChain::resume (std::int64_t deadlineTicks) noexcept
     return false;
 }
 
+void InsertChain::awaitAnswer (std::int64_t untilTicks) noexcept
+{
+    auto& r = audio.run;
+    if (r.pending == nullptr)
+        return;
+
+    const auto from = platform::clockTicks();
+    r.pending->sandboxed->awaitAnswer (untilTicks);
+    r.postTicks += platform::clockTicks() - from;
+}
+
 bool InsertChain::runSlots() noexcept
 {
     auto& r = audio.run;

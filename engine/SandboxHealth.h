@@ -41,5 +41,12 @@ public:
         until `deadlineTicks` (platform::clockTicks); a later answer is a miss
         and the buffer keeps its input. */
     virtual void finishBlock (juce::AudioBuffer<float>&, std::int64_t /*deadlineTicks*/) noexcept {}
+
+    /** The worker has answered what startBlock posted: finishBlock would not wait. */
+    virtual bool isAnswered() const noexcept { return true; }
+
+    /** Sleeps until the worker answers what startBlock posted or until
+        `untilTicks`, whichever comes first. Takes nothing back. */
+    virtual void awaitAnswer (std::int64_t /*untilTicks*/) noexcept {}
 };
 } // namespace cindral

@@ -156,6 +156,17 @@ void SandboxedPlugin::finishBlock (juce::AudioBuffer<float>& buffer, std::int64_
         process->reportStall();
 }
 
+bool SandboxedPlugin::isAnswered() const noexcept
+{
+    return header == nullptr || handOff.isAnswered (*header);
+}
+
+void SandboxedPlugin::awaitAnswer (std::int64_t untilTicks) noexcept
+{
+    if (header != nullptr)
+        handOff.awaitAnswer (*header, untilTicks);
+}
+
 void SandboxedPlugin::getStateInformation (juce::MemoryBlock& destination)
 {
     if (! hasFailed() && process != nullptr)

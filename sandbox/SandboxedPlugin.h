@@ -42,6 +42,8 @@ public:
     Start startBlock (juce::AudioBuffer<float>& buffer) noexcept override;
     /** Collects what startBlock posted, waiting at most until the deadline. */
     void finishBlock (juce::AudioBuffer<float>& buffer, std::int64_t deadlineTicks) noexcept override;
+    bool isAnswered() const noexcept override;
+    void awaitAnswer (std::int64_t untilTicks) noexcept override;
     /** Every chunk the worker failed to answer in time, for as long as this proxy lives. */
     int getMissedChunks() const noexcept { return handOff.getTotalMisses(); }
     SandboxProcess* getProcess() const noexcept { return process.get(); }

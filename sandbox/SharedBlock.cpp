@@ -83,6 +83,24 @@ void AudioHandOff::collectChunk (BlockHeader& header, juce::AudioBuffer<float>& 
     }
 }
 
+void AudioHandOff::awaitAnswer (BlockHeader& header, std::int64_t untilTicks) noexcept
+{
+    if (isAnswered (header))
+        return;
+
+    // A sleep shorter than this costs more than it saves.
+    constexpr std::int64_t shortestSleep = 20000;
+    if (untilTicks - platform::clockTicks() > shortestSleep)
+    {
+        const timespec until { (time_t) (untilTicks / 1000000000), (long) (untilTicks % 1000000000) };
+        sem_clockwait (&header.replied, CLOCK_MONOTONIC, &until);
+    }
+    else
+    {
+        sched_yield();
+    }
+}
+
 bool AudioHandOff::post (BlockHeader& header, IpcSignal& signal, const juce::AudioBuffer<float>& buffer) noexcept
 {
     if (stalled.load (std::memory_order_relaxed))

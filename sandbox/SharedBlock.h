@@ -79,6 +79,16 @@ public:
         keeps its input. */
     void collect (BlockHeader& header, juce::AudioBuffer<float>& buffer, std::int64_t deadlineTicks) noexcept;
 
+    /** The worker has answered the chunk last posted: collect would not wait. */
+    bool isAnswered (const BlockHeader& header) const noexcept
+    {
+        return header.ack.load (std::memory_order_acquire) == sentSeq.load (std::memory_order_relaxed);
+    }
+
+    /** Sleeps on the reply semaphore until the posted chunk is answered or
+        until untilTicks; shorter waits only yield. Takes nothing back. */
+    void awaitAnswer (BlockHeader& header, std::int64_t untilTicks) noexcept;
+
     bool isStalled() const noexcept { return stalled.load(); }
     int getMisses() const noexcept { return misses.load (std::memory_order_relaxed); }
     int getSentSeq() const noexcept { return sentSeq.load (std::memory_order_relaxed); }

@@ -267,3 +267,64 @@ TEST (OverlappedHandOff, AWorkerThatStopsAnsweringCostsTheCallbackOneBudgetAndSt
                 << "channel " << ch << " slot " << s << " faulted";
     }
 }
+
+TEST (OverlappedHandOff, AWorkerSlowerThanTheBudgetHoldsBackNoOtherChannelsNextPlugin)
+{
+    // Channel 0's plug-in works longer than the callback's whole budget on
+    // every block; channel 1 runs two healthy ones. The second of those is
+    // handed its audio only once the first has answered: were it kept until
+    // the slow one had been waited for, the budget would be spent before it
+    // began, every block, and it would be given up on with the slow one.
+    sandbox::SandboxProcess::setStopGraceMs (300);
+    auto local = engine_test::loadPlugin (testing_support::testPluginBundle().getFullPathName());
+    ASSERT_NE (local, nullptr);
+
+    constexpr int block = 256;
+    constexpr double budget = 0.004;   // the slow plug-in is busy for the whole 5.3 ms block
+    AudioEngine engine;
+    engine.sandboxWaitBudgetForTests = budget;
+    engine.prepare (rate, block, 2, 2);
+    engine.setChannelCount (2);
+
+    const auto description = engine_test::describe (testing_support::testPluginBundle().getFullPathName());
+    auto add = [&] (int channel, bool busy)
+    {
+        engine_test::setParameter (*local, "Mode", busy ? 3.0f / 7.0f : 0.0f);
+        engine_test::setParameter (*local, "Busy Share", 1.0f);
+        juce::MemoryBlock state;
+        local->getStateInformation (state);
+        juce::String error;
+        auto slot = engine.createSlot (description, error, 1);
+        ASSERT_NE (slot, nullptr) << error;
+        ASSERT_NE (slot->sandboxed, nullptr);
+        slot->plugin->setStateInformation (state.getData(), (int) state.getSize());
+        engine.channels[(size_t) channel]->chain.addInsert (std::move (slot), -1);
+    };
+    add (0, true);
+    add (1, false);
+    add (1, false);
+    ASSERT_FALSE (testing::Test::HasFatalFailure());
+
+    auto& slow = *engine.channels[0]->chain.getSlot (0);
+    juce::AudioBuffer<float> in (2, block), out (2, block);
+    for (int i = 0; i < block; ++i)
+        in.setSample (0, i, 0.1f), in.setSample (1, i, 0.2f);
+
+    int callbacks = 0;
+    for (int b = 0; b < 24; ++b, ++callbacks)
+    {
+        out.clear();
+        engine.audioDeviceIOCallbackWithContext (in.getArrayOfReadPointers(), 2, out.getArrayOfWritePointers(), 2, block, {});
+        // Time for the slow worker to finish, so that it is waited for again next time.
+        juce::Thread::sleep (8);
+    }
+
+    EXPECT_TRUE (slow.faulted.load()) << "the slow plug-in was never given up on";
+    EXPECT_EQ (slow.faultReason.load(), fault::sandboxStalled);
+    for (int s = 0; s < 2; ++s)
+    {
+        const auto& healthy = *engine.channels[1]->chain.getSlot (s);
+        EXPECT_FALSE (healthy.faulted.load()) << "channel 1's plug-in " << s << " was given up on after "
+                                              << callbacks << " callbacks";
+    }
+}
