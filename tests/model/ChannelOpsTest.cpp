@@ -226,7 +226,9 @@ TEST_F (ChannelOpsTest, RemovingEveryChannelChangesNothingAndSaysWhy)
         engine = makeDesk (c.count);
         juce::String ignored;
         if (c.stereoAt >= 0)
+        {
             ASSERT_TRUE (engine->setChannelStereo (c.stereoAt, true, ignored));
+        }
         auto& keyed = addSlot (0, "eeeeeeeeeeee", { keyFrom (c.count - 1) });
         engine->sceneManager.add ("Verse");
         const auto names = namesInUse();

@@ -16,8 +16,8 @@ void MainComponent::showBusMenu (int bus, juce::Component& target)
         showMainBusMenu (target);
         return;
     }
-    auto* b = engine.auxBus (bus);
-    if (b == nullptr || ! b->active.load())
+    auto* clicked = engine.auxBus (bus);
+    if (clicked == nullptr || ! clicked->active.load())
         return;
 
     // Presets go onto every bus the menu speaks for; everything else acts on the clicked bus.
@@ -25,7 +25,7 @@ void MainComponent::showBusMenu (int bus, juce::Component& target)
     std::vector<int> chains;
     for (const int each : buses)
         chains.push_back (1000 + each);
-    const auto label = buses.size() > 1 ? juce::String ((int) buses.size()) + " buses" : b->name;
+    const auto label = buses.size() > 1 ? juce::String ((int) buses.size()) + " buses" : clicked->name;
     std::vector<chainpresets::Preset> presets;
     const auto menu = busmenu::busMenu (engine, bus, (int) buses.size(), mixTarget, [&] (juce::PopupMenu& m)
     {
@@ -107,10 +107,10 @@ void MainComponent::renameBus (int bus)
                           if (self == nullptr || button != 0)
                               return;
                           const auto name = typed.trim();
-                          auto* b = self->engine.auxBus (bus);
-                          if (name.isEmpty() || b == nullptr || ! b->active.load())
+                          auto* renamed = self->engine.auxBus (bus);
+                          if (name.isEmpty() || renamed == nullptr || ! renamed->active.load())
                               return;
-                          b->name = name;
+                          renamed->name = name;
                           self->rebuildTargetBar();
                           self->refreshAll();
                       });

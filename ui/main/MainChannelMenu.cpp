@@ -200,7 +200,7 @@ void MainComponent::newGroup (std::vector<int> channels)
     };
 
     juce::Component::SafePointer<MainComponent> self (this);
-    effects->askFields (question, { { "name", "Name", name } }, [self, channels, count] (int button, const juce::StringArray& texts)
+    effects->askFields (question, { { "name", "Name", name, false, {} } }, [self, channels, count] (int button, const juce::StringArray& texts)
     {
         if (self == nullptr || button != 0)
             return;

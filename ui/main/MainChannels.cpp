@@ -64,7 +64,7 @@ void MainComponent::askHowManyChannels (bool)
         { "Add", "Cancel" }
     };
     const std::vector<WindowEffects::Field> fields {
-        { "n", "How many", "4" },
+        { "n", "How many", "4", false, {} },
         { "kind", "Kind", "Mono", false, { "Mono", "Stereo" } },
     };
 

@@ -95,7 +95,7 @@ void MainComponent::askUserName()
 {
     juce::Component::SafePointer<MainComponent> self (this);
     effects->askFields ({ "Your name", "What should the welcome page call you?", { "Save", "Cancel" } },
-                        { { "name", "First name", welcomeName(), false } },
+                        { { "name", "First name", welcomeName(), false, {} } },
                         [self] (int button, const juce::StringArray& texts)
                         {
                             if (button != 0 || self == nullptr)

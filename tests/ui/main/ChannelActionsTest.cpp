@@ -162,9 +162,13 @@ TEST_F (ChannelActions, SwitchesSpreadOverTheSelectionAndTheirButtonsShowIt)
         EXPECT_TRUE (ch (c).armed.load()) << c;
         // The switched strip set its own button; the others are set for it.
         if (c != 0)
+        {
             EXPECT_TRUE (strip (c)->muteButton.getToggleState()) << c;
+        }
         if (c != 1)
+        {
             EXPECT_TRUE (strip (c)->armButton.getToggleState()) << c;
+        }
     }
     EXPECT_FALSE (ch (3).mute.load());
 

@@ -189,7 +189,9 @@ TEST_F (SlotActions, DropsReorderMoveAndRefuseAFullChain)
         EXPECT_EQ (names (0), c.zero);
         EXPECT_EQ (names (1), c.one);
         if (moving != nullptr && c.toChain != c.fromChain)
+        {
             EXPECT_EQ (engine->chainFor (1)->getSlot (0), moving) << "the slot itself moved";
+        }
     }
     EXPECT_TRUE (fx->messages.empty());
 
