@@ -279,8 +279,11 @@ TEST (OverlappedHandOff, AWorkerSlowerThanTheBudgetHoldsBackNoOtherChannelsNextP
     auto local = engine_test::loadPlugin (testing_support::testPluginBundle().getFullPathName());
     ASSERT_NE (local, nullptr);
 
-    constexpr int block = 256;
-    constexpr double budget = 0.004;   // the slow plug-in is busy for the whole 5.3 ms block
+    // Long blocks, so that a busy machine delaying this thread or a worker
+    // by some milliseconds changes nothing: the slow plug-in is busy for the
+    // whole 21.3 ms block, and the healthy ones have 12 ms to answer.
+    constexpr int block = 1024;
+    constexpr double budget = 0.012;
     AudioEngine engine;
     engine.sandboxWaitBudgetForTests = budget;
     engine.prepare (rate, block, 2, 2);
@@ -310,13 +313,16 @@ TEST (OverlappedHandOff, AWorkerSlowerThanTheBudgetHoldsBackNoOtherChannelsNextP
     for (int i = 0; i < block; ++i)
         in.setSample (0, i, 0.1f), in.setSample (1, i, 0.2f);
 
-    int callbacks = 0;
-    for (int b = 0; b < 24; ++b, ++callbacks)
+    // Until the slow one has been given up on (a served chunk starts its count
+    // again, as when this thread was kept from looking in time), and a little after.
+    int callbacks = 0, after = 0;
+    for (; callbacks < 100 && after < 3; ++callbacks)
     {
         out.clear();
         engine.audioDeviceIOCallbackWithContext (in.getArrayOfReadPointers(), 2, out.getArrayOfWritePointers(), 2, block, {});
+        after += slow.faulted.load() ? 1 : 0;
         // Time for the slow worker to finish, so that it is waited for again next time.
-        juce::Thread::sleep (8);
+        juce::Thread::sleep (25);
     }
 
     EXPECT_TRUE (slow.faulted.load()) << "the slow plug-in was never given up on";
@@ -324,7 +330,9 @@ TEST (OverlappedHandOff, AWorkerSlowerThanTheBudgetHoldsBackNoOtherChannelsNextP
     for (int s = 0; s < 2; ++s)
     {
         const auto& healthy = *engine.channels[1]->chain.getSlot (s);
-        EXPECT_FALSE (healthy.faulted.load()) << "channel 1's plug-in " << s << " was given up on after "
-                                              << callbacks << " callbacks";
+        const int missed = dynamic_cast<sandbox::SandboxedPlugin*> (healthy.plugin.get())->getMissedChunks();
+        EXPECT_FALSE (healthy.faulted.load()) << "channel 1's plug-in " << s << " was given up on (reason "
+                                              << healthy.faultReason.load() << ") after " << callbacks << " callbacks";
+        EXPECT_LT (missed, sandbox::AudioHandOff::missesBeforeStall) << "channel 1's plug-in " << s << " was left no time";
     }
 }
