@@ -9,6 +9,7 @@
 #include "ui/main/MainSettings.h"
 
 #include <juce_core/juce_core.h>
+#include <thread>
 
 using cindral::MainComponent;
 
@@ -196,6 +197,16 @@ TEST_F (Controller, ClosingTheWindowStopsARunningRecording)
                                           sources.sources(), error)) << error;
     settings->setValue ("recording.active", takeFolder.getFullPathName());
     ASSERT_TRUE (w.engine.recording.isTakeRunning());
+
+    // A job still at work (a save in progress) holds the take's finishing
+    // work back, so the close cuts it off: were it left to finish first, the
+    // take would need nothing at the next start.
+    engine->recording.queueJob ("Saving", [] (std::atomic<bool>* cancel, std::atomic<double>*)
+    {
+        while (! cancel->load())
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        return std::string();
+    });
 
     const auto started = juce::Time::getMillisecondCounterHiRes();
     controller.reset();
