@@ -142,6 +142,14 @@ struct Mix
     AudioEngine engine;
 };
 
+/** The test plug-in in this process, where the states the workers get are
+    made; workers stopped by a test get a short grace to quit. */
+std::unique_ptr<juce::AudioPluginInstance> localTestPlugin()
+{
+    sandbox::SandboxProcess::setStopGraceMs (300);
+    return engine_test::loadPlugin (testing_support::testPluginBundle().getFullPathName());
+}
+
 /** Every chunk the engine's workers missed, leaving out `except`'s. */
 int totalMisses (const AudioEngine& engine, const sandbox::SandboxedPlugin* except = nullptr)
 {
@@ -159,8 +167,7 @@ int totalMisses (const AudioEngine& engine, const sandbox::SandboxedPlugin* exce
 
 TEST (OverlappedHandOff, TheMixEqualsTheSameChainsRunOneAfterAnother)
 {
-    sandbox::SandboxProcess::setStopGraceMs (300);
-    auto local = engine_test::loadPlugin (testing_support::testPluginBundle().getFullPathName());
+    auto local = localTestPlugin();
     ASSERT_NE (local, nullptr);
 
     // Callbacks of the engine's block, shorter ones, and longer ones split into sub-blocks.
@@ -205,8 +212,7 @@ TEST (OverlappedHandOff, TheMixEqualsTheSameChainsRunOneAfterAnother)
 
 TEST (OverlappedHandOff, AWorkerThatStopsAnsweringCostsTheCallbackOneBudgetAndStallsAlone)
 {
-    sandbox::SandboxProcess::setStopGraceMs (300);
-    auto local = engine_test::loadPlugin (testing_support::testPluginBundle().getFullPathName());
+    auto local = localTestPlugin();
     ASSERT_NE (local, nullptr);
 
     constexpr int block = 128;
@@ -275,8 +281,7 @@ TEST (OverlappedHandOff, AWorkerSlowerThanTheBudgetHoldsBackNoOtherChannelsNextP
     // handed its audio only once the first has answered: were it kept until
     // the slow one had been waited for, the budget would be spent before it
     // began, every block, and it would be given up on with the slow one.
-    sandbox::SandboxProcess::setStopGraceMs (300);
-    auto local = engine_test::loadPlugin (testing_support::testPluginBundle().getFullPathName());
+    auto local = localTestPlugin();
     ASSERT_NE (local, nullptr);
 
     // Long blocks, so that a busy machine delaying this thread or a worker
