@@ -1,4 +1,5 @@
 #include "model/ChainPresets.h"
+#include "model/ChainPresetFormat.h"
 
 #include "engine/EngineIds.h"
 #include "platform/Folders.h"
@@ -11,10 +12,10 @@ namespace cindral::chainpresets
 {
 namespace
 {
-    const juce::String rootTag { "HALVOCHAIN" };
-    const juce::String pluginTag { "PLUGIN" };
+    using format::pluginTag;
+    using format::rootTag;
+    using format::stateTag;
     const juce::String wrapperTag { "PLUGINDESC" };
-    const juce::String stateTag { "STATE" };
     const juce::String defaultApp { "Brightfold" };
 
     /** Brightfold has written tags in either case over its versions. */
@@ -83,16 +84,16 @@ namespace
         }
         return state;
     }
-
-    juce::String chainKind (int chainId)
-    {
-        if (chainid::isMainBus (chainId))
-            return "master";
-        if (chainid::isAuxBus (chainId))
-            return "bus";
-        return "channel";
-    }
 } // namespace
+
+juce::String format::chainKind (int chainId)
+{
+    if (chainid::isMainBus (chainId))
+        return "master";
+    if (chainid::isAuxBus (chainId))
+        return "bus";
+    return "channel";
+}
 
 juce::File folder()
 {
@@ -148,7 +149,7 @@ juce::Array<Preset> scan (const juce::File& presetFolder)
     if (! presetFolder.isDirectory())
         return presets;
 
-    for (const auto& file : presetFolder.findChildFiles (juce::File::findFiles, false, "*.halvochain"))
+    for (const auto& file : presetFolder.findChildFiles (juce::File::findFiles, false, "*" + format::extension))
         if (auto preset = read (file))
             presets.add (*preset);
 
@@ -161,7 +162,7 @@ juce::Array<Preset> scan (const juce::File& presetFolder)
 
 juce::Array<Preset> forChain (const juce::Array<Preset>& presets, int chainId)
 {
-    const auto kind = chainKind (chainId);
+    const auto kind = format::chainKind (chainId);
     const bool isChannel = kind == "channel";
 
     juce::Array<Preset> suited;

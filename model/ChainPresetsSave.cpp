@@ -1,4 +1,5 @@
 #include "model/ChainPresets.h"
+#include "model/ChainPresetFormat.h"
 
 #include "engine/AudioEngine.h"
 
@@ -6,13 +7,6 @@ namespace cindral::chainpresets
 {
 namespace
 {
-    juce::String kindOf (int chainId)
-    {
-        if (chainid::isMainBus (chainId))
-            return "master";
-        return chainid::isAuxBus (chainId) ? "bus" : "channel";
-    }
-
     /** What the slot would load with now: a running plug-in's own state (a
         sandboxed one asks its worker), or what an offline slot holds. */
     juce::MemoryBlock stateOf (InsertSlot& slot)
@@ -26,10 +20,10 @@ namespace
 
     std::unique_ptr<juce::XmlElement> entryFor (InsertSlot& slot)
     {
-        auto entry = std::make_unique<juce::XmlElement> ("PLUGIN");
+        auto entry = std::make_unique<juce::XmlElement> (format::pluginTag);
         entry->setAttribute ("bypassed", slot.bypassed.load() ? "1" : "0");
         entry->addChildElement (slot.description.createXml().release());
-        entry->createNewChildElement ("STATE")->addTextElement (stateOf (slot).toBase64Encoding());
+        entry->createNewChildElement (format::stateTag)->addTextElement (stateOf (slot).toBase64Encoding());
         return entry;
     }
 } // namespace
@@ -39,7 +33,7 @@ juce::File fileFor (const juce::File& presetFolder, const juce::String& name)
     const auto legal = juce::File::createLegalFileName (name.trim());
     if (legal.trim().isEmpty())
         return {};
-    return presetFolder.getChildFile (legal + ".halvochain");
+    return presetFolder.getChildFile (legal + format::extension);
 }
 
 SaveResult save (AudioEngine& engine, int chainId, const juce::String& name, const juce::File& presetFolder)
@@ -59,9 +53,9 @@ SaveResult save (AudioEngine& engine, int chainId, const juce::String& name, con
         return result;
     }
 
-    juce::XmlElement root ("HALVOCHAIN");
+    juce::XmlElement root (format::rootTag);
     root.setAttribute ("version", "1");
-    root.setAttribute ("kind", kindOf (chainId));
+    root.setAttribute ("kind", format::chainKind (chainId));
     root.setAttribute ("from", engine.chainName (chainId));
     root.setAttribute ("app", "Pondera");
     for (int i = 0; i < chain->getNumSlots(); ++i)

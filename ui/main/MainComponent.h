@@ -48,6 +48,7 @@ class LearnPanel;
 namespace cindral
 {
 class AudioEngine;
+class InsertChain;
 class InsertSlot;
 
 /** The content of the main window and the one place where the program's
@@ -184,6 +185,8 @@ public:
     void colourSelection (juce::Colour colour);
     void showPluginManager();
     void closeEditor (InsertSlot* slot);
+    /** Closes the editor of every plug-in in the chain (before the plug-ins are restarted or go). */
+    void closeEditorsOf (InsertChain& chain);
 
     // Bus menus, new buses and the input and output menus of channels and buses
     void showAddBusMenu (juce::Component& target);
@@ -457,6 +460,8 @@ private:
     void updateLiveModel();
     void updateRecordMeters();
     void updateSlotRows();
+    /** Every channel and bus strip draws its insert slots again. */
+    void refreshInsertRows();
     void refreshStatus();
     StripArea stripArea();
 

@@ -130,10 +130,7 @@ void MainComponent::toggleEditor (int chainId, int index)
         openEditor (chainId, index);
     }
 
-    for (auto* s : strips)
-        s->refreshInserts();
-    for (auto* b : busStrips)
-        b->refreshInserts();
+    refreshInsertRows();
 }
 
 void MainComponent::closeEditor (InsertSlot* slot)
@@ -148,10 +145,13 @@ void MainComponent::closeEditor (InsertSlot* slot)
             slot->editorOpen = false;
         window.reset();
     }
-    for (auto* s : strips)
-        s->refreshInserts();
-    for (auto* b : busStrips)
-        b->refreshInserts();
+    refreshInsertRows();
+}
+
+void MainComponent::closeEditorsOf (InsertChain& chain)
+{
+    for (int i = 0; i < chain.getNumSlots(); ++i)
+        closeEditor (chain.getSlot (i));
 }
 
 void MainComponent::closeAllEditors()
@@ -162,10 +162,7 @@ void MainComponent::closeAllEditors()
     auto closing = std::move (editors);
     editors.clear();
     closing.clear();
-    for (auto* s : strips)
-        s->refreshInserts();
-    for (auto* b : busStrips)
-        b->refreshInserts();
+    refreshInsertRows();
 }
 
 void MainComponent::showPluginManager()

@@ -123,8 +123,7 @@ void MainComponent::loadPreset (const chainpresets::Preset& preset, const std::v
     {
         if (replace)
             if (auto* chain = engine.chainFor (chainId))
-                for (int i = 0; i < chain->getNumSlots(); ++i)
-                    closeEditor (chain->getSlot (i));
+                closeEditorsOf (*chain);
 
         const auto result = chainpresets::load (engine, preset, chainId, replace);
         addOnce (offline, result.offline);

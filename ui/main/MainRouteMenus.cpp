@@ -54,8 +54,7 @@ void MainComponent::showChannelOutputs (int channel, juce::Component& target)
         if (routemenus::preparesPluginsAgain (chosen))
             for (const int c : channels)
                 if (c >= 0 && c < numChannelRecords)
-                    for (int i = 0; i < self->engine.channels[(size_t) c]->chain.getNumSlots(); ++i)
-                        self->closeEditor (self->engine.channels[(size_t) c]->chain.getSlot (i));
+                    self->closeEditorsOf (self->engine.channels[(size_t) c]->chain);
         const auto choice = routemenus::applyChannelOutput (self->engine, channel, channels, chosen);
         using Then = routemenus::OutputChoice::Then;
         switch (choice.then)

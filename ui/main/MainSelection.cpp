@@ -207,8 +207,7 @@ void MainComponent::stereoToggled (int channel)
     const bool stereo = ! ch.stereo.load();
 
     // The change restarts the chain's plug-ins: their editors would outlive them.
-    for (int i = 0; i < ch.chain.getNumSlots(); ++i)
-        closeEditor (ch.chain.getSlot (i));
+    closeEditorsOf (ch.chain);
 
     juce::String error;
     if (! engine.setChannelStereo (channel, stereo, error))

@@ -119,9 +119,7 @@ void MainComponent::removeMix (int bus)
     if (bus < 0 || bus >= numAuxBuses || engine.auxBuses[(size_t) bus] == nullptr)
         return;
     // The mix's plug-ins go with it: no editor window may outlive its slot.
-    auto& chain = engine.auxBuses[(size_t) bus]->chain;
-    for (int i = 0; i < chain.getNumSlots(); ++i)
-        closeEditor (chain.getSlot (i));
+    closeEditorsOf (engine.auxBuses[(size_t) bus]->chain);
     engine.removeAuxBus (bus);
     rebuildStrips();
     refreshAll();

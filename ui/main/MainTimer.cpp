@@ -71,10 +71,7 @@ void MainComponent::timerCallback()
     if (work.tenth)                                                    // 12
     {
         sweepPluginHealth (engine);
-        for (auto* s : strips)
-            s->refreshInserts();
-        for (auto* b : busStrips)
-            b->refreshInserts();
+        refreshInsertRows();
         updateSlotRows();
         masterPanel.refresh();
         refreshStatus();
@@ -219,6 +216,14 @@ void MainComponent::updateRecordMeters()
         }
         s->showRecordLevel (peak, clip);
     }
+}
+
+void MainComponent::refreshInsertRows()
+{
+    for (auto* s : strips)
+        s->refreshInserts();
+    for (auto* b : busStrips)
+        b->refreshInserts();
 }
 
 void MainComponent::updateSlotRows()

@@ -189,10 +189,7 @@ void MainComponent::showUserKeyEditor (int key)
 void MainComponent::userKeysChanged()
 {
     userKeysBar.repaint();
-    for (auto* s : strips)
-        s->refreshInserts();
-    for (auto* b : busStrips)
-        b->refreshInserts();
+    refreshInsertRows();
     refreshAll();
     if (userKeyEditor != nullptr)
         userKeyEditor->repaint();

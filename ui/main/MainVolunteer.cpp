@@ -30,7 +30,7 @@ void MainComponent::askToLock()
         return;
     }
 
-    effects->askFields (question, { { "pin", "Engineer PIN", {}, true }, { "again", "Type it again", {}, true } },
+    effects->askFields (question, { { "pin", "Engineer PIN", {}, true, {} }, { "again", "Type it again", {}, true, {} } },
                         [self] (int button, const juce::StringArray& texts)
                         {
                             if (button != 0 || self == nullptr)
@@ -61,7 +61,7 @@ void MainComponent::askToUnlock()
 
     juce::Component::SafePointer<MainComponent> self (this);
     effects->askFields ({ "Engineer PIN", "Type the engineer PIN to unlock Pondera.", { "Unlock", "Cancel" } },
-                        { { "pin", "PIN", {}, true } },
+                        { { "pin", "PIN", {}, true, {} } },
                         [self] (int button, const juce::StringArray& texts)
                         {
                             if (button != 0 || self == nullptr)

@@ -266,9 +266,13 @@ TEST (TopMenus, DipItemsTickTheRoundedValue)
         for (const auto& item : itemsOf (cmd::toolsMenu, s))
         {
             if (item.itemID >= 600 && item.itemID <= 619)
+            {
                 EXPECT_EQ (item.isTicked, item.itemID == c.leadTicked) << c.lead << " item " << item.itemID;
+            }
             if (item.itemID >= 630 && item.itemID <= 649)
+            {
                 EXPECT_EQ (item.isTicked, item.itemID == c.voicesTicked) << c.voices << " item " << item.itemID;
+            }
         }
     }
 }
