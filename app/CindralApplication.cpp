@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 #include "app/core/Settings.h"
 #include "engine/AudioEngine.h"
+#include "platform/DeviceWatch.h"
 #include "platform/Signals.h"
 #include "sandbox/SandboxChild.h"
 #include "sandbox/SandboxWorker.h"

@@ -8,6 +8,11 @@
 
 #include <memory>
 
+namespace platform
+{
+class DeviceWatch;
+}
+
 namespace cindral
 {
 class AudioEngine;
@@ -79,6 +84,7 @@ private:
     juce::File dataFolder;
     std::unique_ptr<RunningMarker> marker;
     std::unique_ptr<AudioEngine> engine;
+    std::unique_ptr<platform::DeviceWatch> deviceWatch;
     std::unique_ptr<MainWindow> mainWindow;
     std::unique_ptr<halvo::privacy::Prompter> privacyPrompter;
     std::unique_ptr<sandbox::SandboxWorker> sandboxWorker;

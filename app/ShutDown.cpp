@@ -12,6 +12,7 @@
 #include "app/core/Autosave.h"
 #include "app/core/Settings.h"
 #include "engine/AudioEngine.h"
+#include "platform/DeviceWatch.h"
 #include "halvoui/Fonts.h"
 #include "halvoui/HelpCards.h"
 #include "model/Session.h"
@@ -60,7 +61,8 @@ void CindralApplication::shutdown()
 
     mainWindow.reset();                                                    // 10
 
-    if (engine != nullptr)                                                 // 11
+    deviceWatch.reset();                                                   // 11
+    if (engine != nullptr)
         shell::closeAudioDevice (*engine);
     engine.reset();
 

@@ -14,6 +14,7 @@
 #include "app/core/Settings.h"
 #include "app/core/StartRules.h"
 #include "engine/AudioEngine.h"
+#include "platform/DeviceWatch.h"
 #include "halvoui/HelpCards.h"
 #include "halvoui/SkinChange.h"
 #include "model/Session.h"
@@ -201,6 +202,7 @@ juce::String CindralApplication::openAudio()
     }
 
     const auto error = shell::openAudioDevice (*engine, properties->file());
+    deviceWatch = shell::watchAudioDevices (*engine);
     if (error.isNotEmpty())
         halvo::telemetry::Session::get().error ("audio_device_failed");
     return error;
@@ -210,6 +212,7 @@ void CindralApplication::openMainWindow()
 {
     AppContext context;
     context.engine = engine.get();
+    context.deviceWatch = deviceWatch.get();
     context.userSettings = &properties->file();
     context.marker = marker.get();
     context.dataFolder = dataFolder;

@@ -60,5 +60,9 @@ target_include_directories(pondera_juce SYSTEM INTERFACE
   $<TARGET_PROPERTY:pondera_juce,INCLUDE_DIRECTORIES>)
 target_link_libraries(pondera_juce PRIVATE PkgConfig::PONDERA_JACK)
 
+# Our JACK client's name in every patchbay. Only JUCE's JACK code reads it,
+# so it is an option of this target alone rather than an exported definition.
+target_compile_options(pondera_juce PRIVATE [=[-DJUCE_JACK_CLIENT_NAME="Pondera"]=])
+
 # JUCE's own sources are not ours to fix: keep their warnings out of the log.
 target_compile_options(pondera_juce PRIVATE -w)

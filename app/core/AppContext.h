@@ -4,6 +4,11 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+namespace platform
+{
+class DeviceWatch;
+}
+
 namespace cindral
 {
 class AudioEngine;
@@ -18,5 +23,6 @@ struct AppContext
     juce::PropertiesFile* userSettings = nullptr;
     RunningMarker* marker = nullptr;   ///< existedAtStart: the safe-mode flag the controller reads and clears
     juce::File dataFolder;             ///< the autosave and the main window's other files
+    platform::DeviceWatch* deviceWatch = nullptr;   ///< null without an audio device (demo mode)
 };
 } // namespace cindral

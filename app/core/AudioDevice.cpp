@@ -1,6 +1,8 @@
 #include "app/core/AudioDevice.h"
 
 #include "engine/AudioEngine.h"
+#include "platform/DeviceWatch.h"
+#include "platform/RescanningDeviceType.h"
 
 namespace cindral::shell
 {
@@ -36,6 +38,10 @@ juce::String openAudioDevice (AudioEngine& engine, juce::PropertiesFile& setting
         saved.reset();
 
     auto& manager = engine.deviceManager;
+    // In place of JUCE's own ALSA and JACK types, which never notice a card
+    // or a server coming and going, and open a JACK client on every scan.
+    // Added before the manager's first look, which would make its own.
+    platform::addRescanningDeviceTypes (manager);
     const auto error = manager.initialise (128, 128, saved.get(), true);
     if (manager.getCurrentAudioDevice() != nullptr)
         openInputsToo (manager);
@@ -44,6 +50,13 @@ juce::String openAudioDevice (AudioEngine& engine, juce::PropertiesFile& setting
     manager.addAudioCallback (&engine);
     engine.callbackRegistered = true;
     return error;
+}
+
+std::unique_ptr<platform::DeviceWatch> watchAudioDevices (AudioEngine& engine)
+{
+    auto watch = std::make_unique<platform::DeviceWatch> (engine.deviceManager);
+    watch->start();
+    return watch;
 }
 
 void closeAudioDevice (AudioEngine& engine)

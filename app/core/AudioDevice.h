@@ -2,6 +2,13 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <memory>
+
+namespace platform
+{
+class DeviceWatch;
+}
+
 namespace cindral
 {
 class AudioEngine;
@@ -13,6 +20,12 @@ namespace shell
         up to 128 inputs and outputs; enables every channel and attaches the
         engine. Returns the error of opening, empty on success. */
     juce::String openAudioDevice (AudioEngine& engine, juce::PropertiesFile& settings);
+
+    /** Starts watching the devices of the engine's device manager (after
+        openAudioDevice): a device list that changes, and an open device that
+        dies, reach the manager's change message; a lost device is opened
+        again once it is back. */
+    std::unique_ptr<platform::DeviceWatch> watchAudioDevices (AudioEngine& engine);
 
     /** Detaches the engine and closes the device, when start-up attached it. */
     void closeAudioDevice (AudioEngine& engine);

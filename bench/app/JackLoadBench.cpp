@@ -151,7 +151,7 @@ void JackServerWithPondera64Channels2PluginsEach (benchmark::State& state)
                      "XDG_CONFIG_HOME=" + home.getChildFile (".config").getFullPathName(),
                      "HALVO_AUDIO_SUPPORT_DIR=" + home.getChildFile ("support").getFullPathName(),
                      PONDERA_APP_PATH, "--no-welcome" });
-        figures = measure (measureSeconds(), "JUCEJack:out_64");
+        figures = measure (measureSeconds(), "Pondera:out_64");
         if (const auto pid = app.getPid(); pid > 0)
         {
             ::kill (pid, SIGTERM);

@@ -88,7 +88,7 @@ TEST (JackEndToEnd, AToneCrossesTheApplicationWithTheSessionsGainAndTheMixIsAuto
     ASSERT_TRUE (app.waitUntilRunning (why)) << why;
 
     juce::ChildProcess probe;
-    ASSERT_TRUE (probe.start (juce::StringArray { PONDERA_JACKPROBE_PATH, "JUCEJack", "2" }));
+    ASSERT_TRUE (probe.start (juce::StringArray { PONDERA_JACKPROBE_PATH, "Pondera", "2" }));
     const auto report = probe.readAllProcessOutput();
     ASSERT_EQ (probe.getExitCode(), 0u) << report << "\n" << app.errors();
 

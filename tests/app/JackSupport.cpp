@@ -7,13 +7,29 @@
 #include <csignal>
 #include <unistd.h>
 
-JackServer::JackServer (int channels)
+JackServer::JackServer (int channelCount)
+    : channels (channelCount)
 {
     name = "pondera-test-" + juce::String (::getpid()) + "-" + juce::String (juce::Random().nextInt (1 << 30));
     ::setenv ("JACK_DEFAULT_SERVER", name.toRawUTF8(), 1);
     ::setenv ("JACK_NO_AUDIO_RESERVATION", "1", 1);
-    process.start ({ "/usr/bin/jackd", "--no-realtime", "-n", name, "-d", "dummy", "-r", "48000", "-p", "256",
-                     "-C", juce::String (channels), "-P", juce::String (channels) });
+    launch();
+}
+
+bool JackServer::launch()
+{
+    return process.start ({ "/usr/bin/jackd", "--no-realtime", "-n", name, "-d", "dummy", "-r", "48000", "-p", "256",
+                            "-C", juce::String (channels), "-P", juce::String (channels) });
+}
+
+void JackServer::kill()
+{
+    process.kill();
+}
+
+bool JackServer::restart()
+{
+    return ! process.isRunning() && launch();
 }
 
 JackServer::~JackServer()

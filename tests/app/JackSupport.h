@@ -17,9 +17,18 @@ public:
     /** Waits until a client can connect; false when jackd ended or did not answer. */
     bool waitUntilReady (int timeoutMs);
 
+    /** SIGKILL and reap: the server dies as in a crash, its socket left behind. */
+    void kill();
+
+    /** Starts the server again under the same name (after kill()). */
+    bool restart();
+
     juce::String name;
 
 private:
+    bool launch();
+
+    int channels = 2;
     platform::ChildProcess process;
 };
 

@@ -127,7 +127,7 @@ TEST (RemoteEndToEnd, APhoneReadsLevelsMovesAFaderAndMutesAndTheSavedSessionKeep
     // A tone into the first input: its level rises while it plays and falls
     // once it stops; the silent second input stays at the bottom.
     juce::ChildProcess probe;
-    ASSERT_TRUE (probe.start (juce::StringArray { PONDERA_JACKPROBE_PATH, "JUCEJack", "3" }));
+    ASSERT_TRUE (probe.start (juce::StringArray { PONDERA_JACKPROBE_PATH, "Pondera", "3" }));
     double loudest = 0.0, otherLoudest = 0.0;
     waitFor ([&]
     {

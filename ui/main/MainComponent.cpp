@@ -30,6 +30,7 @@ MainComponent::MainComponent (AppContext c)
 
     engine.addChangeListener (this);                                   // 11
     engine.deviceManager.addChangeListener (this);
+    watchDevices();
 
     rebuildStrips();                                                   // 12
     setSize (1440, 900);                                               // 13

@@ -379,6 +379,9 @@ public:
     remote::DiscoveryOptions deskDiscovery;
     /** Why a take stopped at the last device change, for the device's banner (devices). */
     juce::String recordingStopNotice;
+    /** The device whose loss the banner tells of until it is back (devices). */
+    juce::String lostDeviceKey;
+    bool lossStoppedTake = false;
     bool autoRoute = true;
     bool autoSwitchToDesk = true;
     juce::StringArray manualDesks;
@@ -468,6 +471,10 @@ private:
     void handleEngineChange();
     // Devices, desks and routing (devices)
     void deviceChangeSettled (const juce::String& oldKey, const juce::String& newKey);
+    /** Hooks this window to the application's device watch, when there is one. */
+    void watchDevices();
+    /** The open device (any, desk or not) died: told at once, its take ended. */
+    void deviceLost (const juce::String& key);
     void undoRouting();
     void rememberRoutingFor (const juce::String& deviceKey);
     void useThisComputerInstead();

@@ -17,6 +17,9 @@
 #include "desk/RoutingMemory.h"
 #include "desk/RoutingPresets.h"
 #include "engine/AudioEngine.h"
+#include "platform/DeviceWatch.h"
+#include "platform/FileManager.h"
+#include "platform/RescanningDeviceType.h"
 #include "telemetry/Session.h"
 #include "ui/main/DeviceOutputs.h"
 
@@ -72,6 +75,18 @@ void MainComponent::deviceManagerChanged()
     deviceKeys = listed;
 
     const auto current = keyOfCurrentDevice();
+    if (lostDeviceKey.isNotEmpty() && current.isNotEmpty())
+    {
+        // Back, or replaced by the user's choice: the loss is over, and its
+        // banner must not go on saying otherwise. (Routing brought back with
+        // it has a banner of its own, which follows.)
+        if (current == lostDeviceKey && banner.isVisible() && banner.getTitle().startsWith ("Lost "))
+            banner.show (RouteBanner::Tone::green, deviceNameOf (current) + " is back",
+                         "Pondera opened it again." + (lossStoppedTake ? juce::String (" The recording stopped at the loss; its files are kept.") : juce::String()),
+                         {}, lossStoppedTake ? 0 : 12);
+        lostDeviceKey.clear();
+        lossStoppedTake = false;
+    }
     if (current != currentDeviceKey)
     {
         const auto old = std::exchange (currentDeviceKey, current);
@@ -298,12 +313,71 @@ void MainComponent::checkDeskAtLaunch()
                  0);
 }
 
+void MainComponent::watchDevices()
+{
+    auto* watch = context.deviceWatch;
+    if (watch == nullptr)
+        return;
+    // The watch outlives this window, which unhooks these in its teardown.
+    watch->onDeviceLost = [this] (const juce::String& type, const juce::String& name)
+    {
+        deviceLost (autoroute::keyFor (type, name));
+    };
+    // A returning desk is the desk rules' to switch back to, which they do
+    // only when the user lets them.
+    watch->mayReopen = [this] (const juce::String& type, const juce::String& name)
+    {
+        return autoSwitchToDesk || deskFor (autoroute::keyFor (type, name)).kind == 0;
+    };
+}
+
+void MainComponent::deviceLost (const juce::String& key)
+{
+    const auto name = deviceNameOf (key);
+    const auto type = key.upToFirstOccurrenceOf ("|", false, false);
+    juce::Logger::writeToLog ("Lost the audio device " + key);
+
+    auto detail = "The " + type + " device stopped. Pondera opens it again as soon as it is back.";
+    std::vector<RouteBanner::Action> actions;
+    if (engine.recording.isTakeRunning())
+    {
+        // A take with no device would sit at its last second for good: end it
+        // now, with everything recorded up to the loss in valid files.
+        stopRecordingNow();
+        lossStoppedTake = true;
+        const auto stopped = juce::String ("The recording stopped there; its files are kept.");
+        detail << " " << stopped;
+        // A desk's own loss banner follows and carries the sentence on.
+        if (deskFor (key).kind != 0)
+            recordingStopNotice = stopped;
+        juce::Component::SafePointer<MainComponent> self (this);
+        const auto folder = lastTakeFolder;
+        actions.push_back ({ "Show the files", [self, folder]
+                             {
+                                 if (self == nullptr)
+                                     return;
+                                 if (self->revealFolder)
+                                     self->revealFolder (folder);
+                                 else
+                                     platform::showInFileManager (folder);
+                             } });
+    }
+    lostDeviceKey = key;
+    banner.show (RouteBanner::Tone::amber, "Lost " + name, detail, std::move (actions), 0);
+}
+
 juce::StringArray MainComponent::listDeviceKeys() const
 {
     juce::StringArray keys;
     for (auto* type : engine.deviceManager.getAvailableDeviceTypes())
     {
-        type->scanForDevices();
+        // The watch marks these stale when the machine's devices change, so
+        // that a page asking every second costs nothing in between (a JACK
+        // scan opens and closes a client of the server).
+        if (auto* rescanning = dynamic_cast<platform::RescanningDeviceType*> (type))
+            rescanning->scanIfStale();
+        else
+            type->scanForDevices();
         for (const auto& name : type->getDeviceNames (true))
             keys.addIfNotAlreadyThere (autoroute::keyFor (type->getTypeName(), name));
     }

@@ -215,7 +215,9 @@ void MainComponent::updateRecordingStatus()
         s->removeValue ("recording.pending");
     if (result.empty() || result == "ok")
     {
-        if (lastTakeFolder != juce::File() && lastTakeFolder.isDirectory())
+        // A lost device's banner offers the files already, and must stay.
+        const bool lossShown = lostDeviceKey.isNotEmpty() && banner.isVisible() && banner.getTitle().startsWith ("Lost ");
+        if (lastTakeFolder != juce::File() && lastTakeFolder.isDirectory() && ! lossShown)
         {
             Self self (this);
             const auto folder = lastTakeFolder;

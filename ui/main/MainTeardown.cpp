@@ -5,6 +5,7 @@
 
 #include "engine/AudioEngine.h"
 #include "halvoui/CommandFinder.h"
+#include "platform/DeviceWatch.h"
 #include "halvoui/LearnPanel.h"
 #include "halvoui/LookAndFeel.h"
 #include "halvoui/Skin.h"
@@ -69,6 +70,11 @@ MainComponent::~MainComponent()
 
     engine.removeChangeListener (this);                                // 9
     engine.deviceManager.removeChangeListener (this);
+    if (auto* watch = context.deviceWatch)
+    {
+        watch->onDeviceLost = nullptr;
+        watch->mayReopen = nullptr;
+    }
 
     rememberCurrentRouting();                                          // 10
 
