@@ -174,6 +174,9 @@ void DeviceWatch::deviceDied()
     manager.closeAudioDevice();
     deviceSeen = nullptr;
     last.deviceOpen = false;
+    // Its stop asked for another look at once; the next timer tick is soon
+    // enough to open it again.
+    cancelPendingUpdate();
 
     if (onDeviceLost != nullptr)
         onDeviceLost (lostType, lostName);

@@ -362,6 +362,11 @@ void MainComponent::deviceLost (const juce::String& key)
                                      platform::showInFileManager (folder);
                              } });
     }
+    // Remembered now rather than by the follow-up of the change: a device
+    // back within its 400 ms must find its routing, not be routed afresh.
+    if (! engine.outputsHeld.load())
+        rememberRoutingFor (key);
+
     lostDeviceKey = key;
     banner.show (RouteBanner::Tone::amber, "Lost " + name, detail, std::move (actions), 0);
 }

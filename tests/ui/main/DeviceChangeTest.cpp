@@ -4,6 +4,7 @@
 // gives a returning one its routing back, waits for the last desk at start-up,
 // and lets only the last of a burst of switches act.
 
+#include "platform/DeviceWatch.h"
 #include "tests/common/TestAudioDevice.h"
 #include "tests/ui/main/ControllerFixture.h"
 
@@ -294,6 +295,48 @@ TEST_F (DeviceChanges, ATakeStoppedByTheNewRateIsSaidInTheBanner)
     EXPECT_FALSE (engine->recording.isTakeRunning());
     EXPECT_EQ (w.banner.getTitle(), "The recording stopped");
     EXPECT_TRUE (w.banner.getDetail().contains ("44100")) << w.banner.getDetail();
+}
+
+TEST_F (DeviceChanges, AnInterfaceThatDiesMidTakeIsToldAtOnceEndsTheTakeAndComesBack)
+{
+    open ("USB Audio CODEC");
+    // Nothing on the machine changes: only the open device dies.
+    platform::DeviceWatch::Sources machine;
+    machine.cards = [] { return juce::String ("0 [PCH]"); };
+    machine.jackServer = [] { return false; };
+    platform::DeviceWatch watch (engine->deviceManager, machine);
+    watch.start (60 * 60 * 1000);   // the test looks by hand
+    auto withWatch = context();
+    withWatch.deviceWatch = &watch;
+    controller = std::make_unique<MainComponent> (withWatch);
+    auto& w = *controller;
+    w.stopTimer();
+    ASSERT_EQ (startMainMixTake(), "");
+    ASSERT_GE (outputPeak(), 0.0f);
+
+    // Shut down from under the window, as JACK does when its server dies.
+    testing_support::currentTestDevice (engine->deviceManager)->close();
+    ASSERT_TRUE (watch.poll().deviceDied);
+    EXPECT_EQ (w.banner.getTone(), RouteBanner::Tone::amber) << "told at once, before any change message";
+    EXPECT_EQ (w.banner.getTitle(), "Lost USB Audio CODEC");
+    EXPECT_TRUE (w.banner.getDetail().contains ("opens it again as soon as it is back")) << w.banner.getDetail();
+    EXPECT_TRUE (w.banner.getDetail().contains ("The recording stopped there")) << w.banner.getDetail();
+    EXPECT_EQ (bannerButtons(), juce::StringArray ("Show the files"));
+    EXPECT_FALSE (engine->recording.isTakeRunning()) << "REC is not left counting a take without audio";
+
+    settle (700);
+    EXPECT_EQ (current(), "") << "no other device plays the show meanwhile";
+    EXPECT_EQ (w.banner.getTitle(), "Lost USB Audio CODEC") << "the banner stays";
+
+    // Still listed: the next look opens it again, and the window says so.
+    watch.poll();
+    settle (700);
+    EXPECT_EQ (current(), keyOf ("USB Audio CODEC"));
+    EXPECT_EQ (w.banner.getTone(), RouteBanner::Tone::green);
+    EXPECT_EQ (w.banner.getTitle(), "USB Audio CODEC is back");
+    EXPECT_GT (outputPeak(), 0.0f) << "it plays again";
+
+    controller.reset();   // before the watch it was hooked to
 }
 
 TEST_F (DeviceChanges, TheLaunchWaitsForTheLastDeskWhenAnyOutputWouldPlay)
