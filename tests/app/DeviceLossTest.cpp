@@ -127,8 +127,9 @@ TEST (DeviceLoss, AKilledJackServerIsToldEndsTheTakeAndPonderaReturnsWithIt)
     ASSERT_GT (before, 0.01) << report << "\n" << app.errors();
 
     jack_status_t status {};
-    server.kill();
+    // Timed from before the kill, so the time the kill and reaping take counts too.
     const auto killedAt = juce::Time::getMillisecondCounterHiRes();
+    server.kill();
 
     // Told at once: the banner is written to the log as it is shown.
     ASSERT_TRUE (waitFor ([&] { return app.errors().contains ("Lost the audio device JACK|system"); }, 10000)) << app.errors();
