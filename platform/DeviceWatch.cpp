@@ -208,13 +208,12 @@ void DeviceWatch::announce()
 
 void DeviceWatch::reopenIfBack()
 {
-    if (auto* device = manager.getCurrentAudioDevice())
+    if (manager.getCurrentAudioDevice() != nullptr)
     {
         // Another device was chosen meanwhile (or this one was, by the user
         // or the desk rules): that choice stands.
         lostType.clear();
         lostName.clear();
-        juce::ignoreUnused (device);
         return;
     }
 
