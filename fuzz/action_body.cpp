@@ -3,6 +3,7 @@
 
 #include "fuzz/FuzzSupport.h"
 
+#include "reading/JsonText.h"
 #include "reading/Reading.h"
 #include "remote/JsonShape.h"
 
@@ -14,7 +15,12 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
         return 0;
 
     const auto request = cindral::reading::jsonFromBytes (text, size, cindral::reading::limits::actionBody).value;
-    if (request.getDynamicObject() != nullptr)
-        (void) juce::JSON::toString (request, true);
+    if (request.getDynamicObject() != nullptr || request.isArray())
+    {
+        // Whatever text came in, what goes back out must be JSON again.
+        const auto written = cindral::reading::toJson (request);
+        if (juce::JSON::parse (written).isVoid())
+            __builtin_trap();
+    }
     return 0;
 }

@@ -121,63 +121,47 @@ HttpRequest parseHttpHead (const char* head, size_t size)
     return request;
 }
 
-HttpReadResult readHttpRequest (juce::StreamingSocket& socket, const HttpReadLimits& limits)
+HttpRequestReader::Progress HttpRequestReader::add (const char* data, size_t size)
 {
-    constexpr int pollMs = 200;
-    constexpr int chunkBytes = 4096;
+    if (badLength || (headEnd != notFound && buffer.size() >= expected))
+        return Progress::complete;
 
-    const auto start = juce::Time::getMillisecondCounter();
-    std::vector<char> buffer;
-    buffer.reserve (chunkBytes);
-    size_t headEnd = std::string::npos;
-    size_t expected = std::numeric_limits<size_t>::max();
-    char chunk[chunkBytes];
+    const auto searchFrom = buffer.size() >= 3 ? buffer.size() - 3 : 0;
+    buffer.insert (buffer.end(), data, data + size);
 
-    for (;;)
+    if (headEnd == notFound)
     {
-        const auto elapsed = (int) (juce::Time::getMillisecondCounter() - start);
-        if (elapsed >= limits.timeoutMs || buffer.size() > limits.maxBytes)
-            break;
+        headEnd = findHeadEnd (buffer, searchFrom);
+        if (headEnd == notFound)
+            return buffer.size() > limit ? Progress::complete : Progress::more;
 
-        const int ready = socket.waitUntilReady (true, std::min (pollMs, limits.timeoutMs - elapsed));
-        if (ready < 0)
-            break;
-        if (ready == 0)
-            continue;
-
-        const int got = socket.read (chunk, chunkBytes, false);
-        if (got <= 0)
-            break;
-
-        const auto searchFrom = buffer.size() >= 3 ? buffer.size() - 3 : 0;
-        buffer.insert (buffer.end(), chunk, chunk + got);
-
-        if (headEnd == std::string::npos)
+        // A length that can never arrive within the limit is refused at once
+        // instead of waiting for the time-out.
+        const auto length = contentLengthOf (buffer.data(), headEnd);
+        const auto room = (std::int64_t) limit - (std::int64_t) (headEnd + 4);
+        if (length < 0 || length > room)
         {
-            headEnd = findHeadEnd (buffer, searchFrom);
-            if (headEnd != std::string::npos)
-            {
-                // A length that can never arrive within the limit is refused at
-                // once instead of holding the worker until the time-out.
-                const auto length = contentLengthOf (buffer.data(), headEnd);
-                const auto room = (std::int64_t) limits.maxBytes - (std::int64_t) (headEnd + 4);
-                if (length < 0 || length > room)
-                    return { HttpReadOutcome::badLength, parseHttpHead (buffer.data(), headEnd) };
-                expected = headEnd + 4 + (size_t) length;
-            }
+            badLength = true;
+            return Progress::complete;
         }
-
-        if (headEnd != std::string::npos && buffer.size() >= expected)
-            break;
+        expected = headEnd + 4 + (size_t) length;
     }
 
-    if (headEnd == std::string::npos)
+    return buffer.size() >= expected ? Progress::complete : Progress::more;
+}
+
+HttpReadResult HttpRequestReader::result() const
+{
+    if (headEnd == notFound)
         return {};
 
-    HttpReadResult result { HttpReadOutcome::request, parseHttpHead (buffer.data(), headEnd) };
+    if (badLength)
+        return { HttpReadOutcome::badLength, parseHttpHead (buffer.data(), headEnd) };
+
+    HttpReadResult read { HttpReadOutcome::request, parseHttpHead (buffer.data(), headEnd) };
     const auto bodyEnd = std::min (buffer.size(), expected);
-    result.request.body.assign (buffer.begin() + (std::ptrdiff_t) (headEnd + 4),
-                                buffer.begin() + (std::ptrdiff_t) bodyEnd);
-    return result;
+    read.request.body.assign (buffer.begin() + (std::ptrdiff_t) (headEnd + 4),
+                              buffer.begin() + (std::ptrdiff_t) bodyEnd);
+    return read;
 }
 } // namespace cindral

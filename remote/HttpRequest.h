@@ -28,21 +28,46 @@ enum class HttpReadOutcome
     request        ///< a head arrived; the body is complete or what arrived before the time-out
 };
 
-struct HttpReadLimits
-{
-    int timeoutMs = 3000;       ///< for the whole request, head and body
-    size_t maxBytes = 65535;    ///< more buffered than this without a head ends reading
-};
-
 struct HttpReadResult
 {
     HttpReadOutcome outcome = HttpReadOutcome::nothing;
     HttpRequest request;
 };
 
-/** Reads one request, bounded in time and size so that a slow or hostile
-    client cannot hold a worker for long. */
-HttpReadResult readHttpRequest (juce::StreamingSocket& socket, const HttpReadLimits& limits);
+/** Gathers one request from the bytes of a connection as they arrive, so that
+    the server can wait for many slow clients at once without giving any of
+    them a thread. Bounded in size: more than maxBytes without a head, or a
+    Content-Length that can never fit, ends reading. */
+class HttpRequestReader
+{
+public:
+    explicit HttpRequestReader (size_t maxBytes = 65535) : limit (maxBytes) {}
+
+    enum class Progress
+    {
+        more,       ///< keep reading
+        complete    ///< nothing more is wanted: take the result
+    };
+
+    /** Adds bytes just read. */
+    Progress add (const char* data, size_t size);
+
+    /** The request as far as it arrived. Called when add says complete, or
+        when reading gives up (time-out, the client closed): a head without
+        all of its body is a request with the body that came. */
+    HttpReadResult result() const;
+
+    bool hasHead() const noexcept { return headEnd != notFound; }
+
+private:
+    static constexpr size_t notFound = (size_t) -1;
+
+    size_t limit;
+    std::vector<char> buffer;
+    size_t headEnd = notFound;
+    size_t expected = notFound;
+    bool badLength = false;
+};
 
 /** Parses the head (the bytes before the blank line): request line and headers. */
 HttpRequest parseHttpHead (const char* head, size_t size);

@@ -1,5 +1,7 @@
 #include "remote/HttpResponse.h"
 
+#include "reading/JsonText.h"
+
 #include <cerrno>
 #include <poll.h>
 #include <sys/socket.h>
@@ -23,7 +25,7 @@ juce::String jsonErrorBody (const juce::String& message)
     auto* object = new juce::DynamicObject();
     object->setProperty ("ok", false);
     object->setProperty ("message", message);
-    return juce::JSON::toString (juce::var (object), true);
+    return reading::toJson (juce::var (object));
 }
 
 HttpResponse jsonError (int status, const juce::String& message)

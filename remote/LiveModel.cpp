@@ -1,5 +1,7 @@
 #include "remote/LiveModel.h"
 
+#include "reading/JsonText.h"
+
 #include <cmath>
 
 namespace cindral
@@ -49,7 +51,7 @@ juce::String LiveModel::toJson() const
         { "channels", list },
     });
 
-    return juce::JSON::toString (state, true, 15);
+    return reading::toJson (state);
 }
 
 void LiveModel::setScenes (const juce::StringArray& names, int current)

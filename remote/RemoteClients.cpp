@@ -32,6 +32,29 @@ void RemoteClients::note (Window& window, juce::uint32 now)
     ++window.count;
 }
 
+namespace
+{
+    constexpr juce::uint32 refillMs = RemoteClients::windowMs / (juce::uint32) RemoteClients::maxWrongPinsOverall;
+    constexpr juce::uint32 capacityMs = refillMs * (juce::uint32) RemoteClients::maxWrongPinsOverall;
+}
+
+juce::uint32 RemoteClients::Bucket::owed (juce::uint32 now) const
+{
+    const auto paid = age (at, now);
+    return paid >= owedMs ? 0 : owedMs - paid;
+}
+
+bool RemoteClients::Bucket::full (juce::uint32 now) const
+{
+    return owed (now) + refillMs > capacityMs;   // not one whole guess left
+}
+
+void RemoteClients::Bucket::add (juce::uint32 now)
+{
+    owedMs = owed (now) + refillMs;
+    at = now;
+}
+
 bool RemoteClients::trusted (const juce::String& address, juce::uint32 now) const
 {
     const auto found = lastRightPin.find (address);
@@ -50,8 +73,7 @@ RemoteClients::Check RemoteClients::check (const juce::String& address, juce::ui
             return Check::addressLocked;
     }
 
-    if (! expired (wrongPinsOverall, now) && wrongPinsOverall.count >= maxWrongPinsOverall
-        && ! trusted (address, now))
+    if (wrongPinsOverall.full (now) && ! trusted (address, now))
         return Check::everyoneLocked;
 
     return Check::mayTry;
@@ -64,7 +86,7 @@ void RemoteClients::noteWrongPin (const juce::String& address, juce::uint32 now)
     // A trusted phone that still sends an old PIN after the PIN was changed
     // is limited by its own count; it must not lock out new phones as well.
     if (! trusted (address, now))
-        note (wrongPinsOverall, now);
+        wrongPinsOverall.add (now);
 }
 
 void RemoteClients::noteRightPin (const juce::String& address, juce::uint32 now)

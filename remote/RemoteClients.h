@@ -17,6 +17,13 @@ namespace cindral
     does not lock out the phones already in use. Every entry is dropped once
     it no longer decides anything, so a flood of addresses cannot grow memory.
 
+    The shared limit is a bucket of maxWrongPinsOverall guesses that refills
+    by one every windowMs / maxWrongPinsOverall. A window that opened with its
+    first wrong PIN and stayed shut once full let a burst of 20 wrong PINs at
+    the start of every minute keep every new phone out for the whole minute;
+    the bucket shuts for 3 s after such a burst. Guessing gains nothing: 20 a
+    minute over time and at most 40 within any one minute, as before.
+
     Times are wrapping 32-bit millisecond counters. Not thread-safe: the
     server holds its lock around every call. */
 class RemoteClients
@@ -63,13 +70,25 @@ private:
         juce::uint32 start = 0;   ///< time of the first wrong PIN in it
     };
 
+    /** Wrong PINs of all untrusted addresses, as the time they still owe:
+        each adds one refill interval, and time pays it back. */
+    struct Bucket
+    {
+        juce::uint32 owedMs = 0;
+        juce::uint32 at = 0;
+
+        juce::uint32 owed (juce::uint32 now) const;
+        bool full (juce::uint32 now) const;
+        void add (juce::uint32 now);
+    };
+
     static bool expired (const Window& window, juce::uint32 now);
     static void note (Window& window, juce::uint32 now);
     bool trusted (const juce::String& address, juce::uint32 now) const;
     void pruneStale (juce::uint32 now);
 
     std::map<juce::String, Window> wrongPins;
-    Window wrongPinsOverall;
+    Bucket wrongPinsOverall;
     std::map<juce::String, juce::uint32> lastRightPin;
     std::map<juce::String, juce::uint32> lastStateRead;
     juce::uint32 lastPrune = 0;

@@ -4,9 +4,13 @@
 #include "remote/JsonShape.h"
 #include "remote/RemotePage.h"
 #include "remote/RemotePin.h"
+#include "reading/JsonText.h"
 #include "reading/Reading.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 namespace cindral
@@ -22,6 +26,14 @@ namespace
 
     constexpr int listenBacklog = 128;
     constexpr int acceptErrorPauseMs = 75;
+    // The longest the accept thread sleeps in one wait, so that it notices a
+    // stop even if closing the listener wakes nothing.
+    constexpr int pollSliceMs = 100;
+    // Connections taken from the backlog in one go, so that a flood of new
+    // ones cannot starve the reads of those already waiting.
+    constexpr int acceptBatch = 32;
+    constexpr size_t maxRequestBytes = 65535;
+    constexpr size_t readChunkBytes = 4096;
 
     // Real actions are a few dozen bytes. The caps keep the framework's
     // recursive JSON parser away from bodies that could exhaust a worker's stack.
@@ -61,6 +73,18 @@ struct RemoteServer::Pending
     std::atomic<int> stage { queued };
 };
 
+/** A connection whose request is still arriving. It holds no worker: the
+    accept thread reads whatever has come whenever the connection is readable. */
+struct RemoteServer::Waiting
+{
+    std::shared_ptr<juce::StreamingSocket> socket;
+    juce::String address;
+    ConnectionSlots::Slot slot;
+    juce::uint32 acceptedAt = 0;
+    HttpRequestReader reader { maxRequestBytes };
+    bool finished = false;   ///< handed to a worker or dropped; removed after this round
+};
+
 RemoteServer::RemoteServer (Host& h) : RemoteServer (h, Limits{}) {}
 
 RemoteServer::RemoteServer (Host& h, Limits l, Clock c)
@@ -92,7 +116,7 @@ bool RemoteServer::start()
     // A phone that closes its page mid-reply must not take the process down.
     platform::ignoreSigpipe();
 
-    for (int candidate = firstPort; candidate <= lastPort; ++candidate)
+    for (int candidate = portsFrom; candidate <= portsTo; ++candidate)
     {
         auto socket = std::make_unique<juce::StreamingSocket>();
         if (! socket->createListener (candidate))
@@ -100,10 +124,15 @@ bool RemoteServer::start()
 
         // The framework listens with the system's maximum backlog; a second
         // listen() on Linux only adjusts it.
-        ::listen (socket->getRawSocketHandle(), listenBacklog);
+        const int handle = socket->getRawSocketHandle();
+        ::listen (handle, listenBacklog);
+        // The accept thread waits on the listener and its connections at once
+        // and must never block in accept (a connection reset between the wake
+        // and the accept would hold it there).
+        ::fcntl (handle, F_SETFL, ::fcntl (handle, F_GETFL) | O_NONBLOCK);
 
         listener = std::move (socket);
-        port.store (candidate);
+        port.store (candidate == 0 ? listener->getBoundPort() : candidate);
         running.store (true);
         threadEverStarted = true;
         startThread();
@@ -133,6 +162,12 @@ void RemoteServer::stop()
     threadEverStarted = false;
 }
 
+void RemoteServer::setPortRange (int first, int last)
+{
+    portsFrom = juce::jlimit (0, 65535, first);
+    portsTo = juce::jlimit (portsFrom, 65535, last);
+}
+
 void RemoteServer::setPin (const juce::String& newPin)
 {
     const juce::ScopedLock sl (lock);
@@ -153,51 +188,133 @@ int RemoteServer::countClientsSeenWithin (juce::uint32 windowMs) const
 
 void RemoteServer::run()
 {
+    // Connections wait here, without a worker, until their request has come:
+    // idle connections from a few addresses used to hold every worker and
+    // leave the phones unanswered.
+    std::vector<Waiting> waiting;
+    std::vector<pollfd> watched;
+
     while (! threadShouldExit() && listener != nullptr)
     {
+        const auto now = juce::Time::getMillisecondCounter();
+        int timeoutMs = pollSliceMs;
+        watched.clear();
+        watched.push_back ({ listener->getRawSocketHandle(), POLLIN, 0 });
+        for (const auto& w : waiting)
+        {
+            watched.push_back ({ w.socket->getRawSocketHandle(), POLLIN, 0 });
+            const auto left = (juce::int32) (w.acceptedAt + (juce::uint32) limits.readTimeoutMs - now);
+            timeoutMs = juce::jlimit (0, timeoutMs, (int) left);
+        }
+
+        const int ready = ::poll (watched.data(), (nfds_t) watched.size(), timeoutMs);
+        if (threadShouldExit())
+            break;
+        if (ready < 0 && errno != EINTR)
+        {
+            wait (acceptErrorPauseMs);
+            continue;
+        }
+
+        for (size_t i = 1; i < watched.size(); ++i)
+            if (ready > 0 && watched[i].revents != 0)
+                readSome (waiting[i - 1]);
+
+        // A client that sends nothing, or never completes its head, in time
+        // is closed without a reply; a head whose body is late is answered
+        // with what came.
+        const auto after = juce::Time::getMillisecondCounter();
+        for (auto& w : waiting)
+            if (! w.finished && after - w.acceptedAt >= (juce::uint32) limits.readTimeoutMs)
+                handOver (w, w.reader.result());
+
+        waiting.erase (std::remove_if (waiting.begin(), waiting.end(), [] (const Waiting& w) { return w.finished; }),
+                       waiting.end());
+
+        if (ready > 0 && watched[0].revents != 0)
+            acceptWaiting (waiting);
+        waitingNow.store ((int) waiting.size());
+    }
+    waitingNow.store (0);
+}
+
+void RemoteServer::acceptWaiting (std::vector<Waiting>& waiting)
+{
+    for (int n = 0; n < acceptBatch && ! threadShouldExit(); ++n)
+    {
+        errno = 0;
         std::shared_ptr<juce::StreamingSocket> socket (listener->waitForNextConnection());
 
         if (socket == nullptr)
         {
+            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNABORTED)
+                return;
             // Out of file handles and the like: accept fails at once, again
             // and again, and must not spin a core of the machine playing the show.
-            if (! threadShouldExit())
-                wait (acceptErrorPauseMs);
-            continue;
+            wait (acceptErrorPauseMs);
+            return;
         }
 
-        if (threadShouldExit())
-            break;
-
-        if (pool.getNumJobs() >= maxJobs)
-            continue;   // dropped with no reply when the last reference goes
-
         // One address that opens idle connections, and re-opens them as they
-        // time out, must not hold the slots the phones need.
+        // time out, must not hold the room the phones need.
         const auto clientAddress = socket->getHostName();
         auto slot = slots.take (clientAddress);
         if (slot == nullptr)
-            continue;
+            continue;   // closed at once, with no reply, when the last reference goes
 
-        pool.addJob ([this, socket, clientAddress, slot]() mutable
-        {
-            handle (*socket, clientAddress);
-            // Given back as soon as the reply is handed over, before the close:
-            // a client that reads its reply and connects again at once (the
-            // page's next poll, the next fader value) must find its slot free.
-            slot.reset();
-            socket->close();
-        });
+        // Full: the connection that has waited longest without finishing its
+        // request makes room. A phone sends its request as soon as it is
+        // connected, so only connections that hold back lose out.
+        if ((int) waiting.size() >= maxWaiting)
+            waiting.erase (std::min_element (waiting.begin(), waiting.end(), [] (const Waiting& a, const Waiting& b)
+            {
+                return a.acceptedAt < b.acceptedAt;
+            }));
+
+        Waiting w;
+        w.socket = std::move (socket);
+        w.address = clientAddress;
+        w.slot = std::move (slot);
+        w.acceptedAt = juce::Time::getMillisecondCounter();
+        waiting.push_back (std::move (w));
     }
 }
 
-void RemoteServer::handle (juce::StreamingSocket& socket, const juce::String& clientAddress)
+void RemoteServer::readSome (Waiting& connection)
 {
-    HttpReadLimits readLimits;
-    readLimits.timeoutMs = limits.readTimeoutMs;
+    char chunk[readChunkBytes];
+    const auto got = ::recv (connection.socket->getRawSocketHandle(), chunk, sizeof (chunk), MSG_DONTWAIT);
 
-    const auto read = readHttpRequest (socket, readLimits);
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+        return;
 
+    // The client closed or the connection failed: reading ends with what came.
+    if (got <= 0 || connection.reader.add (chunk, (size_t) got) == HttpRequestReader::Progress::complete)
+        handOver (connection, connection.reader.result());
+}
+
+void RemoteServer::handOver (Waiting& connection, HttpReadResult read)
+{
+    connection.finished = true;
+
+    if (read.outcome == HttpReadOutcome::nothing || pool.getNumJobs() >= maxJobs)
+        return;   // dropped with no reply when the last reference goes
+
+    auto request = std::make_shared<const HttpReadResult> (std::move (read));
+    pool.addJob ([this, socket = connection.socket, clientAddress = connection.address,
+                  slot = connection.slot, request]() mutable
+    {
+        answer (*socket, *request, clientAddress);
+        // Given back as soon as the reply is handed over, before the close:
+        // a client that reads its reply and connects again at once (the
+        // page's next poll, the next fader value) must find its slot free.
+        slot.reset();
+        socket->close();
+    });
+}
+
+void RemoteServer::answer (juce::StreamingSocket& socket, const HttpReadResult& read, const juce::String& clientAddress)
+{
     switch (read.outcome)
     {
         case HttpReadOutcome::nothing:
@@ -307,7 +424,7 @@ HttpResponse RemoteServer::performAction (const HttpRequest& request)
         return jsonError (200, busy);
 
     HttpResponse response;
-    response.body = juce::JSON::toString (pending->result, true);
+    response.body = reading::toJson (pending->result);
     return response;
 }
 } // namespace cindral

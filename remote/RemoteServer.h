@@ -11,6 +11,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace cindral
 {
@@ -21,9 +22,12 @@ namespace cindral
     wait is bounded. It knows nothing of the mix: its Host answers state
     requests and performs actions.
 
-    The accept thread ("Pondera remote") hands each connection to a pool of 8
-    workers; at most 32 connections are queued or handled at once, and at most
-    4 of them from any one address. */
+    The accept thread ("Pondera remote") waits for every connection's request
+    itself, without a thread per connection, and hands only whole requests
+    (or ones whose time ran out) to a pool of 8 workers: a client that sends
+    nothing, or sends slowly, holds no worker. At most 32 requests are queued
+    or handled at once, at most 128 connections wait for their requests, and
+    at most 4 connections (waiting or handled) come from any one address. */
 class RemoteServer : public juce::Thread
 {
 public:
@@ -57,6 +61,7 @@ public:
     static constexpr int lastPort = 8429;
     static constexpr int poolThreads = 8;
     static constexpr int maxJobs = 32;
+    static constexpr int maxWaiting = 128;
     static constexpr int maxConnectionsPerAddress = 4;
     static constexpr int maxWrongPins = RemoteClients::maxWrongPinsPerAddress;
     static constexpr juce::uint32 wrongPinWindowMs = RemoteClients::windowMs;
@@ -70,6 +75,12 @@ public:
         False when every one of them is taken; true at once when running. */
     bool start();
 
+    /** The ports start tries, in order: 8420 to 8429 in the product. Tests
+        give a range of their own, so that another program on the machine
+        never decides their result; a range of port 0 alone takes any free
+        port the system offers. Takes effect at the next start. */
+    void setPortRange (int first, int last);
+
     /** Stops accepting, drops queued requests and waits for running ones. */
     void stop();
 
@@ -80,15 +91,24 @@ public:
     bool isRunning() const noexcept { return running.load(); }
     int getPort() const noexcept { return port.load(); }
 
+    /** Connections whose request is still arriving, and requests queued or
+        being answered: what the server holds now (any thread). */
+    int connectionsWaiting() const noexcept { return waitingNow.load(); }
+    int requestsInHand() const { return pool.getNumJobs(); }
+
     /** How many addresses read the state successfully within the last windowMs
         (windows up to RemoteClients::trustedForMs). */
     int countClientsSeenWithin (juce::uint32 windowMs) const;
 
 private:
     struct Pending;
+    struct Waiting;
 
     void run() override;
-    void handle (juce::StreamingSocket& socket, const juce::String& clientAddress);
+    void acceptWaiting (std::vector<Waiting>& waiting);
+    void readSome (Waiting& connection);
+    void handOver (Waiting& connection, HttpReadResult read);
+    void answer (juce::StreamingSocket& socket, const HttpReadResult& read, const juce::String& clientAddress);
     HttpResponse respond (const HttpRequest& request, const juce::String& clientAddress);
     HttpResponse checkPin (const HttpRequest& request, const juce::String& clientAddress, bool stateRead);
     HttpResponse performAction (const HttpRequest& request);
@@ -100,6 +120,8 @@ private:
     juce::ThreadPool pool { poolThreads };
     std::atomic<bool> running { false };
     std::atomic<int> port { 0 };
+    std::atomic<int> waitingNow { 0 };
+    int portsFrom = firstPort, portsTo = lastPort;
     std::shared_ptr<std::atomic<bool>> valid = std::make_shared<std::atomic<bool>> (true);
     juce::CriticalSection lock;
     juce::String pin;

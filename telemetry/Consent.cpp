@@ -3,6 +3,7 @@
 #include "telemetry/CrashReporterLink.h"
 #include "telemetry/Files.h"
 #include "telemetry/Paths.h"
+#include "reading/JsonText.h"
 #include "reading/Numbers.h"
 #include "reading/Reading.h"
 
@@ -183,7 +184,7 @@ namespace detail
         if (! file.getParentDirectory().createDirectory().wasOk())
             return false;
 
-        const auto text = juce::JSON::toString (juce::var (object.get()), false) + "\r\n";
+        const auto text = cindral::reading::toJson (juce::var (object.get()), cindral::reading::JsonLayout::indented) + "\r\n";
         return replaceFileAtomically (file, text);
     }
 

@@ -1,5 +1,7 @@
 #include "telemetry/Files.h"
 
+#include "reading/JsonText.h"
+
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -83,6 +85,6 @@ juce::StringArray nonBlankLines (const juce::String& text)
 
 juce::String oneLineJson (const juce::var& value)
 {
-    return juce::JSON::toString (value, true);
+    return cindral::reading::toJson (value);
 }
 } // namespace halvo::telemetry::detail

@@ -8,7 +8,7 @@ var pin = '';
 try { pin = localStorage.getItem('halvoPin') || ''; } catch (e) {}
 var typed = '', tiles = {}, state = null, failures = 0, busy = false, locked = !pin,
     inflight = false, checking = false, openCh = -1, dragging = false, lastDrag = 0,
-    moreOpen = {}, view = null, sig = '', loading = false;
+    moreOpen = {}, view = null, sig = '', loading = false, reloadAfter = false, pollAfter = false, retryAt = 0;
 
 function store(p) { try { if (p) localStorage.setItem('halvoPin', p); else localStorage.removeItem('halvoPin'); } catch (e) {} }
 function el(tag, cls, text) { var e = document.createElement(tag); if (cls) e.className = cls; if (text != null) e.textContent = String(text); return e; }
@@ -19,17 +19,19 @@ function clamp(v, lo, hi) { return Math.min(hi, Math.max(lo, v)); }
 function now() { return Date.now(); }
 function recentDrag() { return dragging || now() - lastDrag < 1500; }
 
-// One request to the API; resolves with the status and the reply parsed as
-// JSON (null when the reply is not JSON), rejects when nothing came back.
+// One request to the API; resolves with the status, the reply parsed as JSON
+// (null when the reply is not JSON) and the PIN it carried; rejects when
+// nothing came back.
 function request(body) {
+  var sent = pin;
   return fetch(body ? '/api/action' : '/api/state', {
     method: body ? 'POST' : 'GET', cache: 'no-store',
-    headers: { 'X-Halvo-Pin': pin, 'Content-Type': 'application/json' },
+    headers: { 'X-Halvo-Pin': sent, 'Content-Type': 'application/json' },
     body: body ? JSON.stringify(body) : undefined
   }).then(function (r) {
     return r.text().then(function (t) {
       var j = null; try { j = JSON.parse(t); } catch (e) {}
-      return { status: r.status, json: j && typeof j === 'object' ? j : null };
+      return { status: r.status, json: j && typeof j === 'object' ? j : null, pin: sent };
     });
   });
 }
@@ -48,8 +50,21 @@ function showPin(message) {
   $('offline').classList.remove('on');
 }
 function forget(reply, fallback) {
-  pin = ''; store(''); typed = ''; dots();
+  pin = ''; store(''); typed = ''; dots(); retryAt = 0;
   showPin(reply && reply.message != null ? reply.message : fallback);
+}
+// Only a 401 says the PIN is wrong, and only the PIN that request carried: a
+// reply to an older request must not clear a PIN typed while it was on its way.
+function wrongPin(r) {
+  if (r.status !== 401) return false;
+  if (r.pin === pin) forget(r.json, 'Wrong PIN.');
+  return true;
+}
+// Too many wrong PINs (from this phone's network address or from everyone)
+// says nothing about this PIN: it is kept, and tried again after a pause.
+function tooMany(r) {
+  typed = ''; dots(); retryAt = now() + 5000;
+  showPin(r.json && r.json.message != null ? r.json.message : 'Too many wrong PINs.');
 }
 function key(k) {
   if (k === 'x') { if (typed) typed = typed.slice(0, -1); }
@@ -70,18 +85,23 @@ function key(k) {
 
 // Polling
 function poll(demand) {
-  if (locked && !demand) return;
+  if (locked && !demand && !(retryAt && now() >= retryAt)) return;
   if (!pin) { showPin(''); return; }
-  if (inflight) return;
-  inflight = true;
+  // Polls never overlap; one asked for meanwhile (a PIN just typed) runs next.
+  if (inflight) { if (demand) pollAfter = true; return; }
+  inflight = true; retryAt = 0;
   request(null).then(function (r) {
-    if (r.status === 401 || r.status === 429) { forget(r.json, 'Wrong PIN.'); return; }
+    if (wrongPin(r) || r.pin !== pin) return;
+    if (r.status === 429) { tooMany(r); return; }
     if (r.status !== 200 || !r.json || Array.isArray(r.json)) throw new Error('bad reply');
     failures = 0; store(pin); render(r.json);
   }).catch(function () {
     if (locked) { $('err').textContent = 'Can\u2019t reach Pondera. Same Wi-Fi as the computer?'; typed = ''; dots(); }
     else if (++failures >= 3) $('offline').classList.add('on');
-  }).then(function () { inflight = false; checking = false; });
+  }).then(function () {
+    inflight = false;
+    if (pollAfter) { pollAfter = false; poll(true); } else checking = false;
+  });
 }
 
 function dbText(d) { return (d > 0 ? '+' : '') + d.toFixed(1); }
@@ -143,7 +163,7 @@ function act(body) {
   if (busy) return;
   busy = true;
   request(body).then(function (r) {
-    if (r.status === 401) { forget(r.json, 'Wrong PIN.'); return; }
+    if (wrongPin(r)) return;
     if (!r.json) throw new Error('bad reply');
     if (r.json.message != null) toast(r.json.message);
   }).catch(function () { toast('Not sent: no connection'); })
@@ -197,7 +217,7 @@ function latestSender(makeBody, onReply) {
     if (flying || pending === null) return;
     var v = pending; pending = null; flying = true;
     request(makeBody(v)).then(function (r) {
-      if (r.status === 401) { forget(r.json, 'Wrong PIN.'); return; }
+      if (wrongPin(r)) return;
       if (!r.json) throw new Error('bad reply');
       if (r.json.ok === false) toast(r.json.message); else if (onReply) onReply(r.json);
     }).catch(function () { toast('Not sent: no connection'); })
@@ -239,15 +259,21 @@ $('sclose').onclick = function () { closeSheet(true); };
 window.addEventListener('popstate', function () { closeSheet(false); });
 
 function loadChannel(force) {
-  if (openCh < 0 || loading || (!force && recentDrag())) return;
+  if (openCh < 0) return;
+  // One load at a time; a forced one asked for meanwhile (after an action,
+  // another channel opened) runs when it ends, or the sheet shows the older reply.
+  if (loading) { if (force) reloadAfter = true; return; }
+  if (!force && recentDrag()) return;
   var ch = openCh; loading = true;
   request({ action: 'channel', channel: ch }).then(function (r) {
-    if (ch !== openCh) return;
-    if (r.status === 401) { forget(r.json, 'Wrong PIN.'); return; }
+    if (wrongPin(r) || ch !== openCh) return;
     if (!r.json) return;
     if (r.json.ok !== true) { toast(r.json.message); closeSheet(true); return; }
     showChannel(r.json.channel || {});
-  }).catch(function () {}).then(function () { loading = false; });
+  }).catch(function () {}).then(function () {
+    loading = false;
+    if (reloadAfter) { reloadAfter = false; loadChannel(true); }
+  });
 }
 function plugins(c) { return Array.isArray(c.plugins) ? c.plugins : []; }
 function showChannel(c) {

@@ -309,3 +309,79 @@ test('a hostile channel name shows as text and runs nothing', async (t) => {
   assert.equal(colour.trim(), '#6f6d68');
   await shot('hostile-name');
 });
+
+test('a 429 keeps the stored PIN and the page gets back in by itself once the server lets it', async (t) => {
+  const { page, base, shot } = await setUp(t, { storedPin: PIN });
+  let refusing = true;
+  await page.route('**/api/state', (route) => refusing
+    ? route.fulfill({ status: 429, contentType: 'application/json',
+                      body: '{"ok": false, "message": "Too many wrong PINs. Wait a minute and try again."}' })
+    : route.continue());
+  await page.goto(base);
+  await page.waitForFunction(() => document.getElementById('err').textContent.startsWith('Too many'));
+  assert.equal(await visible(page, '#pin'), true);
+  assert.equal(await page.evaluate(() => localStorage.getItem('halvoPin')), PIN, 'only a 401 means the PIN is wrong');
+  await shot('pin-too-many-kept');
+  refusing = false;
+  await page.waitForSelector('#grid .tile', { timeout: 15000 });
+  assert.equal(await visible(page, '#pin'), false);
+  assert.equal(await page.evaluate(() => localStorage.getItem('halvoPin')), PIN);
+});
+
+test("an older request's 401 does not clear a PIN typed while it was on its way", async (t) => {
+  const { page, open } = await setUp(t, { storedPin: PIN });
+  await open();
+  // From here the computer's PIN is 7777: the poll on its way with the old
+  // PIN is held, and answered 401 only after the new PIN has been typed.
+  let held = null;
+  const heldSeen = new Promise((resolve) => {
+    page.route('**/api/state', (route) => {
+      if (route.request().headers()['x-halvo-pin'] === '7777')
+        return route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify(baseState()) });
+      if (held) return route.fulfill({ status: 401, contentType: 'application/json', body: '{"ok": false, "message": "Wrong PIN."}' });
+      held = route; resolve();
+    });
+  });
+  await page.route('**/api/action', (route) => route.fulfill({ status: 401, contentType: 'application/json',
+    body: '{"ok": false, "message": "Wrong PIN. It\'s shown in Pondera: Tools > Phone & tablet remote."}' }));
+  await heldSeen;
+  await page.click('#go');
+  await page.waitForSelector('#pin', { state: 'visible' });
+  for (const d of '7777') await page.click(`#keys button:text-is("${d}")`);
+  await held.fulfill({ status: 401, contentType: 'application/json', body: '{"ok": false, "message": "Wrong PIN."}' });
+  await page.waitForSelector('#pin', { state: 'hidden', timeout: 5000 });
+  assert.equal(await page.evaluate(() => localStorage.getItem('halvoPin')), '7777');
+  assert.equal(await page.locator('#grid .tile').count(), 4);
+});
+
+test('a forced channel load asked for while another is on its way still runs', async (t) => {
+  const env = await setUp(t);
+  const { page, open } = env;
+  await open();
+  await openSheet(env, 1);
+  // A finger resting on the fader stops the timed reloads, so only forced
+  // loads go out.
+  await page.evaluate(() => {
+    const slider = document.querySelector('#sbody .sl');
+    const box = slider.getBoundingClientRect();
+    slider.dispatchEvent(new PointerEvent('pointerdown', { pointerId: 7, bubbles: true, clientX: box.x + 10, clientY: box.y + 10 }));
+  });
+  let loads = 0, held = null;
+  const heldSeen = new Promise((resolve) => {
+    page.route('**/api/action', (route) => {
+      if (!route.request().postData().includes('"channel","channel"')) return route.continue();
+      loads++;
+      if (held) return route.continue();
+      held = route; resolve();
+    });
+  });
+  await page.click('#sbody button:text-is("More controls (1)")');
+  await heldSeen;
+  await page.click('#sbody .fbtns button:text-is("Mute")');
+  await page.waitForFunction(() => document.getElementById('toast').classList.contains('on'));
+  await held.continue();
+  const deadline = Date.now() + 5000;
+  while (loads < 2 && Date.now() < deadline) await sleep(20);
+  assert.equal(loads, 2, 'the load after the mute was dropped');
+  await page.waitForSelector('#sbody button:text-is("Fewer controls")');
+});

@@ -1,5 +1,7 @@
 #include "remote/LiveModel.h"
 
+#include "tests/reading/StrictJson.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -157,4 +159,37 @@ TEST (LiveModel, CpuIsLimitedAndANonNumberCountsAsFull)
     EXPECT_EQ (LiveModel::clampCpu (0.42), 0.42);
     EXPECT_EQ (LiveModel::clampCpu (1.7), 1.0);
     EXPECT_EQ (LiveModel::clampCpu (std::numeric_limits<double>::quiet_NaN()), 1.0);
+}
+
+TEST (LiveModel, NamesHoldingControlCharactersStillMakeValidJson)
+{
+    // A session file with "&#7;" in a name, or names copied from a desk:
+    // the framework's writer put the bell out as "\a", and the phone showed
+    // "offline" for as long as the name existed.
+    std::vector<juce::String> documents;
+    std::vector<juce::String> names;
+    for (juce::juce_wchar c = 1; c < 0x20; ++c)
+        names.push_back ("Vox" + juce::String::charToString (c));
+    names.push_back ("Vox" + juce::String::charToString (0x7f));
+
+    for (const auto& name : names)
+    {
+        LiveModel model;
+        model.session = name;
+        model.deskName = name;
+        model.healthText = name;
+        model.setScenes ({ name, name }, 0);
+        LiveModel::Channel channel;
+        channel.name = name;
+        model.channels.push_back (channel);
+        documents.push_back (model.toJson());
+    }
+
+    const auto results = strict_json::check (documents);
+    ASSERT_EQ (results.size(), documents.size()) << "python3 did not run";
+    for (size_t i = 0; i < documents.size(); ++i)
+    {
+        EXPECT_EQ (results[i].substr (0, 3), "ok ") << documents[i] << ": " << results[i];
+        EXPECT_NE (results[i].find (strict_json::codePoints (names[i])), std::string::npos) << results[i];
+    }
 }

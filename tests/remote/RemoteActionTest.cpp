@@ -1,5 +1,8 @@
 #include "tests/remote/RemoteServerFixture.h"
 
+#include "tests/reading/StrictJson.h"
+
+#include <cstdio>
 #include <future>
 
 using namespace remote_test;
@@ -140,5 +143,31 @@ TEST_F (RemoteActions, AnActionPostedJustBeforeTheServerGoesNeverReachesTheHost)
     if (reply.answered)
     {
         EXPECT_EQ (bodyOf (reply)["message"].toString(), busy);
+    }
+}
+
+TEST_F (RemoteActions, RepliesAreValidJsonWhateverTextTheHostPutsInThem)
+{
+    // The host echoes the action's name: every control character and DEL,
+    // sent escaped, come back in a reply a strict parser takes.
+    std::vector<juce::String> replies;
+    std::vector<std::string> names;
+    for (int c = 1; c <= 0x20; ++c)
+    {
+        const int code = c == 0x20 ? 0x7f : c;
+        char escaped[16];
+        std::snprintf (escaped, sizeof (escaped), "\\u%04x", code);
+        const auto reply = post (std::string ("{\"action\":\"go") + escaped + "\"}");
+        ASSERT_EQ (reply.status, 200) << code;
+        replies.push_back (juce::String::fromUTF8 (reply.body.data(), (int) reply.body.size()));
+        names.push_back (strict_json::codePoints ("go" + juce::String::charToString ((juce::juce_wchar) code)));
+    }
+
+    const auto results = strict_json::check (replies);
+    ASSERT_EQ (results.size(), replies.size()) << "python3 did not run";
+    for (size_t i = 0; i < replies.size(); ++i)
+    {
+        EXPECT_EQ (results[i].substr (0, 3), "ok ") << replies[i] << ": " << results[i];
+        EXPECT_NE (results[i].find (names[i]), std::string::npos) << results[i];
     }
 }

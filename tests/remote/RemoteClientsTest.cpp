@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iostream>
+#include <vector>
+
 using cindral::RemoteClients;
 using Check = RemoteClients::Check;
 
@@ -22,10 +26,11 @@ Check guess (RemoteClients& clients, const juce::String& from, juce::uint32 now)
 }
 } // namespace
 
-TEST (RemoteClients, WrongPinsAcrossAddressesAreLimitedTogetherForAMinute)
+TEST (RemoteClients, WrongPinsAcrossAddressesAreLimitedTogetherAndComeBackOneAtATime)
 {
     RemoteClients clients;
-    juce::uint32 t = 5000000;
+    const juce::uint32 t = 5000000;
+    constexpr auto refillMs = RemoteClients::windowMs / (juce::uint32) RemoteClients::maxWrongPinsOverall;
 
     int compared = 0;
     for (int n = 0; n < 100; ++n)
@@ -33,9 +38,90 @@ TEST (RemoteClients, WrongPinsAcrossAddressesAreLimitedTogetherForAMinute)
     EXPECT_EQ (compared, RemoteClients::maxWrongPinsOverall);
     EXPECT_EQ (clients.check (address (500), t + 100), Check::everyoneLocked);
 
-    // The shared window starts at its first wrong PIN, like an address's own.
-    EXPECT_EQ (clients.check (address (500), t + RemoteClients::windowMs), Check::everyoneLocked);
-    EXPECT_EQ (clients.check (address (500), t + RemoteClients::windowMs + 1), Check::mayTry);
+    // One guess comes back every refill interval after the burst, not all
+    // twenty a minute later.
+    EXPECT_EQ (clients.check (address (500), t + refillMs - 2), Check::everyoneLocked);
+    EXPECT_EQ (guess (clients, address (500), t + refillMs), Check::mayTry);
+    EXPECT_EQ (clients.check (address (501), t + refillMs + 1), Check::everyoneLocked);
+    EXPECT_EQ (clients.check (address (501), t + 2 * refillMs + 1), Check::mayTry);
+}
+
+TEST (RemoteClients, GuessingAsFastAsAllowedGainsNothingOverTheMinuteWindow)
+{
+    // An attacker with endless addresses who tries every millisecond: within
+    // any minute at most twice the shared limit (as with a window per
+    // minute: a full one ending and the next beginning), and over ten
+    // minutes the limit once a minute plus one burst.
+    RemoteClients clients;
+    const juce::uint32 start = 7000000;
+    std::vector<juce::uint32> compared;
+    for (juce::uint32 ms = 0; ms < 10 * RemoteClients::windowMs; ms += 10)
+        if (guess (clients, address ((int) compared.size()), start + ms) == Check::mayTry)
+            compared.push_back (ms);
+
+    const auto perMinute = (size_t) RemoteClients::maxWrongPinsOverall;
+    EXPECT_LE (compared.size(), 10 * perMinute + perMinute);
+    EXPECT_GE (compared.size(), 10 * perMinute);
+    size_t mostInAMinute = 0;
+    for (size_t a = 0, b = 0; a < compared.size(); ++a)
+    {
+        while (b < compared.size() && compared[b] - compared[a] < RemoteClients::windowMs)
+            ++b;
+        mostInAMinute = std::max (mostInAMinute, b - a);
+    }
+    EXPECT_LE (mostInAMinute, 2 * perMinute);
+}
+
+TEST (RemoteClients, ABurstOfWrongPinsEachMinuteLeavesNewPhonesAWayIn)
+{
+    // 20 wrong PINs a minute from fresh addresses, sent in one burst or
+    // spread over the minute, while 90 new phones arrive at random moments
+    // over 90 minutes and each tries its (right) PIN once.
+    struct Case { const char* name; bool burst; int atLeast; };
+    const Case cases[] = { { "burst", true, 84 }, { "spread", false, 88 } };
+
+    for (const auto& c : cases)
+    {
+        RemoteClients clients;
+        const juce::uint32 start = 9000000;
+        constexpr int phones = 90;
+        constexpr juce::uint32 minutes = phones;
+        juce::Random random (42);
+        std::vector<juce::uint32> arrivals;
+        for (int p = 0; p < phones; ++p)
+            arrivals.push_back ((juce::uint32) random.nextInt ((int) (minutes * RemoteClients::windowMs)));
+        std::sort (arrivals.begin(), arrivals.end());
+
+        int attacker = 0, admitted = 0;
+        size_t next = 0;
+        // Each burst slightly more than a minute after the last, so that each
+        // one opens a fresh window.
+        const juce::uint32 period = RemoteClients::windowMs + 500;
+        for (juce::uint32 ms = 0; ms < minutes * RemoteClients::windowMs; ms += 50)
+        {
+            const auto inPeriod = ms % period;
+            for (int k = 0; k < RemoteClients::maxWrongPinsOverall; ++k)
+            {
+                const auto due = c.burst ? (juce::uint32) k : (juce::uint32) k * (period / (juce::uint32) RemoteClients::maxWrongPinsOverall);
+                if (inPeriod / 50 == due / 50)
+                {
+                    guess (clients, "10.1." + juce::String (attacker / 250) + "." + juce::String (attacker % 250), start + ms);
+                    ++attacker;
+                }
+            }
+            for (; next < arrivals.size() && arrivals[next] <= ms; ++next)
+            {
+                const auto phone = "192.168." + juce::String (next / 250) + "." + juce::String (next % 250 + 1);
+                if (clients.check (phone, start + ms) == Check::mayTry)
+                {
+                    clients.noteRightPin (phone, start + ms);
+                    ++admitted;
+                }
+            }
+        }
+        std::cout << c.name << ": " << admitted << " of " << phones << " new phones got in\n";
+        EXPECT_GE (admitted, c.atLeast) << c.name;
+    }
 }
 
 TEST (RemoteClients, AnAddressThatGaveTheRightPinIsExemptFromTheSharedLimitOnly)

@@ -1,6 +1,12 @@
 #include "tests/remote/RemoteServerFixture.h"
 
+#include "tests/common/TestSupport.h"
+
 #include <arpa/inet.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sstream>
+#include <thread>
 #include <csignal>
 #include <iterator>
 #include <netinet/in.h>
@@ -13,12 +19,73 @@ using namespace remote_test;
 
 namespace
 {
-double processCpuMs()
+/** What the kernel tells of one thread of this process: its CPU time and how
+    often it went to sleep of its own accord. Its files are opened while file
+    handles can still be made and read again from the start each time. */
+class ThreadWatch
 {
-    timespec t {};
-    clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &t);
-    return (double) t.tv_sec * 1000.0 + (double) t.tv_nsec / 1.0e6;
-}
+public:
+    /** Looks for the thread; false while there is none of that name yet
+        (a thread names itself once it runs). */
+    bool find (const char* threadName)
+    {
+        if (found())
+            return true;
+        if (DIR* tasks = opendir ("/proc/self/task"))
+        {
+            while (dirent* entry = readdir (tasks))
+            {
+                const auto folder = std::string ("/proc/self/task/") + entry->d_name;
+                if (entry->d_name[0] == '.' || readAll (folder + "/comm") != std::string (threadName) + "\n")
+                    continue;
+                stat = open ((folder + "/stat").c_str(), O_RDONLY);
+                status = open ((folder + "/status").c_str(), O_RDONLY);
+            }
+            closedir (tasks);
+        }
+        return found();
+    }
+    ~ThreadWatch() { close (stat); close (status); }
+
+    bool found() const { return stat >= 0 && status >= 0; }
+
+    double cpuMs() const
+    {
+        const auto text = readFrom (stat);
+        std::istringstream fields (text.substr (text.rfind (')') + 2));   // from the third field on
+        std::string field;
+        double ticks = 0;
+        for (int n = 3; n <= 15 && fields >> field; ++n)
+            if (n == 14 || n == 15)   // user and system time
+                ticks += std::stod (field);
+        return ticks * 1000.0 / (double) sysconf (_SC_CLK_TCK);
+    }
+
+    long sleeps() const
+    {
+        const auto text = readFrom (status);
+        const auto at = text.find ("\nvoluntary_ctxt_switches:");
+        return at == std::string::npos ? -1 : std::stol (text.substr (at + 26));
+    }
+
+private:
+    static std::string readAll (const std::string& path)
+    {
+        const int fd = open (path.c_str(), O_RDONLY);
+        auto text = readFrom (fd);
+        close (fd);
+        return text;
+    }
+
+    static std::string readFrom (int fd)
+    {
+        char buffer[4096];
+        const auto got = fd < 0 ? -1 : pread (fd, buffer, sizeof (buffer) - 1, 0);
+        return got > 0 ? std::string (buffer, (size_t) got) : std::string();
+    }
+
+    int stat = -1, status = -1;
+};
 
 cindral::RemoteServer::Limits withReadTimeout (int ms)
 {
@@ -84,11 +151,16 @@ TEST_F (RemoteConnections, ALengthThatIsNoNumberOrCanNeverArriveIsRefusedAtOnce)
     EXPECT_LT (fine.elapsedMs, 2500);
 }
 
-TEST_F (RemoteConnections, The33rdConnectionIsDroppedWhile32AreQueuedOrHandled)
+TEST_F (RemoteConnections, The33rdRequestIsDroppedWhile32AreQueuedOrHandled)
 {
-    startServer (withReadTimeout (8000));
+    // Actions wait for a message thread that the test keeps busy: each
+    // request holds its worker or its place in the queue.
+    auto limits = shortLimits();
+    limits.readTimeoutMs = 8000;
+    limits.actionTimeoutMs = 20000;
+    startServer (limits);
 
-    // Eight addresses holding their full share each, so that only the cap
+    // Eight addresses sending their full share each, so that only the cap
     // on the whole server is in play.
     const char* addresses[] = { "127.0.0.1", "127.0.0.2", "127.0.0.3", "127.0.0.4",
                                 "127.0.0.5", "127.0.0.6", "127.0.0.7", "127.0.0.8" };
@@ -100,21 +172,56 @@ TEST_F (RemoteConnections, The33rdConnectionIsDroppedWhile32AreQueuedOrHandled)
         {
             held.push_back (std::make_unique<Connection> (port, from));
             ASSERT_TRUE (held.back()->isOpen());
+            held.back()->send (postAction ("{\"action\":\"go\"}", testPin));
         }
-    juce::Thread::sleep (200);   // all 32 accepted: 8 workers reading, 24 queued
+    ASSERT_TRUE (waitUntil ([this] { return server->requestsInHand() == cindral::RemoteServer::maxJobs; }))
+        << server->requestsInHand() << " requests in hand";
 
     Connection extra (port, "127.0.0.9");
+    extra.send (getRequest ("/api/ping"));
     bool closed = false;
-    const auto started = juce::Time::getMillisecondCounter();
-    EXPECT_TRUE (extra.readAll (3000, &closed).empty());
+    EXPECT_TRUE (extra.readAll (5000, &closed).empty());
     EXPECT_TRUE (closed) << "dropped at once, not after a read time-out";
-    EXPECT_LT ((int) (juce::Time::getMillisecondCounter() - started), 1500);
 
-    // The 32 kept connections are all served once they send their requests.
-    for (auto& c : held)
-        c->send (getRequest ("/api/ping"));
-    for (auto& c : held)
-        EXPECT_EQ (parseReply (c->readAll (5000)).status, 200);
+    // The 32 kept requests are all answered once the message thread is free.
+    std::atomic<int> answered { 0 };
+    std::thread readers ([&]
+    {
+        for (auto& c : held)
+            answered += parseReply (c->readAll (20000)).status == 200 ? 1 : 0;
+    });
+    testing_support::pumpMessagesUntil ([&] { return host.actionCount() == cindral::RemoteServer::maxJobs; }, 20000);
+    readers.join();
+    EXPECT_EQ (answered.load(), cindral::RemoteServer::maxJobs);
+}
+
+TEST_F (RemoteConnections, ConnectionsThatSendNothingHoldNoWorker)
+{
+    startServer (withReadTimeout (8000));
+
+    // Many more idle connections than workers, and than the queue takes.
+    std::vector<std::unique_ptr<Connection>> idle;
+    for (int a = 0; a < 20; ++a)
+        for (int i = 0; i < cindral::RemoteServer::maxConnectionsPerAddress; ++i)
+            idle.push_back (std::make_unique<Connection> (port, ("127.0.2." + std::to_string (a + 1)).c_str()));
+    ASSERT_TRUE (waitUntil ([&] { return server->connectionsWaiting() == (int) idle.size(); }))
+        << server->connectionsWaiting() << " waiting";
+    EXPECT_EQ (server->requestsInHand(), 0);
+
+    const auto reply = get ("/api/state");
+    EXPECT_EQ (reply.status, 200);
+
+    // Beyond the room for waiting connections, the one that waited longest
+    // makes room, and a newcomer's request is still answered.
+    std::vector<std::unique_ptr<Connection>> more;
+    for (int a = 0; (int) (idle.size() + more.size()) < cindral::RemoteServer::maxWaiting + 8; ++a)
+        for (int i = 0; i < cindral::RemoteServer::maxConnectionsPerAddress; ++i)
+            more.push_back (std::make_unique<Connection> (port, ("127.0.3." + std::to_string (a + 1)).c_str()));
+    ASSERT_TRUE (waitUntil ([&] { return server->connectionsWaiting() == cindral::RemoteServer::maxWaiting; }));
+    bool closed = false;
+    EXPECT_TRUE (idle.front()->readAll (5000, &closed).empty());
+    EXPECT_TRUE (closed) << "the oldest idle connection made room";
+    EXPECT_EQ (get ("/api/state", pinHeader, "127.0.0.2").status, 200);
 }
 
 TEST_F (RemoteConnections, AnAddressHoldsAFewSlotsAndGetsThemBackAsItsConnectionsEnd)
@@ -124,7 +231,7 @@ TEST_F (RemoteConnections, AnAddressHoldsAFewSlotsAndGetsThemBackAsItsConnection
     std::vector<std::unique_ptr<Connection>> held;
     for (int i = 0; i < cindral::RemoteServer::maxConnectionsPerAddress; ++i)
         held.push_back (std::make_unique<Connection> (port, "127.0.0.2"));
-    juce::Thread::sleep (200);
+    ASSERT_TRUE (waitUntil ([&] { return server->connectionsWaiting() == cindral::RemoteServer::maxConnectionsPerAddress; }));
 
     Connection beyond (port, "127.0.0.2");
     bool closed = false;
@@ -132,13 +239,12 @@ TEST_F (RemoteConnections, AnAddressHoldsAFewSlotsAndGetsThemBackAsItsConnection
     EXPECT_TRUE (closed) << "a connection beyond the address's share is closed at once";
     EXPECT_EQ (get ("/api/ping", "", "127.0.0.3").status, 200) << "another address is served meanwhile";
 
-    // Served connections give their slots back.
+    // Served connections give their slots back, before they are closed.
     for (auto& c : held)
     {
         c->send (getRequest ("/api/ping"));
         EXPECT_EQ (parseReply (c->readAll (5000)).status, 200);
     }
-    juce::Thread::sleep (100);
     for (int round = 0; round < 3; ++round)
         EXPECT_EQ (get ("/api/ping", "", "127.0.0.2").status, 200);
 }
@@ -156,7 +262,8 @@ TEST_F (RemoteConnections, AClientThatNeverReadsItsReplyFreesTheWorker)
         stalled.push_back (std::make_unique<Connection> (port, from.c_str(), 4096));
         stalled.back()->send (getRequest ("/api/state", pinHeader));
     }
-    juce::Thread::sleep (100);
+    ASSERT_TRUE (waitUntil ([this] { return server->requestsInHand() == cindral::RemoteServer::poolThreads; }))
+        << "every worker is writing to a client that does not read";
 
     const auto reply = exchange (port, getRequest ("/api/ping"), Pump::none, "127.0.0.1", 4000);
     EXPECT_EQ (reply.status, 200);
@@ -180,9 +287,11 @@ TEST_F (RemoteConnections, AClientThatLeavesMidReplyDoesNotHarmTheProcess)
         if (i % 2 == 0)
             connection.abort();   // a reset while the reply is being written
     }
-    juce::Thread::sleep (300);
-
+    // Connections are accepted in the order they came, so once this one is
+    // answered the sixteen are all taken; then every reply to them is
+    // written, to the reset connections too.
     EXPECT_EQ (get ("/api/ping", "").status, 200);
+    ASSERT_TRUE (waitUntil ([this] { return server->requestsInHand() == 0 && server->connectionsWaiting() == 0; }));
     EXPECT_EQ (get ("/api/state").body.size(), (size_t) host.remoteState().getNumBytesAsUTF8());
 }
 
@@ -193,6 +302,8 @@ TEST_F (RemoteConnections, AFailingAcceptPausesInsteadOfSpinning)
 
     rlimit original {};
     ASSERT_EQ (getrlimit (RLIMIT_NOFILE, &original), 0);
+    ThreadWatch acceptThread;
+    ASSERT_TRUE (waitUntil ([&] { return acceptThread.find ("Pondera remote"); }));
 
     // The client's socket is made first; then no new file handle can be made,
     // so every accept fails while the connection waits in the backlog.
@@ -211,13 +322,17 @@ TEST_F (RemoteConnections, AFailingAcceptPausesInsteadOfSpinning)
     address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
     const bool connected = ::connect (client, (sockaddr*) &address, sizeof (address)) == 0;
 
-    const auto cpuBefore = processCpuMs();
-    juce::Thread::sleep (500);
-    const auto cpuUsed = processCpuMs() - cpuBefore;
+    // Every accept fails now. An accept thread that pauses goes to sleep
+    // after each failure; one that spins never does, and burns a core.
+    const auto cpuBefore = acceptThread.cpuMs();
+    const auto sleepsBefore = acceptThread.sleeps();
+    const bool paused = waitUntil ([&] { return acceptThread.sleeps() >= sleepsBefore + 5; });
+    const auto cpuUsed = acceptThread.cpuMs() - cpuBefore;
 
     ASSERT_EQ (setrlimit (RLIMIT_NOFILE, &original), 0);
     ASSERT_TRUE (connected);
-    EXPECT_LT (cpuUsed, 150.0) << "the accept thread spun on its failing accept";
+    EXPECT_TRUE (paused) << "the accept thread spun on its failing accept";
+    EXPECT_LT (cpuUsed, 100.0) << "the accept thread's CPU time over five failed accepts";
 
     // Once handles are back, the waiting connection is served.
     const auto request = getRequest ("/api/ping");

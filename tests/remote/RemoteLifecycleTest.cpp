@@ -11,30 +11,6 @@ using namespace remote_test;
 
 namespace
 {
-/** Another program holding a port on every interface. */
-class PortSquatter
-{
-public:
-    explicit PortSquatter (int port)
-    {
-        fd = ::socket (AF_INET, SOCK_STREAM, 0);
-        // Earlier tests leave closed connections on these ports in TIME_WAIT.
-        const int reuse = 1;
-        setsockopt (fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof (reuse));
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_port = htons ((uint16_t) port);
-        address.sin_addr.s_addr = htonl (INADDR_ANY);
-        held = ::bind (fd, (sockaddr*) &address, sizeof (address)) == 0 && ::listen (fd, 4) == 0;
-    }
-    ~PortSquatter() { ::close (fd); }
-
-    bool held = false;
-
-private:
-    int fd = -1;
-};
-
 bool canConnect (int port)
 {
     Connection connection (port);
@@ -61,27 +37,27 @@ TEST (RemoteLifecycle, TheFirstFreePortFrom8420To8429IsUsedAndAllBusyIsAFailure)
     ScriptedHost host;
     cindral::RemoteServer server (host);
 
-    std::vector<std::unique_ptr<PortSquatter>> squatters;
-    for (int port = 8420; port <= 8428; ++port)
-    {
-        squatters.push_back (std::make_unique<PortSquatter> (port));
-        ASSERT_TRUE (squatters.back()->held) << port;
-    }
+    // The product's range, and the way the server walks it, on ten ports the
+    // test holds itself: another program holding some of 8420-8429 must not
+    // decide the result.
+    static_assert (cindral::RemoteServer::firstPort == 8420 && cindral::RemoteServer::lastPort == 8429);
+    OwnedPorts ports (10);
+    ASSERT_TRUE (ports.ok()) << "no ten consecutive ports could be held on this machine";
+    server.setPortRange (ports.first(), ports.last());
 
+    ports.release (ports.last());
     ASSERT_TRUE (server.start());
-    EXPECT_EQ (server.getPort(), 8429);
+    EXPECT_EQ (server.getPort(), ports.last());
     server.stop();
 
-    squatters.push_back (std::make_unique<PortSquatter> (8429));
-    ASSERT_TRUE (squatters.back()->held);
-
+    ASSERT_TRUE (ports.hold (ports.last()));
     EXPECT_FALSE (server.start());
     EXPECT_FALSE (server.isRunning());
     EXPECT_EQ (server.getPort(), 0);
 
-    squatters.erase (squatters.begin() + 3);   // 8423 comes free
+    ports.release (ports.first() + 3);
     ASSERT_TRUE (server.start());
-    EXPECT_EQ (server.getPort(), 8423);
+    EXPECT_EQ (server.getPort(), ports.first() + 3);
 }
 
 TEST (RemoteLifecycle, StartWhileRunningKeepsThePortAndStopReleasesIt)
@@ -89,9 +65,11 @@ TEST (RemoteLifecycle, StartWhileRunningKeepsThePortAndStopReleasesIt)
     ScriptedHost host;
     cindral::RemoteServer server (host, shortLimits());
     server.setPin (testPin);
+    server.setPortRange (0, 0);
 
     ASSERT_TRUE (server.start());
     const int port = server.getPort();
+    EXPECT_GT (port, 0);
     EXPECT_TRUE (server.isRunning());
     EXPECT_TRUE (server.start());
     EXPECT_EQ (server.getPort(), port);
@@ -119,6 +97,7 @@ TEST (RemoteLifecycle, StopWaitsForARequestInFlight)
         return juce::Time::getMillisecondCounter();
     });
     server.setPin (testPin);
+    server.setPortRange (0, 0);
     ASSERT_TRUE (server.start());
     const int port = server.getPort();
 

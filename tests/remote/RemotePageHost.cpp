@@ -102,9 +102,10 @@ int main (int argc, char* argv[])
     PageTestHost host { juce::File (argv[1]), juce::File (argv[2]) };
     cindral::RemoteServer server (host);
     server.setPin (argv[3]);
+    server.setPortRange (0, 0);   // any free port, told to the tests below
     if (! server.start())
     {
-        std::cerr << "every port from 8420 to 8429 is taken\n";
+        std::cerr << "no port to listen on\n";
         return 1;
     }
     std::cout << "PORT " << server.getPort() << std::endl;

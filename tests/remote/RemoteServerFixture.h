@@ -34,6 +34,7 @@ protected:
         server.reset();
         server = std::make_unique<cindral::RemoteServer> (host, limits, clock.function());
         server->setPin (testPin);
+        server->setPortRange (0, 0);   // any free port: no other program decides the result
         ASSERT_TRUE (server->start());
         port = server->getPort();
     }

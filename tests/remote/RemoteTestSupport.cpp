@@ -12,8 +12,94 @@
 
 namespace remote_test
 {
+namespace
+{
+    int listenOn (int port)
+    {
+        const int fd = ::socket (AF_INET, SOCK_STREAM, 0);
+        if (fd < 0)
+            return -1;
+        // Connections of earlier tests may linger on these ports in TIME_WAIT.
+        const int reuse = 1;
+        setsockopt (fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof (reuse));
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons ((uint16_t) port);
+        address.sin_addr.s_addr = htonl (INADDR_ANY);
+        if (::bind (fd, (sockaddr*) &address, sizeof (address)) == 0 && ::listen (fd, 4) == 0)
+            return fd;
+        ::close (fd);
+        return -1;
+    }
+}
+
+OwnedPorts::OwnedPorts (int count)
+{
+    // Below the system's range for outgoing connections; where to start
+    // depends on the process, so that tests running side by side rarely try
+    // the same blocks.
+    constexpr int low = 20000, blocks = 1000;
+    const int start = (int) (getpid() % blocks);
+
+    for (int attempt = 0; attempt < blocks && firstPort == 0; ++attempt)
+    {
+        const int base = low + ((start + attempt) % blocks) * count;
+        for (int port = base; port < base + count; ++port)
+        {
+            const int fd = listenOn (port);
+            if (fd < 0)
+                break;
+            held.push_back (fd);
+        }
+        if ((int) held.size() == count)
+            firstPort = base;
+        else
+        {
+            for (int fd : held)
+                ::close (fd);
+            held.clear();
+        }
+    }
+}
+
+OwnedPorts::~OwnedPorts()
+{
+    for (int fd : held)
+        if (fd >= 0)
+            ::close (fd);
+}
+
+void OwnedPorts::release (int port)
+{
+    auto& fd = held.at ((size_t) (port - firstPort));
+    if (fd >= 0)
+        ::close (fd);
+    fd = -1;
+}
+
+bool OwnedPorts::hold (int port)
+{
+    auto& fd = held.at ((size_t) (port - firstPort));
+    if (fd < 0)
+        fd = listenOn (port);
+    return fd >= 0;
+}
+
+bool waitUntil (const std::function<bool()>& condition, int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! condition())
+    {
+        if ((juce::int32) (deadline - juce::Time::getMillisecondCounter()) <= 0)
+            return condition();
+        juce::Thread::sleep (2);
+    }
+    return true;
+}
+
 juce::String ScriptedHost::remoteState()
 {
+    ++stateReads;
     std::lock_guard<std::mutex> guard (mutex);
     return state;
 }

@@ -5,6 +5,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -26,6 +27,7 @@ public:
     bool allActionsOnMessageThread() const;
 
     std::atomic<int> actionDelayMs { 0 };
+    std::atomic<int> stateReads { 0 };   ///< how many times the server asked for the state
 
 private:
     mutable std::mutex mutex;
@@ -40,6 +42,30 @@ struct ManualClock
     std::atomic<juce::uint32> ms { 1000000 };
     void advance (juce::uint32 by) { ms += by; }
     cindral::RemoteServer::Clock function() { return [this] { return ms.load(); }; }
+};
+
+/** A block of consecutive ports this test holds, bound and listening on
+    every interface, so that which of them are free is decided by the test
+    alone and never by another program on the machine. The block is found
+    by trying; ok() is false if no block could be held. */
+class OwnedPorts
+{
+public:
+    explicit OwnedPorts (int count = 10);
+    ~OwnedPorts();
+
+    bool ok() const { return firstPort > 0; }
+    int first() const { return firstPort; }
+    int last() const { return firstPort + (int) held.size() - 1; }
+
+    /** Lets go of one port, for the server under test to take. */
+    void release (int port);
+    /** Takes a released port back; false if something else took it meanwhile. */
+    bool hold (int port);
+
+private:
+    int firstPort = 0;
+    std::vector<int> held;   // a socket per port of the block; -1 while released
 };
 
 /** One reply as a client saw it. */
@@ -88,6 +114,9 @@ Reply exchange (int port, const std::string& request, Pump pump = Pump::messages
 std::string getRequest (const std::string& path, const std::string& pinHeader = {},
                         const std::string& method = "GET");
 std::string postAction (const std::string& body, const std::string& pin);
+
+/** Waits until the condition holds or timeoutMs passes; its last answer. */
+bool waitUntil (const std::function<bool()>& condition, int timeoutMs = 10000);
 
 /** Runs the message loop for ms milliseconds. */
 void pumpFor (int ms);

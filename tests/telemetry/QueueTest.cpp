@@ -2,6 +2,7 @@
 
 #include "telemetry/Files.h"
 #include "telemetry/Queue.h"
+#include "tests/reading/StrictJson.h"
 
 using namespace halvo::telemetry;
 using telemetry_testing::TelemetryTest;
@@ -45,6 +46,33 @@ TEST_F (QueueTest, EachEventIsOneLfTerminatedJsonLine)
     EXPECT_EQ (text, "{\"t\": \"error\", \"code\": \"first\"}\n{\"t\": \"error\", \"code\": \"multi\\nline\"}\n");
     EXPECT_EQ (juce::JSON::parse (text.fromFirstOccurrenceOf ("\n", false, false).upToFirstOccurrenceOf ("\n", false, false))["code"],
                juce::var ("multi\nline"));
+}
+
+TEST_F (QueueTest, EventsHoldingAnyTextAreLinesOfValidJson)
+{
+    // What is queued is uploaded as it stands: a plug-in or device name with
+    // a control character in it must not make the upload invalid.
+    detail::usageFlag() = true;
+    std::vector<std::string> expected;
+    for (juce::juce_wchar c = 1; c < 0x20; ++c)
+    {
+        append ("pondera", event ("name" + juce::String::charToString (c)));
+        expected.push_back ("ok " + strict_json::codePoints ("t") + " | " + strict_json::codePoints ("error") + " | "
+                            + strict_json::codePoints ("code") + " | " + strict_json::codePoints ("name" + juce::String::charToString (c)));
+    }
+    append ("pondera", event (juce::String (juce::CharPointer_UTF8 ("bad \x80 byte"))));
+
+    std::vector<juce::String> lines;
+    for (const auto& line : juce::StringArray::fromTokens (queueFile ("pondera").loadFileAsString(), "\n", ""))
+        if (line.isNotEmpty())
+            lines.push_back (line);
+    ASSERT_EQ (lines.size(), expected.size() + 1);
+
+    const auto results = strict_json::check (lines);
+    ASSERT_EQ (results.size(), lines.size()) << "python3 did not run";
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ (results[i], expected[i]) << lines[i];
+    EXPECT_EQ (results.back().substr (0, 3), "ok ") << lines.back();
 }
 
 TEST_F (QueueTest, AFullQueueDropsItsOldestLinesToStayUnderTheCap)

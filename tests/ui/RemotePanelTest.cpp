@@ -100,6 +100,7 @@ protected:
         settings = std::make_unique<juce::PropertiesFile> (folder.getChildFile ("settings.xml"), o);
         server = std::make_unique<cindral::RemoteServer> (host);
         server->setPin ("4821");
+        server->setPortRange (0, 0);   // any free port: no other program decides the result
     }
 
     void TearDown() override
@@ -243,13 +244,9 @@ TEST_F (RemotePanelFixture, ToggleStartsAndStopsTheServer)
 
 TEST_F (RemotePanelFixture, AllPortsBusyLeavesTheToggleOff)
 {
-    std::vector<std::unique_ptr<juce::StreamingSocket>> blockers;
-    for (int port = cindral::RemoteServer::firstPort; port <= cindral::RemoteServer::lastPort; ++port)
-    {
-        auto socket = std::make_unique<juce::StreamingSocket>();
-        if (socket->createListener (port))
-            blockers.push_back (std::move (socket));   // a port taken elsewhere is busy as well
-    }
+    remote_test::OwnedPorts ports (10);   // every port of the server's range held by the test
+    ASSERT_TRUE (ports.ok());
+    server->setPortRange (ports.first(), ports.last());
     makePanel (ips ({ "192.168.1.20" }));
     auto& toggle = button<juce::ToggleButton> ("Remote on");
     click (toggle);
