@@ -1,11 +1,13 @@
 // The consent question waits for a free window: the prompter is made over the
 // window's content once the window is open, and its gate keeps it from
-// covering anything while the window is gone.
+// covering anything while the window is gone or locked for volunteers.
 
 #include "app/PrivacyStart.h"
 
 #include "app/CindralApplication.h"
 #include "app/MainWindow.h"
+#include "app/core/StartRules.h"
+#include "ui/main/MainComponent.h"
 #include "ui/main/PrivacyText.h"
 
 namespace cindral
@@ -23,10 +25,12 @@ void CindralApplication::startPrivacyPrompter()
     if (content == nullptr)
         return;
 
-    // The volunteer lock joins this gate with the window controller that owns it.
+    // Asked at every tick: a lock switched on or off later counts at once.
     privacyPrompter = std::make_unique<halvo::privacy::Prompter> (*content, appPrivacyText(), [] {
         auto* app = running();
-        return app != nullptr && app->mainWindow != nullptr;
+        auto* window = app != nullptr ? app->mainWindow.get() : nullptr;
+        const bool locked = window != nullptr && window->controller != nullptr && window->controller->volunteerMode;
+        return shell::mayAskAboutPrivacy (window != nullptr, locked);
     });
 }
 } // namespace cindral

@@ -37,7 +37,12 @@ void CindralApplication::shutdown()
     }
 
     if (mainWindow != nullptr && mainWindow->controller != nullptr)        // 2
+    {
         mainWindow->controller->autosave();
+        // Set-up, desk and remote windows show the engine and its device
+        // manager: they go now, not in the framework's clean-up after it.
+        mainWindow->controller->closeLaunchedWindows();
+    }
 
     halvo::telemetry::Sender::get().stopTimer();                           // 3
     halvo::telemetry::Sender::get().stop (6000);

@@ -15,6 +15,7 @@
 #include "app/core/StartRules.h"
 #include "engine/AudioEngine.h"
 #include "platform/DeviceWatch.h"
+#include "engine/PluginListOrder.h"
 #include "halvoui/HelpCards.h"
 #include "halvoui/SkinChange.h"
 #include "model/Session.h"
@@ -163,7 +164,7 @@ void CindralApplication::createEngine()
 
     auto& settings = properties->file();
     if (auto xml = settings.getXmlValue ("pluginList"))
-        engine->knownPlugins.recreateFromXml (*xml);
+        pluginlist::restore (engine->knownPlugins, *xml);
     engine->knownPlugins.addChangeListener (this);
 
     engine->sandboxThirdParty.store (settings.getBoolValue ("sandboxThirdParty", true));

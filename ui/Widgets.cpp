@@ -213,6 +213,8 @@ void setUpFader (juce::Slider& s)
         [] (double, double, double value) { return theme::faderPos (value); },
         [] (double, double, double value) { return snapFaderDb (value); }));
     s.setDoubleClickReturnValue (true, 0.0);
+    // The hover card reads the level as the readouts show it, not the raw number.
+    s.textFromValueFunction = [] (double db) { return theme::formatDb ((float) db) + " dB"; };
 }
 
 void setUpSmallToggle (juce::TextButton& b, juce::Colour on, juce::Colour onText)

@@ -23,6 +23,11 @@ bool shouldShowStartPage (const StartPageFacts& facts) noexcept
         && ! facts.volunteerLocked;
 }
 
+bool mayAskAboutPrivacy (bool hasMainWindow, bool volunteerLocked) noexcept
+{
+    return hasMainWindow && ! volunteerLocked;
+}
+
 StartReport startReport (bool safeMode, bool autosaveUnreadable, bool anyPluginFailed) noexcept
 {
     if (autosaveUnreadable)

@@ -27,6 +27,12 @@ struct StartPageFacts
 
 bool shouldShowStartPage (const StartPageFacts& facts) noexcept;
 
+/** Whether the privacy cards (the consent and the crash question) may be
+    shown now: only over a main window that exists and is not locked for
+    volunteers, whose view a card must never cover (a volunteer could answer
+    it, and its links lead out of the lock). */
+bool mayAskAboutPrivacy (bool hasMainWindow, bool volunteerLocked) noexcept;
+
 /** Which box, if any, start-up shows about the session it restored. */
 enum class StartReport
 {

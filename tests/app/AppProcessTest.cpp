@@ -119,6 +119,22 @@ TEST (AppProcess, ShotWritesTheMainWindowAndQuits)
         picture.copyFileTo (juce::File (keep));
 }
 
+TEST (AppProcess, QuittingWithTheQuickSetupOpenEndsCleanly)
+{
+    SKIP_WITHOUT_DISPLAY();
+    // The quick setup opens on the loop's first turn, long before the
+    // picture: the quit after it meets the window (and its device selector)
+    // still open. Under the address sanitizer a window left to the
+    // framework's last clean-up would reach into the deleted engine.
+    AppRun app;
+    const auto picture = app.home.getChildFile ("window.png");
+    ASSERT_TRUE (app.start ({ "--demo", "--setup", "--shot", picture.getFullPathName(), "1" }));
+    ASSERT_TRUE (app.waitForExit (30000)) << "did not quit after the picture";
+    EXPECT_EQ (app.exitStatus(), 0) << app.errors();
+    EXPECT_TRUE (picture.existsAsFile());
+    EXPECT_FALSE (app.markerFile().exists()) << "the run ended like any clean quit";
+}
+
 TEST (AppProcess, TheSavedSkinIsCappedAtTheLastAndNeverBelowTheFirst)
 {
     SKIP_WITHOUT_DISPLAY();

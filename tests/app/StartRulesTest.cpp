@@ -41,6 +41,14 @@ TEST (StartRules, StartPage)
         EXPECT_EQ (shouldShowStartPage (c.facts), c.shown) << c.what;
 }
 
+TEST (StartRules, PrivacyCardsNeverCoverTheVolunteerLock)
+{
+    EXPECT_TRUE (mayAskAboutPrivacy (true, false));
+    EXPECT_FALSE (mayAskAboutPrivacy (true, true)) << "a volunteer could answer it and follow its links";
+    EXPECT_FALSE (mayAskAboutPrivacy (false, false));
+    EXPECT_FALSE (mayAskAboutPrivacy (false, true));
+}
+
 TEST (StartRules, Report)
 {
     struct Case { bool safeMode; bool unreadable; bool failed; StartReport report; };

@@ -1,6 +1,7 @@
 #include "ui/Widgets.h"
 
 #include "engine/AudioEngine.h"
+#include "halvoui/HelpCards.h"
 #include "halvoui/ReduceMotion.h"
 #include "ui/Theme.h"
 
@@ -58,6 +59,22 @@ TEST (FaderLaw, SnapsRangesAndResets)
     EXPECT_TRUE (fader.isDoubleClickReturnEnabled());
     EXPECT_DOUBLE_EQ (fader.getDoubleClickReturnValue(), 0.0);
     EXPECT_EQ (fader.getSliderStyle(), juce::Slider::LinearVertical);
+}
+
+TEST (FaderLaw, TheHoverCardReadsTheLevelInDecibels)
+{
+    cindral::LiveSlider fader;
+    cindral::setUpFader (fader);
+    fader.setTooltip ("Fader.");
+    const auto minus = juce::String::charToString ((juce::juce_wchar) 0x2212);
+    const std::pair<double, juce::String> cases[] {
+        { -6.0, minus + "6.0 dB" }, { 0.0, "0.0 dB" }, { 3.5, "+3.5 dB" }, { -60.0, cindral::theme::formatDb (-60.0f) + " dB" },
+    };
+    for (const auto& [db, text] : cases)
+    {
+        fader.setValue (db, juce::dontSendNotification);
+        EXPECT_EQ (halvoui::HelpCards::textsFor (fader).value, text) << db;
+    }
 }
 
 TEST (DescribeOutputs, PairsAndSingles)

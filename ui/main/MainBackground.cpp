@@ -64,7 +64,7 @@ void paintFooterLegend (juce::Graphics& g, juce::Rectangle<int> footer)
     if (rest.getWidth() >= 420)
     {
         g.setColour (colour::text3);
-        g.drawText (juce::String::fromUTF8 ("Drag plugins between strips (Option to copy)  \xc2\xb7  Shift + \xe2\x86\x90 "
+        g.drawText (juce::String::fromUTF8 ("Drag plugins between strips (Alt to copy)  \xc2\xb7  Shift + \xe2\x86\x90 "
                                             "\xe2\x86\x92 or Shift-click to select several, then colour them above"),
                     rest, juce::Justification::centredRight, true);
     }

@@ -185,6 +185,10 @@ public:
     void colourSelection (juce::Colour colour);
     void showPluginManager();
     void closeEditor (InsertSlot* slot);
+    /** Closes, at once, every window of its own this window opened. They show
+        the engine, the device manager and this window's parts, and must go
+        before any of those does (quitting, closing this window). */
+    void closeLaunchedWindows();
     /** Closes the editor of every plug-in in the chain (before the plug-ins are restarted or go). */
     void closeEditorsOf (InsertChain& chain);
 
@@ -199,8 +203,9 @@ public:
     void fillMenu (int menu, juce::PopupMenu& out);
     /** Performs one numbered command (menucommands::Id); unknown ids do nothing. */
     void runMenuCommand (int id);
-    /** The one menu volunteer mode leaves: "Unlock (engineer PIN)...". */
-    void showLockedMenu (juce::Component& anchor);
+    /** The one menu volunteer mode leaves: "Unlock (engineer PIN)...", at
+        `anchor`, or at `area` of it when one is given (a cell of the top bar). */
+    void showLockedMenu (juce::Component& anchor, juce::Rectangle<int> area = {});
     /** Closes the learn panel once the current event has been handled. */
     void closeLearnSoon();
     /** The command finder's list: the four menus' items, flattened, in menu order. */
@@ -413,6 +418,11 @@ public:
     UserKeysBar userKeysBar;
     std::atomic<int> userKeyLearn { -1 };
     juce::Component::SafePointer<juce::Component> userKeyEditor;
+    /** The windows of their own this window opened (set-up dialogs, desk and
+        remote windows, the plug-in manager), while they are open. */
+    juce::Array<juce::Component::SafePointer<juce::Component>> launchedWindows;
+    /** The one plug-in manager window, while it is open. */
+    juce::Component::SafePointer<juce::Component> pluginManagerWindow;
     std::map<juce::String, std::unique_ptr<juce::MidiOutput>> midiOutputs;
     /** Sends a "Send MIDI" key's messages; its output goes to midiOutputs. */
     userkeys::MidiSender keyMidi;
@@ -447,6 +457,8 @@ public:
     RemoteServer remote;
 
 private:
+    /** Remembers a window of its own this window opened, for closeLaunchedWindows. */
+    void keepLaunched (juce::Component* window);
     void buildChildren();
     void wireCallbacks();
     void readSettings();
@@ -486,6 +498,13 @@ private:
     void removeMix (int bus);
     void outputsBackOneToOne();
     void refreshAudioIOPanel();
+    /** Shows one of the route menus (a channel's or a bus's input or output)
+        at `target`, when it has items. A choice goes to `apply`, which
+        returns true when it changed the routing: the routing is then
+        remembered for the device (buses give way to channels), and the
+        strips, the inspector and an open audio I/O window follow. */
+    void showRouteMenu (const juce::PopupMenu& menu, juce::Component& target,
+                        std::function<bool (MainComponent&, int chosen)> apply);
     bool userKeyLit (int key) const;
     void sendUserKeyMidi (const UserKey& key);
     bool sendToMidiOutput (const juce::String& device, const juce::MidiMessage& message);

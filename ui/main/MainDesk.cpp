@@ -57,6 +57,7 @@ void MainComponent::showWingPanel (WingPanel::Action action, const juce::String&
 
     auto* window = setupwindows::launchOwned (std::move (owned), family == "X32" ? "X32 / M32" : "WING", this, false);
 
+    keepLaunched (window);
     juce::Component::SafePointer<juce::DialogWindow> dialog (window);
     panel.onClose = [dialog]
     {
@@ -229,6 +230,7 @@ void MainComponent::showDeskGuide()
     auto owned = std::make_unique<DeskGuideView> (deskguide::guideFor (desk), side);
     auto& view = *owned;
     auto* window = setupwindows::launchOwned (std::move (owned), "Desk setup", this, true);
+    keepLaunched (window);
     juce::Component::SafePointer<juce::DialogWindow> dialog (window);
     view.onClose = [dialog]
     {

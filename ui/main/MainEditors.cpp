@@ -10,7 +10,7 @@
 #include "sandbox/SandboxedPlugin.h"
 #include "telemetry/Session.h"
 #include "ui/SidechainPicker.h"
-#include "ui/Theme.h"
+#include "ui/setup/SetupWindows.h"
 
 namespace cindral
 {
@@ -167,6 +167,15 @@ void MainComponent::closeAllEditors()
 
 void MainComponent::showPluginManager()
 {
+    // One manager at a time: a second one would take the scan marker of a
+    // scan still running in the first for a leftover and delete it, and a
+    // crash in that scan would then go unnoticed at the next start.
+    if (auto* open = pluginManagerWindow.getComponent())
+    {
+        open->toFront (true);
+        return;
+    }
+
     // The component blacklists what a leftover marker names (a scan that took
     // the application down); the marker has then done its work.
     const auto marker = context.dataFolder.getChildFile ("plugin-scan.marker");
@@ -176,15 +185,8 @@ void MainComponent::showPluginManager()
     list->setSize (780, 560);
     halvo::telemetry::Session::get().count ("page_plugin_manager");
 
-    juce::DialogWindow::LaunchOptions options;
-    options.content.setOwned (list.release());
-    options.dialogTitle = "Plugin manager";
-    options.dialogBackgroundColour = theme::colour::panel;
-    options.componentToCentreAround = this;
-    options.escapeKeyTriggersCloseButton = true;
-    options.useNativeTitleBar = true;
-    options.resizable = true;
-    options.useBottomRightCornerResizer = false;
-    options.launchAsync();
+    auto* window = setupwindows::launchOwned (std::move (list), "Plugin manager", this, true);
+    pluginManagerWindow = window;
+    keepLaunched (window);
 }
 } // namespace cindral

@@ -9,6 +9,8 @@
 #include "ui/main/MenuCommands.h"
 #include "ui/main/Usage.h"
 
+#include <memory>
+
 namespace cindral
 {
 namespace
@@ -54,12 +56,20 @@ void MainComponent::showFinder()
         showLockedMenu (topBar.findButton);
         return;
     }
-    if (finder != nullptr)
+    if (finder != nullptr && finder->isVisible())
     {
         // The same key or button that opened it closes it.
         finder.reset();
         grabKeyboardFocus();
         return;
+    }
+    if (finder != nullptr)
+    {
+        // Closed already (it hides itself at once), its deletion still
+        // posted: this key opens a new one. The old one goes after the
+        // current event, as its posted close would have done.
+        std::shared_ptr<halvo::CommandFinder> closing (finder.release());
+        effects->later ([closing] {});
     }
 
     finder = std::make_unique<halvo::CommandFinder> (finderCommands(), finderLook());
@@ -75,12 +85,14 @@ void MainComponent::showFinder()
                     self->runMenuCommand (id);
             });
     };
-    finder->onClose = [self]
+    // The close acts on the finder that asked for it, never on one opened
+    // again meanwhile.
+    finder->onClose = [self, closing = finder.get()]
     {
         if (self != nullptr)
-            self->effects->later ([self]
+            self->effects->later ([self, closing]
             {
-                if (self == nullptr || self->finder == nullptr)
+                if (self == nullptr || self->finder.get() != closing)
                     return;
                 self->finder.reset();
                 self->grabKeyboardFocus();

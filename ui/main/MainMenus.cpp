@@ -94,14 +94,18 @@ void MainComponent::showTopMenu (int menu, juce::Component& button)
                        });
 }
 
-void MainComponent::showLockedMenu (juce::Component& anchor)
+void MainComponent::showLockedMenu (juce::Component& anchor, juce::Rectangle<int> area)
 {
     juce::PopupMenu popup;
     popup.addSectionHeader ("Volunteer mode");
     popup.addItem (1, "Unlock (engineer PIN)...");
 
+    auto options = juce::PopupMenu::Options().withTargetComponent (&anchor).withMinimumWidth (240);
+    if (! area.isEmpty())
+        options = options.withTargetScreenArea (anchor.localAreaToGlobal (area));
+
     juce::Component::SafePointer<MainComponent> self (this);
-    effects->showMenu (popup, juce::PopupMenu::Options().withTargetComponent (&anchor).withMinimumWidth (240),
+    effects->showMenu (popup, options,
                        [self] (int chosen)
                        {
                            if (chosen == 1 && self != nullptr)

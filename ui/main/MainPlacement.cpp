@@ -5,6 +5,7 @@
 #include "ui/main/MainComponent.h"
 
 #include "engine/AudioEngine.h"
+#include "engine/PluginListOrder.h"
 #include "telemetry/Session.h"
 #include "ui/PluginSearch.h"
 #include "ui/main/PluginChoice.h"
@@ -20,7 +21,7 @@ std::vector<int> MainComponent::selectedBusesWith (int bus) const
 
 void MainComponent::showAddPluginMenu (int chainId, int slot, juce::Component& anchor)
 {
-    const auto offered = pluginchoice::candidates (engine.knownPlugins.getTypes());
+    const auto offered = pluginchoice::candidates (pluginlist::inOrderFound (engine.knownPlugins));
     const auto recent = pluginchoice::recentRows (recentPlugins, offered);
 
     juce::Component::SafePointer<MainComponent> self (this);

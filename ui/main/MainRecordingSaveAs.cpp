@@ -117,6 +117,13 @@ namespace
             refuse (main, error);
             return;
         }
+        // The take may have moved: the launch repair must find it where it is
+        // now if the program stops before the settings are saved again.
+        if (auto* s = main.context.userSettings)
+        {
+            s->setValue ("recording.active", juce::String (rec.folder));
+            s->saveIfNeeded();
+        }
 
         std::string saveError;
         if (! rec.save (saveError))
@@ -125,8 +132,6 @@ namespace
             return;
         }
         halvo::telemetry::Session::get().count ("record_save_as");
-        if (auto* s = main.context.userSettings)
-            s->setValue ("recording.active", juce::String (rec.folder));
         main.banner.show (RouteBanner::brass, "Saving the recording as " + quotedName (target) + "...", "Still recording.", {}, 4);
     }
 } // namespace

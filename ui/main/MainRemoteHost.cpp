@@ -221,6 +221,7 @@ void MainComponent::showRemotePanel()
     auto& view = *panel;
     juce::Component::SafePointer<juce::DialogWindow> window (
         setupwindows::launchOwned (std::move (panel), "Phone & tablet remote", this, false));
+    keepLaunched (window.getComponent());
 
     // The window is a desktop window of its own and may outlive this one.
     juce::Component::SafePointer<MainComponent> self (this);

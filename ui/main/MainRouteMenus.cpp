@@ -19,99 +19,90 @@ namespace
     }
 } // namespace
 
-void MainComponent::showChannelInputs (int channel, juce::Component& target)
+void MainComponent::showRouteMenu (const juce::PopupMenu& menu, juce::Component& target,
+                                   std::function<bool (MainComponent&, int)> apply)
 {
-    const auto channels = routemenus::menuChannels (engine, channel, selectedChannels);
-    const auto menu = routemenus::channelInputs (engine, channel, channels);
     if (menu.getNumItems() == 0)
         return;
 
     juce::Component::SafePointer<MainComponent> self (this);
-    effects->showMenu (menu, at (target), [self, channels] (int chosen)
+    effects->showMenu (menu, at (target), [self, apply = std::move (apply)] (int chosen)
     {
-        if (self == nullptr || chosen == 0 || ! routemenus::applyChannelInput (self->engine, channels, chosen))
+        if (self == nullptr || chosen == 0 || ! apply (*self, chosen))
             return;
-        // Buses that heard the input now give way to the channel.
-        self->rememberCurrentRouting();
-        self->refreshAll();
-    });
-}
-
-void MainComponent::showChannelOutputs (int channel, juce::Component& target)
-{
-    const auto channels = routemenus::menuChannels (engine, channel, selectedChannels);
-    const auto menu = routemenus::channelOutputs (engine, channel, channels);
-    if (menu.getNumItems() == 0)
-        return;
-
-    juce::Component::SafePointer<MainComponent> self (this);
-    effects->showMenu (menu, at (target), [self, channel, channels] (int chosen)
-    {
-        if (self == nullptr || chosen == 0)
-            return;
-        // A new output width prepares the chains' plug-ins again, as the
-        // stereo link does: their editors go first.
-        if (routemenus::preparesPluginsAgain (chosen))
-            for (const int c : channels)
-                if (c >= 0 && c < numChannelRecords)
-                    self->closeEditorsOf (self->engine.channels[(size_t) c]->chain);
-        const auto choice = routemenus::applyChannelOutput (self->engine, channel, channels, chosen);
-        using Then = routemenus::OutputChoice::Then;
-        switch (choice.then)
-        {
-            case Then::newGroup:
-                self->newGroup (std::vector<int> (channels.begin(), channels.end()));
-                return;
-            case Then::routingWindow:
-                self->showRouting();
-                return;
-            case Then::refresh:
-                if (const auto& n = choice.notice; n.title.isNotEmpty())
-                    self->banner.show (n.tone, n.title, n.detail, {}, n.seconds);
-                self->refreshAll();
-                return;
-            case Then::nothing:
-                return;
-        }
-    });
-}
-
-void MainComponent::showBusInputs (int bus, juce::Component& target)
-{
-    const auto menu = routemenus::busInputs (engine, bus);
-    if (menu.getNumItems() == 0)
-        return;
-
-    juce::Component::SafePointer<MainComponent> self (this);
-    effects->showMenu (menu, at (target), [self, bus] (int chosen)
-    {
-        if (self == nullptr || chosen == 0 || ! routemenus::applyBusInput (self->engine, bus, chosen))
-            return;
+        // Inputs and outputs alike: the routing follows the device, and a
+        // choice left out of its memory would be undone when the device
+        // comes back after a loss. Buses that heard a channel's new input
+        // give way to it here.
         self->rememberCurrentRouting();
         self->refreshAll();
         self->refreshAudioIOPanel();
     });
 }
 
+void MainComponent::showChannelInputs (int channel, juce::Component& target)
+{
+    const auto channels = routemenus::menuChannels (engine, channel, selectedChannels);
+    showRouteMenu (routemenus::channelInputs (engine, channel, channels), target, [channels] (MainComponent& me, int chosen)
+    {
+        return routemenus::applyChannelInput (me.engine, channels, chosen);
+    });
+}
+
+void MainComponent::showChannelOutputs (int channel, juce::Component& target)
+{
+    const auto channels = routemenus::menuChannels (engine, channel, selectedChannels);
+    showRouteMenu (routemenus::channelOutputs (engine, channel, channels), target, [channel, channels] (MainComponent& me, int chosen)
+    {
+        // A new output width prepares the chains' plug-ins again, as the
+        // stereo link does: their editors go first.
+        if (routemenus::preparesPluginsAgain (chosen))
+            for (const int c : channels)
+                if (c >= 0 && c < numChannelRecords)
+                    me.closeEditorsOf (me.engine.channels[(size_t) c]->chain);
+        const auto choice = routemenus::applyChannelOutput (me.engine, channel, channels, chosen);
+        using Then = routemenus::OutputChoice::Then;
+        switch (choice.then)
+        {
+            case Then::newGroup:
+                me.newGroup (std::vector<int> (channels.begin(), channels.end()));
+                return false;
+            case Then::routingWindow:
+                me.showRouting();
+                return false;
+            case Then::refresh:
+                if (const auto& n = choice.notice; n.title.isNotEmpty())
+                    me.banner.show (n.tone, n.title, n.detail, {}, n.seconds);
+                return true;
+            case Then::nothing:
+                return false;
+        }
+        return false;
+    });
+}
+
+void MainComponent::showBusInputs (int bus, juce::Component& target)
+{
+    showRouteMenu (routemenus::busInputs (engine, bus), target, [bus] (MainComponent& me, int chosen)
+    {
+        return routemenus::applyBusInput (me.engine, bus, chosen);
+    });
+}
+
 void MainComponent::showBusOutputs (int bus, juce::Component& target)
 {
-    const auto menu = routemenus::busOutputs (engine, bus);
-    if (menu.getNumItems() == 0)
-        return;
-
     // The bus's width when the menu opened decides whether a pair is taken.
-    const bool stereo = bus == -1 || engine.auxBus (bus)->stereo.load();
-    juce::Component::SafePointer<MainComponent> self (this);
-    effects->showMenu (menu, at (target), [self, bus, stereo] (int chosen)
+    const auto* aux = engine.auxBus (bus);
+    const bool stereo = bus == -1 || (aux != nullptr && aux->stereo.load());
+    showRouteMenu (routemenus::busOutputs (engine, bus), target, [bus, stereo] (MainComponent& me, int chosen)
     {
-        if (self == nullptr || chosen == 0)
-            return;
-        switch (routemenus::applyBusOutput (self->engine, bus, stereo, chosen))
+        switch (routemenus::applyBusOutput (me.engine, bus, stereo, chosen))
         {
-            case routemenus::BusOutputThen::routingWindow: self->showRouting(); break;
-            case routemenus::BusOutputThen::refresh:       self->refreshAll(); break;
-            case routemenus::BusOutputThen::nothing:       break;
+            case routemenus::BusOutputThen::routingWindow: me.showRouting(); return false;
+            case routemenus::BusOutputThen::refresh:       return true;
+            case routemenus::BusOutputThen::nothing:       return false;
         }
+        return false;
     });
 }
 

@@ -110,6 +110,12 @@ void MainComponent::chooseRoutingMode (bool desk)
 
 void MainComponent::showRoutingModeMenu (juce::Component& at)
 {
+    // Routing every channel anew needs the engineer PIN.
+    if (volunteerMode)
+    {
+        showLockedMenu (at, &at == &topBar ? topBar.routingCell : juce::Rectangle<int>());
+        return;
+    }
     const auto present = routingModeOf (channelRoutings (engine), engine.mainBus.input.load());
     const bool bandHidden = context.userSettings != nullptr && context.userSettings->getBoolValue (bandHiddenKey, false);
 

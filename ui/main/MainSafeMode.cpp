@@ -41,6 +41,13 @@ namespace
 
 void MainComponent::safeModeClicked()
 {
+    // Starting held-back or restarting taken-out plug-ins needs the engineer PIN.
+    if (volunteerMode)
+    {
+        showLockedMenu (topBar, topBar.safeCell);
+        return;
+    }
+
     juce::Component::SafePointer<MainComponent> self (this);
 
     if (context.marker != nullptr && context.marker->existedAtStart)

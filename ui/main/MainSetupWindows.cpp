@@ -21,7 +21,7 @@ void MainComponent::showAudioSettings()
     selector->setSize (560, 520);
     halvo::telemetry::Session::get().count ("page_audio_settings");
 
-    setupwindows::launchOwned (std::move (selector), "Audio settings", this, false);
+    keepLaunched (setupwindows::launchOwned (std::move (selector), "Audio settings", this, false));
 }
 
 void MainComponent::showAudioIO (int tab)
@@ -34,6 +34,7 @@ void MainComponent::showAudioIO (int tab)
         panel.grabKeyboardFocus();
         return;
     }
+    keepLaunched (panel.findParentComponentOfClass<juce::DialogWindow>());
 
     // The window may outlive this component (it is a desktop window of its own).
     juce::Component::SafePointer<MainComponent> self (this);
@@ -143,6 +144,7 @@ void MainComponent::showRouting()
 {
     halvo::telemetry::Session::get().count ("page_routing");
     auto& panel = setupwindows::showRouting (engine, *this, this);
+    keepLaunched (panel.findParentComponentOfClass<juce::DialogWindow>());
     // Unlike the audio I/O window, the overview leaves the routing memory alone.
     juce::Component::SafePointer<MainComponent> self (this);
     panel.onChanged = [self]

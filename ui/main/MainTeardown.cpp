@@ -44,6 +44,10 @@ namespace
 
 MainComponent::~MainComponent()
 {
+    // The windows of their own outlive this one otherwise, until the
+    // framework's last clean-up deletes them after the engine they show.
+    closeLaunchedWindows();
+
     remote.stop();                                                     // 1
     stopTimer();                                                       // 2
 
@@ -87,6 +91,25 @@ MainComponent::~MainComponent()
     // window; its own window goes with this one.
     if (auto* editor = userKeyEditor.getComponent())
         delete editor->getTopLevelComponent();
+}
+
+void MainComponent::keepLaunched (juce::Component* window)
+{
+    launchedWindows.removeIf ([] (const auto& w) { return w == nullptr; });
+    if (window != nullptr)
+        launchedWindows.add (window);
+}
+
+void MainComponent::closeLaunchedWindows()
+{
+    // Deleted rather than dismissed: a dismissal is carried out by the
+    // message loop, which may not run again. A modal window that is deleted
+    // leaves the modal stack by itself.
+    const auto windows = launchedWindows;
+    launchedWindows.clear();
+    for (const auto& window : windows)
+        if (auto* w = window.getComponent())
+            delete w;
 }
 
 void MainComponent::refreshAll()

@@ -28,6 +28,12 @@ void MainComponent::wireCallbacks()
     topBar.onFind = [this] { showFinder(); };
     topBar.onRecord = [this]
     {
+        // Starting, stopping and the recordings folder need the engineer PIN.
+        if (volunteerMode)
+        {
+            showLockedMenu (topBar.recButton);
+            return;
+        }
         if (engine.recording.isTakeRunning())
             showRecordingMenu();
         else

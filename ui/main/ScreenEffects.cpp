@@ -90,6 +90,9 @@ namespace
                     if (answered)
                         answered (result - 1, texts);
                 }), true);
+            if (! fields.empty())
+                focus (fields.front().choices.isEmpty() ? static_cast<juce::Component*> (box->getTextEditor (fields.front().name))
+                                                        : box->getComboBoxComponent (fields.front().name));
         }
 
         void showCallOut (std::unique_ptr<juce::Component> content, juce::Rectangle<int> area,
@@ -115,6 +118,17 @@ namespace
                     if (answered)
                         answered (result - 1, text);
                 }), true);
+            if (withText)
+                focus (box->getTextEditor (textField));
+        }
+
+        /** Typing goes into the first field: without the focus there the
+            keys reach the box itself, and Return sends the fields as they
+            were (empty). */
+        static void focus (juce::Component* field)
+        {
+            if (field != nullptr)
+                field->grabKeyboardFocus();
         }
 
         static void addButtons (juce::AlertWindow& box, const juce::StringArray& buttons)

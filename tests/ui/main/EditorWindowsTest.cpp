@@ -142,7 +142,7 @@ TEST_F (EditorWindows, APluginWithASidechainGetsTheBarAboveItsEditor)
     EXPECT_FALSE (raw->editorOpen);
 }
 
-TEST_F (EditorWindows, ThePluginManagerReadsALeftoverMarkerAndOpensAsOftenAsAsked)
+TEST_F (EditorWindows, ThePluginManagerReadsALeftoverMarkerAndOpensOnce)
 {
     auto& w = window();
     const auto marker = folder.getChildFile ("plugin-scan.marker");
@@ -159,21 +159,26 @@ TEST_F (EditorWindows, ThePluginManagerReadsALeftoverMarkerAndOpensAsOftenAsAske
     };
 
     w.showPluginManager();
-    w.showPluginManager();
-    EXPECT_TRUE (testing_support::pumpMessagesUntil ([&] { return managers().size() == 2; }, 3000));
+    EXPECT_TRUE (testing_support::pumpMessagesUntil ([&] { return managers().size() == 1; }, 3000));
     EXPECT_TRUE (engine->knownPlugins.getBlacklistedFiles().contains ("/nowhere/Crashed.vst3"));
     EXPECT_FALSE (marker.exists());
 
+    // Asked again, the open one comes forward: a second one would take the
+    // marker of a scan running in the first for a leftover.
+    w.showPluginManager();
+    testing_support::pumpMessagesUntil ([] { return false; }, 200);
     auto both = managers();
-    ASSERT_EQ (both.size(), 2);
+    ASSERT_EQ (both.size(), 1);
     auto* list = dynamic_cast<juce::PluginListComponent*> (both[0]->getContentComponent());
     ASSERT_NE (list, nullptr);
     // Asked for at 780 x 560; a window manager may hand the content more.
     EXPECT_GE (list->getWidth(), 780);
     EXPECT_GE (list->getHeight(), 560);
 
-    // Escape closes one window; the other stays on the same list.
+    // Escape closes it; the next request opens a new one.
     static_cast<juce::Component*> (both[0])->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+    EXPECT_TRUE (testing_support::pumpMessagesUntil ([&] { return managers().isEmpty(); }, 3000));
+    w.showPluginManager();
     EXPECT_TRUE (testing_support::pumpMessagesUntil ([&] { return managers().size() == 1; }, 3000));
     for (auto* d : managers())
         delete d;

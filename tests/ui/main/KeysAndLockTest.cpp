@@ -439,3 +439,57 @@ TEST_F (VolunteerLockTest, DialogAnsweredAfterTheWindowClosedDoesNothing)
     EXPECT_FALSE (settings->getBoolValue ("volunteer.locked", false));
 }
 } // namespace main_test
+
+namespace main_test
+{
+namespace
+{
+    /** Keys as the window system hands them to a window: to the component
+        that has the keyboard focus, or to the window itself when none has. */
+    void type (juce::Component& window, const juce::String& text)
+    {
+        auto* peer = window.getPeer();
+        ASSERT_NE (peer, nullptr);
+        for (const auto c : text)
+            peer->handleKeyPress (juce::KeyPress ((int) c, juce::ModifierKeys(), c));
+    }
+
+    void pressReturn (juce::Component& window)
+    {
+        auto* peer = window.getPeer();
+        ASSERT_NE (peer, nullptr);
+        peer->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+    }
+} // namespace
+
+TEST_F (VolunteerLockTest, TypingThePinAndReturnInTheRealDialogsLocksAndUnlocks)
+{
+    auto& main = build();
+
+    // The first lock: the PIN, a click into the second field, the PIN, Return.
+    main.askToLock();
+    auto* lock = openAlert();
+    ASSERT_NE (lock, nullptr);
+    ASSERT_TRUE (testing_support::pumpMessagesUntil ([lock] { return lock->getTextEditor ("pin")->hasKeyboardFocus (false); }, 2000))
+        << "the first field has no keyboard focus";
+    type (*lock, "2468");
+    lock->getTextEditor ("again")->grabKeyboardFocus();
+    type (*lock, "2468");
+    pressReturn (*lock);
+    ASSERT_TRUE (testing_support::pumpMessagesUntil ([this] { return openAlert() == nullptr; }, 5000));
+    settle();
+    EXPECT_TRUE (looksLocked()) << main.banner.getTitle();
+
+    // Unlocking: the PIN typed straight away, then Return.
+    main.askToUnlock();
+    auto* unlock = openAlert();
+    ASSERT_NE (unlock, nullptr);
+    ASSERT_TRUE (testing_support::pumpMessagesUntil ([unlock] { return unlock->getTextEditor ("pin")->hasKeyboardFocus (false); }, 2000))
+        << "the PIN field has no keyboard focus";
+    type (*unlock, "2468");
+    pressReturn (*unlock);
+    ASSERT_TRUE (testing_support::pumpMessagesUntil ([this] { return openAlert() == nullptr; }, 5000));
+    settle();
+    EXPECT_TRUE (looksUnlocked()) << main.banner.getTitle() << ": " << main.banner.getDetail();
+}
+} // namespace main_test

@@ -137,6 +137,29 @@ TEST_F (MenusTest, VolunteerModeLeavesOnlyTheUnlockItemUnderEveryButton)
     EXPECT_EQ (w.finder, nullptr);
     EXPECT_EQ (countOf ("find_open"), 0);
 
+    // REC, the SAFE MODE cell and the routing cell start, stop, restart and
+    // reroute: locked, each offers the unlock item only.
+    marker.existedAtStart = true;   // SAFE MODE would offer to start held-back plug-ins
+    const std::pair<const char*, std::function<void()>> lockedCells[] = {
+        { "REC", [&w] { w.topBar.onRecord(); } },
+        { "SAFE MODE", [&w] { w.topBar.onSafeModeClick(); } },
+        { "routing", [&w] { w.topBar.onRoutingClick(); } },
+    };
+    for (const auto& [cell, click] : lockedCells)
+    {
+        const auto before = screen->menus.size();
+        click();
+        ASSERT_EQ (screen->menus.size(), before + 1) << cell;
+        const auto all = RecordedEffects::items (screen->menus.back().menu);
+        ASSERT_EQ (all.size(), 2u) << cell;
+        EXPECT_EQ (all[0].text, "Volunteer mode") << cell;
+        EXPECT_EQ (all[1].text, "Unlock (engineer PIN)...") << cell;
+        EXPECT_TRUE (screen->questions.empty()) << cell;
+        EXPECT_TRUE (screen->messages.empty()) << cell;
+    }
+    EXPECT_EQ (screen->menus.back().options.getTargetComponent(), &w.topBar);
+    marker.existedAtStart = false;
+
     // The welcome page command does nothing while locked.
     w.welcomeView.setVisible (false);
     w.runMenuCommand (cmd::welcomePage);
@@ -370,6 +393,20 @@ TEST_F (MenusTest, TheFinderListsTheMenusAndRunsThePickAfterItsHandler)
     EXPECT_EQ (w.finder, nullptr);
     screen->runPending();
     EXPECT_EQ (countOf ("find_open"), 2);
+
+    // Escape, then Ctrl+K again before the close was carried out: the key
+    // opens a new finder, and the old one's close leaves the new one alone.
+    ASSERT_TRUE (w.keyPressed (press ('k', ctrl), nullptr));
+    ASSERT_NE (w.finder, nullptr);
+    w.finder->getEditor().onEscapeKey();
+    EXPECT_FALSE (w.finder->isVisible());
+    EXPECT_TRUE (w.keyPressed (press ('k', ctrl), nullptr));
+    ASSERT_NE (w.finder, nullptr);
+    EXPECT_TRUE (w.finder->isVisible());
+    const auto* reopened = w.finder.get();
+    screen->runPending();
+    EXPECT_EQ (w.finder.get(), reopened) << "the second Ctrl+K was swallowed";
+    EXPECT_EQ (countOf ("find_open"), 4);
 }
 
 TEST_F (MenusTest, LearnPanelOpensOnceClearsTheNewsDotAndClosesAfterItsClick)

@@ -156,3 +156,26 @@ TEST_F (PlacePlugin, TheReplaceTitleSurvivesASlotThatWentAway)
     ASSERT_FALSE (fx->menus.empty());
     EXPECT_TRUE (itemTexts (fx->menus.back().menu).contains ("1:Scan for plugins..."));
 }
+
+namespace
+{
+TEST_F (PlacePlugin, WithinAMakerTheSearchListsThePluginsInTheOrderTheScanFoundThem)
+{
+    auto& w = window();
+    engine->knownPlugins.clear();
+    for (const auto* name : { "Air", "Bass", "Comp" })   // a scan, in file order
+    {
+        auto d = delay;
+        d.name = name;
+        d.manufacturerName = "Calf";
+        d.fileOrIdentifier = juce::String ("/usr/lib/lv2/") + name;
+        d.uniqueId = d.deprecatedUid = juce::String (name).hashCode();
+        engine->knownPlugins.addType (d);
+    }
+    w.showAddPluginMenu (0, -1, anchor);
+    juce::StringArray names;
+    for (const auto& d : lastSearch().plugins)
+        names.add (d.name);
+    EXPECT_EQ (names.joinIntoString (","), "Air,Bass,Comp");
+}
+} // namespace

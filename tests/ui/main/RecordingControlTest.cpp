@@ -406,6 +406,12 @@ TEST_F (RecordingControl, SaveSoFarAndSaveAsByRenameAndByRedirection)
     EXPECT_EQ (takeFolder(), renamed);
     EXPECT_EQ (juce::String (engine->recording.savedFolder), renamed.getFullPathName());
     EXPECT_EQ (settings->getValue ("recording.active"), renamed.getFullPathName());
+    {
+        // On disk at once: a crash before the next settings save still leads
+        // the launch repair to the moved take.
+        juce::PropertiesFile onDisk (settings->getFile(), juce::PropertiesFile::Options());
+        EXPECT_EQ (onDisk.getValue ("recording.active"), renamed.getFullPathName());
+    }
     EXPECT_EQ (main.banner.getTitle(), "Saving the recording as \"Easter morning\"...");
     clickRec();
     EXPECT_EQ (RecordedEffects::items (fx->menus.back().menu).front().text, "Recording into " + renamed.getFullPathName());

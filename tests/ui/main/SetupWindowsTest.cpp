@@ -4,6 +4,7 @@
 
 #include "tests/common/TestAudioDevice.h"
 #include "tests/ui/main/ControllerFixture.h"
+#include "tests/ui/main/RecordedEffects.h"
 #include "ui/setup/SetupWindows.h"
 
 #include <utility>
@@ -300,27 +301,116 @@ TEST_F (SetupWindows, ClosingTheQuickSetupFromItsTitleBarLeavesSetupDoneAlone)
     EXPECT_FALSE (settings->getBoolValue ("setupDone", false));
 }
 
-TEST_F (SetupWindows, WindowCallbacksDoNothingOnceTheMainWindowIsGone)
+TEST_F (SetupWindows, TheWindowsGoWithTheMainWindowAndCallsStillUnderWayDoNothing)
 {
     controller->showAudioIO (1);
     controller->showQuickSetup();
     settle();
-    juce::Component::SafePointer<AudioIOPanel> panel (controller->audioIOPanel.getComponent());
+    auto* panel = controller->audioIOPanel.getComponent();
     auto* wizard = contentOf<QuickSetupWizard> (windows<juce::DialogWindow> ("Quick setup").at (0));
-    ASSERT_NE (panel.getComponent(), nullptr);
+    ASSERT_NE (panel, nullptr);
     ASSERT_NE (wizard, nullptr);
-    settings->setValue ("setupDone", false);
+    // Requests already on their way when the main window goes.
+    const auto addMix = panel->onAddMix;
+    const auto resetOutputs = panel->onResetOutputs;
+    const auto changed = panel->onChanged;
+    const auto built = wizard->onBuilt;
 
     controller.reset();
-    panel->onAddMix (true);
-    panel->onResetOutputs();
-    panel->onChanged();
-    wizard->onBuilt ({ "a note" });
-    wizard->onClose();
+    EXPECT_TRUE (windows<juce::DialogWindow> ({}).empty());
+    addMix (true);
+    resetOutputs();
+    changed();
+    built ({ "a note" });
     settle();
     EXPECT_FALSE (engine->auxBuses[0]->active.load());
-    EXPECT_FALSE (settings->getBoolValue ("setupDone", false));
     EXPECT_TRUE (look.alerts.empty());
-    EXPECT_TRUE (windows<juce::DialogWindow> ("Quick setup").empty());
+}
+} // namespace
+
+namespace
+{
+TEST_F (SetupWindows, OneManagerWindowLeavesTheMarkerOfTheScanItRunsAlone)
+{
+    controller->showPluginManager();
+    settle();
+    ASSERT_EQ (windows<juce::DialogWindow> ("Plugin manager").size(), 1u);
+
+    // A scan running in the open manager keeps its marker while it works.
+    const auto marker = folder.getChildFile ("plugin-scan.marker");
+    ASSERT_TRUE (marker.replaceWithText ("/usr/lib/vst3/Slow.vst3"));
+    controller->showPluginManager();
+    settle();
+    EXPECT_EQ (windows<juce::DialogWindow> ("Plugin manager").size(), 1u);
+    EXPECT_TRUE (marker.existsAsFile()) << "a second manager took the running scan's marker for a leftover";
+}
+
+TEST_F (SetupWindows, ClosingTheMainWindowClosesEveryWindowItOpenedBeforeTheEngineGoes)
+{
+    controller->showAudioSettings();
+    controller->showQuickSetup();
+    controller->showAudioIO (0);
+    controller->showRouting();
+    controller->showRemotePanel();
+    controller->showPluginManager();
+    controller->showDeskGuide();
+    settle();
+    for (const auto* title : { "Audio settings", "Quick setup", "Audio I/O setup", "Routing", "Phone & tablet remote",
+                               "Plugin manager", "Desk setup" })
+        ASSERT_EQ (windows<juce::DialogWindow> (title).size(), 1u) << title;
+
+    // Each shows the engine, its device manager or a part of the main
+    // window; none may wait for the framework's last clean-up, which comes
+    // after the engine is gone (device selectors reach into the manager).
+    controller.reset();
+    EXPECT_TRUE (windows<juce::DialogWindow> ({}).empty());
+    engine.reset();
+    settle();
+    EXPECT_TRUE (windows<juce::DialogWindow> ({}).empty());
+}
+} // namespace
+
+namespace
+{
+TEST_F (SetupWindows, EveryRouteMenuChoiceIsRememberedForTheDeviceAndTheOpenAudioIOWindowFollows)
+{
+    auto recorder = std::make_unique<main_test::RecordedEffects>();
+    auto* fx = recorder.get();
+    controller->effects = std::move (recorder);
+    controller->showAudioIO (1);
+    settle();
+    auto* panel = controller->audioIOPanel.getComponent();
+    ASSERT_NE (panel, nullptr);
+
+    // Outputs too: one left out of the memory would be undone when the
+    // device comes back after a loss.
+    auto& c = *controller;
+    struct Step { const char* menu; std::function<void()> open; int chosen; std::function<bool()> applied; };
+    const Step steps[] = {
+        { "channel input", [&c] { c.showChannelInputs (2, c); }, 105, [this] { return engine->channels[2]->input.load() == 5; } },
+        { "channel output", [&c] { c.showChannelOutputs (2, c); }, 106, [this] { return engine->channels[2]->directOut.load() == 6; } },
+        { "Main L/R input", [&c] { c.showBusInputs (-1, c); }, 1, [this] { return engine->mainBus.input.load() == -1; } },
+        { "Main L/R output", [&c] { c.showBusOutputs (-1, c); }, 1, [this] { return engine->mainBus.outLeft.load() == -1; } },
+    };
+    for (const auto& step : steps)
+    {
+        const auto before = memory();
+        panel->grid().selection = { 0 };
+        const auto shown = fx->menus.size();
+        step.open();
+        ASSERT_EQ (fx->menus.size(), shown + 1) << step.menu;
+        fx->menus.back().chosen (step.chosen);
+        ASSERT_TRUE (step.applied()) << step.menu;
+        EXPECT_NE (memory(), before) << step.menu << " not remembered";
+        EXPECT_TRUE (panel->grid().selection.empty()) << step.menu << ": the audio I/O window did not follow";
+    }
+
+    // A dismissed menu changes nothing, remembers nothing.
+    const auto before = memory();
+    panel->grid().selection = { 0 };
+    c.showChannelOutputs (2, c);
+    fx->menus.back().chosen (0);
+    EXPECT_EQ (memory(), before);
+    EXPECT_FALSE (panel->grid().selection.empty());
 }
 } // namespace
