@@ -242,6 +242,18 @@ void CindralApplication::reportStart (const juce::StringArray& failedPlugins, bo
 {
     juce::ignoreUnused (deviceError);
 
+    if (properties != nullptr && properties->unreadable)
+    {
+        const auto& kept = properties->keptAs;
+        juce::Logger::writeToLog ("The settings file did not read; "
+                                  + (kept != juce::File() ? "kept as \"" + kept.getFileName() + "\"." : juce::String ("left in place, not saved over.")));
+        showBox ("Couldn't read your settings",
+                 "Pondera's settings file is damaged, so Pondera started with its default settings."
+                     + (kept != juce::File()
+                            ? "\n\nThe file was kept as \"" + kept.getFileName() + "\" in " + kept.getParentDirectory().getFullPathName() + "."
+                            : juce::String ("\n\nThe file couldn't be moved aside, so Pondera won't save its settings over it this time.")));
+    }
+
     switch (shell::startReport (marker->existedAtStart, unreadable, ! failedPlugins.isEmpty()))
     {
         case shell::StartReport::unreadableAutosave:

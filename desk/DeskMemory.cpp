@@ -1,5 +1,7 @@
 #include "desk/DeskMemory.h"
 
+#include "reading/Reading.h"
+
 namespace cindral::deskmemory
 {
 juce::String originalKey (const juce::String& prefix, const juce::String& serial)
@@ -24,25 +26,65 @@ SavedOriginal loadOriginal (const juce::PropertiesFile& settings, const juce::St
     saved.present = text.isNotEmpty();
     if (saved.present)
     {
-        // JUCE's parser forgives a cut-off document; a routing missing its end
-        // may be missing channels too, so any parse error makes it damaged.
-        juce::XmlDocument document (text);
-        const auto xml = document.getDocumentElement();
+        // The settings file may be damaged or written by anyone, and this runs
+        // on the message thread (the remote and the volunteer view ask it):
+        // only the guarded reader parses it. A routing missing its end may be
+        // missing channels too, so a cut-off document is damaged as well.
+        const auto xml = reading::xmlFromText (text, reading::limits::deskOriginal);
         const auto end = text.trimEnd();
-        if (xml != nullptr && document.getLastParseError().isEmpty()
-            && (end.endsWith ("/>") || end.endsWith ("</" + xml->getTagName() + ">")))
-            saved.tree = juce::ValueTree::fromXml (*xml);
+        if (xml.element != nullptr
+            && (end.endsWith ("/>") || end.endsWith ("</" + xml.element->getTagName() + ">")))
+            saved.tree = juce::ValueTree::fromXml (*xml.element);
     }
     return saved;
 }
 
-bool keepOriginal (juce::PropertiesFile& settings, const juce::String& prefix, const juce::String& serial,
+bool listensToComputer (const remote::Desk& desk, const juce::ValueTree& state)
+{
+    if (! state.isValid() || ! desk.isSwitchedThrough (state))
+        return false;
+    juce::StringArray notes;
+    return ! desk.strips (state, notes).empty();
+}
+
+bool keepOriginal (juce::PropertiesFile& settings, const remote::Desk& desk, const juce::String& serial,
                    const juce::ValueTree& state)
 {
-    if (loadOriginal (settings, prefix, serial).tree.isValid() || ! state.isValid())
+    const auto prefix = desk.settingsPrefix();
+    if (loadOriginal (settings, prefix, serial).tree.isValid() || ! state.isValid() || listensToComputer (desk, state))
         return false;
     settings.setValue (originalKey (prefix, serial), state.toXmlString());
     return true;
+}
+
+bool adoptFormerKeys (juce::PropertiesFile& settings, const juce::String& prefix, const wing::Console& desk,
+                      const juce::String& lastIp, const juce::String& lastSerial)
+{
+    if (desk.formerSerial.isEmpty() || desk.serial.isEmpty() || lastIp.trim() != desk.ip
+        || settings.getValue (originalKey (prefix, desk.serial)).isNotEmpty())
+        return false;
+
+    // Earlier versions formed the key from the model and the name: one that
+    // names another model is another desk's.
+    for (const auto& former : { lastSerial, desk.formerSerial })
+    {
+        if (former.isEmpty() || former == desk.serial || ! former.startsWith (desk.model + "-"))
+            continue;
+        const auto text = settings.getValue (originalKey (prefix, former));
+        if (text.isEmpty())
+            continue;
+
+        settings.setValue (originalKey (prefix, desk.serial), text);
+        settings.removeValue (originalKey (prefix, former));
+        const auto lastKey = lastChannelKey (prefix, former);
+        if (settings.containsKey (lastKey))
+        {
+            settings.setValue (lastChannelKey (prefix, desk.serial), settings.getValue (lastKey));
+            settings.removeValue (lastKey);
+        }
+        return true;
+    }
+    return false;
 }
 
 namespace
@@ -64,6 +106,20 @@ juce::String lastDeskName (const juce::PropertiesFile& settings)
 {
     const auto driver = rememberedDriver (settings);
     return settings.getValue (driver->settingsPrefix() + ".name", driver->family());
+}
+
+juce::String rememberedDeskLabel (const juce::PropertiesFile& settings)
+{
+    const auto driver = rememberedDriver (settings);
+    const auto prefix = driver->settingsPrefix();
+    juce::StringArray parts { lastDeskName (settings) };
+    const auto own = settings.getValue (prefix + ".deskName").trim();
+    if (own.isNotEmpty() && own != parts[0])
+        parts.add (own);
+    const auto ip = settings.getValue (prefix + ".ip").trim();
+    if (ip.isNotEmpty())
+        parts.add (ip);
+    return parts.joinIntoString (juce::String::fromUTF8 (" \xc2\xb7 "));
 }
 
 int chooseLastChannel (int saved, int suggested, int hostChannels, int deskChannels)

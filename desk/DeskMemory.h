@@ -29,17 +29,39 @@ struct SavedOriginal
 
 SavedOriginal loadOriginal (const juce::PropertiesFile& settings, const juce::String& prefix, const juce::String& serial);
 
+/** True when the desk's channels listen to the computer in `state`: it is
+    switched through and its routing implies strips. Such a routing is never
+    anyone's original: put back, it would leave the desk silent without Pondera. */
+bool listensToComputer (const remote::Desk& desk, const juce::ValueTree& state);
+
 /** Stores `state` as the original unless a readable one is already saved, so
     the routing from before Pondera's first change is kept; damaged text is
-    replaced, since it could never put the desk back. True when it wrote. */
-bool keepOriginal (juce::PropertiesFile& settings, const juce::String& prefix, const juce::String& serial,
+    replaced, since it could never put the desk back. A routing that already
+    listens to the computer is never stored. True when it wrote. */
+bool keepOriginal (juce::PropertiesFile& settings, const remote::Desk& desk, const juce::String& serial,
                    const juce::ValueTree& state);
+
+/** Moves what an earlier version saved for `desk` under another key (the
+    original routing and the last channel) to the desk's own key, when
+    nothing is saved there yet. Only for a desk that reports no serial of its
+    own (`formerSerial` set), and only when the desk Pondera last talked to,
+    `lastIp` and `lastSerial` as remembered before this read, was at this
+    address: a name shared by two desks must not hand one desk the other's
+    routing. The former key is the remembered serial (a desk since renamed)
+    or the desk's former serial. True when it moved something. */
+bool adoptFormerKeys (juce::PropertiesFile& settings, const juce::String& prefix, const wing::Console& desk,
+                      const juce::String& lastIp, const juce::String& lastSerial);
 
 /** True when a readable original routing is saved for the remembered desk. */
 bool isSetUp (const juce::PropertiesFile& settings);
 
 /** The remembered desk's shown name, defaulting to its driver's family. */
 juce::String lastDeskName (const juce::PropertiesFile& settings);
+
+/** The remembered desk as the menus name it: its shown name, the name the
+    desk reports and its address ("X32 · FOH · 192.168.1.19"), so that two
+    desks of one model are told apart. */
+juce::String rememberedDeskLabel (const juce::PropertiesFile& settings);
 
 /** The last channel a set-up covers: a saved value when above 0, else the
     driver's suggestion capped by the host's channel count (when given), at

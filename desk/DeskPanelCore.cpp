@@ -95,11 +95,16 @@ Footer Core::footer() const
         case Page::choose:
             return { {}, {}, "Cancel" };
         case Page::planning:
+        {
+            // A saved original can always be put back, also while a plan cut
+            // off half-way waits to be applied again.
+            const juce::String restoreText = originalSaved() ? "Restore original routing" : "";
             if (planMode == 2)
-                return { mirrorStrips.empty() ? juce::String() : "Match Pondera to the " + deskName(), {}, "Cancel" };
+                return { mirrorStrips.empty() ? juce::String() : "Match Pondera to the " + deskName(), restoreText, "Cancel" };
             if (plan.channels < 1)
-                return { {}, {}, "Cancel" };
-            return { (planMode == 0 ? "Apply to the " : "Send to the ") + deskName(), {}, "Cancel" };
+                return { {}, restoreText, "Cancel" };
+            return { (planMode == 0 ? "Apply to the " : "Send to the ") + deskName(), restoreText, "Cancel" };
+        }
         case Page::working:
             return {};
         case Page::status:
@@ -107,7 +112,8 @@ Footer Core::footer() const
                 return { {}, {}, "Close" };
             return { through ? "Desk only (bypass Pondera)" : "Back through Pondera", "Restore original routing", "Close" };
         case Page::error:
-            return { "Try again", {}, "Close" };
+            return { readBackPending ? "Read again" : "Try again",
+                     console.ip.isNotEmpty() && originalSaved() ? "Restore original routing" : "", "Close" };
     }
     return {};
 }
@@ -156,6 +162,7 @@ void Core::report (const juce::String& t, const juce::String& d, bool ok, bool d
 
 void Core::search (const juce::String& typedIp)
 {
+    readBackPending = false;
     const auto ip = typedIp.trim();
     title = ip.isNotEmpty() ? "Looking for the " + deskName() + " at " + ip + "..."
                             : "Looking for a " + deskName() + " on the network...";
@@ -176,10 +183,17 @@ void Core::search (const juce::String& typedIp)
 
 void Core::read (const wing::Console& chosen)
 {
+    // What an earlier version saved for this desk under another key is
+    // taken over before anything is looked up, so a renamed desk is still
+    // the desk that was set up.
+    deskmemory::adoptFormerKeys (settings, prefix(), chosen, settings.getValue (prefix() + ".ip"),
+                                 settings.getValue (prefix() + ".serial"));
     console = chosen;
+    readBackPending = false;
     settings.setValue (prefix() + ".ip", console.ip);
     settings.setValue (prefix() + ".serial", console.serial);
     settings.setValue (prefix() + ".name", deskName());
+    settings.setValue (prefix() + ".deskName", console.name);
 
     progress = 0.0f;
     title = "Reading the routing of the " + deskName() + "...";
@@ -326,6 +340,15 @@ void Core::showPlan()
             for (const auto& w : plan.notes)
                 out.push_back ({ w, Tone::amber, false });
         }
+        // What to check on the desk changes no output: it never stands under
+        // the outputs that change.
+        if (! plan.checks.isEmpty())
+        {
+            if (planMode != 1 || plan.notes.isEmpty())
+                out.push_back ({ "Check these", Tone::amber, true });
+            for (const auto& w : plan.checks)
+                out.push_back ({ w, Tone::amber, false });
+        }
         out.push_back ({ "Not touched: EQ, dynamics, faders, sends, scenes", Tone::quiet, true });
     }
     planLines = std::move (out);
@@ -350,9 +373,13 @@ void Core::applyPlan()
 
     // Saved before the first change goes out, so that even an apply cut off
     // half-way can be undone; a damaged saved text is replaced, since it
-    // could never put the desk back.
-    if (deskmemory::keepOriginal (settings, prefix(), console.serial, state))
+    // could never put the desk back. A desk that already listens to the
+    // computer has no original Pondera could know: none is stored.
+    if (deskmemory::keepOriginal (settings, *desk, console.serial, state))
         original = state.createCopy();
+    noOriginalKept = ! deskmemory::loadOriginal (settings, prefix(), console.serial).present
+                     && deskmemory::listensToComputer (*desk, state);
+    readBackPending = false;
     settings.setValue (deskmemory::lastChannelKey (prefix(), console.serial), lastChannel);
 
     startJob ([this, ip = console.ip, p = plan, s = state] (const std::function<bool()>& shouldStop) mutable
@@ -363,17 +390,23 @@ void Core::applyPlan()
         juce::StringArray found;
         const bool ok = desk->applyThrough (link, p, s, found, [this] (float v) { progress = 0.9f * v; });
         std::vector<wing::Strip> strips;
+        bool readOk = false;
+        juce::String readError;
         if (ok && ! shouldStop())
         {
             juce::ValueTree again;
-            juce::String error;
-            if (desk->read (link, again, error, [this] (float v) { progress = 0.9f + 0.1f * v; }))
+            readOk = desk->read (link, again, readError, [this] (float v) { progress = 0.9f + 0.1f * v; });
+            if (readOk)
             {
                 juce::StringArray notes;
                 strips = desk->strips (again, notes);
             }
         }
-        post ([ok, n, p, found, strips] (Core& core)
+        else if (ok)
+        {
+            readError = wing::Link::stoppedText();
+        }
+        post ([ok, n, p, found, strips, readOk, readError] (Core& core)
         {
             core.plan = p;
             if (! ok)
@@ -385,18 +418,89 @@ void Core::applyPlan()
                 return;
             }
             core.through = true;
-            if (! strips.empty() && core.onMirror)
-                core.onMirror (strips);
-            core.title = "Through Pondera";
-            core.detail = juce::String (n) + " channels now go through Pondera. The desk's original routing is saved.";
-            core.setPage (Page::status);
-            core.report (core.deskName() + " set up", juce::String (n) + " channels go through Pondera", true, true);
+            if (! readOk)
+            {
+                // The desk took every change, so it does go through Pondera
+                // now; but Pondera's strips were never matched to it, and a
+                // green "set up" would hide that.
+                core.readBackPending = true;
+                core.title = "The " + core.deskName() + " is set up, but it didn't answer when read back";
+                core.detail = juce::String (n) + " channels go through Pondera, but Pondera's strips weren't matched "
+                              "to the desk. Read it again to match them.";
+                core.problems = juce::StringArray (readError);
+                core.setPage (Page::error);
+                core.report (core.deskName() + " set up",
+                             juce::String (n) + " channels go through Pondera, but Pondera's strips weren't matched to "
+                             "the desk: reading it back failed. Open the desk setup to read it again.",
+                             false, true);
+                return;
+            }
+            core.showApplied (n, strips);
+        });
+    });
+}
+
+void Core::showApplied (int n, const std::vector<wing::Strip>& strips)
+{
+    readBackPending = false;
+    through = true;
+    if (! strips.empty() && onMirror)
+        onMirror (strips);
+    title = "Through Pondera";
+    detail = juce::String (n) + " channels now go through Pondera. "
+           + (noOriginalKept ? juce::String ("The desk already listened to Pondera when it was read, so its routing "
+                                             "from before isn't known and can't be restored.")
+                             : juce::String ("The desk's original routing is saved."));
+    setPage (Page::status);
+    report (deskName() + " set up", juce::String (n) + " channels go through Pondera", true, true);
+}
+
+void Core::tryAgain (const juce::String& typedIp)
+{
+    if (readBackPending && console.ip.isNotEmpty())
+        readBack();
+    else
+        search (typedIp);
+}
+
+void Core::readBack()
+{
+    progress = 0.0f;
+    title = "Reading the routing of the " + deskName() + "...";
+    setPage (Page::reading);
+    startJob ([this, ip = console.ip, n = plan.channels] (const std::function<bool()>& shouldStop)
+    {
+        wing::Link link (ip, deskPort());
+        link.shouldStop = shouldStop;
+        juce::ValueTree tree;
+        juce::String error;
+        const bool ok = desk->read (link, tree, error, [this] (float v) { progress = v; });
+        std::vector<wing::Strip> strips;
+        if (ok)
+        {
+            juce::StringArray notes;
+            strips = desk->strips (tree, notes);
+        }
+        post ([ok, tree, error, strips, n] (Core& core)
+        {
+            if (! ok)
+            {
+                core.title = "The " + core.deskName() + " is set up, but it didn't answer when read back";
+                core.detail = juce::String (n) + " channels go through Pondera, but Pondera's strips weren't matched "
+                              "to the desk. Read it again to match them.";
+                core.problems = juce::StringArray (error);
+                core.setPage (Page::error);
+                return;
+            }
+            core.state = tree;
+            core.showApplied (n, strips);
         });
     });
 }
 
 void Core::switchMode()
 {
+    readBackPending = false;
     const bool t = ! through;
     progress = 0.0f;
     title = through ? "Switching to the desk only..." : "Switching to Pondera...";
@@ -445,6 +549,7 @@ void Core::restore()
         return;
     }
 
+    readBackPending = false;
     progress = 0.0f;
     title = "Putting the original routing back...";
     setPage (Page::working);

@@ -70,6 +70,9 @@ public:
     void matchStrips();
     void switchMode();
     void restore();
+    /** The error page's main button: reads the desk back when an apply's
+        read-back failed, else a new search. */
+    void tryAgain (const juce::String& typedIp);
 
     // What the panel shows.
     juce::String deskName() const;
@@ -97,6 +100,9 @@ public:
     wing::Plan plan;
     int lastChannel = 0;
     bool through = false;
+    /** The last apply went through but the desk did not answer the read
+        after it, so Pondera's strips were not matched to it yet. */
+    bool readBackPending = false;
     juce::String title, detail;
     juce::StringArray problems;
 
@@ -109,6 +115,11 @@ private:
     int deskPort() const { return port > 0 ? port : desk->port(); }
     juce::String deskWord() const { return desk->family() == "X32" ? "X32" : "WING"; }
     void report (const juce::String& t, const juce::String& d, bool ok, bool deskThrough);
+    void readBack();
+    /** The apply's outcome once the desk was read after it; the strips go to the host. */
+    void showApplied (int channels, const std::vector<wing::Strip>& strips);
+    /** Whether the last apply saved no original because the desk already listened to the computer. */
+    bool noOriginalKept = false;
 
     std::vector<Line> planLines;
     std::unique_ptr<DeskJob> job;

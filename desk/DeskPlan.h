@@ -21,6 +21,9 @@ struct Console
         `ip`: shown only, never talked to, since any host on the network can
         write any address there. Empty when it matches or was not given. */
     juce::String reportedIp;
+    /** What earlier versions keyed this desk's settings by, when that was not
+        `serial` (a desk that reports no serial number of its own); empty otherwise. */
+    juce::String formerSerial;
 };
 
 /** One value to set on the desk. */
@@ -47,6 +50,7 @@ struct Plan
     juce::StringArray lines;  ///< one readable line per routed channel
     juce::StringArray left;   ///< what the plan leaves as it is, with the reason
     juce::StringArray notes;  ///< side effects to check before applying
+    juce::StringArray checks; ///< what to check on the desk that the plan does not change
     std::vector<Route> routes;
     int channels = 0;         ///< channels routed, switched or restored
 };

@@ -32,7 +32,11 @@ bool parseXinfoReply (const wing::osc::Message& reply, const juce::String& sende
     console.name = textOf (reply.args[1]);
     console.model = model;
     console.firmware = reply.args.size() > 3 ? textOf (reply.args[3]) : juce::String();
-    console.serial = model + "-" + console.name;
+    // The desk reports no serial number. Its name is no identity: two desks
+    // may share one, and a renamed desk is still the desk that was set up.
+    // The address it answers from is unique on the network and survives a rename.
+    console.serial = model + "@" + sender;
+    console.formerSerial = model + "-" + console.name;
     if (claimed.isNotEmpty() && claimed != "0.0.0.0" && claimed != sender)
         console.reportedIp = claimed;
     return true;

@@ -94,7 +94,7 @@ wing::Plan planThroughPondera (const DeskState& state, int lastChannel)
     }
 
     if (! state.cardChannelsRead)
-        plan.notes.add ("The card's size could not be read: planned for a " + juce::String (state.cardChannels)
+        plan.checks.add ("The card's size could not be read: planned for a " + juce::String (state.cardChannels)
                         + "-channel card. Check SETUP > Card on the desk.");
 
     if (anyRouted)

@@ -1,8 +1,10 @@
 // A session file as opened from a USB stick: read through the reading layer,
-// restored into an engine (scenes and user keys included), every stored
-// state decoded, and every scene recalled. Plug-ins are taken out first: a
+// restored into an engine (scenes, user keys and every insert with its
+// plug-in description, stored state, keys and identity included), and every
+// scene recalled. Restored in safe mode with every plug-in held back: a
 // description in the file names a plug-in binary, and loading whatever the
-// fuzzer names is not the reader under test.
+// fuzzer names is not the reader under test; a held-back insert is read and
+// kept exactly as a loaded one, only without its plug-in.
 
 #include "fuzz/FuzzSupport.h"
 
@@ -15,27 +17,20 @@
 
 namespace
 {
-void takeInsertsOut (juce::ValueTree tree)
+/** Makes every insert's plug-in one that safe mode holds back: the maker's
+    own would otherwise be loaded in this process. */
+void holdBackEveryPlugin (juce::ValueTree tree)
 {
-    for (int i = tree.getNumChildren(); --i >= 0;)
+    for (auto child : tree)
     {
-        auto child = tree.getChild (i);
-        if (child.hasType ("Insert"))
+        if (child.hasType ("Insert") && child.getNumChildren() > 0)
         {
-            if (auto xml = child.getChild (0).createXml())
-            {
-                juce::PluginDescription description;
-                description.loadFromXml (*xml);
-            }
-            (void) cindral::reading::decodeState (child.getProperty ("state").toString());
-            tree.removeChild (i, nullptr);
+            auto description = child.getChild (0);
+            const auto maker = description.getProperty ("manufacturer").toString();
+            if (maker.containsIgnoreCase ("Halvo") || maker.containsIgnoreCase ("Tamsel"))
+                description.setProperty ("manufacturer", "Held back", nullptr);
         }
-        else
-        {
-            if (child.hasType ("Ins"))
-                (void) cindral::reading::decodeState (child.getProperty ("state").toString());
-            takeInsertsOut (child);
-        }
+        holdBackEveryPlugin (child);
     }
 }
 } // namespace
@@ -51,8 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
         return 0;
 
     auto document = juce::ValueTree::fromXml (*xml.element);
-    takeInsertsOut (document);
-    cindral::session::restore (*engine, document, {});
+    holdBackEveryPlugin (document);
+    cindral::session::RestoreOptions options;
+    options.safeMode = true;
+    cindral::session::restore (*engine, document, options);
 
     for (int i = 0; i < juce::jmin (4, engine->sceneManager.getNumScenes()); ++i)
         engine->sceneManager.recall (i);

@@ -31,6 +31,10 @@ namespace limits
     inline constexpr Limits chainPreset { 64u << 20, 64 };
     // The device routing setting: 24 entries of 139 elements, about 300 KB.
     inline constexpr Limits routingMemory { 4u << 20, 64 };
+    // A desk's original routing: a WING's is the larger, about 60 KB, three levels.
+    inline constexpr Limits deskOriginal { 4u << 20, 16 };
+    // The user settings file: the plug-in list is its largest value.
+    inline constexpr Limits settings { 64u << 20, 64 };
     inline constexpr Limits consent { 64u << 10, 32 };
     // Telemetry's own files: a session summary, a crash report, a queue line.
     inline constexpr Limits telemetryFile { 1u << 20, 32 };

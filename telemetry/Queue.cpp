@@ -15,6 +15,17 @@ namespace detail
         return queue.existsAsFile() ? nonBlankLines (queue.loadFileAsString()) : juce::StringArray();
     }
 
+    bool endsMidLine (const juce::File& queue, juce::int64 size)
+    {
+        if (size <= 0)
+            return false;
+        juce::FileInputStream in (queue);
+        if (! in.openedOk() || ! in.setPosition (size - 1))
+            return false;
+        // Readers split on LF (or CR LF): a lone CR ends nothing.
+        return in.readByte() != '\n';
+    }
+
     bool rewriteQueue (const juce::File& queue, const juce::StringArray& lines)
     {
         if (lines.isEmpty())
@@ -40,7 +51,7 @@ void append (const juce::String& appId, const juce::var& event)
 
     const auto size = queue.existsAsFile() ? queue.getSize() : 0;
 
-    if (size + lineBytes > queueCapBytes)
+    if (size + lineBytes + (detail::endsMidLine (queue, size) ? 1 : 0) > queueCapBytes)
     {
         auto lines = detail::readQueueLines (queue);
 
@@ -62,10 +73,17 @@ void append (const juce::String& appId, const juce::var& event)
             return;
     }
 
+    // A queue whose last line was cut off (a crash or a full disk in the
+    // middle of a write) would glue this event to it, and both would be one
+    // line no parser reads: the cut line is ended first.
+    const bool cut = detail::endsMidLine (queue, queue.existsAsFile() ? queue.getSize() : 0);
+
     juce::FileOutputStream out (queue, 16384);
     if (! out.openedOk())
         return;
 
+    if (cut)
+        out.writeByte ('\n');
     out.write (line.toRawUTF8(), line.getNumBytesAsUTF8());
     out.flush();
 }

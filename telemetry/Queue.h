@@ -16,6 +16,9 @@ namespace detail
     /** The queue's non-blank lines, oldest first. The caller holds fileLock(). */
     juce::StringArray readQueueLines (const juce::File& queue);
 
+    /** True when the queue's first `size` bytes end inside a line (no LF last). */
+    bool endsMidLine (const juce::File& queue, juce::int64 size);
+
     /** Replaces the queue with lines (each ending in CR LF), or deletes it when
         lines is empty. The caller holds fileLock(). */
     bool rewriteQueue (const juce::File& queue, const juce::StringArray& lines);

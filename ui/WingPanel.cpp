@@ -182,7 +182,7 @@ void WingPanel::updateButtons()
     fit (secondButton, f.second, [this] { state->restore(); });
     std::function<void()> main;
     if (page == Page::error)
-        main = [this] { state->search (ipField.getText()); };
+        main = [this] { state->tryAgain (ipField.getText()); };
     else if (page == Page::status)
         main = [this] { state->switchMode(); };
     else if (page == Page::planning && state->planMode == 2)

@@ -1,6 +1,7 @@
 #include "app/core/Settings.h"
 
 #include "platform/Folders.h"
+#include "reading/Reading.h"
 
 namespace cindral::shell
 {
@@ -68,10 +69,88 @@ int runMigration (const std::vector<MigrationCopy>& copies)
     return made;
 }
 
+bool settingsFileReadable (const juce::File& file)
+{
+    if (! file.exists())
+        return true;
+
+    const auto xml = reading::xmlFromFile (file, reading::limits::settings);
+    if (xml.element == nullptr || ! xml.element->hasTagName ("PROPERTIES"))
+        return false;
+
+    // JUCE's writer hands every value to its XML parser to see whether it is XML.
+    for (const auto* value : xml.element->getChildWithTagNameIterator ("VALUE"))
+        if (! safeSettingValue (value->getStringAttribute ("val")))
+            return false;
+    return true;
+}
+
+bool safeSettingValue (const juce::String& value)
+{
+    return ! value.trimStart().startsWithChar ('<')
+        || reading::xmlFromText (value, reading::limits::settings).element != nullptr;
+}
+
+juce::StringArray GuardedPropertiesFile::dropUnsafeValues()
+{
+    juce::StringArray dropped;
+    const juce::ScopedLock sl (getLock());
+    auto& all = getAllProperties();
+    for (int i = all.size(); --i >= 0;)
+    {
+        const auto key = all.getAllKeys()[i];
+        const auto value = all.getAllValues()[i];
+        // Only what changed since the last look is scanned: the plug-in list
+        // is large and the settings change at every click.
+        if (checked.containsKey (key) && checked[key] == value)
+            continue;
+        if (safeSettingValue (value))
+        {
+            checked.set (key, value);
+            continue;
+        }
+        all.remove (i);
+        checked.remove (juce::StringRef (key));
+        dropped.add (key);
+    }
+    return dropped;
+}
+
+void GuardedPropertiesFile::propertyChanged()
+{
+    for (const auto& key : dropUnsafeValues())
+        juce::Logger::writeToLog ("The setting \"" + key + "\" held text that isn't safe to store; it was dropped.");
+    juce::PropertiesFile::propertyChanged();
+}
+
+juce::File moveUnreadableSettingsAside (const juce::File& settings, juce::Time now)
+{
+    const auto name = settings.getFileNameWithoutExtension() + " unreadable " + now.formatted ("%Y-%m-%d %H-%M-%S");
+    const auto target = settings.getParentDirectory().getNonexistentChildFile (name, settings.getFileExtension(), false);
+    return settings.moveFileTo (target) ? target : juce::File();
+}
+
 UserSettings::UserSettings (const juce::PropertiesFile::Options& options, const juce::PropertiesFile::Options& former)
 {
     const auto file = settingsFileFor (options);
+    path = file;
     migratedFiles = runMigration (planMigration (file, settingsFileFor (former)));
-    settings = std::make_unique<juce::PropertiesFile> (file, options);
+
+    if (! settingsFileReadable (file))
+    {
+        unreadable = true;
+        keptAs = moveUnreadableSettingsAside (file, juce::Time::getCurrentTime());
+        if (keptAs == juce::File())
+        {
+            // Not even moved: it must neither reach JUCE's reader nor be
+            // overwritten, so this run keeps its settings in memory only.
+            auto inMemory = options;
+            inMemory.doNotSave = true;
+            settings = std::make_unique<GuardedPropertiesFile> (juce::File(), inMemory);
+            return;
+        }
+    }
+    settings = std::make_unique<GuardedPropertiesFile> (file, options);
+    settings->dropUnsafeValues();
 }
 } // namespace cindral::shell

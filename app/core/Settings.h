@@ -41,17 +41,55 @@ std::vector<MigrationCopy> planMigration (const juce::File& newSettings, const j
 /** Makes the copies; failures are skipped. Returns how many were made. */
 int runMigration (const std::vector<MigrationCopy>& copies);
 
+/** Whether a settings file may be handed to JUCE's properties reader. That
+    reader parses the file with no guard, and its writer parses every value
+    again at each save, so the whole file and every value that starts as
+    markup must pass the guarded reader: a damaged file could otherwise hang
+    the start or every later save. A missing file is fine. */
+bool settingsFileReadable (const juce::File& file);
+
+/** Moves an unreadable settings file out of the way, to "<name> unreadable
+    <date time>.settings" beside it (numbered when taken). Returns the new
+    file, or {} when the move failed. */
+juce::File moveUnreadableSettingsAside (const juce::File& settings, juce::Time now);
+
+/** The user settings as JUCE keeps them, with one guard more: JUCE's writer
+    hands every value to its XML parser, and a value that starts as markup
+    the guarded reader refuses (a name a desk reported, say) could hang that
+    parser at every save. Such a value is dropped the moment it is set, so it
+    never reaches the writer or the disk. */
+class GuardedPropertiesFile : public juce::PropertiesFile
+{
+public:
+    using juce::PropertiesFile::PropertiesFile;
+
+    /** Drops every value the writer could not parse safely; their keys. */
+    juce::StringArray dropUnsafeValues();
+
+protected:
+    void propertyChanged() override;
+
+private:
+    juce::StringPairArray checked;
+};
+
+/** True when JUCE's XML parser may be handed `value`: text that does not
+    start as markup never gets past its first look; anything else must be
+    what the guarded reader accepts. */
+bool safeSettingValue (const juce::String& value);
+
 /** The user settings file of the application: the options it was opened
     with and the open file. Message thread. */
 class UserSettings
 {
 public:
     /** Migrates (when the new file does not exist yet) and opens the file. A
-        file that cannot be read starts empty. */
+        file that cannot be read is kept aside and the settings start empty;
+        when it cannot be moved, this run's settings are not saved over it. */
     UserSettings (const juce::PropertiesFile::Options& options, const juce::PropertiesFile::Options& former);
 
     juce::PropertiesFile& file() noexcept { return *settings; }
-    juce::File folder() const { return settings->getFile().getParentDirectory(); }
+    juce::File folder() const { return path.getParentDirectory(); }
 
     /** Writes pending changes now. */
     bool saveIfNeeded() { return settings->saveIfNeeded(); }
@@ -59,8 +97,14 @@ public:
     /** How many files the migration copied at start. */
     int migratedFiles = 0;
 
+    /** The settings file did not read: defaults are in use. */
+    bool unreadable = false;
+    /** Where the unreadable file was kept; {} when it could not be moved. */
+    juce::File keptAs;
+
 private:
-    std::unique_ptr<juce::PropertiesFile> settings;
+    juce::File path;
+    std::unique_ptr<GuardedPropertiesFile> settings;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UserSettings)
 };

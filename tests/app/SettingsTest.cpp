@@ -116,8 +116,107 @@ TEST (Migration, UnreadableSettingsStartEmpty)
     current.getParentDirectory().createDirectory();
     ASSERT_TRUE (current.replaceWithText ("this is not xml <<<"));
     UserSettings settings (settingsOptions(), formerSettingsOptions());
+    EXPECT_TRUE (settings.unreadable);
     EXPECT_EQ (settings.file().getIntValue ("skin", 0), 0);
     EXPECT_TRUE (settings.file().getBoolValue ("sandboxThirdParty", true));
+    current.getParentDirectory().deleteRecursively();
+}
+
+TEST (Settings, ADamagedFileIsKeptAsideAndDefaultsAreUsed)
+{
+    const juce::String deep = juce::String::repeatedString ("<a>", 40000) + juce::String::repeatedString ("</a>", 40000);
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+        bool readable;
+    };
+    auto text = [] (const juce::String& t) { return juce::MemoryBlock (t.toRawUTF8(), t.getNumBytesAsUTF8()); };
+    const juce::String good = "<?xml version=\"1.0\"?>\n<PROPERTIES><VALUE name=\"skin\" val=\"3\"/>"
+                              "<VALUE name=\"pluginList\"><KNOWNPLUGINS><PLUGIN name=\"A\"/></KNOWNPLUGINS></VALUE>"
+                              "<VALUE name=\"folder\" val=\"/home/a &lt; b\"/></PROPERTIES>";
+    juce::MemoryBlock cutUtf8 = text ("<?xml version=\"1.0\"?>\n<PROPERTIES><VALUE name=\"skin\" val=\"3\"/></PROPERTIES>");
+    cutUtf8.append ("\xc3", 1);
+    const Case cases[] = {
+        { "a good file", text (good), true },
+        { "a processing instruction inside an element",
+          text ("<?xml version=\"1.0\"?>\n<PROPERTIES><VALUE name=\"skin\" val=\"3\"/><?x y?></PROPERTIES>"), false },
+        { "a cut UTF-8 sequence at the end", cutUtf8, false },
+        { "40000 levels", text ("<PROPERTIES><VALUE name=\"x\">" + deep + "</VALUE></PROPERTIES>"), false },
+        // Escaped in the file, but JUCE's writer parses the value at every save.
+        { "a value that is markup with a processing instruction",
+          text ("<PROPERTIES><VALUE name=\"skin\" val=\"3\"/><VALUE name=\"x\" val=\"&lt;a&gt;&lt;?x y?&gt;&lt;/a&gt;\"/></PROPERTIES>"), false },
+        { "a value that is 40000 levels of markup",
+          text ("<PROPERTIES><VALUE name=\"x\" val=\"" + juce::String::repeatedString ("&lt;a&gt;", 40000)
+                + juce::String::repeatedString ("&lt;/a&gt;", 40000) + "\"/></PROPERTIES>"), false },
+        { "another root", text ("<SESSION/>"), false },
+        { "a file cut off in the middle", text (good.substring (0, 60)), false },
+    };
+
+    const auto current = settingsFileFor (settingsOptions());
+    for (const auto& c : cases)
+    {
+        current.getParentDirectory().deleteRecursively();
+        current.getParentDirectory().createDirectory();
+        ASSERT_TRUE (current.replaceWithData (c.bytes.getData(), c.bytes.getSize())) << c.what;
+
+        const double start = juce::Time::getMillisecondCounterHiRes();
+        UserSettings settings (settingsOptions(), formerSettingsOptions());
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 20000.0) << c.what;
+        EXPECT_EQ (settings.unreadable, ! c.readable) << c.what;
+
+        if (c.readable)
+        {
+            EXPECT_EQ (settings.file().getIntValue ("skin", 0), 3) << c.what;
+            EXPECT_EQ (settings.file().getValue ("folder"), "/home/a < b") << c.what;
+            EXPECT_EQ (current.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 1) << c.what;
+            continue;
+        }
+
+        // The damaged file is kept byte for byte beside a fresh start.
+        EXPECT_EQ (settings.file().getIntValue ("skin", 0), 0) << c.what;
+        ASSERT_TRUE (settings.keptAs.existsAsFile()) << c.what;
+        EXPECT_TRUE (settings.keptAs.getFileName().startsWith ("Pondera unreadable ")) << c.what;
+        EXPECT_EQ (settings.keptAs.getFileExtension(), ".settings") << c.what;
+        juce::MemoryBlock kept;
+        settings.keptAs.loadFileAsData (kept);
+        EXPECT_TRUE (kept == c.bytes) << c.what;
+        EXPECT_EQ (settings.folder(), current.getParentDirectory()) << c.what;
+
+        // What this run saves reads again next time.
+        settings.file().setValue ("skin", 2);
+        ASSERT_TRUE (settings.file().saveIfNeeded()) << c.what;
+        EXPECT_TRUE (settingsFileReadable (current)) << c.what;
+    }
+    current.getParentDirectory().deleteRecursively();
+}
+
+TEST (Settings, MarkupTheWriterCouldNotParseSafelyNeverReachesTheFile)
+{
+    const auto current = settingsFileFor (settingsOptions());
+    current.getParentDirectory().deleteRecursively();
+    {
+        UserSettings settings (settingsOptions(), formerSettingsOptions());
+        auto& file = settings.file();
+        // As a desk on the network could name itself.
+        file.setValue ("wing.serial", "<a><?x y?></a>");
+        file.setValue ("wing.deskName", juce::String::repeatedString ("<a>", 40000));
+        file.setValue ("x32.deskName", "FOH <main>");
+        juce::XmlElement list ("KNOWNPLUGINS");
+        list.createNewChildElement ("PLUGIN")->setAttribute ("name", "A");
+        file.setValue ("pluginList", &list);
+        EXPECT_FALSE (file.containsKey ("wing.serial"));
+        EXPECT_FALSE (file.containsKey ("wing.deskName"));
+        EXPECT_EQ (file.getValue ("x32.deskName"), "FOH <main>");
+
+        const double start = juce::Time::getMillisecondCounterHiRes();
+        ASSERT_TRUE (settings.saveIfNeeded());
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 20000.0);
+    }
+    EXPECT_TRUE (settingsFileReadable (current));
+    UserSettings again (settingsOptions(), formerSettingsOptions());
+    EXPECT_FALSE (again.unreadable);
+    EXPECT_NE (again.file().getXmlValue ("pluginList"), nullptr);
     current.getParentDirectory().deleteRecursively();
 }
 

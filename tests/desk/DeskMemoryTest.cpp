@@ -35,7 +35,7 @@ TEST (DeskMemoryOriginal, IsStoredAsJuceXmlTextAndReadBack)
     juce::ValueTree state ("WingRouting");
     state.setProperty ("altsw", 0, nullptr);
 
-    EXPECT_TRUE (deskmemory::keepOriginal (t.settings, "wing", "S1", state));
+    EXPECT_TRUE (deskmemory::keepOriginal (t.settings, *remote::make ("WING"), "S1", state));
     const auto text = t.settings.getValue ("wing.original2.S1");
     EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n")) << text;
     EXPECT_EQ (text, state.toXmlString());
@@ -48,7 +48,7 @@ TEST (DeskMemoryOriginal, IsStoredAsJuceXmlTextAndReadBack)
     // A later apply never replaces the routing from before the first change.
     juce::ValueTree later ("WingRouting");
     later.setProperty ("altsw", 1, nullptr);
-    EXPECT_FALSE (deskmemory::keepOriginal (t.settings, "wing", "S1", later));
+    EXPECT_FALSE (deskmemory::keepOriginal (t.settings, *remote::make ("WING"), "S1", later));
     EXPECT_EQ (t.settings.getValue ("wing.original2.S1"), text);
 
     t.settings.setValue ("wing.serial", "S1");
@@ -69,10 +69,111 @@ TEST (DeskMemoryOriginal, DamagedTextIsNeitherSetUpNorKeptOverARealRouting)
         EXPECT_FALSE (deskmemory::isSetUp (t.settings));
 
         juce::ValueTree state ("WingRouting");
-        EXPECT_TRUE (deskmemory::keepOriginal (t.settings, "wing", "S1", state));
+        EXPECT_TRUE (deskmemory::keepOriginal (t.settings, *remote::make ("WING"), "S1", state));
         EXPECT_TRUE (deskmemory::loadOriginal (t.settings, "wing", "S1").tree.isEquivalentTo (state));
         EXPECT_TRUE (deskmemory::isSetUp (t.settings));
     }
+}
+
+TEST (DeskMemoryOriginal, HostileTextIsDamagedWithoutHangOrOverflow)
+{
+    const auto deep = juce::String::repeatedString ("<a>", 40000) + juce::String::repeatedString ("</a>", 40000);
+    const juce::String cases[] = {
+        "<X32Routing routswitch=\"0\"><Ch n=\"1\"><?x y?></Ch></X32Routing>",  // hangs JUCE's parser
+        "<X32Routing routswitch=\"0\">" + deep + "</X32Routing>",                 // overflows its stack
+        "<X32Routing routswitch=\"0\"><Ch n=\"1\" name=\"&#",                   // an entity cut by the end
+        "<!DOCTYPE x [<!ENTITY e \"e\">]><X32Routing routswitch=\"0\"/>",
+    };
+    for (const auto& text : cases)
+    {
+        TempSettings t;
+        t.settings.setValue ("remote.family", "X32");
+        t.settings.setValue ("x32.serial", "X32@10.0.0.1");
+        t.settings.setValue ("x32.original2.X32@10.0.0.1", text);
+        const auto saved = deskmemory::loadOriginal (t.settings, "x32", "X32@10.0.0.1");
+        EXPECT_TRUE (saved.damaged()) << text.substring (0, 80);
+        EXPECT_FALSE (deskmemory::isSetUp (t.settings));
+    }
+
+    // A UTF-8 sequence cut by the end of the text the setting holds.
+    TempSettings t;
+    const char cut[] = "<X32Routing routswitch=\"0\"/>\xc3";
+    t.settings.setValue ("x32.original2.S", juce::String::fromUTF8 (cut, (int) sizeof (cut) - 1));
+    EXPECT_FALSE (deskmemory::loadOriginal (t.settings, "x32", "S").tree.isValid());
+}
+
+TEST (DeskMemoryOriginal, ARoutingThatAlreadyListensToTheComputerIsNeverKept)
+{
+    TempSettings t;
+    const auto driver = remote::make ("X32");
+    auto through = deskstandin::factoryX32();
+    through.play = { 16, 17, 18, 19 };
+    through.card = through.rec;
+    through.routswitch = 1;
+    EXPECT_TRUE (deskmemory::listensToComputer (*driver, through.toTree()));
+    EXPECT_FALSE (deskmemory::keepOriginal (t.settings, *driver, "X32@10.0.0.1", through.toTree()));
+    EXPECT_FALSE (t.settings.containsKey ("x32.original2.X32@10.0.0.1"));
+
+    // Wired the same way but on the desk's own inputs, it is a routing to go back to.
+    through.routswitch = 0;
+    EXPECT_FALSE (deskmemory::listensToComputer (*driver, through.toTree()));
+    EXPECT_TRUE (deskmemory::keepOriginal (t.settings, *driver, "X32@10.0.0.1", through.toTree()));
+}
+
+TEST (DeskMemoryOriginal, WhatAnEarlierVersionSavedUnderTheNameIsTakenOverOnlyForTheDeskAtItsAddress)
+{
+    const auto original = deskstandin::factoryX32().toTree().toXmlString();
+    wing::Console desk;
+    desk.ip = "10.0.0.7";
+    desk.model = "X32";
+    desk.name = "FOH";
+    desk.serial = "X32@10.0.0.7";
+    desk.formerSerial = "X32-FOH";
+
+    struct Case
+    {
+        const char* what;
+        const char* savedUnder;   ///< the earlier key's serial
+        const char* lastIp;
+        const char* lastSerial;
+        bool adopted;
+    };
+    const Case cases[] = {
+        { "the same desk, same name", "X32-FOH", "10.0.0.7", "X32-FOH", true },
+        { "the same desk, since renamed", "X32-Stage", "10.0.0.7", "X32-Stage", true },
+        { "another desk of that name was the last one", "X32-FOH", "10.0.0.8", "X32-FOH", false },
+        { "nothing remembered", "X32-FOH", "", "", false },
+        { "another model's key", "M32-FOH", "10.0.0.7", "M32-FOH", false },
+    };
+    for (const auto& c : cases)
+    {
+        TempSettings t;
+        t.settings.setValue (juce::String ("x32.original2.") + c.savedUnder, original);
+        t.settings.setValue (juce::String ("x32.lastChannel2.") + c.savedUnder, 24);
+        EXPECT_EQ (deskmemory::adoptFormerKeys (t.settings, "x32", desk, c.lastIp, c.lastSerial), c.adopted) << c.what;
+        EXPECT_EQ (t.settings.getValue ("x32.original2.X32@10.0.0.7") == original, c.adopted) << c.what;
+        EXPECT_EQ (t.settings.getIntValue ("x32.lastChannel2.X32@10.0.0.7"), c.adopted ? 24 : 0) << c.what;
+        // Moved, not copied: no other desk can take it over later.
+        EXPECT_EQ (t.settings.containsKey (juce::String ("x32.original2.") + c.savedUnder), ! c.adopted) << c.what;
+    }
+
+    // A desk with a serial of its own never takes over another key.
+    TempSettings t;
+    auto wingDesk = desk;
+    wingDesk.formerSerial = {};
+    t.settings.setValue ("x32.original2.X32-FOH", original);
+    EXPECT_FALSE (deskmemory::adoptFormerKeys (t.settings, "x32", wingDesk, "10.0.0.7", "X32-FOH"));
+}
+
+TEST (DeskMemoryLabel, NamesTheDeskAndItsAddress)
+{
+    TempSettings t;
+    EXPECT_EQ (deskmemory::rememberedDeskLabel (t.settings), "WING");
+    t.settings.setValue ("remote.family", "X32");
+    t.settings.setValue ("x32.name", "X32");
+    t.settings.setValue ("x32.deskName", "FOH");
+    t.settings.setValue ("x32.ip", "192.168.1.19");
+    EXPECT_EQ (deskmemory::rememberedDeskLabel (t.settings), juce::String::fromUTF8 ("X32 \xc2\xb7 FOH \xc2\xb7 192.168.1.19"));
 }
 
 TEST (DeskMemoryLastChannel, FollowsSavedHostAndSuggestion)

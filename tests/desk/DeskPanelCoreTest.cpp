@@ -184,7 +184,7 @@ TEST (DeskPanelRead, FailureShowsTheDriversSentence)
     ASSERT_TRUE (b.started);
     b.desk.setSilent (true);
     auto core = b.panel();
-    core->read ({ "127.0.0.1", "FOH", "ngc-full", "S1", "3.0", {} });
+    core->read ({ "127.0.0.1", "FOH", "ngc-full", "S1", "3.0", {}, {} });
     settle (*core);
     EXPECT_EQ (core->page, Page::error);
     EXPECT_EQ (core->title, "Couldn't read the WING");
@@ -258,7 +258,7 @@ TEST (DeskPanelClose, AJobClosedMidWayIsDroppedAndDoesNotHoldTheWindow)
     {
         auto core = b.panel();
         core->onChanged = [&] { ++changes; };
-        core->read ({ "127.0.0.1", "FOH", "ngc-full", "S1", "3.0", {} });
+        core->read ({ "127.0.0.1", "FOH", "ngc-full", "S1", "3.0", {}, {} });
         EXPECT_TRUE (core->jobRunning());
         const int before = changes;
         const double ms = millisecondsFor ([&] { core.reset(); });
@@ -307,7 +307,7 @@ TEST (DeskPanelClose, ClosingDuringASearchAReadOrAnApplyToAQuietDeskReturnsPromp
         else if (apply)
             core->applyPlan();
         else
-            core->read ({ "127.0.0.1", "FOH", "ngc-full", "S1", "3.0", {} });
+            core->read ({ "127.0.0.1", "FOH", "ngc-full", "S1", "3.0", {}, {} });
         juce::Thread::sleep (150);
         ASSERT_TRUE (core->jobRunning());
         changes = 0;
@@ -330,8 +330,8 @@ TEST (DeskPanelFooter, ButtonsByPage)
 {
     TempSettings t;
     deskpanel::Core core (t.settings, 0, remote::make ("WING", { 1, false }), 1);
-    core.console = { "127.0.0.1", "FOH", "ngc-full", "S1", "3.0", {} };
-    struct Case { Page page; int mode; int channels; bool strips; bool saved; bool through; const char* main; const char* second; const char* close; };
+    core.console = { "127.0.0.1", "FOH", "ngc-full", "S1", "3.0", {}, {} };
+    struct Case { Page page; int mode; int channels; bool strips; bool saved; bool through; const char* main; const char* second; const char* close; bool readBack = false; };
     const Case cases[] = {
         { Page::searching, 0, 0, false, false, false, "", "", "Cancel" },
         { Page::reading, 0, 0, false, false, false, "", "", "Cancel" },
@@ -341,14 +341,21 @@ TEST (DeskPanelFooter, ButtonsByPage)
         { Page::planning, 1, 2, false, false, false, "Send to the WING", "", "Cancel" },
         { Page::planning, 2, 0, true, false, false, "Match Pondera to the WING", "", "Cancel" },
         { Page::planning, 2, 0, false, false, false, "", "", "Cancel" },
+        // A saved original can be put back from every page that waits for the user.
+        { Page::planning, 0, 3, false, true, false, "Apply to the WING", "Restore original routing", "Cancel" },
+        { Page::planning, 0, 0, false, true, false, "", "Restore original routing", "Cancel" },
+        { Page::planning, 2, 0, true, true, false, "Match Pondera to the WING", "Restore original routing", "Cancel" },
         { Page::working, 0, 0, false, true, true, "", "", "" },
         { Page::status, 0, 0, false, false, true, "", "", "Close" },
         { Page::status, 0, 0, false, true, true, "Desk only (bypass Pondera)", "Restore original routing", "Close" },
         { Page::status, 0, 0, false, true, false, "Back through Pondera", "Restore original routing", "Close" },
-        { Page::error, 0, 0, false, true, false, "Try again", "", "Close" },
+        { Page::error, 0, 0, false, false, false, "Try again", "", "Close" },
+        { Page::error, 0, 0, false, true, false, "Try again", "Restore original routing", "Close" },
+        { Page::error, 0, 0, false, true, true, "Read again", "Restore original routing", "Close", true },
     };
     for (const auto& c : cases)
     {
+        core.readBackPending = c.readBack;
         core.page = c.page;
         core.planMode = c.mode;
         core.plan.channels = c.channels;
@@ -369,11 +376,11 @@ TEST (DeskPanelTexts, DeskButtonsSidesAndProgress)
 {
     struct Case { const char* family; wing::Console desk; juce::String text; };
     const Case cases[] = {
-        { "WING", { "10.0.0.2", "FOH", "wing-compact", "S", "", {} }, juce::String::fromUTF8 ("WING Compact · FOH · 10.0.0.2") },
-        { "WING", { "10.0.0.2", "", "WING-RACK", "S", "", {} }, juce::String::fromUTF8 ("WING Rack · 10.0.0.2") },
-        { "WING", { "10.0.0.2", "Mon", "ngc-full", "S", "", {} }, juce::String::fromUTF8 ("WING · Mon · 10.0.0.2") },
-        { "WING card", { "10.0.0.2", "", "ngc-full", "S", "", {} }, juce::String::fromUTF8 ("ngc-full ·  · 10.0.0.2") },
-        { "X32", { "10.0.0.3", "Stage", "X32", "S", "", {} }, juce::String::fromUTF8 ("X32 · Stage · 10.0.0.3") },
+        { "WING", { "10.0.0.2", "FOH", "wing-compact", "S", "", {}, {} }, juce::String::fromUTF8 ("WING Compact · FOH · 10.0.0.2") },
+        { "WING", { "10.0.0.2", "", "WING-RACK", "S", "", {}, {} }, juce::String::fromUTF8 ("WING Rack · 10.0.0.2") },
+        { "WING", { "10.0.0.2", "Mon", "ngc-full", "S", "", {}, {} }, juce::String::fromUTF8 ("WING · Mon · 10.0.0.2") },
+        { "WING card", { "10.0.0.2", "", "ngc-full", "S", "", {}, {} }, juce::String::fromUTF8 ("ngc-full ·  · 10.0.0.2") },
+        { "X32", { "10.0.0.3", "Stage", "X32", "S", "", {}, {} }, juce::String::fromUTF8 ("X32 · Stage · 10.0.0.3") },
     };
     for (const auto& c : cases)
         EXPECT_EQ (deskpanel::consoleButtonText (c.family, c.desk), c.text);
@@ -432,4 +439,239 @@ TEST (DeskPanelPlan, MirrorPlansStripsAndMatchingTellsTheHost)
     EXPECT_EQ (core->planMode, 0);
     EXPECT_EQ (calls, 1);
     EXPECT_EQ (mirrored.size(), core->mirrorStrips.size());
+}
+
+namespace
+{
+/** An X32 stand-in at its own loopback address, answering discovery as `name`. */
+struct X32At
+{
+    X32At (const juce::String& address, const x32::DeskState& state, const juce::String& name = "FOH")
+        : desk (deskstandin::OscStandIn::Options { 0, -1, address }), ip (address)
+    {
+        deskstandin::loadX32 (desk, state);
+        rename (name);
+        started = desk.start();
+    }
+
+    void rename (const juce::String& name) { desk.setXinfoReplies ({ { deskstandin::xinfo (ip, name, "X32"), false } }); }
+
+    std::unique_ptr<deskpanel::Core> panel (juce::PropertiesFile& settings, std::vector<deskpanel::Report>& reports)
+    {
+        auto core = std::make_unique<deskpanel::Core> (settings, 0, remote::make ("X32", { desk.controlPort(), false }),
+                                                       desk.controlPort());
+        core->onReport = [&reports] (const deskpanel::Report& r) { reports.push_back (r); };
+        return core;
+    }
+
+    juce::ValueTree table() const { return deskstandin::x32StateOf (desk).toTree(); }
+
+    deskstandin::OscStandIn desk;
+    juce::String ip;
+    bool started = false;
+};
+
+x32::DeskState deskA()
+{
+    auto s = deskstandin::factoryX32();
+    s.rec = { 0, 1, 2, 8 };  // inputs 25-32 from AES50 A
+    s.play = { 10, 1, 2, 8 };
+    return s;
+}
+
+x32::DeskState deskB()
+{
+    auto s = deskstandin::factoryX32();
+    s.channels[0].name = "Kick";
+    return s;
+}
+
+void openAndSettle (deskpanel::Core& core, const juce::String& ip, Page expected)
+{
+    core.search (ip);
+    settle (core);
+    ASSERT_EQ (core.page, expected) << core.title << " / " << core.detail << " / " << core.problems.joinIntoString ("; ");
+}
+} // namespace
+
+TEST (DeskPanelIdentity, TwoX32sOfOneNameKeepTheirOwnOriginalsAndARenameLosesNothing)
+{
+    X32At a ("127.0.0.3", deskA()), b ("127.0.0.4", deskB());
+    ASSERT_TRUE (a.started && b.started);
+    const auto beforeA = a.table(), beforeB = b.table();
+    TempSettings t;
+    std::vector<deskpanel::Report> reports;
+
+    auto panelA = a.panel (t.settings, reports);
+    openAndSettle (*panelA, a.ip, Page::planning);
+    panelA->applyPlan();
+    settle (*panelA);
+    ASSERT_EQ (panelA->page, Page::status) << panelA->problems.joinIntoString ("; ");
+
+    auto panelB = b.panel (t.settings, reports);
+    openAndSettle (*panelB, b.ip, Page::planning);  // not taken for the desk set up before
+    panelB->applyPlan();
+    settle (*panelB);
+    ASSERT_EQ (panelB->page, Page::status);
+    EXPECT_NE (panelA->console.serial, panelB->console.serial);
+
+    // The Setup menu names the remembered desk so that the two are told apart.
+    EXPECT_EQ (deskmemory::rememberedDeskLabel (t.settings), juce::String::fromUTF8 ("X32 \xc2\xb7 FOH \xc2\xb7 127.0.0.4"));
+
+    panelB->restore();
+    settle (*panelB);
+    ASSERT_EQ (panelB->page, Page::status) << panelB->problems.joinIntoString ("; ");
+    EXPECT_TRUE (b.table().isEquivalentTo (beforeB)) << b.table().toXmlString();
+
+    // Desk A, renamed on the desk meanwhile, is still the desk that was set up.
+    a.rename ("Stage");
+    auto again = a.panel (t.settings, reports);
+    openAndSettle (*again, a.ip, Page::status);
+    EXPECT_EQ (again->title, "Through Pondera");
+    EXPECT_EQ (again->footer().second, "Restore original routing");
+    again->restore();
+    settle (*again);
+    ASSERT_EQ (again->page, Page::status) << again->problems.joinIntoString ("; ");
+    EXPECT_EQ (again->title, "Original routing restored");
+    EXPECT_TRUE (a.table().isEquivalentTo (beforeA)) << a.table().toXmlString();
+}
+
+TEST (DeskPanelIdentity, AnOriginalSavedUnderTheNameByAnEarlierVersionIsStillFound)
+{
+    X32At a ("127.0.0.3", deskA());
+    ASSERT_TRUE (a.started);
+    const auto before = a.table();
+    TempSettings t;
+    std::vector<deskpanel::Report> reports;
+
+    // Set up by an earlier version, which keyed the desk by model and name.
+    auto first = a.panel (t.settings, reports);
+    openAndSettle (*first, a.ip, Page::planning);
+    first->applyPlan();
+    settle (*first);
+    ASSERT_EQ (first->page, Page::status);
+    const auto key = deskmemory::originalKey ("x32", first->console.serial);
+    t.settings.setValue ("x32.original2.X32-FOH", t.settings.getValue (key));
+    t.settings.setValue ("x32.lastChannel2.X32-FOH", t.settings.getValue (deskmemory::lastChannelKey ("x32", first->console.serial)));
+    t.settings.removeValue (key);
+    t.settings.removeValue (deskmemory::lastChannelKey ("x32", first->console.serial));
+    t.settings.setValue ("x32.serial", "X32-FOH");
+    EXPECT_TRUE (deskmemory::isSetUp (t.settings));
+
+    a.rename ("Stage");
+    auto now = a.panel (t.settings, reports);
+    openAndSettle (*now, a.ip, Page::status);
+    EXPECT_EQ (now->title, "Through Pondera");
+    EXPECT_FALSE (t.settings.containsKey ("x32.original2.X32-FOH"));
+    EXPECT_TRUE (deskmemory::isSetUp (t.settings));
+    now->restore();
+    settle (*now);
+    EXPECT_TRUE (a.table().isEquivalentTo (before)) << a.table().toXmlString();
+}
+
+TEST (DeskPanelOriginal, ADeskThatAlreadyGoesThroughPonderaIsNeverSavedAsTheOriginal)
+{
+    X32At a ("127.0.0.3", deskA());
+    ASSERT_TRUE (a.started);
+    TempSettings t;
+    std::vector<deskpanel::Report> reports;
+    auto first = a.panel (t.settings, reports);
+    openAndSettle (*first, a.ip, Page::planning);
+    first->applyPlan();
+    settle (*first);
+    ASSERT_TRUE (first->desk->isSwitchedThrough (a.table()));
+
+    // The memory is gone (another computer, a reset): the desk goes through Pondera.
+    TempSettings fresh;
+    auto panel = a.panel (fresh.settings, reports);
+    openAndSettle (*panel, a.ip, Page::planning);
+    panel->applyPlan();
+    settle (*panel);
+    ASSERT_EQ (panel->page, Page::status);
+    EXPECT_FALSE (deskmemory::loadOriginal (fresh.settings, "x32", panel->console.serial).present);
+    EXPECT_TRUE (panel->detail.contains ("can't be restored")) << panel->detail;
+    EXPECT_EQ (panel->footer().second, "");
+    EXPECT_FALSE (deskmemory::isSetUp (fresh.settings));
+}
+
+TEST (DeskPanelApply, AReadBackThatFailsSaysSoAndReadingAgainHandsTheStripsOver)
+{
+    X32At a ("127.0.0.3", deskB());
+    ASSERT_TRUE (a.started);
+    TempSettings t;
+    std::vector<deskpanel::Report> reports;
+    auto core = a.panel (t.settings, reports);
+    int mirrored = 0;
+    core->onMirror = [&] (const std::vector<wing::Strip>& strips) { mirrored += (int) strips.size(); };
+    openAndSettle (*core, a.ip, Page::planning);
+
+    // A name the plan never touches stops answering: the apply goes through, the read after it does not.
+    const auto name5 = x32::chPath (5, "/config/name");
+    const auto kept = a.desk.value (name5);
+    a.desk.remove (name5);
+    core->applyPlan();
+    settle (*core);
+    ASSERT_EQ (core->page, Page::error);
+    EXPECT_EQ (core->title, "The X32 is set up, but it didn't answer when read back");
+    EXPECT_TRUE (core->problems.joinIntoString ("").contains ("channel 5")) << core->problems.joinIntoString ("; ");
+    EXPECT_EQ (core->footer().main, "Read again");
+    EXPECT_EQ (mirrored, 0);
+    ASSERT_EQ (reports.size(), 1u);
+    EXPECT_FALSE (reports[0].ok);
+    EXPECT_TRUE (reports[0].through);
+    EXPECT_TRUE (core->desk->isSwitchedThrough (a.table()));
+
+    a.desk.set (name5, kept);
+    core->tryAgain ({});
+    settle (*core);
+    ASSERT_EQ (core->page, Page::status) << core->title;
+    EXPECT_EQ (core->title, "Through Pondera");
+    EXPECT_GT (mirrored, 0);
+    ASSERT_EQ (reports.size(), 2u);
+    EXPECT_TRUE (reports[1].ok);
+    EXPECT_EQ (reports[1].title, "X32 set up");
+}
+
+TEST (DeskPanelApply, APlanCutOffHalfWayCanStillBeRestored)
+{
+    X32At a ("127.0.0.3", deskA());
+    ASSERT_TRUE (a.started);
+    const auto before = a.table();
+    TempSettings t;
+    std::vector<deskpanel::Report> reports;
+    auto core = a.panel (t.settings, reports);
+    openAndSettle (*core, a.ip, Page::planning);
+
+    // The desk drops every set of one block, both tries.
+    a.desk.ignoreSets ("/config/routing/PLAY/17-24", 2);
+    core->applyPlan();
+    settle (*core);
+    ASSERT_EQ (core->page, Page::error);
+    EXPECT_EQ (core->footer().second, "Restore original routing");
+
+    openAndSettle (*core, a.ip, Page::planning);  // "Try again": what is left to apply
+    EXPECT_EQ (core->footer().second, "Restore original routing");
+    core->restore();
+    settle (*core);
+    ASSERT_EQ (core->page, Page::status) << core->problems.joinIntoString ("; ");
+    EXPECT_TRUE (a.table().isEquivalentTo (before)) << a.table().toXmlString();
+}
+
+TEST (DeskPanelPlan, AnUnreadCardIsSomethingToCheckNotAnOutputThatChanges)
+{
+    X32At a ("127.0.0.3", deskB());
+    a.desk.remove ("/-prefs/card/USBmode");
+    ASSERT_TRUE (a.started);
+    TempSettings t;
+    std::vector<deskpanel::Report> reports;
+    auto core = a.panel (t.settings, reports);
+    openAndSettle (*core, a.ip, Page::planning);
+
+    const auto lines = core->lines();
+    const auto note = std::find_if (lines.begin(), lines.end(), [] (const deskpanel::Line& l) { return l.text.startsWith ("The card's size could not be read"); });
+    ASSERT_NE (note, lines.end());
+    EXPECT_EQ (note->tone, deskpanel::Tone::amber);
+    const auto header = std::find_if (std::make_reverse_iterator (note), lines.rend(), [] (const deskpanel::Line& l) { return l.header; });
+    ASSERT_NE (header, lines.rend());
+    EXPECT_EQ (header->text, "Check these");
 }

@@ -166,7 +166,9 @@ TEST (X32Desk, ParsesXinfoReplies)
         EXPECT_EQ (console.ip, "127.0.0.1") << c.what;
         EXPECT_EQ (console.reportedIp, c.reportedIp) << c.what;
         EXPECT_EQ (console.firmware, c.firmware) << c.what;
-        EXPECT_EQ (console.serial, console.model + "-FOH") << c.what;
+        // Keyed by the address it answers from, never by its name alone.
+        EXPECT_EQ (console.serial, console.model + "@127.0.0.1") << c.what;
+        EXPECT_EQ (console.formerSerial, console.model + "-FOH") << c.what;
     }
 }
 
@@ -211,7 +213,7 @@ TEST_F (X32StandIn, DiscoversTheDeskAtItsSenderAddress)
     ASSERT_EQ (found.size(), 2u);
     EXPECT_EQ (found[0].ip, "127.0.0.1");
     EXPECT_EQ (found[0].name, "FOH");
-    EXPECT_EQ (found[0].serial, "X32-FOH");
+    EXPECT_EQ (found[0].serial, "X32@127.0.0.1");
     EXPECT_EQ (found[0].reportedIp, "");
     EXPECT_EQ (found[1].ip, "127.0.0.2");
     EXPECT_EQ (found[1].model, "M32");
@@ -313,8 +315,10 @@ TEST_F (X32StandIn, ACardThatNeverTellsItsSizeIsAskedAgainThenPlannedAsTheSmalle
         EXPECT_LE (route.out, 16) << "a route to a card channel a 16-channel card does not have";
     const auto unread = x32::dot() + "the card's size could not be read";
     EXPECT_EQ (plan.left, x32test::texts ({ "Inputs 17-24" + unread, "Inputs 25-32" + unread }));
-    EXPECT_TRUE (plan.notes.contains ("The card's size could not be read: planned for a 16-channel card. Check SETUP > Card on the desk."))
-        << plan.notes.joinIntoString ("\n");
+    // Something to check on the desk, not a card output that changes.
+    EXPECT_TRUE (plan.checks.contains ("The card's size could not be read: planned for a 16-channel card. Check SETUP > Card on the desk."))
+        << plan.checks.joinIntoString ("\n");
+    EXPECT_FALSE (plan.notes.joinIntoString ("\n").contains ("size could not be read"));
     EXPECT_EQ (x32Driver()->suggestedLast (out), 16);
 
     // A desk that answers on the second round is read as it answered.

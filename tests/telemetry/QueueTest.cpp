@@ -118,3 +118,30 @@ TEST_F (QueueTest, TrimmingDropsBlankLinesAndCanEmptyTheQueue)
     ASSERT_EQ (lines.size(), 1);
     EXPECT_EQ (juce::JSON::parse (lines[0])["code"], juce::var ("big"));
 }
+
+TEST_F (QueueTest, AQueueWhoseLastLineWasCutOffKeepsTheNextEventOnALineOfItsOwn)
+{
+    detail::usageFlag() = true;
+    struct Case { const char* what; juce::String before; int linesBefore; };
+    const Case cases[] = {
+        { "cut mid-object", "{\"t\": \"error\", \"code\": \"old\"}\n{\"t\": \"err", 2 },
+        { "cut after a CR", "{\"t\": \"error\", \"code\": \"old\"}\r", 1 },
+        { "whole lines", "{\"t\": \"error\", \"code\": \"old\"}\r\n", 1 },
+        { "empty file", "", 0 },
+    };
+    for (const auto& c : cases)
+    {
+        write (queueFile ("pondera"), c.before);
+        append ("pondera", event ("next"));
+
+        const auto lines = detail::nonBlankLines (queueFile ("pondera").loadFileAsString());
+        ASSERT_EQ (lines.size(), c.linesBefore + 1) << c.what;
+        EXPECT_EQ (juce::JSON::parse (lines[lines.size() - 1])["code"], juce::var ("next")) << c.what;
+        EXPECT_TRUE (queueFile ("pondera").loadFileAsString().endsWith ("}\n")) << c.what;
+        // Every whole line before it is left exactly as it was.
+        if (c.linesBefore > 0)
+        {
+            EXPECT_EQ (lines[0], "{\"t\": \"error\", \"code\": \"old\"}") << c.what;
+        }
+    }
+}

@@ -139,10 +139,10 @@ protected:
         core.consoles.clear();
         for (int i = 0; i < consoles; ++i)
             core.consoles.push_back ({ "127.0.0." + juce::String (i + 1), "Desk " + juce::String (i + 1), "ngc-full",
-                                       "S" + juce::String (i + 1), "3.0", {} });
+                                       "S" + juce::String (i + 1), "3.0", {}, {} });
         if (page == Page::status)
         {
-            core.console = { "127.0.0.1", "FOH", "ngc-full", "S1", "3.0", {} };
+            core.console = { "127.0.0.1", "FOH", "ngc-full", "S1", "3.0", {}, {} };
             core.through = true;
             core.title = "Through Pondera";
             core.detail = "4 channels now go through Pondera. The desk's original routing is saved.";

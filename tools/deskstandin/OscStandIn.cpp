@@ -36,9 +36,10 @@ OscStandIn::~OscStandIn()
 
 bool OscStandIn::start()
 {
-    if (! control.bindToPort (options.controlPort, home))
+    const auto address = options.address.startsWith ("127.") && options.address != elsewhere ? options.address : home;
+    if (! control.bindToPort (options.controlPort, address))
         return false;
-    if (options.discoveryPort >= 0 && ! discovery.bindToPort (options.discoveryPort, home))
+    if (options.discoveryPort >= 0 && ! discovery.bindToPort (options.discoveryPort, address))
         return false;
     otherBound = other.bindToPort (0, elsewhere);
     return startThread();

@@ -21,6 +21,9 @@ public:
     {
         int controlPort = 0;    ///< 0: any free port
         int discoveryPort = 0;  ///< 0: any free port; -1: no discovery socket
+        /** The loopback address it answers on, so that two stand-ins can be two
+            desks at two addresses (127.0.0.2 is taken by the decoys). */
+        juce::String address = "127.0.0.1";
     };
 
     /** One discovery answer; `fromOtherAddress` sends it from 127.0.0.2. */

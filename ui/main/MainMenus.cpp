@@ -5,6 +5,7 @@
 
 #include "ui/main/MainComponent.h"
 
+#include "desk/DeskMemory.h"
 #include "desk/DeskRecognition.h"
 #include "desk/RoutingMemory.h"
 #include "engine/AudioEngine.h"
@@ -47,7 +48,7 @@ topmenus::State MainComponent::menuState()
     if (settings != nullptr)
     {
         s.networkDeskSetUp = WingPanel::isSetUp (*settings);
-        s.lastDeskName = WingPanel::lastDeskName (*settings);
+        s.lastDeskName = deskmemory::rememberedDeskLabel (*settings);
         s.welcomeAtStart = settings->getBoolValue ("welcome.atStart", true);
     }
 
