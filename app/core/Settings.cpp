@@ -74,15 +74,11 @@ bool settingsFileReadable (const juce::File& file)
     if (! file.exists())
         return true;
 
+    // A single value that JUCE's writer could not parse safely costs only
+    // that value (dropped after loading, before any save), never the file:
+    // JUCE's reader takes values as text and never parses them.
     const auto xml = reading::xmlFromFile (file, reading::limits::settings);
-    if (xml.element == nullptr || ! xml.element->hasTagName ("PROPERTIES"))
-        return false;
-
-    // JUCE's writer hands every value to its XML parser to see whether it is XML.
-    for (const auto* value : xml.element->getChildWithTagNameIterator ("VALUE"))
-        if (! safeSettingValue (value->getStringAttribute ("val")))
-            return false;
-    return true;
+    return xml.element != nullptr && xml.element->hasTagName ("PROPERTIES");
 }
 
 bool safeSettingValue (const juce::String& value)

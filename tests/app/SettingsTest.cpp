@@ -143,12 +143,15 @@ TEST (Settings, ADamagedFileIsKeptAsideAndDefaultsAreUsed)
           text ("<?xml version=\"1.0\"?>\n<PROPERTIES><VALUE name=\"skin\" val=\"3\"/><?x y?></PROPERTIES>"), false },
         { "a cut UTF-8 sequence at the end", cutUtf8, false },
         { "40000 levels", text ("<PROPERTIES><VALUE name=\"x\">" + deep + "</VALUE></PROPERTIES>"), false },
-        // Escaped in the file, but JUCE's writer parses the value at every save.
+        // Escaped in the file, but JUCE's writer parses the value at every
+        // save: that value goes, the rest of the file stays.
         { "a value that is markup with a processing instruction",
-          text ("<PROPERTIES><VALUE name=\"skin\" val=\"3\"/><VALUE name=\"x\" val=\"&lt;a&gt;&lt;?x y?&gt;&lt;/a&gt;\"/></PROPERTIES>"), false },
+          text ("<PROPERTIES><VALUE name=\"skin\" val=\"3\"/><VALUE name=\"x\" val=\"&lt;a&gt;&lt;?x y?&gt;&lt;/a&gt;\"/></PROPERTIES>"), true },
         { "a value that is 40000 levels of markup",
-          text ("<PROPERTIES><VALUE name=\"x\" val=\"" + juce::String::repeatedString ("&lt;a&gt;", 40000)
-                + juce::String::repeatedString ("&lt;/a&gt;", 40000) + "\"/></PROPERTIES>"), false },
+          text ("<PROPERTIES><VALUE name=\"skin\" val=\"3\"/><VALUE name=\"x\" val=\"" + juce::String::repeatedString ("&lt;a&gt;", 40000)
+                + juce::String::repeatedString ("&lt;/a&gt;", 40000) + "\"/></PROPERTIES>"), true },
+        { "a desk named in angle brackets",
+          text ("<PROPERTIES><VALUE name=\"skin\" val=\"3\"/><VALUE name=\"x\" val=\"&lt;FOH&gt;\"/></PROPERTIES>"), true },
         { "another root", text ("<SESSION/>"), false },
         { "a file cut off in the middle", text (good.substring (0, 60)), false },
     };
@@ -168,7 +171,11 @@ TEST (Settings, ADamagedFileIsKeptAsideAndDefaultsAreUsed)
         if (c.readable)
         {
             EXPECT_EQ (settings.file().getIntValue ("skin", 0), 3) << c.what;
-            EXPECT_EQ (settings.file().getValue ("folder"), "/home/a < b") << c.what;
+            EXPECT_FALSE (settings.file().containsKey ("x")) << c.what;
+            if (c.bytes.toString().contains ("folder"))
+            {
+                EXPECT_EQ (settings.file().getValue ("folder"), "/home/a < b") << c.what;
+            }
             EXPECT_EQ (current.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 1) << c.what;
             continue;
         }
