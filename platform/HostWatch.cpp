@@ -30,10 +30,16 @@ namespace
 
     [[noreturn]] void endAfter (const std::function<void()>& onHostGone, int graceMs)
     {
+        // The deadline runs on its own: an orderly quit that blocks must not hold it up.
+        std::thread ([graceMs]
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (graceMs > 0 ? graceMs : 0));
+            ::_exit (0);
+        }).detach();
         if (onHostGone)
             onHostGone();
-        std::this_thread::sleep_for (std::chrono::milliseconds (graceMs > 0 ? graceMs : 0));
-        ::_exit (0);
+        for (;;)
+            std::this_thread::sleep_for (std::chrono::seconds (1));
     }
 } // namespace
 
@@ -60,26 +66,29 @@ bool endWithHost (pid_t host, std::function<void()> onHostGone, int graceMs)
 
     try
     {
-        if (handle >= 0)
+        // The handle wakes the watch at once where the kernel tells; a host
+        // with many threads does not always, so the parent id is looked at
+        // every 100 ms as well: it changes once the whole host has gone.
+        const pid_t parent = ::getppid();
+        std::thread ([handle, host, parent, parentIsHost, onHostGone, graceMs]
         {
-            std::thread ([handle, onHostGone, graceMs]
+            for (;;)
             {
-                pollfd watched { handle, POLLIN, 0 };
-                while (::poll (&watched, 1, -1) < 0 && errno == EINTR)
-                    continue;
-                endAfter (onHostGone, graceMs);
-            }).detach();
-        }
-        else
-        {
-            const pid_t parent = ::getppid();
-            std::thread ([host, parent, onHostGone, graceMs]
-            {
-                while (::getppid() == parent && hostRuns (host))
+                if (handle >= 0)
+                {
+                    pollfd watched { handle, POLLIN, 0 };
+                    if (::poll (&watched, 1, 100) > 0)
+                        break;
+                }
+                else
+                {
                     std::this_thread::sleep_for (std::chrono::milliseconds (100));
-                endAfter (onHostGone, graceMs);
-            }).detach();
-        }
+                }
+                if (::getppid() != parent || (! parentIsHost && ! hostRuns (host)))
+                    break;
+            }
+            endAfter (onHostGone, graceMs);
+        }).detach();
     }
     catch (const std::system_error&)
     {

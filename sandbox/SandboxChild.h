@@ -31,5 +31,5 @@ inline constexpr int orphanGraceMs = 2000;
 
 /** How long a worker whose host has died waits for its orderly end before
     the process exits anyway: together well within a second. */
-inline constexpr int hostDeathGraceMs = 500;
+inline constexpr int hostDeathGraceMs = 250;
 } // namespace cindral::sandbox
