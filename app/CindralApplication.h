@@ -60,12 +60,12 @@ private:
     bool openSettings();
     void openTelemetry();
     void createEngine();
-    juce::StringArray restoreAutosave (bool& unreadable, juce::File& movedTo);
+    juce::StringArray restoreAutosave (bool& unreadable, juce::File& movedTo, juce::Time& olderRestored);
     juce::String openAudio();
     void openMainWindow();
     void startSender();
     void reportStart (const juce::StringArray& failedPlugins, bool unreadable, const juce::File& movedTo,
-                      const juce::String& deviceError);
+                      juce::Time olderRestored, const juce::String& deviceError);
 
     // Pictures and timed redraws on request (PictureRuns.cpp).
     void schedulePictureRuns();

@@ -84,10 +84,12 @@ void CindralApplication::initialise (const juce::String& commandLine)
 
     // An autosave that does not read still counts as there for the quiet
     // routing and the first-run rule, even once it was moved aside.
-    const auto autosaveExisted = shell::autosaveFile (dataFolder).existsAsFile();
+    const auto autosaveExisted = shell::autosaveFile (dataFolder).existsAsFile()
+                              || shell::previousAutosaveFile (dataFolder).existsAsFile();
     bool autosaveUnreadable = false;                                        // 14
     juce::File autosaveMovedTo;
-    const auto failedPlugins = restoreAutosave (autosaveUnreadable, autosaveMovedTo);
+    juce::Time olderRestored;
+    const auto failedPlugins = restoreAutosave (autosaveUnreadable, autosaveMovedTo, olderRestored);
 
     // The main window repairs and finishes a take the last run cut short;
     // the files it finds are named as the recorder names them.
@@ -140,7 +142,7 @@ void CindralApplication::initialise (const juce::String& commandLine)
     if (shell::shouldShowStartPage (facts))
         mainWindow->showStartPage();
 
-    reportStart (failedPlugins, autosaveUnreadable, autosaveMovedTo, deviceError);   // 28
+    reportStart (failedPlugins, autosaveUnreadable, autosaveMovedTo, olderRestored, deviceError);   // 28
 }
 
 bool CindralApplication::openSettings()
@@ -171,18 +173,26 @@ void CindralApplication::createEngine()
     engine->latencyCompensation.store (settings.getBoolValue ("latencyCompensation", true));
 }
 
-juce::StringArray CindralApplication::restoreAutosave (bool& unreadable, juce::File& movedTo)
+juce::StringArray CindralApplication::restoreAutosave (bool& unreadable, juce::File& movedTo, juce::Time& olderRestored)
 {
     const auto file = shell::autosaveFile (dataFolder);
-    if (! file.existsAsFile())
-        return {};
-
+    const auto previous = shell::previousAutosaveFile (dataFolder);
     session::RestoreOptions restoreOptions;
     restoreOptions.safeMode = marker->existedAtStart;
-    auto failed = session::restore (*engine, session::loadFromFile (file), restoreOptions);
 
-    if (failed.size() == 1 && failed[0] == session::notASessionMessage)
+    // A file that does not read leaves the engine as constructed.
+    const auto notASession = [] (const juce::StringArray& failures)
     {
+        return failures.size() == 1 && failures[0] == session::notASessionMessage;
+    };
+
+    juce::StringArray failed;
+    if (file.existsAsFile())
+    {
+        failed = session::restore (*engine, session::loadFromFile (file), restoreOptions);
+        if (! notASession (failed))
+            return failed;
+
         // Not a plug-in failure: the whole file did not read. Keep it out of
         // the way of the next autosave, which would otherwise overwrite what
         // may be the user's only copy of the mix.
@@ -190,6 +200,20 @@ juce::StringArray CindralApplication::restoreAutosave (bool& unreadable, juce::F
         movedTo = shell::moveUnreadableAutosaveAside (file, juce::Time::getCurrentTime());
         halvo::telemetry::Session::get().error ("autosave_unreadable");
         juce::Logger::writeToLog ("The autosave is not a session; kept as \"" + movedTo.getFileName() + "\".");
+    }
+
+    // The generation before: what the mix was one autosave earlier, and all
+    // that is left when the newest was cut short or never got its name.
+    if (previous.existsAsFile())
+    {
+        auto older = session::restore (*engine, session::loadFromFile (previous), restoreOptions);
+        if (! notASession (older))
+        {
+            if (unreadable)
+                olderRestored = previous.getLastModificationTime();
+            juce::Logger::writeToLog ("Restored the autosave of " + previous.getLastModificationTime().toString (true, true) + ".");
+            return older;
+        }
     }
     return failed;
 }
@@ -238,7 +262,7 @@ void CindralApplication::startSender()
 }
 
 void CindralApplication::reportStart (const juce::StringArray& failedPlugins, bool unreadable,
-                                      const juce::File& movedTo, const juce::String& deviceError)
+                                      const juce::File& movedTo, juce::Time olderRestored, const juce::String& deviceError)
 {
     juce::ignoreUnused (deviceError);
 
@@ -254,14 +278,20 @@ void CindralApplication::reportStart (const juce::StringArray& failedPlugins, bo
                             : juce::String ("\n\nThe file couldn't be moved aside, so Pondera won't save its settings over it this time.")));
     }
 
+    const auto keptAs = movedTo != juce::File()
+                            ? "\n\nThe damaged file was kept as \"" + movedTo.getFileName() + "\" in " + movedTo.getParentDirectory().getFullPathName() + "."
+                            : juce::String();
     switch (shell::startReport (marker->existedAtStart, unreadable, ! failedPlugins.isEmpty()))
     {
         case shell::StartReport::unreadableAutosave:
-            showBox ("Couldn't restore your session",
-                     "The autosaved session isn't a Pondera session, so Pondera started with an empty mix."
-                     + (movedTo != juce::File()
-                            ? "\n\nThe file was kept as \"" + movedTo.getFileName() + "\" in " + movedTo.getParentDirectory().getFullPathName() + "."
-                            : juce::String()));
+            if (olderRestored != juce::Time())
+                showBox ("Restored an earlier autosave",
+                         "The newest autosaved session was damaged, so Pondera restored the one before it, saved "
+                         + olderRestored.formatted ("%d %b %Y at %H:%M:%S") + ". Changes made after that are not in it."
+                         + keptAs);
+            else
+                showBox ("Couldn't restore your session",
+                         "The autosaved session isn't a Pondera session, so Pondera started with an empty mix." + keptAs);
             break;
         case shell::StartReport::recoveredSession:
             showBox ("Recovered your session",

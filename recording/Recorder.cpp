@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cerrno>
 #include <cstring>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace halvo
 {
@@ -345,6 +347,7 @@ RecorderStats Recorder::getStats() const
 void Recorder::writerLoop()
 {
     auto lastHeader = Clock::now();
+    auto lastPlaceCheck = Clock::now();
     auto lastBeat = heartbeat.load();
     auto lastBeatTime = Clock::now();
 
@@ -422,6 +425,11 @@ void Recorder::writerLoop()
             updateHeaders();
             lastHeader = Clock::now();
         }
+        if (Clock::now() - lastPlaceCheck >= std::chrono::milliseconds (500))
+        {
+            checkFilesStillThere();
+            lastPlaceCheck = Clock::now();
+        }
     }
 }
 
@@ -487,7 +495,7 @@ void Recorder::updateHeaders()
                 || ! patchSizes (track->file, track->headerBytes, data, track->bytesPerSample, true)
                 || ! syncToDisk (track->file))
             {
-                setDestinationError (d, "Cannot update file headers on this drive.");
+                setDestinationError (d, "Cannot update file headers on this drive.", errno);
                 break;
             }
         }
@@ -501,26 +509,58 @@ void Recorder::writeTrackBytes (std::size_t track, const std::uint8_t* data, std
         if (! destinationOk[d])
             continue;
         auto& file = *files[d][track];
+        int code = 0;
         if (file.file != nullptr && ! file.failed)
         {
+            errno = 0;
             const auto written = std::fwrite (data, 1, bytes, file.file);
             file.dataBytes += written;
             if (written == bytes)
                 continue;
+            code = errno;
             file.failed = true;
         }
-        setDestinationError (d, "Writing stopped on this drive (disk full or disconnected?): " + fileNameOf (file.path));
+        setDestinationError (d, "Writing stopped on this drive (disk full or disconnected?): " + fileNameOf (file.path), code);
     }
 }
 
-void Recorder::setDestinationError (std::size_t destination, const std::string& message)
+void Recorder::checkFilesStillThere()
 {
+    // A folder deleted under the take gives no write error: the files live on
+    // without a name until they are closed, and then go with all they hold.
+    // (A rename, as "Save as..." does, keeps their names' count.)
+    for (std::size_t d = 0; d < files.size(); ++d)
+    {
+        if (! destinationOk[d])
+            continue;
+        for (auto& track : files[d])
+        {
+            struct stat info {};
+            if (track->file != nullptr && ::fstat (::fileno (track->file), &info) == 0 && info.st_nlink == 0)
+            {
+                setDestinationError (d, "The recording's files were deleted: " + fileNameOf (track->path), ENOENT);
+                break;
+            }
+        }
+    }
+}
+
+void Recorder::setDestinationError (std::size_t destination, const std::string& message, int errorCode)
+{
+    std::uint64_t kept = ~std::uint64_t (0);
+    if (destination < files.size())
+        for (const auto& track : files[destination])
+            kept = std::min (kept, track->dataBytes / track->bytesPerSample);
+    if (kept == ~std::uint64_t (0))
+        kept = 0;
     {
         std::lock_guard<std::mutex> lock (statusLock);
         if (destination < statuses.size() && statuses[destination].ok)
         {
             statuses[destination].ok = false;
             statuses[destination].error = message;
+            statuses[destination].errorCode = errorCode;
+            statuses[destination].framesKept = kept;
         }
     }
     if (destination < destinationOk.size())

@@ -40,6 +40,8 @@ struct DestinationStatus
     std::string folder;
     bool ok = true;
     std::string error;  ///< the first failure only
+    int errorCode = 0;  ///< the system's error number of that failure (ENOSPC, EIO, ENOENT...); 0 when unknown
+    std::uint64_t framesKept = 0;  ///< once failed: the frames every track file of the destination holds
 };
 
 struct RecorderStats
@@ -136,7 +138,8 @@ private:
     void fillGap (std::uint64_t frames);
     void updateHeaders();
     void writeTrackBytes (std::size_t track, const std::uint8_t* data, std::size_t bytes);
-    void setDestinationError (std::size_t destination, const std::string& message);
+    void setDestinationError (std::size_t destination, const std::string& message, int errorCode);
+    void checkFilesStillThere();
     void closeAllFiles();
 
     RecorderConfig config;

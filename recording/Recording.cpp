@@ -4,8 +4,11 @@
 #include "recording/TrackNames.h"
 #include "recording/WavFile.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <utility>
@@ -80,7 +83,7 @@ bool sameFileData (const fs::path& a, const fs::path& b)
 
 std::string finishTake (const std::shared_ptr<std::vector<halvo::SaveTarget>>& saves,
                         const std::vector<halvo::Marker>& markers, double sampleRate,
-                        const fs::path& folder, const fs::path& savedFolder,
+                        const fs::path& folder, const fs::path& savedFolder, const std::string& writeFailure,
                         std::atomic<bool>* cancel, std::atomic<double>* progress)
 {
     std::vector<std::string> lines;
@@ -160,16 +163,52 @@ std::string finishTake (const std::shared_ptr<std::vector<halvo::SaveTarget>>& s
     }
 
     if (lines.empty())
-        return {};
-    std::string text = "Some files of the recording could not be finished:\n";
+        return writeFailure;
+    std::string text = writeFailure.empty() ? std::string() : writeFailure + "\n";
+    text += "Some files of the recording could not be finished:\n";
     for (std::size_t i = 0; i < lines.size(); ++i)
         text += (i > 0 ? "\n" : "") + lines[i];
-    // Say only what is really still there.
-    text += partsKept ? "\nNothing is lost: the left and right recordings are kept in the \".parts\" folder."
-                      : "\nNothing is lost: no recorded file was deleted before its finished file checked out.";
+    // Say only what is really still there: after a failed write something is.
+    const std::string kept = writeFailure.empty() ? "Nothing is lost: " : "What was recorded is kept: ";
+    text += partsKept ? "\n" + kept + "the left and right recordings are kept in the \".parts\" folder."
+                      : "\n" + kept + "no recorded file was deleted before its finished file checked out.";
     return text;
 }
 } // namespace
+
+std::string clockText (double seconds)
+{
+    const auto total = (long long) std::max (0.0, std::floor (seconds));
+    const auto h = total / 3600, m = (total / 60) % 60, sec = total % 60;
+    char text[32] = {};
+    if (h > 0)
+        std::snprintf (text, sizeof text, "%lld:%02lld:%02lld", h, m, sec);
+    else
+        std::snprintf (text, sizeof text, "%lld:%02lld", m, sec);
+    return text;
+}
+
+std::string writeFailureSummary (const halvo::RecorderStats& stats)
+{
+    if (! (stats.sampleRate > 0))
+        return {};
+    std::string text;
+    for (const auto& destination : stats.destinations)
+    {
+        if (destination.ok)
+            continue;
+        const auto kept = std::min (destination.framesKept, stats.framesCaptured);
+        const auto lost = stats.framesCaptured - kept;
+        if (! text.empty())
+            text += "\n";
+        text += "Recording stopped in \"" + fs::path (destination.folder).filename().string() + "\" at "
+              + clockText ((double) kept / stats.sampleRate) + ": " + destination.error + " "
+              + clockText ((double) lost / stats.sampleRate) + " of each of the " + std::to_string (stats.tracks)
+              + (stats.tracks == 1 ? " track" : " tracks") + " was not written";
+        text += destination.errorCode == ENOENT ? "." : "; the first " + clockText ((double) kept / stats.sampleRate) + " is kept.";
+    }
+    return text;
+}
 
 Recording::Recording() = default;
 
@@ -271,6 +310,8 @@ void Recording::endTake (double timeoutSeconds)
     takeStopped = true;
 
     const bool closed = recorder.stop (timeoutSeconds);
+    writeFailure = writeFailureSummary (recorder.getStats());
+    failureMeasuredClosed = closed;
     if (! markers.empty())
         halvo::writeMarkersCsv (folder, markers, sampleRate);
     if (! closed)
@@ -287,6 +328,8 @@ void Recording::queueFinishingJob()
     const fs::path takeFolder = folder;
     const fs::path takeSavedFolder = savedFolder;
     const auto take = takeNumber;
+    const auto failure = writeFailure;
+    const bool failureFinal = failureMeasuredClosed;
     const halvo::Recorder* takeRecorder = &recorder;
     if (takeSaves == nullptr)
         return;
@@ -302,7 +345,11 @@ void Recording::queueFinishingJob()
                 return std::string();
             std::this_thread::sleep_for (std::chrono::milliseconds (5));
         }
-        return finishTake (takeSaves, takeMarkers, rate, takeFolder, takeSavedFolder, cancelFlag, progressValue);
+        // A slow stop measured before the writer was done: measure again,
+        // unless a later take has already begun.
+        const bool ownStats = takeRecorder->takesStarted() == take;
+        const auto failed = failureFinal || ! ownStats ? failure : writeFailureSummary (takeRecorder->getStats());
+        return finishTake (takeSaves, takeMarkers, rate, takeFolder, takeSavedFolder, failed, cancelFlag, progressValue);
     });
 }
 

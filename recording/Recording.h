@@ -134,6 +134,8 @@ private:
     bool takeStopped = false;
     std::uint64_t takeNumber = 0;
     std::string notice;
+    std::string writeFailure;
+    bool failureMeasuredClosed = true;
 
     mutable std::mutex jobLock;
     std::string result;
@@ -146,6 +148,14 @@ private:
     std::deque<QueuedJob> jobs;
     std::thread jobThread;
 };
+
+/** "0:25" below an hour, "1:02:03" from one on. */
+std::string clockText (double seconds);
+
+/** For each destination that stopped during the take: where and when, why,
+    how much of each track was not written and what is kept. Empty when every
+    destination kept recording. */
+std::string writeFailureSummary (const halvo::RecorderStats& stats);
 
 /** The source list of a take: the main mix first, then each armed channel,
     taking each device input at most once and only when the device has it. */

@@ -1,6 +1,8 @@
 #include "sandbox/SandboxChild.h"
 
+#include "platform/HostWatch.h"
 #include "sandbox/Protocol.h"
+#include "sandbox/SandboxNames.h"
 #include "sandbox/SandboxWorker.h"
 
 namespace cindral::sandbox
@@ -8,6 +10,23 @@ namespace cindral::sandbox
 bool isSandboxChildCommandLine (const juce::String& commandLine)
 {
     return commandLine.contains (workerArgumentId);
+}
+
+pid_t hostOfCommandLine (const juce::String& commandLine)
+{
+    const auto prefix = "--" + juce::String (workerArgumentId) + ":";
+    const auto trimmed = commandLine.trim();
+    if (! trimmed.startsWith (prefix))
+        return 0;
+    const auto pipe = trimmed.substring (prefix.length()).upToFirstOccurrenceOf (" ", false, false).trim();
+    return pipe.isEmpty() ? 0 : names::ownerOf (pipe + "_in");
+}
+
+bool endWithHost (const juce::String& commandLine, std::function<void()> quit)
+{
+    // The pipe notices a dead host only after its pings time out; a worker
+    // must not outlive a killed host by that long.
+    return platform::endWithHost (hostOfCommandLine (commandLine), std::move (quit), hostDeathGraceMs);
 }
 
 int runSandboxChildIfAsked (int argc, char** argv)
@@ -21,6 +40,8 @@ int runSandboxChildIfAsked (int argc, char** argv)
 
     juce::ScopedJuceInitialiser_GUI juce;
     auto* messages = juce::MessageManager::getInstance();
+    if (! endWithHost (commandLine, [messages] { messages->stopDispatchLoop(); }))
+        return 1;
     auto worker = std::make_unique<SandboxWorker> ([messages] { messages->stopDispatchLoop(); });
     worker->endProcessWhenHostIsLost (orphanGraceMs);
     if (! worker->connect (commandLine))

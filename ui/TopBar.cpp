@@ -88,20 +88,24 @@ juce::String TopBar::menuName (int index)
     return juce::isPositiveAndBelow (index, 4) ? juce::String (names[index]) : juce::String();
 }
 
-void TopBar::setRecording (bool isRecording, const juce::String& label, bool isMaking)
+void TopBar::setRecording (bool isRecording, const juce::String& label, bool isMaking, const juce::String& trouble)
 {
     const auto text = isRecording ? label : juce::String ("REC");
-    if (isRecording == recording && isMaking == makingStereo && text == recButton.getButtonText())
+    const auto problem = isRecording ? trouble : juce::String();
+    if (isRecording == recording && isMaking == makingStereo && text == recButton.getButtonText() && problem == recTrouble)
         return;
 
     recording = isRecording;
     makingStereo = isMaking;
+    recTrouble = problem;
     if (text != recButton.getButtonText())
         recButton.setButtonText (text);
 
-    recButton.setColour (juce::TextButton::buttonColourId, isRecording ? colour::red : colour::raised);
-    recButton.setColour (juce::TextButton::textColourOffId, isRecording ? juce::Colours::white : colour::red);
-    recButton.setTooltip (isRecording ? "Recording: click to save, save as, or stop."
+    const bool failing = problem.isNotEmpty();
+    recButton.setColour (juce::TextButton::buttonColourId, failing ? colour::amber : isRecording ? colour::red : colour::raised);
+    recButton.setColour (juce::TextButton::textColourOffId, failing ? colour::bg0 : isRecording ? juce::Colours::white : colour::red);
+    recButton.setTooltip (failing ? problem :
+                          isRecording ? "Recording: click to save, save as, or stop."
                           : isMaking  ? "Making the stereo files of the last recording..."
                                       : "Record the service: the main mix and the armed channels (R on a strip), each as its own file. Crash-safe; scene changes are marked.");
     ++recLookChanges;

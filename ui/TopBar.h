@@ -44,6 +44,7 @@ public:
     juce::Rectangle<int> divider { 0, 0, 1, 28 };
 
     bool recording = false, makingStereo = false;
+    juce::String recTrouble;
 
     /** Set by `resized`: statusArea, brandArea, sceneArea. Set by `paint`
         (empty until the status panel is first drawn): the three cells. */
@@ -55,9 +56,10 @@ public:
     /** "Session", "Setup", "Tools", "Help"; empty outside 0-3. */
     static juce::String menuName (int index);
 
-    /** REC's state: its text is "REC" when not recording, else `label`. Does
-        nothing when nothing it shows would change. */
-    void setRecording (bool isRecording, const juce::String& label, bool isMaking);
+    /** REC's state: its text is "REC" when not recording, else `label`. A
+        take whose files stopped being written shows amber, with `trouble` as
+        its tooltip. Does nothing when nothing it shows would change. */
+    void setRecording (bool isRecording, const juce::String& label, bool isMaking, const juce::String& trouble = {});
 
     void paint (juce::Graphics&) override;
     void paintOverChildren (juce::Graphics&) override;

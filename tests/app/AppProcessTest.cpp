@@ -2,7 +2,10 @@
 
 #include "AppRunSupport.h"
 
+#include "engine/AudioEngine.h"
 #include "halvoui/Skin.h"
+#include "model/Session.h"
+#include "model/SessionRestore.h"
 #include "ui/Theme.h"
 
 #include <gtest/gtest.h>
@@ -98,6 +101,40 @@ TEST (AppProcess, AnUnreadableAutosaveIsKeptAsideNotOverwritten)
     EXPECT_EQ (aside[0].loadFileAsString(), "<half a session, the disk filled up");
     EXPECT_TRUE (app.autosaveFile().loadFileAsString().contains ("CindralSession")) << "the new autosave is a session";
     EXPECT_TRUE (app.errors().contains (aside[0].getFileName())) << app.errors();
+}
+
+TEST (AppProcess, ADamagedNewestAutosaveGivesWayToTheOneBeforeIt)
+{
+    SKIP_WITHOUT_DISPLAY();
+    AppRun app;
+    ASSERT_TRUE (app.dataFolder().createDirectory());
+    // The generation before: a mix of three channels, the first named "Older".
+    const auto previous = app.dataFolder().getChildFile ("Autosave previous.pondera");
+    {
+        cindral::AudioEngine engine;
+        engine.prepare (48000.0, 256, 2, 2);
+        engine.setChannelCount (3);
+        engine.channels[0]->name = "Older";
+        ASSERT_TRUE (cindral::session::saveToFile (cindral::session::capture (engine), previous));
+    }
+    const juce::Time savedAt (2026, 11, 16, 21, 40, 0, 0, false);
+    ASSERT_TRUE (previous.setLastModificationTime (savedAt));
+    ASSERT_TRUE (app.autosaveFile().replaceWithText ("<CindralSession version=\"3\"><Channel index=\"0\" na"));
+
+    ASSERT_TRUE (app.start ({ "--demo" }));
+    juce::String why;
+    ASSERT_TRUE (app.waitUntilRunning (why)) << why;
+    EXPECT_TRUE (app.quit());
+
+    const auto aside = app.dataFolder().findChildFiles (juce::File::findFiles, false, "Autosave unreadable *.pondera");
+    ASSERT_EQ (aside.size(), 1) << app.filesWritten().joinIntoString ("\n");
+    EXPECT_TRUE (app.errors().contains ("Restored the autosave of " + savedAt.toString (true, true))) << app.errors();
+
+    // The mix that ran, and was autosaved at the quit, is the older one.
+    cindral::AudioEngine restored;
+    EXPECT_TRUE (cindral::session::restore (restored, cindral::session::loadFromFile (app.autosaveFile())).isEmpty());
+    EXPECT_EQ (restored.channels[0]->name, "Older");
+    EXPECT_TRUE (previous.loadFileAsString().contains ("Older")) << "the good generation stays the one before";
 }
 
 TEST (AppProcess, ShotWritesTheMainWindowAndQuits)

@@ -1,6 +1,7 @@
 #include "app/core/Autosave.h"
 #include "app/core/RunningMarker.h"
 #include "app/core/Settings.h"
+#include "tests/common/SmallDrive.h"
 #include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -296,4 +297,57 @@ TEST (Autosave, UnreadableFileIsMovedAsideUnderADatedNameNeverOverwritingAnother
     EXPECT_NE (second, first);
     EXPECT_EQ (second.loadFileAsString(), "second damaged");
     EXPECT_EQ (first.loadFileAsString(), "first damaged");
+}
+
+TEST (Autosave, EachWriteKeepsTheGenerationBeforeAndADamagedNewestGoesAsideFirst)
+{
+    const auto data = testing_support::makeTempFolder ("generations");
+    const auto newest = autosaveFile (data);
+    const auto previous = previousAutosaveFile (data);
+    EXPECT_EQ (previous.getFileName(), "Autosave previous.pondera");
+    const auto writing = [] (const juce::String& text) { return [text] (const juce::File& f) { return f.replaceWithText (text); }; };
+    const auto readable = [] (const juce::File& f) { return f.loadFileAsString().startsWith ("session"); };
+    const juce::Time when (2026, 11, 16, 9, 5, 7, 0, true);
+    juce::String why;
+
+    ASSERT_TRUE (writeAutosave (data, writing ("session 1"), true, readable, when, why)) << why;
+    EXPECT_EQ (newest.loadFileAsString(), "session 1");
+    EXPECT_FALSE (previous.exists());
+    ASSERT_TRUE (writeAutosave (data, writing ("session 2"), false, readable, when, why)) << why;
+    ASSERT_TRUE (writeAutosave (data, writing ("session 3"), false, readable, when, why)) << why;
+    EXPECT_EQ (newest.loadFileAsString(), "session 3");
+    EXPECT_EQ (previous.loadFileAsString(), "session 2");
+
+    // A write that fails leaves both generations as they were.
+    EXPECT_FALSE (writeAutosave (data, [] (const juce::File&) { return false; }, false, readable, when, why));
+    EXPECT_EQ (newest.loadFileAsString(), "session 3");
+    EXPECT_EQ (previous.loadFileAsString(), "session 2");
+
+    // The first write of a run finds the newest damaged: it goes aside, and
+    // the good generation before it is not pushed out by it.
+    ASSERT_TRUE (newest.replaceWithText ("<half a sess"));
+    ASSERT_TRUE (writeAutosave (data, writing ("session 4"), true, readable, when, why)) << why;
+    EXPECT_EQ (newest.loadFileAsString(), "session 4");
+    EXPECT_EQ (previous.loadFileAsString(), "session 2");
+    const auto aside = data.findChildFiles (juce::File::findFiles, false, "Autosave unreadable *.pondera");
+    ASSERT_EQ (aside.size(), 1);
+    EXPECT_EQ (aside[0].loadFileAsString(), "<half a sess");
+}
+
+TEST (Autosave, ADamagedNewestThatCannotBeMovedAsideIsNeverOverwritten)
+{
+    testing_support::SmallDrive drive (1024 * 1024);
+    if (! drive.mounted())
+        GTEST_SKIP() << "this machine does not let the test mount a small drive (" << drive.why << ")";
+    const juce::File data (juce::String (drive.path().string()));
+    const auto newest = autosaveFile (data);
+    ASSERT_TRUE (newest.replaceWithText ("<the only copy, cut"));
+    ASSERT_TRUE (drive.makeReadOnly());
+
+    juce::String why;
+    EXPECT_FALSE (writeAutosave (data, [] (const juce::File& f) { return f.replaceWithText ("session"); }, true,
+                                 [] (const juce::File& f) { return f.loadFileAsString().startsWith ("session"); },
+                                 juce::Time::getCurrentTime(), why));
+    EXPECT_TRUE (why.contains ("couldn't be moved aside")) << why;
+    EXPECT_EQ (newest.loadFileAsString(), "<the only copy, cut");
 }

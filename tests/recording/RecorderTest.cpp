@@ -1,5 +1,6 @@
 #include "recording/Recorder.h"
 #include "recording/SampleConversion.h"
+#include "tests/common/SmallDrive.h"
 #include "tests/recording/RecordingTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <sys/wait.h>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <thread>
 #include <unistd.h>
 
@@ -415,4 +417,88 @@ TEST (Recorder, TooFewOpenFilesIsRefusedWithAClearMessage)
         return limit.rlim_cur == 258 ? 0 : 2;
     });
     EXPECT_EQ (raised, 0);
+}
+
+TEST (Recorder, ADriveThatFillsStopsItsDestinationWithinASecondWhileTheOtherRecordsEveryFrame)
+{
+    testing_support::SmallDrive drive (256 * 1024);
+    if (! drive.mounted())
+        GTEST_SKIP() << "this machine does not let the test mount a small drive (" << drive.why << ")";
+
+    const auto roomy = freshFolder ("roomy");
+    const auto full = drive.path() / "take";
+    auto config = configFor (full, { 0, 1 });
+    config.folders.push_back (roomy);
+    halvo::Recorder recorder;
+    std::string error;
+    ASSERT_TRUE (recorder.start (config, error)) << error;
+
+    // Pushed at the pace of a device: the drive holds about 0.9 s of the two
+    // tracks, and the recorder must say so within about a second of that.
+    Feeder feeder (480);
+    const auto started = std::chrono::steady_clock::now();
+    std::uint64_t pushed = 0;
+    double failedAfter = -1.0;
+    while (pushed < 48000u * 4)
+    {
+        feeder.push (recorder, pushed, 2);
+        pushed += 480;
+        std::this_thread::sleep_until (started + std::chrono::microseconds (pushed * 1000000 / 48000));
+        if (failedAfter < 0 && ! recorder.getStats().destinations[0].ok)
+            failedAfter = (double) pushed / 48000.0;
+    }
+    ASSERT_TRUE (recorder.stop (10.0));
+
+    const auto stats = recorder.getStats();
+    ASSERT_EQ (stats.destinations.size(), 2u);
+    const auto& failed = stats.destinations[0];
+    EXPECT_FALSE (failed.ok);
+    EXPECT_EQ (failed.errorCode, ENOSPC) << failed.error;
+    EXPECT_TRUE (stats.destinations[1].ok) << stats.destinations[1].error;
+    // 256 KB hold 2 × 3-byte tracks for at most 43690 frames (0.91 s).
+    const double fullAt = 256.0 * 1024 / 6 / 48000.0;
+    ASSERT_GT (failedAfter, 0.0);
+    std::cout << "[ measured ] drive full after at most " << fullAt << " s of audio, the failure shown after " << failedAfter << " s\n";
+    EXPECT_LT (failedAfter - fullAt, 1.0) << "noticed " << failedAfter << " s into the take, the drive was full at " << fullAt;
+    EXPECT_GT (failed.framesKept, 0u);
+    EXPECT_LT ((double) failed.framesKept / 48000.0, fullAt);
+
+    // What the full drive kept is a valid file holding exactly what it says;
+    // the other destination holds the whole take.
+    for (const auto* name : { "01 Track 1.wav", "02 Track 2.wav" })
+    {
+        const auto kept = halvo::parseWav (full / name);
+        ASSERT_TRUE (kept.ok) << name;
+        EXPECT_LE (kept.dataOffset + kept.dataBytes, kept.fileSize) << name;
+        EXPECT_GE (kept.dataBytes / 3, failed.framesKept) << name;
+        const auto whole = halvo::parseWav (roomy / name);
+        ASSERT_TRUE (whole.ok) << name;
+        EXPECT_EQ (whole.dataBytes / 3, pushed) << name;
+        const auto bytes = readBytes (full / name);
+        const int slot = name[1] - '1';
+        for (std::uint64_t f = 0; f < failed.framesKept; f += 997)
+            ASSERT_EQ (sampleAt (bytes, kept.dataOffset, 1, f, 0), markerValue (f, slot)) << name << " frame " << f;
+    }
+}
+
+TEST (Recorder, AFolderDeletedUnderTheTakeIsReportedAsGone)
+{
+    const auto folder = freshFolder ("deleted");
+    halvo::Recorder recorder;
+    std::string error;
+    ASSERT_TRUE (recorder.start (configFor (folder, { 0 }), error)) << error;
+    Feeder feeder (512);
+    feeder.push (recorder, 0, 1);
+    fs::remove_all (folder);
+    std::uint64_t pushed = 512;
+    EXPECT_TRUE (waitFor ([&]
+    {
+        feeder.push (recorder, pushed, 1);
+        pushed += 512;
+        return ! recorder.getStats().destinations[0].ok;
+    }, 3000));
+    ASSERT_TRUE (recorder.stop (5.0));
+    const auto status = recorder.getStats().destinations[0];
+    EXPECT_EQ (status.errorCode, ENOENT);
+    EXPECT_EQ (status.error, "The recording's files were deleted: 01 Track 1.wav");
 }

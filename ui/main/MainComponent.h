@@ -430,6 +430,7 @@ public:
     // continue the mix in memory; an autosave failure is reported once a run.
     bool cameBackHome = false;
     bool autosaveFailureShown = false;
+    bool autosaveWrittenThisRun = false;
     WelcomeView welcomeView;
     std::vector<float> welcomePeaks;
     double lastActivityMs = -1.0e9;
@@ -438,6 +439,7 @@ public:
     juce::File lastTakeFolder;
     bool lastRecordMultitrack = true;
     juce::uint64 lagFramesShown = 0;
+    bool writeFailureShown = false;   ///< the running take's write failure has had its banner
     /** The local time a take folder is named by; tests fix it. */
     std::function<juce::Time()> recordingClock { [] { return juce::Time::getCurrentTime(); } };
     /** Shows a folder in the file manager; tests record instead. */

@@ -16,6 +16,8 @@ namespace
 {
     using Self = juce::Component::SafePointer<MainComponent>;
 
+    const char* const interruptedTitle = "The last recording was cut short and has been repaired";
+
     void reveal (MainComponent& main, const juce::File& folder)
     {
         if (main.revealFolder)
@@ -189,11 +191,30 @@ void MainComponent::updateRecordingStatus()
     if (rec.isTakeRunning())
     {
         const auto stats = rec.recorder.getStats();
-        topBar.setRecording (true, recmenu::elapsedLabel (stats.framesCaptured, stats.sampleRate), false);
+        const auto failure = recmenu::writeFailureNotice (stats);
+        topBar.setRecording (true, failure.allFailed ? juce::String ("Not saving") : recmenu::elapsedLabel (stats.framesCaptured, stats.sampleRate),
+                             false, failure.any ? failure.title + ". " + failure.detail : juce::String());
+        if (failure.any && ! writeFailureShown)
+        {
+            // Kept until closed: a take that no longer reaches the drive must
+            // not pass as one that does.
+            writeFailureShown = true;
+            Self self (this);
+            const juce::File folder (juce::String (rec.savedFolder));
+            banner.show (RouteBanner::amber, failure.title, failure.detail,
+                         { { "Show the files", [self, folder]
+                             {
+                                 if (self != nullptr)
+                                     reveal (*self, folder);
+                             } } },
+                         0);
+            return;
+        }
 
         // Shown again each time more silence went in, never for the same gap twice.
+        // Once the writing has stopped, its banner says more than a lag would.
         const auto lost = rec.recorder.getStats().droppedFrames;
-        if (lost > lagFramesShown)
+        if (lost > lagFramesShown && ! failure.any)
         {
             lagFramesShown = lost;
             banner.show (RouteBanner::amber, "The drive fell behind the recording",
@@ -205,6 +226,7 @@ void MainComponent::updateRecordingStatus()
     }
 
     lagFramesShown = 0;
+    writeFailureShown = false;
     const bool busy = rec.isStillFinishing() || rec.busy.load();
     topBar.setRecording (false, {}, busy);
     std::string result;
@@ -213,8 +235,14 @@ void MainComponent::updateRecordingStatus()
 
     if (auto* s = context.userSettings)
         s->removeValue ("recording.pending");
+    // The launch repair's banner already names the take it finished and shows
+    // its files; replacing it would leave the user never told that the take
+    // was cut short, nor that recording began again on its own.
+    const bool repairOnScreen = banner.isVisible() && banner.getTitle() == interruptedTitle;
     if (result.empty() || result == "ok")
     {
+        if (repairOnScreen)
+            return;
         // A lost device's banner offers the files already, and must stay.
         const bool lossShown = lostDeviceKey.isNotEmpty() && banner.isVisible() && banner.getTitle().startsWith ("Lost ");
         if (lastTakeFolder != juce::File() && lastTakeFolder.isDirectory() && ! lossShown)
@@ -231,7 +259,8 @@ void MainComponent::updateRecordingStatus()
         }
         return;
     }
-    banner.show (RouteBanner::amber, "The recording needs a look", juce::String (result), {}, 0);
+    banner.show (RouteBanner::amber, repairOnScreen ? "The last recording was cut short and needs a look" : "The recording needs a look",
+                 juce::String (result), {}, 0);
 }
 
 //==============================================================================
@@ -327,7 +356,7 @@ void MainComponent::finishInterruptedRecordings()
     lastTakeFolder = take.folder;
     Self self (this);
     const auto folder = take.folder;
-    banner.show (RouteBanner::amber, "The last recording was cut short and has been repaired",
+    banner.show (RouteBanner::amber, interruptedTitle,
                  take.summary + " Recording again in a new take.",
                  { { "Show the files", [self, folder]
                      {

@@ -174,16 +174,23 @@ void MainComponent::rememberSession (const juce::File& file)
 void MainComponent::autosave()
 {
     rememberCurrentRouting();
-    const auto file = shell::autosaveFile (context.dataFolder);
-    if (session::saveToFile (session::capture (engine), file) || autosaveFailureShown)
+    const auto tree = session::capture (engine);
+    juce::String why;
+    // The newest file is ours once this run has written it; before that it
+    // may be a damaged one the start could not move out of the way.
+    const bool checkNewest = ! autosaveWrittenThisRun;
+    const bool written = shell::writeAutosave (
+        context.dataFolder, [&tree] (const juce::File& f) { return session::saveToFile (tree, f); }, checkNewest,
+        [] (const juce::File& f) { return session::loadFromFile (f).isValid(); }, juce::Time::getCurrentTime(), why);
+    autosaveWrittenThisRun = autosaveWrittenThisRun || written;
+    if (written || autosaveFailureShown)
         return;
 
     // A full or read-only disk fails every two minutes: say it once a run,
     // and keep it on screen until the user has seen it.
     autosaveFailureShown = true;
     halvo::telemetry::Session::get().error ("autosave_failed");
-    banner.show (RouteBanner::amber, "Autosave failed",
-                 "Pondera couldn't write " + file.getFullPathName() + ". Save your session with Save as to keep it safe.", {}, 0);
+    banner.show (RouteBanner::amber, "Autosave failed", why + " Save your session with Save as to keep it safe.", {}, 0);
 }
 
 void MainComponent::setSessionFile (const juce::File& file)

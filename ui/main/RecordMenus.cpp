@@ -1,5 +1,7 @@
 #include "ui/main/RecordMenus.h"
 
+#include <cerrno>
+
 namespace cindral::recmenu
 {
 const char* const defaultFolderText = "Music / Pondera / Recordings";
@@ -50,6 +52,59 @@ juce::String elapsedLabel (std::uint64_t frames, double sampleRate)
     if (seconds < 3600)
         return juce::String ((juce::int64) (seconds / 60)) + ":" + two (seconds % 60);
     return juce::String ((juce::int64) (seconds / 3600)) + ":" + two ((seconds / 60) % 60) + ":" + two (seconds % 60);
+}
+
+namespace
+{
+juce::String failureReason (int code)
+{
+    switch (code)
+    {
+        case ENOSPC:
+        case EDQUOT: return "the drive is full";
+        case EFBIG:  return "a file reached the largest size the drive allows";
+        case EACCES:
+        case EPERM:
+        case EROFS:  return "Pondera may no longer write there";
+        case ENOENT: return "its folder was deleted";
+        default:     return "the drive stopped answering (disconnected?)";
+    }
+}
+
+juce::String quoted (const std::string& folder)
+{
+    return "\"" + juce::File (juce::String (folder)).getFileName() + "\"";
+}
+} // namespace
+
+WriteFailureNotice writeFailureNotice (const halvo::RecorderStats& stats)
+{
+    WriteFailureNotice notice;
+    const halvo::DestinationStatus* first = nullptr;
+    juce::StringArray going;
+    for (const auto& d : stats.destinations)
+    {
+        if (! d.ok && first == nullptr)
+            first = &d;
+        if (d.ok)
+            going.add (quoted (d.folder));
+    }
+    if (first == nullptr)
+        return notice;
+
+    notice.any = true;
+    notice.allFailed = going.isEmpty();
+    const auto reason = failureReason (first->errorCode);
+    notice.title = (notice.allFailed ? "The recording stopped: " : "One recording folder stopped: ") + reason;
+    const auto kept = elapsedLabel (first->framesKept, stats.sampleRate);
+    if (first->errorCode == ENOENT)
+        notice.detail = "Nothing more goes into " + quoted (first->folder) + " since " + kept + ", and what it held was deleted.";
+    else
+        notice.detail = "Nothing more goes into " + quoted (first->folder) + " since " + kept + "; the first " + kept
+                      + " of every track is kept there.";
+    notice.detail << (notice.allFailed ? " Stop the take, then free space or choose another recordings folder and record again."
+                                       : " Still recording to " + going.joinIntoString (", ") + ".");
+    return notice;
 }
 
 juce::String takeFolderName (const juce::String& takeName, juce::Time localTime)

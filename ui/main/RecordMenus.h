@@ -1,5 +1,7 @@
 #pragma once
 
+#include "recording/Recorder.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdint>
@@ -45,6 +47,19 @@ juce::PopupMenu runningMenu (const juce::String& saveFolderPath);
 
 /** The REC button's elapsed time: "m:ss" below an hour, "h:mm:ss" from then on. */
 juce::String elapsedLabel (std::uint64_t frames, double sampleRate);
+
+/** What the banner and the REC button say while some of a take's
+    destinations have stopped being written. */
+struct WriteFailureNotice
+{
+    bool any = false;          ///< a destination failed
+    bool allFailed = false;    ///< nothing is written anywhere any more
+    juce::String title, detail;
+};
+
+/** The notice for a running take's statistics; `any` false while every
+    destination is written. */
+WriteFailureNotice writeFailureNotice (const halvo::RecorderStats& stats);
 
 /** A take folder's name: the take name made file-safe, then " %Y-%m-%d %H-%M". */
 juce::String takeFolderName (const juce::String& takeName, juce::Time localTime);

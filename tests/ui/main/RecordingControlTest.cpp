@@ -7,6 +7,7 @@
 
 #include "recording/WavFile.h"
 #include "tests/common/CutShortTrack.h"
+#include "tests/common/SmallDrive.h"
 #include "tests/halvoui/UiTestSupport.h"
 #include "ui/CindralLookAndFeel.h"
 #include "tests/common/TestAudioDevice.h"
@@ -529,6 +530,100 @@ TEST_F (RecordingControl, TheRestartLeavesATakeTheUserStartedAlone)
     delayed.clear();
     main.finishInterruptedRecordings();
     EXPECT_TRUE (delayed.empty());
+}
+
+TEST_F (RecordingControl, TheRepairBannerOutlivesTheRepairedTakesFinishingAndTheRestart)
+{
+    auto& main = *controller;
+    const auto old = recordings.getChildFile ("Pondera 2026-02-22 10-00");
+    ASSERT_TRUE (old.createDirectory());
+    ASSERT_TRUE (testing_support::writeCutShortTrack (old.getChildFile ("01 Main L.wav"), 48000 * 3));
+    ASSERT_TRUE (testing_support::writeCutShortTrack (old.getChildFile ("02 Main R.wav"), 48000 * 3));
+    settings->setValue ("recording.active", old.getFullPathName());
+
+    main.finishInterruptedRecordings();
+    const auto title = main.banner.getTitle();
+    const auto detail = main.banner.getDetail();
+    EXPECT_EQ (title, "The last recording was cut short and has been repaired");
+
+    // The repaired take's finishing comes back "ok" before the restart: the
+    // user must still read that it was cut short and that recording goes on.
+    {
+        SCOPED_TRACE ("the repaired take's finishing");
+        finishJobs();
+    }
+    EXPECT_TRUE (main.banner.isVisible());
+    EXPECT_EQ (main.banner.getTitle(), title);
+    EXPECT_EQ (main.banner.getDetail(), detail);
+    EXPECT_FALSE (settings->containsKey ("recording.pending")) << "the result was still taken";
+
+    ASSERT_EQ (delayed.size(), 1u);
+    delayed[0].work();
+    ASSERT_TRUE (engine->recording.isTakeRunning());
+    play (0.5);
+    main.updateRecordingStatus();
+    EXPECT_TRUE (main.banner.isVisible());
+    EXPECT_EQ (main.banner.getTitle(), title);
+    EXPECT_EQ (main.topBar.recButton.getButtonText(), "0:00") << "the new take's REC";
+
+}
+
+TEST_F (RecordingControl, ADriveThatFillsDuringATakeIsShownAtOnceInTheBannerAndOnRec)
+{
+    testing_support::SmallDrive drive (1024 * 1024);
+    if (! drive.mounted())
+        GTEST_SKIP() << "this machine does not let the test mount a small drive (" << drive.why << ")";
+    const juce::File small (juce::String (drive.path().string()));
+    settings->setValue ("recordingsFolder", small.getFullPathName());
+
+    auto& main = *controller;
+    for (int c = 0; c < deviceChannels; ++c)
+        engine->channels[(size_t) c]->armed = true;
+    main.startRecording (true);
+    ASSERT_TRUE (engine->recording.isTakeRunning()) << (fx->messages.empty() ? "" : fx->messages.back().second);
+    ASSERT_TRUE (takeFolder().isAChildOf (small));
+
+    // Ten 24-bit tracks at 48 kHz fill 1 MB in about 0.7 s. Played at the
+    // device's pace, with the window's status update three times a second.
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    double played = 0.0, shownAt = -1.0;
+    while (played < 4.0)
+    {
+        play (0.1);
+        played += 0.1;
+        const auto due = started + played * 1000.0;
+        while (juce::Time::getMillisecondCounterHiRes() < due)
+            juce::Thread::sleep (2);
+        if (std::fmod (played + 1e-9, 0.3) < 0.1)
+            main.updateRecordingStatus();
+        if (shownAt < 0 && main.banner.isVisible())
+            shownAt = played;
+    }
+    ASSERT_GT (shownAt, 0.0) << "no banner";
+    EXPECT_LT (shownAt, 0.75 + 1.0) << "shown within about a second of the drive filling";
+    EXPECT_EQ (main.banner.getTone(), cindral::RouteBanner::amber);
+    EXPECT_EQ (main.banner.getTitle(), "The recording stopped: the drive is full");
+    EXPECT_TRUE (main.banner.getDetail().contains ("Nothing more goes into \"" + takeFolder().getFileName() + "\" since 0:00"))
+        << main.banner.getDetail();
+    EXPECT_TRUE (main.banner.getDetail().contains ("of every track is kept there")) << main.banner.getDetail();
+    EXPECT_FALSE (main.banner.isTimerRunning()) << "kept until closed";
+
+    // The REC area says so too, in amber instead of the running red.
+    main.updateRecordingStatus();
+    EXPECT_EQ (main.topBar.recButton.getButtonText(), "Not saving");
+    EXPECT_EQ (main.topBar.recButton.findColour (juce::TextButton::buttonColourId), cindral::theme::colour::amber);
+    EXPECT_TRUE (main.topBar.recButton.getTooltip().startsWith ("The recording stopped: the drive is full"));
+
+    // What the recorder wrote on the full drive are valid files.
+    int files = 0;
+    for (const auto& f : takeFolder().getChildFile (".parts").findChildFiles (juce::File::findFiles, false, "*.wav"))
+    {
+        const auto parsed = halvo::parseWav (f.getFullPathName().toStdString());
+        ASSERT_TRUE (parsed.ok) << f.getFullPathName();
+        EXPECT_LE (parsed.dataOffset + parsed.dataBytes, parsed.fileSize) << f.getFullPathName();
+        ++files;
+    }
+    EXPECT_GE (files, 2) << "the main mix's halves";
 }
 
 //==============================================================================
