@@ -58,16 +58,6 @@ TEST (SandboxedSceneRecall, TwentyRecallsOfARealPluginsStateCostItsAudioNoChunk)
     auto* inserted = slot.get();
     engine.channels[0]->chain.addInsert (std::move (slot), -1);
 
-    // Two scenes that hold the plug-in at different settings.
-    auto& scenes = engine.sceneManager;
-    int control = -1;
-    const double first = firstContinuous (*proxy, control);
-    ASSERT_GE (control, 0);
-    scenes.add ("A");
-    juce::String text;
-    ASSERT_TRUE (controls::set (*proxy, control, first < 0.5 ? 0.9f : 0.1f, text));
-    scenes.add ("B");
-
     // Blocks paced as a device asks for them, on their own thread.
     std::atomic<bool> stop { false };
     std::atomic<int> callbacks { 0 };
@@ -88,7 +78,22 @@ TEST (SandboxedSceneRecall, TwentyRecallsOfARealPluginsStateCostItsAudioNoChunk)
         }
     });
 
-    ASSERT_TRUE (testing_support::pumpMessagesUntil ([&] { return callbacks.load() >= 10; }, 5000));
+    // No ASSERT from here until the audio thread is joined.
+    EXPECT_TRUE (testing_support::pumpMessagesUntil ([&] { return callbacks.load() >= 10; }, 5000));
+
+    // Two scenes that hold the plug-in at different settings.
+    auto& scenes = engine.sceneManager;
+    int control = -1;
+    const double first = firstContinuous (*proxy, control);
+    EXPECT_GE (control, 0);
+    scenes.add ("A");
+    juce::String text;
+    EXPECT_TRUE (controls::set (*proxy, control, first < 0.5 ? 0.9f : 0.1f, text));
+    // The plug-in takes a control change on with its next audio.
+    const int setAt = callbacks.load();
+    testing_support::pumpMessagesUntil ([&] { return callbacks.load() >= setAt + 10; }, 5000);
+    scenes.add ("B");
+
     const int missedBefore = proxy->getMissedChunks();
     const int callbacksBefore = callbacks.load();
 
