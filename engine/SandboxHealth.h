@@ -22,8 +22,12 @@ public:
     /** The worker crashed, stalled, or its process is no longer running. */
     virtual bool hasFailed() const noexcept = 0;
 
-    /** The worker stopped answering in time (wins over a crash when both are set). */
+    /** The worker stopped answering altogether, and was ended for it (a
+        worker that is only late now and then is neither stalled nor failed). */
     virtual bool isStalled() const noexcept = 0;
+
+    /** Every chunk the worker answered too late, so that it passed dry. */
+    virtual int getMissedChunks() const noexcept { return 0; }
 
     /** How startBlock left the buffer. */
     enum class Start

@@ -1,7 +1,9 @@
 #include "sandbox/SandboxProcess.h"
 
+#include "sandbox/AnswerWatch.h"
 #include "sandbox/Protocol.h"
 #include "sandbox/SandboxNames.h"
+#include "sandbox/SharedBlock.h"
 
 #include <cerrno>
 #include <condition_variable>
@@ -167,10 +169,11 @@ static WatchCount& watchCount()
 
 /** Waits for one worker's process to end, reads how it ended, collects it
     and removes its temporary folder. It sees a crash the moment it happens,
-    which wakes a request waiting on the worker; when the audio reports a
-    stall it tells a hang from a crash by the process's own exit rather than
-    by which was noticed first; and a stopped worker that doesn't quit by
-    itself in its grace is killed here, so that stopping never waits. */
+    which wakes a request waiting on the worker; it looks at the worker's
+    answers to its audio now and then and ends a worker that has stopped
+    giving any, telling a hang from a crash by the process's own exit rather
+    than by which was noticed first; and a stopped worker that doesn't quit
+    by itself in its grace is killed here, so that stopping never waits. */
 struct SandboxProcess::Watch
 {
     Watch (SandboxProcess& o, pid_t p, const juce::File& folder, int ownerWakeFd)
@@ -253,16 +256,25 @@ struct SandboxProcess::Watch
                 return;
             }
 
+            bool watching = false;
             if (! killedForStall && ! stopRequested.load())
             {
                 const std::lock_guard<std::mutex> l (ownerLock);
-                if (owner != nullptr && owner->stallReported.load())
+                // Read only while the owner holds on: the block is unmapped after it lets go.
+                if (const auto* header = owner != nullptr ? owner->answers.load() : nullptr)
                 {
-                    // Still alive after its audio stopped answering: it hangs,
-                    // unless it is dying right now, which its exit will show.
-                    killedForStall = true;
-                    owner->ending = Ending::deciding;
-                    ::kill (pid, SIGKILL);
+                    watching = true;
+                    if (progress.hasStopped (header->seq.load (std::memory_order_acquire),
+                                            header->ack.load (std::memory_order_acquire),
+                                            juce::Time::getMillisecondCounter()))
+                    {
+                        // Alive and silent: it hangs, unless it is dying right
+                        // now, which its exit will show.
+                        killedForStall = true;
+                        watching = false;
+                        owner->ending = Ending::deciding;
+                        ::kill (pid, SIGKILL);
+                    }
                 }
             }
 
@@ -281,6 +293,9 @@ struct SandboxProcess::Watch
                 }
             }
 
+            if (watching)
+                timeout = timeout < 0 ? AnswerWatch::lookEveryMs : juce::jmin (timeout, AnswerWatch::lookEveryMs);
+
             // Without a process descriptor (an old kernel), look again every few ms.
             pollfd fds[2] { { wakeFd, POLLIN, 0 }, { pidFd, POLLIN, 0 } };
             ::poll (fds, pidFd >= 0 ? 2 : 1, pidFd >= 0 ? timeout : 5);
@@ -295,6 +310,7 @@ struct SandboxProcess::Watch
     const juce::File tempFolder;
     std::atomic<bool> stopRequested { false };
     std::atomic<juce::uint32> killAt { 0 };
+    AnswerWatch progress;   // this thread's only
     std::mutex ownerLock;
     SandboxProcess* owner;   // null once the owner let go
 };
@@ -358,7 +374,6 @@ bool SandboxProcess::launch (juce::String& error)
     endWorker();
     connection.reset();
     ending = Ending::none;
-    stallReported = false;
 
     const auto fail = [&]
     {
@@ -478,11 +493,10 @@ SandboxProcess::Ending SandboxProcess::endingFromExit (bool killedForStall, bool
     return stopWasRequested ? Ending::none : Ending::crashed;
 }
 
-void SandboxProcess::reportStall() noexcept
+void SandboxProcess::watchAnswers (const BlockHeader* header) noexcept
 {
-    // Reached from the audio thread: a flag and one non-blocking write.
-    if (! stallReported.exchange (true))
-        wakeWatch();
+    answers = header;
+    wakeWatch();
 }
 
 void SandboxProcess::workerExited (Ending how)

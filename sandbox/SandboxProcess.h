@@ -10,6 +10,8 @@
 
 namespace cindral::sandbox
 {
+struct BlockHeader;
+
 /** The host's handle on one sandbox worker process.
 
     Starts the worker (this executable again, with the worker argument),
@@ -43,19 +45,19 @@ public:
     enum class Ending
     {
         none,      ///< still running, or ended by stop()
-        deciding,  ///< its audio stopped answering; whether it hangs or died is being read from its exit
+        deciding,  ///< it stopped answering its audio; whether it hangs or died is being read from its exit
         stalled,   ///< it was alive but not answering, and was ended for it
         crashed    ///< it ended by itself (a crash, an exit, or a kill from outside)
     };
 
     Ending getEnding() const noexcept { return ending.load(); }
 
-    /** Audio thread: the worker's audio stopped answering. Never blocks: the
-        watch thread then reads the verdict from the process itself. A worker
-        that has already died (its last chunks unanswered because it was
-        dying) is crashed; one still alive is ended, and its exit (our kill,
-        or a crash that got there first) tells which it was. */
-    void reportStall() noexcept;
+    /** Has the watch judge the worker by its answers in this shared block:
+        a worker that owes an answer and gives none for AnswerWatch::graceMs
+        has stopped, and is ended for it; its exit (our kill, or a crash
+        that got there first) tells whether it hung or died. The block must
+        stay mapped until stop() or destruction. */
+    void watchAnswers (const BlockHeader* header) noexcept;
 
     /** The verdict from an ended worker's exit (public for its tests):
         killedForStall says whether this side killed it for stalling. */
@@ -102,8 +104,8 @@ private:
     std::atomic<bool> running { false };
     std::atomic<int> workerPid { 0 };
     std::atomic<Ending> ending { Ending::none };
-    std::atomic<bool> stallReported { false };
-    const int wakeFd;   // wakes the watch thread; written from the audio thread
+    std::atomic<const BlockHeader*> answers { nullptr };
+    const int wakeFd;   // wakes the watch thread
 
     juce::CriticalSection lifeLock;   // launch and stop against each other
     std::unique_ptr<Connection> connection;

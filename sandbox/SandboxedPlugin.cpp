@@ -57,6 +57,9 @@ void SandboxedPlugin::adopt (std::unique_ptr<SandboxProcess> p, std::unique_ptr<
     mapping = std::move (m);
     header = mapping != nullptr && mapping->getData() != nullptr ? block::header (mapping->getData()) : nullptr;
     sampleRate = rate;
+    // The destructor stops the process before it unmaps the block.
+    if (process != nullptr)
+        process->watchAnswers (header);
 }
 
 bool SandboxedPlugin::hasFailed() const noexcept
@@ -64,7 +67,7 @@ bool SandboxedPlugin::hasFailed() const noexcept
     if (crashed.load())
         return true;
     if (process == nullptr)
-        return handOff.isStalled();
+        return false;
 
     const auto ending = process->getEnding();
     if (ending == SandboxProcess::Ending::deciding)
@@ -74,9 +77,7 @@ bool SandboxedPlugin::hasFailed() const noexcept
 
 bool SandboxedPlugin::isStalled() const noexcept
 {
-    if (process == nullptr)
-        return handOff.isStalled();
-    return process->getEnding() == SandboxProcess::Ending::stalled;
+    return process != nullptr && process->getEnding() == SandboxProcess::Ending::stalled;
 }
 
 bool SandboxedPlugin::isEditorShown() const noexcept
@@ -120,30 +121,23 @@ void SandboxedPlugin::prepareToPlay (double rate, int maximumBlockSize)
 
 void SandboxedPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    if (crashed.load() || handOff.isStalled() || header == nullptr || signal == nullptr
-        || process == nullptr || ! process->isRunning())
+    if (crashed.load() || header == nullptr || signal == nullptr || process == nullptr || ! process->isRunning()
+        || process->getEnding() != SandboxProcess::Ending::none)
         return;
 
     handOff.process (*header, *signal, buffer, sampleRate.load (std::memory_order_relaxed));
-    if (handOff.isStalled())
-        process->reportStall();
 }
 
 SandboxHealth::Start SandboxedPlugin::startBlock (juce::AudioBuffer<float>& buffer) noexcept
 {
-    if (crashed.load() || handOff.isStalled() || header == nullptr || signal == nullptr
-        || process == nullptr || ! process->isRunning())
+    if (crashed.load() || header == nullptr || signal == nullptr || process == nullptr || ! process->isRunning()
+        || process->getEnding() != SandboxProcess::Ending::none)
         return Start::passed;
 
     if (buffer.getNumSamples() > block::maxSamples)
         return Start::runInline;
 
-    if (handOff.post (*header, *signal, buffer))
-        return Start::posted;
-
-    if (handOff.isStalled())
-        process->reportStall();
-    return Start::passed;
+    return handOff.post (*header, *signal, buffer) ? Start::posted : Start::passed;
 }
 
 void SandboxedPlugin::finishBlock (juce::AudioBuffer<float>& buffer, std::int64_t deadlineTicks) noexcept
@@ -152,8 +146,6 @@ void SandboxedPlugin::finishBlock (juce::AudioBuffer<float>& buffer, std::int64_
         return;
 
     handOff.collect (*header, buffer, deadlineTicks);
-    if (handOff.isStalled() && process != nullptr)
-        process->reportStall();
 }
 
 bool SandboxedPlugin::isAnswered() const noexcept

@@ -45,7 +45,7 @@ public:
     bool isAnswered() const noexcept override;
     void awaitAnswer (std::int64_t untilTicks) noexcept override;
     /** Every chunk the worker failed to answer in time, for as long as this proxy lives. */
-    int getMissedChunks() const noexcept { return handOff.getTotalMisses(); }
+    int getMissedChunks() const noexcept override { return handOff.getTotalMisses(); }
     SandboxProcess* getProcess() const noexcept { return process.get(); }
     bool isEditorShown() const noexcept;
     juce::MemoryBlock copyLastState() const;

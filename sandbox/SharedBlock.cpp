@@ -16,8 +16,7 @@ bool AudioHandOff::initialise (BlockHeader& header) noexcept
 void AudioHandOff::miss() noexcept
 {
     totalMisses.fetch_add (1, std::memory_order_relaxed);
-    if (misses.fetch_add (1, std::memory_order_relaxed) >= missesBeforeStall - 1)
-        stalled.store (true);
+    misses.fetch_add (1, std::memory_order_relaxed);
 }
 
 bool AudioHandOff::postChunk (BlockHeader& header, IpcSignal& signal, const juce::AudioBuffer<float>& buffer,
@@ -103,9 +102,6 @@ void AudioHandOff::awaitAnswer (BlockHeader& header, std::int64_t untilTicks) no
 
 bool AudioHandOff::post (BlockHeader& header, IpcSignal& signal, const juce::AudioBuffer<float>& buffer) noexcept
 {
-    if (stalled.load (std::memory_order_relaxed))
-        return false;
-
     const int n = juce::jmin (block::maxSamples, buffer.getNumSamples());
     return postChunk (header, signal, buffer, 0, n, juce::jmin (buffer.getNumChannels(), block::maxChannels));
 }
@@ -123,7 +119,7 @@ void AudioHandOff::process (BlockHeader& header, IpcSignal& signal, juce::AudioB
     const double rate = sampleRate > 0.0 ? sampleRate : 48000.0;
     const auto ticksPerSecond = (double) platform::clockTicksPerSecond();
 
-    for (int offset = 0; offset < total && ! stalled.load (std::memory_order_relaxed); offset += block::maxSamples)
+    for (int offset = 0; offset < total; offset += block::maxSamples)
     {
         const int n = juce::jmin (block::maxSamples, total - offset);
         if (! postChunk (header, signal, buffer, offset, n, channels))

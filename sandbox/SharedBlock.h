@@ -62,14 +62,15 @@ class AudioHandOff
 public:
     /** Hands the buffer to the worker chunk by chunk. A chunk the worker does
         not acknowledge within half its duration (at least 0.5 ms) keeps its
-        input; the 8th such chunk in a row marks the hand-off stalled, after
-        which everything passes dry. Channels above the 16th are never sent. */
+        input and counts as missed; however many are missed, the next chunk
+        is offered again once the worker has caught up. Whether a worker has
+        stopped is judged elsewhere, from its answers (AnswerWatch). Channels
+        above the 16th are never sent. */
     void process (BlockHeader& header, IpcSignal& signal, juce::AudioBuffer<float>& buffer, double sampleRate) noexcept;
 
     /** Offers one chunk (at most block::maxSamples samples) and returns at
-        once. False when nothing was offered: the hand-off is stalled, or the
-        worker has not finished the previous chunk, which counts as a miss;
-        either way the buffer keeps its input. */
+        once. False when nothing was offered: the worker has not finished the
+        previous chunk, which counts as a miss, and the buffer keeps its input. */
     bool post (BlockHeader& header, IpcSignal& signal, const juce::AudioBuffer<float>& buffer) noexcept;
 
     /** Takes the posted chunk's answer back into the buffer, waiting at most
@@ -89,14 +90,12 @@ public:
         until untilTicks; shorter waits only yield. Takes nothing back. */
     void awaitAnswer (BlockHeader& header, std::int64_t untilTicks) noexcept;
 
-    bool isStalled() const noexcept { return stalled.load(); }
+    /** Chunks missed in a row, up to now. */
     int getMisses() const noexcept { return misses.load (std::memory_order_relaxed); }
     int getSentSeq() const noexcept { return sentSeq.load (std::memory_order_relaxed); }
     /** Every chunk missed since this hand-off began, in a row or not. */
     int getTotalMisses() const noexcept { return totalMisses.load (std::memory_order_relaxed); }
     void resetMisses() noexcept { misses.store (0, std::memory_order_relaxed); }
-
-    static constexpr int missesBeforeStall = 8;
 
     /** Below this much time left, a wait spins instead of sleeping. */
     static constexpr std::int64_t sleepFloorNanoseconds = 100000;
@@ -114,7 +113,6 @@ private:
     std::atomic<int> sentSeq { 0 };
     std::atomic<int> misses { 0 };
     std::atomic<int> totalMisses { 0 };
-    std::atomic<bool> stalled { false };
 };
 
 /** The worker's side: serves the chunk announced after one semaphore post.

@@ -29,6 +29,7 @@ bool readSlot (const InsertChain& chain, int index, SlotReadout& out)
     out.loaded = slot->plugin != nullptr;
     out.sandboxed = slot->sandboxed != nullptr;
     out.sandboxFailed = slot->sandboxed != nullptr && slot->sandboxed->hasFailed();
+    out.missedChunks = slot->sandboxed != nullptr ? slot->sandboxed->getMissedChunks() : 0;
     out.bypassed = slot->bypassed.load();
     out.faulted = slot->faulted.load();
     out.faultReason = slot->faultReason.load();

@@ -20,6 +20,7 @@ struct SlotReadout
     int faultReason = 0;
     float cpuLoad = 0.0f;
     int latencySamples = 0;       ///< the plug-in's own report, 0 when not loaded
+    int missedChunks = 0;         ///< a sandboxed plug-in's answers that came too late and passed dry
     juce::String loadError;
     bool takesSidechain = false;
     bool sidechainFed = false;    ///< a non-zero key is stored

@@ -178,6 +178,11 @@ void MasterPanel::refresh()
         else
         {
             row.status = juce::String (juce::roundToInt (r.cpuLoad * 100.0f)) + "%";
+            // Late now and then is not "not responding": such a plug-in keeps
+            // playing, and what it missed (passed dry) stays in sight here,
+            // before the latency so that the row's ellipsis never hides it.
+            if (r.missedChunks > 0)
+                row.status << "  " << r.missedChunks << " missed";
             if (r.latencySamples >= 1)
                 row.status << "  " << juce::String (r.latencySamples * 1000.0 / rate, 2) << " ms";
         }

@@ -3,6 +3,7 @@
 // one after another, keys and latency compensation included.
 
 #include "engine/AudioEngine.h"
+#include "sandbox/AnswerWatch.h"
 #include "sandbox/SandboxProcess.h"
 #include "sandbox/SandboxedPlugin.h"
 #include "tests/common/TestSupport.h"
@@ -232,7 +233,8 @@ TEST (OverlappedHandOff, AWorkerThatStopsAnsweringCostsTheCallbackOneBudgetAndSt
     int compared = 0;
     std::vector<int> differing;   // channels other than 2 that differ where they should not
     bool missedBefore = false;
-    for (int b = 0; b < 400 && ! frozenSlot.faulted.load(); ++b)
+    int callbacks = 0;
+    for (int b = 0; b < 1000 && ! frozenSlot.faulted.load(); ++b, ++callbacks)
     {
         const int othersBefore = totalMisses (overlapped.engine, frozen);
         const auto start = juce::Time::getMillisecondCounterHiRes();
@@ -259,8 +261,8 @@ TEST (OverlappedHandOff, AWorkerThatStopsAnsweringCostsTheCallbackOneBudgetAndSt
 
     ASSERT_TRUE (frozenSlot.faulted.load()) << "the frozen worker was never given up on";
     EXPECT_EQ (frozenSlot.faultReason.load(), fault::sandboxStalled);
-    EXPECT_EQ (frozen->getMissedChunks(), sandbox::AudioHandOff::missesBeforeStall)
-        << "one miss a callback: a worker still behind is not waited for again";
+    EXPECT_GE (frozen->getMissedChunks(), 1);
+    EXPECT_LE (frozen->getMissedChunks(), callbacks) << "one miss a callback: a worker still behind is not waited for again";
     EXPECT_LT (longest, 2000.0 * budget) << "a callback waited more than its one budget";
     EXPECT_GE (compared, 4);
     EXPECT_TRUE (differing.empty()) << differing.size() << " outputs differ, first on channel " << differing.front();
@@ -280,13 +282,12 @@ TEST (OverlappedHandOff, AWorkerSlowerThanTheBudgetHoldsBackNoOtherChannelsNextP
     // every block; channel 1 runs two healthy ones. The second of those is
     // handed its audio only once the first has answered: were it kept until
     // the slow one had been waited for, the budget would be spent before it
-    // began, every block, and it would be given up on with the slow one.
+    // began, every block. A late worker is no stopped one: the slow plug-in
+    // misses its chunks, which pass dry, and is never given up on, and the
+    // healthy ones, whatever a busy machine makes them miss, answer again.
     auto local = localTestPlugin();
     ASSERT_NE (local, nullptr);
 
-    // Long blocks, so that a busy machine delaying this thread or a worker
-    // by some milliseconds changes nothing: the slow plug-in is busy for the
-    // whole 21.3 ms block, and the healthy ones have 12 ms to answer.
     constexpr int block = 1024;
     constexpr double budget = 0.012;
     AudioEngine engine;
@@ -299,6 +300,8 @@ TEST (OverlappedHandOff, AWorkerSlowerThanTheBudgetHoldsBackNoOtherChannelsNextP
     {
         engine_test::setParameter (*local, "Mode", busy ? 3.0f / 7.0f : 0.0f);
         engine_test::setParameter (*local, "Busy Share", 1.0f);
+        // -6 dB each, so that an answered block is told from a dry one.
+        engine_test::setParameter (*local, "Gain", (-6.0f + 60.0f) / 72.0f);
         juce::MemoryBlock state;
         local->getStateInformation (state);
         juce::String error;
@@ -314,30 +317,53 @@ TEST (OverlappedHandOff, AWorkerSlowerThanTheBudgetHoldsBackNoOtherChannelsNextP
     ASSERT_FALSE (testing::Test::HasFatalFailure());
 
     auto& slow = *engine.channels[0]->chain.getSlot (0);
+    auto* slowProxy = dynamic_cast<sandbox::SandboxedPlugin*> (slow.plugin.get());
+    ASSERT_NE (slowProxy, nullptr);
     juce::AudioBuffer<float> in (2, block), out (2, block);
     for (int i = 0; i < block; ++i)
         in.setSample (0, i, 0.1f), in.setSample (1, i, 0.2f);
 
-    // Until the slow one has been given up on (a served chunk starts its count
-    // again, as when this thread was kept from looking in time), and a little after.
-    int callbacks = 0, after = 0;
-    for (; callbacks < 100 && after < 3; ++callbacks)
+    // Channel 1 is mono: its direct output 1, with nothing else on it,
+    // carries it through both plug-ins.
+    engine.mainBus.outLeft = -1;
+    engine.mainBus.outRight = -1;
+    engine.channels[1]->directOut = 1;
+    engine.channels[1]->directOutPre = true;
+    const float bothAnswered = 0.2f * juce::Decibels::decibelsToGain (-12.0f);
+
+    // Well past the watch's grace, which would give up on a stopped worker.
+    int healthyAnswered = 0, callbacks = 0;
+    const auto until = juce::Time::getMillisecondCounter() + 4 * sandbox::AnswerWatch::graceMs;
+    for (; juce::Time::getMillisecondCounter() < until || callbacks < 40; ++callbacks)
     {
         out.clear();
         engine.audioDeviceIOCallbackWithContext (in.getArrayOfReadPointers(), 2, out.getArrayOfWritePointers(), 2, block, {});
-        after += slow.faulted.load() ? 1 : 0;
+        if (callbacks >= 10 && std::abs (out.getSample (1, block - 1) - bothAnswered) < 1.0e-4f)
+            ++healthyAnswered;
         // Time for the slow worker to finish, so that it is waited for again next time.
         juce::Thread::sleep (25);
     }
 
-    EXPECT_TRUE (slow.faulted.load()) << "the slow plug-in was never given up on";
-    EXPECT_EQ (slow.faultReason.load(), fault::sandboxStalled);
+    EXPECT_GT (slowProxy->getMissedChunks(), 0) << "the slow plug-in's late chunks pass dry and are counted";
+    EXPECT_FALSE (slow.faulted.load()) << "the slow plug-in answers, late: it was given up on (reason "
+                                       << slow.faultReason.load() << ")";
+    EXPECT_TRUE (slowProxy->getProcess()->isRunning());
     for (int s = 0; s < 2; ++s)
     {
         const auto& healthy = *engine.channels[1]->chain.getSlot (s);
-        const int missed = dynamic_cast<sandbox::SandboxedPlugin*> (healthy.plugin.get())->getMissedChunks();
         EXPECT_FALSE (healthy.faulted.load()) << "channel 1's plug-in " << s << " was given up on (reason "
                                               << healthy.faultReason.load() << ") after " << callbacks << " callbacks";
-        EXPECT_LT (missed, sandbox::AudioHandOff::missesBeforeStall) << "channel 1's plug-in " << s << " was left no time";
     }
+    EXPECT_GT (healthyAnswered, 0) << "channel 1's plug-ins never answered in " << callbacks << " callbacks";
+
+    // The healthy ones answer again whatever they missed before.
+    bool answeredAgain = false;
+    for (int b = 0; b < 200 && ! answeredAgain; ++b)
+    {
+        out.clear();
+        engine.audioDeviceIOCallbackWithContext (in.getArrayOfReadPointers(), 2, out.getArrayOfWritePointers(), 2, block, {});
+        answeredAgain = std::abs (out.getSample (1, block - 1) - bothAnswered) < 1.0e-4f;
+        juce::Thread::sleep (25);
+    }
+    EXPECT_TRUE (answeredAgain);
 }

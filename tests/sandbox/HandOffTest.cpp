@@ -1,6 +1,7 @@
 // The audio hand-off in one process: the host side on this thread, a
 // worker loop on another, over a real mapped file and a named semaphore.
 
+#include "sandbox/AnswerWatch.h"
 #include "sandbox/SandboxLoader.h"
 #include "sandbox/SharedBlock.h"
 #include "tests/common/TestSupport.h"
@@ -142,39 +143,59 @@ TEST_F (HandOff, LateWorkerPassesDryAndItsLateAckNeverCompletesANewerChunk)
     EXPECT_EQ (third.getSample (0, 5), input.getSample (0, 5));
 }
 
-TEST_F (HandOff, TheEighthMissInARowStallsAndAServedChunkResetsTheCount)
+TEST_F (HandOff, MissesAreCountedButNeverEndTheHandOffAndAServedChunkResumesIt)
 {
     startWorker();
     auto blockOf = [this] (bool serve)
     {
         serving = serve;
         auto buffer = ramp (1, 4096);
+        const auto input = buffer;
         handOff.process (*header, hostSignal, buffer, 48000.0);
         // Let a late worker catch up so that every chunk is offered.
         testing_support::pumpMessagesUntil ([&] { return header->ack.load() == header->seq.load() || ! serve; }, 500);
         if (! serve)
             header->ack.store (header->seq.load());
+        return buffer.getSample (0, 100) != input.getSample (0, 100);
     };
 
-    for (int i = 0; i < 7; ++i)
-        blockOf (false);
-    EXPECT_EQ (handOff.getMisses(), 7);
-    EXPECT_FALSE (handOff.isStalled());
+    // Far more misses in a row than any hiccup makes: whether the worker has
+    // stopped is not the audio thread's to judge.
+    for (int i = 0; i < 30; ++i)
+        EXPECT_FALSE (blockOf (false));
+    EXPECT_EQ (handOff.getMisses(), 30);
+    EXPECT_EQ (handOff.getTotalMisses(), 30);
 
-    blockOf (true);
-    EXPECT_EQ (handOff.getMisses(), 0);
-
-    for (int i = 0; i < 7; ++i)
-        blockOf (false);
-    EXPECT_FALSE (handOff.isStalled());
-    blockOf (false);
-    EXPECT_TRUE (handOff.isStalled());
-
-    // Stalled is for good: nothing more is offered.
     const int sent = handOff.getSentSeq();
-    blockOf (true);
-    EXPECT_EQ (handOff.getSentSeq(), sent);
-    EXPECT_TRUE (handOff.isStalled());
+    EXPECT_TRUE (blockOf (true)) << "the worker's answers come back by themselves";
+    EXPECT_EQ (handOff.getSentSeq(), sent + 1);
+    EXPECT_EQ (handOff.getMisses(), 0);
+    EXPECT_EQ (handOff.getTotalMisses(), 30) << "the misses stay counted";
+}
+
+TEST (AnswerWatch, AWorkerHasStoppedOnlyWhenItOwesAnAnswerAndGivesNoneForTheGrace)
+{
+    // Looks at (seq, ack) at a time in ms, and what the watch says then.
+    struct Look { std::int32_t seq, ack; std::uint32_t at; bool stopped; };
+    struct Case { const char* what; std::vector<Look> looks; };
+    constexpr auto grace = AnswerWatch::graceMs;
+    const Case cases[] = {
+        { "idle: nothing owed, however long", { { 5, 5, 0, false }, { 5, 5, 10 * grace, false } } },
+        { "owes one and never answers", { { 6, 5, 0, false }, { 6, 5, grace - 1, false }, { 6, 5, grace, true } } },
+        { "late, answering now and then", { { 6, 5, 0, false }, { 9, 8, grace - 1, false }, { 12, 11, 2 * grace - 2, false },
+                                            { 12, 11, 3 * grace - 2, true } } },
+        { "held up 60 ms, then caught up", { { 6, 5, 0, false }, { 6, 5, 60, false }, { 6, 6, 70, false }, { 7, 6, grace + 60, false } } },
+        { "a new debt starts its own grace", { { 6, 6, 0, false }, { 7, 6, 10 * grace, false }, { 7, 6, 11 * grace - 1, false },
+                                               { 7, 6, 11 * grace, true } } },
+        { "the millisecond counter wraps", { { 6, 5, 0xffffff00u, false }, { 6, 5, 0xffffff00u + grace, true } } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        AnswerWatch watch;
+        for (const auto& look : c.looks)
+            EXPECT_EQ (watch.hasStopped (look.seq, look.ack, look.at), look.stopped) << "at " << look.at;
+    }
 }
 
 TEST_F (HandOff, WorkerIgnoresStalePostsClampsCountsAndEndsOnQuit)

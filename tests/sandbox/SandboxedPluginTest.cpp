@@ -3,12 +3,15 @@
 
 #include "SandboxTestSupport.h"
 
+#include "sandbox/AnswerWatch.h"
 #include "sandbox/PluginControls.h"
 #include "sandbox/SandboxLoader.h"
 #include "sandbox/SandboxNames.h"
 
 #include <cmath>
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <csignal>
 #include <fstream>
 #include <sched.h>
@@ -285,6 +288,77 @@ TEST_F (Sandboxed, ACrashOrAHangFailsThePluginAndTheAudioPassesDry)
         EXPECT_FALSE (file.exists());
         EXPECT_TRUE (SandboxProcess::waitForEndedWorkers (5000));
         EXPECT_NE (::kill (pid, 0), 0) << "the hung or crashed worker is gone";
+    }
+}
+
+TEST_F (Sandboxed, AWorkerHeldUpBrieflyCarriesOnAndOneStoppedForSecondsIsEnded)
+{
+    // SIGSTOP holds the worker as a busy machine can: for 60 ms it is a
+    // hiccup, its chunks meanwhile pass dry and are counted, and it answers
+    // again by itself; for 3 s it has stopped, and is ended as a hang.
+    struct Case { int pauseMs; bool ended; };
+    const float gain = juce::Decibels::decibelsToGain (-6.0f);
+    constexpr int n = 128;
+
+    for (const auto c : { Case { 60, false }, Case { 3000, true } })
+    {
+        SCOPED_TRACE ("paused " + juce::String (c.pauseMs) + " ms");
+        auto plugin = load (testPlugin());
+        ASSERT_NE (plugin, nullptr);
+        plugin->prepareToPlay (48000.0, n);
+        setControl (*plugin, "Gain", (-6.0f + 60.0f) / 72.0f);
+        const int pid = plugin->getProcess()->getWorkerPid();
+
+        // One block of n samples every n samples' time, as a device asks;
+        // true when the worker's answer came back in it.
+        juce::MidiBuffer midi;
+        juce::AudioBuffer<float> buffer (2, n);
+        auto block = [&]
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.5f, n);
+            plugin->processBlock (buffer, midi);
+            std::this_thread::sleep_for (std::chrono::microseconds (n * 1000000 / 48000));
+            return std::abs (buffer.getSample (1, n / 2) - 0.5f * gain) < 1.0e-5f;
+        };
+        auto blocksUntil = [&] (std::function<bool()> done, int ms)
+        {
+            const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
+            while (! done() && juce::Time::getMillisecondCounter() < deadline) {}
+            return done();
+        };
+
+        ASSERT_TRUE (blocksUntil (block, 3000)) << "the worker answers before it is held up";
+        const int missedBefore = plugin->getMissedChunks();
+
+        ASSERT_EQ (::kill (pid, SIGSTOP), 0);
+        const auto resumeAt = juce::Time::getMillisecondCounter() + (juce::uint32) c.pauseMs;
+        while (juce::Time::getMillisecondCounter() < resumeAt)
+            block();
+        ::kill (pid, SIGCONT);
+        EXPECT_GT (plugin->getMissedChunks(), missedBefore) << "the chunks it missed are counted";
+
+        if (! c.ended)
+        {
+            EXPECT_TRUE (blocksUntil (block, 3000)) << "it answers again, with nobody's help";
+            // Longer than the watch's grace: it is not given up on later either.
+            const auto until = juce::Time::getMillisecondCounter() + 2 * AnswerWatch::graceMs;
+            while (! plugin->hasFailed() && juce::Time::getMillisecondCounter() < until)
+                block();
+            EXPECT_FALSE (plugin->hasFailed());
+            EXPECT_FALSE (plugin->isStalled());
+            EXPECT_TRUE (plugin->getProcess()->isRunning());
+            EXPECT_TRUE (block()) << "and keeps answering";
+        }
+        else
+        {
+            EXPECT_TRUE (blocksUntil ([&] { block(); return plugin->hasFailed(); }, 5000));
+            EXPECT_TRUE (plugin->isStalled());
+            EXPECT_FALSE (plugin->getProcess()->isRunning());
+            EXPECT_FALSE (block()) << "a stalled plug-in passes its audio dry";
+            EXPECT_TRUE (testing_support::pumpMessagesUntil ([pid] { return ! juce::File ("/proc/" + juce::String (pid)).exists(); }, 2000))
+                << "the stopped worker was killed";
+        }
     }
 }
 

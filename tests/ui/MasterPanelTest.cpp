@@ -12,6 +12,16 @@ using cindral::MasterPanel;
 using namespace mixer_test;
 namespace colour = cindral::theme::colour;
 
+/** A sandboxed plug-in as the panel sees it: healthy, but late now and then. */
+class LatePlugin : public QuietPlugin, public cindral::SandboxHealth
+{
+public:
+    bool hasFailed() const noexcept override { return false; }
+    bool isStalled() const noexcept override { return false; }
+    int getMissedChunks() const noexcept override { return missed; }
+    int missed = 0;
+};
+
 class PanelFixture : public ::testing::Test
 {
 protected:
@@ -84,6 +94,29 @@ TEST_F (PanelFixture, RowsStatusesAndChainLatency)
     EXPECT_EQ (panel.latencyText, "0.00 ms");
     EXPECT_EQ (panel.rows[0].status, "off");
     EXPECT_EQ (panel.rows[2].status, "crashed");
+}
+
+TEST_F (PanelFixture, ASandboxedPluginLateNowAndThenKeepsPlayingAndShowsWhatItMissed)
+{
+    auto& chain = ch().chain;
+    auto& slot = addSlot (chain, "Late");
+    auto plugin = std::make_unique<LatePlugin>();
+    auto* late = plugin.get();
+    late->setLatencySamples (96);
+    slot.setPlugin (std::move (plugin));
+    slot.cpuLoad = 0.04f;
+    addSlot (chain, "Stall").setFault (cindral::fault::sandboxStalled);
+
+    panel.refresh();
+    ASSERT_EQ (panel.rows.size(), 2);
+    EXPECT_EQ (panel.rows[0].status, "4%  2.00 ms") << "nothing missed, nothing said";
+
+    late->missed = 37;
+    panel.refresh();
+    EXPECT_EQ (panel.rows[0].status, "4%  37 missed  2.00 ms");
+    EXPECT_EQ (panel.rows[0].colour, colour::thirdParty) << "a late plug-in is no failed one";
+    EXPECT_EQ (panel.rows[1].status, "not responding");
+    EXPECT_EQ (panel.latencyText, "2.00 ms") << "it still counts in the chain's latency";
 }
 
 TEST_F (PanelFixture, MainOffDimsAndLevelEntryClamps)

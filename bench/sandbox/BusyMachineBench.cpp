@@ -1,0 +1,243 @@
+// A third-party plug-in in its sandbox, paced like a device, while every core
+// is kept busy, beside a bare paced thread over the same time: the chunks the
+// plug-in missed against the wake-ups the machine itself delivered late. And
+// what starting one worker costs, phase by phase.
+
+#include "platform/AudioThread.h"
+#include "platform/Clock.h"
+#include "sandbox/Protocol.h"
+#include "sandbox/SandboxLoader.h"
+#include "sandbox/SandboxWorker.h"
+#include "tests/common/PluginSupport.h"
+#include "tests/common/TestSupport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <csignal>
+#include <ctime>
+#include <functional>
+#include <thread>
+#include <vector>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace cindral::sandbox;
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int frames = 128;
+constexpr int blocks = 10000;
+
+/** One spinning process per core at normal priority, for as long as it lives. */
+class BusyMachine
+{
+public:
+    BusyMachine()
+    {
+        const int cores = (int) juce::jmax (1u, std::thread::hardware_concurrency());
+        for (int i = 0; i < cores; ++i)
+        {
+            const pid_t pid = ::fork();
+            if (pid == 0)
+            {
+                // Only arithmetic here: this child of a threaded process may touch nothing else.
+                volatile unsigned spin = 0;
+                for (;;)
+                    spin = spin * 1664525u + 1013904223u;
+            }
+            if (pid > 0)
+                pids.push_back (pid);
+        }
+    }
+
+    ~BusyMachine()
+    {
+        for (const auto pid : pids)
+            ::kill (pid, SIGKILL);
+        for (const auto pid : pids)
+            ::waitpid (pid, nullptr, 0);
+    }
+
+    int count() const noexcept { return (int) pids.size(); }
+
+private:
+    std::vector<pid_t> pids;
+};
+
+/** Calls `each` once per block period on a thread of the audio's priority,
+    on a fixed schedule as a device does, with how late it woke (ticks). */
+class PacedThread : public juce::Thread
+{
+public:
+    explicit PacedThread (std::function<void (std::int64_t)> f)
+        : juce::Thread ("paced"), each (std::move (f)) {}
+
+    void run() override
+    {
+        const auto period = (std::int64_t) ((double) frames / rate * (double) platform::clockTicksPerSecond());
+        auto next = platform::clockTicks() + period;
+        for (int b = 0; b < blocks && ! threadShouldExit(); ++b, next += period)
+        {
+            // Clock ticks are CLOCK_MONOTONIC nanoseconds.
+            const timespec at { (time_t) (next / 1000000000), (long) (next % 1000000000) };
+            while (::clock_nanosleep (CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {}
+            each (platform::clockTicks() - next);
+        }
+    }
+
+private:
+    std::function<void (std::int64_t)> each;
+};
+
+void SandboxedOnABusyMachine (benchmark::State& state)
+{
+    const auto description = testing_support::describePlugin (testing_support::lv2::lspCompressorMono);
+    if (description.name.isEmpty())
+    {
+        state.SkipWithError ("LSP Compressor Mono is not installed");
+        return;
+    }
+
+    for (auto _ : state)
+    {
+        juce::String error;
+        auto plugin = createSandboxedPlugin (description, rate, frames, 1, error);
+        if (plugin == nullptr)
+        {
+            state.SkipWithError (error.toRawUTF8());
+            return;
+        }
+        plugin->prepareToPlay (rate, frames);
+
+        // The hand-off waits half a block for an answer: a wake-up later than
+        // that would have left such a wait no time.
+        const auto budget = (std::int64_t) (0.5 * frames / rate * (double) platform::clockTicksPerSecond());
+        std::atomic<int> bareLate { 0 }, hostLate { 0 };
+        juce::AudioBuffer<float> buffer (1, frames);
+        juce::MidiBuffer midi;
+        int phase = 0;
+
+        PacedThread bare ([&] (std::int64_t late) { bareLate += late > budget ? 1 : 0; });
+        PacedThread host ([&] (std::int64_t late)
+        {
+            hostLate += late > budget ? 1 : 0;
+            auto* samples = buffer.getWritePointer (0);
+            for (int i = 0; i < frames; ++i, ++phase)
+                samples[i] = 0.5f * std::sin (0.03f * (float) phase);
+            plugin->processBlock (buffer, midi);
+        });
+
+        int busy = 0;
+        {
+            BusyMachine machine;
+            busy = machine.count();
+            platform::startAudioThread (bare, SandboxWorker::audioPriority);
+            platform::startAudioThread (host, SandboxWorker::audioPriority);
+            while (bare.isThreadRunning() || host.isThreadRunning())
+                juce::Thread::sleep (50);
+        }
+
+        state.counters["blocks"] = blocks;
+        state.counters["busy_processes"] = busy;
+        state.counters["misses"] = plugin->getMissedChunks();
+        state.counters["faulted_workers"] = plugin->hasFailed() ? 1 : 0;
+        state.counters["bare_late_wakeups"] = bareLate.load();
+        state.counters["host_late_wakeups"] = hostLate.load();
+        state.counters["misses_per_bare_late"] = plugin->getMissedChunks() / juce::jmax (1.0, (double) bareLate.load());
+    }
+}
+BENCHMARK (SandboxedOnABusyMachine)->Iterations (1)->Unit (benchmark::kSecond)->UseRealTime();
+
+/** Where starting one sandboxed plug-in's time goes, each phase timed on
+    its own, one plug-in after another (medians over the run). */
+void SandboxStartPhases (benchmark::State& state)
+{
+    const bool lv2 = state.range (0) == 1;
+    const auto description = lv2 ? testing_support::describePlugin (testing_support::lv2::lspCompressorMono)
+                                 : testing_support::describePlugin (testing_support::testPluginBundle().getFullPathName());
+    const auto appWorker = juce::File (PONDERA_BUILD_DIR).getChildFile ("app/Pondera");
+    if (description.name.isEmpty())
+    {
+        state.SkipWithError ("the plug-in is not installed");
+        return;
+    }
+    if (state.range (1) == 1)
+    {
+        if (! appWorker.existsAsFile())
+        {
+            state.SkipWithError ("the application is not built");
+            return;
+        }
+        SandboxProcess::setWorkerExecutable (appWorker);
+    }
+
+    std::vector<double> launch, load, stateFetch, total;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < 8; ++i)
+        {
+            const auto t0 = platform::clockTicks();
+            SandboxProcess process;
+            juce::String error;
+            if (! process.launch (error))
+            {
+                state.SkipWithError (error.toRawUTF8());
+                return;
+            }
+            const auto t1 = platform::clockTicks();
+
+            const auto token = makeAudioPathToken();
+            IpcSignal signal;
+            const auto file = sharedBlockFileFor (token);
+            if (! signal.create (signalNameFor (token)) || ! createZeroBlock (file))
+            {
+                state.SkipWithError ("no audio path");
+                return;
+            }
+            juce::ValueTree request (msg::load);
+            request.setProperty (prop::rate, rate, nullptr)
+                   .setProperty (prop::block, 512, nullptr)
+                   .setProperty (prop::shm, file.getFullPathName(), nullptr)
+                   .setProperty (prop::signal, signalNameFor (token).substring (1), nullptr)
+                   .setProperty (prop::outputs, lv2 ? 1 : 2, nullptr);
+            if (auto xml = description.createXml())
+                request.appendChild (juce::ValueTree::fromXml (*xml), nullptr);
+            const bool loaded = (bool) process.call (request, timeout::load).getProperty (prop::ok, false);
+            const auto t2 = platform::clockTicks();
+            process.call (juce::ValueTree (msg::getState), timeout::request);
+            const auto t3 = platform::clockTicks();
+
+            process.stop();
+            signal.close();
+            file.deleteFile();
+            if (! loaded)
+            {
+                state.SkipWithError ("the plug-in did not load in its worker");
+                return;
+            }
+            launch.push_back (platform::ticksToSeconds (t1 - t0));
+            load.push_back (platform::ticksToSeconds (t2 - t1));
+            stateFetch.push_back (platform::ticksToSeconds (t3 - t2));
+            total.push_back (platform::ticksToSeconds (t3 - t0));
+        }
+        SandboxProcess::waitForEndedWorkers (10000);
+    }
+    SandboxProcess::setWorkerExecutable ({});
+
+    auto median = [] (std::vector<double> v)
+    {
+        std::sort (v.begin(), v.end());
+        return v[v.size() / 2] * 1000.0;
+    };
+    state.counters["start_and_connect_ms"] = median (launch);
+    state.counters["load_ms"] = median (load);
+    state.counters["first_state_ms"] = median (stateFetch);
+    state.counters["one_worker_ms"] = median (total);
+}
+// (plug-in: 0 the test VST3, 1 an LV2) x (worker: 0 this executable, 1 the application)
+BENCHMARK (SandboxStartPhases)->Args ({ 0, 0 })->Args ({ 0, 1 })->Args ({ 1, 1 })->Iterations (1)->Unit (benchmark::kMillisecond);
+} // namespace
