@@ -211,6 +211,14 @@ public:
         state and its bypass but no keys, into a chain, which may be the same. */
     bool copyPlugin (int fromChain, int fromIndex, int toChain, int toPosition, juce::String& error);
 
+    /** Moves a slot itself (plug-in, state, bypass, keys) into another chain.
+        A sandboxed plug-in arriving in a chain of another width has its worker
+        restarted at the new width with its current state, as a width change
+        does; when that restart fails it moves as it is. Refused like a copy:
+        a full chain with a message, an unknown chain or an inactive aux bus
+        place without one. */
+    bool movePlugin (int fromChain, int fromIndex, int toChain, int toPosition, juce::String& error);
+
     /** Removes and destroys a slot; the change message goes out even when the
         index named none. */
     void removePlugin (int chainId, int index);

@@ -89,6 +89,41 @@ bool AudioEngine::copyPlugin (int fromChain, int fromIndex, int toChain, int toP
     return true;
 }
 
+bool AudioEngine::movePlugin (int fromChain, int fromIndex, int toChain, int toPosition, juce::String& error)
+{
+    auto* source = chainFor (fromChain);
+    auto* target = placementTarget (*this, toChain);
+    auto* from = source != nullptr ? source->getSlot (fromIndex) : nullptr;
+    if (from == nullptr || target == nullptr || target == source)
+        return false;
+
+    if (target->getNumSlots() >= InsertChain::maxSlots)
+    {
+        error = fullChainMessage (chainName (toChain));
+        return false;
+    }
+
+    // A worker keeps the width it was started at, and the proxy cannot take
+    // another: the new one starts while the old still plays in the source
+    // chain, so the swap is the only gap.
+    std::unique_ptr<InsertSlot> fresh;
+    const int width = target->busChannels.load();
+    if (from->sandboxed != nullptr && source->busChannels.load() != width)
+    {
+        juce::String ignored;
+        fresh = recreate (*from, sandboxedStateOf (*from), width, ignored);
+    }
+
+    auto taken = source->removeInsert (fromIndex);
+    if (taken == nullptr)
+        return false;
+
+    target->addInsert (fresh != nullptr ? std::move (fresh) : std::move (taken), toPosition);
+    updateLatencyCompensation();
+    sendChangeMessage();
+    return true;
+}
+
 void AudioEngine::removePlugin (int chainId, int index)
 {
     auto* chain = chainFor (chainId);

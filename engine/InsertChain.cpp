@@ -207,6 +207,20 @@ void InsertChain::prepareSlot (InsertSlot& slot, double rate, int block, int cha
     plugin->setNonRealtime (false);
     plugin->setRateAndBufferSizeDetails (rate, block);
     plugin->prepareToPlay (rate, block);
+
+    // Some hosts size their inner buffers on a plug-in's first block (JUCE's
+    // VST3 host among them): that block is played here, silent and at the
+    // width the audio thread will use, so that the audio thread never meets a
+    // plug-in that has not run yet. A worker plays its blocks in its own
+    // process, so a sandboxed plug-in has nothing to do here.
+    if (slot.sandboxed == nullptr)
+    {
+        const int width = juce::jmax (1, plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels());
+        juce::AudioBuffer<float> silence (width, juce::jmax (1, block));
+        silence.clear();
+        juce::MidiBuffer midi;
+        plugin->processBlock (silence, midi);
+    }
 }
 
 void InsertChain::addInsert (std::unique_ptr<InsertSlot> slot, int position)

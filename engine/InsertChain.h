@@ -46,7 +46,8 @@ public:
         at a time, while the others keep running. */
     void setBusChannels (int busChannels);
 
-    /** Chooses the plug-in's bus layout for a chain of busChannels and prepares it.
+    /** Chooses the plug-in's bus layout for a chain of busChannels, prepares it
+        and, in this process, plays it one silent block.
         The slot must not be in processing (out of any chain, or taken out by the chain). */
     static void prepareSlot (InsertSlot& slot, double sampleRate, int blockSize, int busChannels);
 

@@ -362,3 +362,66 @@ TEST_F (SandboxedSlots, ScanningThroughTheEnginesListHappensInAWorker)
     ASSERT_EQ (engine->knownPlugins.getNumTypes(), 1);
     EXPECT_EQ (engine->knownPlugins.getTypes()[0].manufacturerName, "Halvo Audio");
 }
+
+TEST_F (SandboxedSlots, AMovedSandboxedPluginTakesTheWidthOfItsNewChainWithItsEdits)
+{
+    // The project's plug-in takes either width, so its worker shows which one
+    // it was started at; the LSP compressor is stereo only, a real plug-in
+    // whose worker must come through the move just the same.
+    struct Case
+    {
+        juce::String plugin;
+        bool takesEitherWidth;
+    };
+    const Case cases[] = { { testPluginPath(), true },
+                           { "http://lsp-plug.in/plugins/lv2/compressor_stereo", false } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.plugin);
+        juce::String error;
+        ASSERT_FALSE (engine->channels[0]->stereo.load());
+        ASSERT_TRUE (engine->addPlugin (0, engine_test::describe (c.plugin), -1, error)) << error;
+        auto* slot = engine->channels[0]->chain.getSlot (0);
+        ASSERT_NE (proxyOf (*slot), nullptr);
+        if (c.takesEitherWidth)
+        {
+            EXPECT_EQ (slot->plugin->getTotalNumInputChannels(), 1);
+            setControl (*slot->plugin, "Gain", 0.3f);   // never saved since
+        }
+        const auto uid = slot->uid;
+        slot->bypassed.exchange (false);
+
+        ASSERT_TRUE (engine->movePlugin (0, 0, chainid::mainBus, 0, error)) << error;
+        EXPECT_EQ (engine->channels[0]->chain.getNumSlots(), 0);
+        auto* moved = engine->mainBus.chain.getSlot (0);
+        ASSERT_NE (moved, nullptr);
+        ASSERT_NE (proxyOf (*moved), nullptr);
+        EXPECT_EQ (moved->uid, uid);
+        EXPECT_EQ (moved->plugin->getTotalNumInputChannels(), 2) << "the worker runs at the bus's width";
+        if (c.takesEitherWidth)
+        {
+            float gain = -1.0f;
+            for (auto& control : controls::list (*moved->plugin))
+                if (control.name == "Gain")
+                    gain = control.value;
+            EXPECT_NEAR (gain, 0.3f, 1.0e-4f) << "the move keeps the edits";
+        }
+
+        // A hard-left signal: a plug-in folded to mono would copy it to the right.
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        float left = 0.0f;
+        for (int b = 0; b < 20; ++b)
+        {
+            fill (buffer, b);
+            buffer.clear (1, 0, blockSize);
+            run (engine->mainBus.chain, buffer);
+            ASSERT_EQ (buffer.getMagnitude (1, 0, blockSize), 0.0f) << "block " << b;
+            left = juce::jmax (left, buffer.getMagnitude (0, 0, blockSize));
+        }
+        EXPECT_GT (left, 0.001f);
+        EXPECT_FALSE (moved->faulted.load());
+
+        engine->removePlugin (chainid::mainBus, 0);
+    }
+}

@@ -305,11 +305,12 @@ void MainComponent::insertDropped (int fromChainId, int fromSlot, int toChainId,
         else
         {
             // The slot itself moves, with its plug-in, state, bypass, keys and
-            // open editor window.
-            to->addInsert (from->removeInsert (fromSlot), toSlot);
-            engine.updateLatencyCompensation();
-            engine.sendChangeMessage();
-            moved = true;
+            // open editor window; a sandboxed one landing in a chain of another
+            // width is restarted there, as a width change does.
+            juce::String error;
+            moved = engine.movePlugin (fromChainId, fromSlot, toChainId, toSlot, error);
+            if (! moved && error.isNotEmpty())
+                effects->showMessage ("Couldn't move the plugin", error);
         }
         if (moved)
             halvo::telemetry::Session::get().count ("plugin_move");
