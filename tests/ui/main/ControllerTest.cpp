@@ -177,7 +177,7 @@ TEST_F (Controller, ClosingTheWindowUnhooksItFromWhatOutlivesIt)
     EXPECT_TRUE (engine->userKeys.uiIsLit == nullptr);
     EXPECT_TRUE (engine->userKeys.onChange == nullptr);
     EXPECT_TRUE (engine->sceneManager.onChange == nullptr);
-    testing_support::pumpMessagesUntil ([] { return false; }, 100);
+    testing_support::settleMessages (100);
 
     // A key of a window-side kind pressed afterwards does nothing.
     engine->userKeys.keys[0].kind = cindral::UserKey::Kind::sceneGo;

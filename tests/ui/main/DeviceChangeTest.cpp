@@ -102,7 +102,7 @@ protected:
     /** Lets the device manager's change message (and what it schedules) arrive. */
     static void settle (int ms = 100)
     {
-        testing_support::pumpMessagesUntil ([] { return false; }, ms);
+        testing_support::settleMessages (ms);
     }
 
     juce::String current() const { return controller->keyOfCurrentDevice(); }

@@ -30,7 +30,7 @@ namespace
         return dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
     }
 
-    void settle() { testing_support::pumpMessagesUntil ([] { return false; }, 60); }
+    void settle() { testing_support::settleMessages (60); }
 }
 
 TEST (VolunteerPin, HashIsTheStoredFormOfTheTrimmedPin)

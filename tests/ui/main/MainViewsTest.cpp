@@ -146,7 +146,7 @@ TEST_F (MainViews, StripViewportPassesArrowAndPageKeysOn)
     ASSERT_TRUE (viewport.getHorizontalScrollBar().isVisible());
 
     // A scroll bar tells the viewport of a move asynchronously.
-    auto settle = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (30); };
+    auto settle = [] { testing_support::settleMessages (30); };
     using K = juce::KeyPress;
     const juce::ModifierKeys modifiers[] { {}, juce::ModifierKeys::shiftModifier, juce::ModifierKeys::commandModifier,
                                            juce::ModifierKeys::altModifier };

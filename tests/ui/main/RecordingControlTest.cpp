@@ -646,7 +646,7 @@ TEST_F (RecordingControl, ClosingTheKeyEditorByItsTitleBarEndsLearning)
 {
     auto& main = *controller;
     main.showUserKeyEditor (3);
-    testing_support::pumpMessagesUntil ([] { return false; }, 60);
+    testing_support::settleMessages (60);
     auto* editor = dynamic_cast<cindral::UserKeyEditor*> (main.userKeyEditor.getComponent());
     ASSERT_NE (editor, nullptr);
     editor->onLearn (3);
@@ -654,7 +654,7 @@ TEST_F (RecordingControl, ClosingTheKeyEditorByItsTitleBarEndsLearning)
     auto* window = editor->findParentComponentOfClass<juce::DialogWindow>();
     ASSERT_NE (window, nullptr);
     window->closeButtonPressed();
-    testing_support::pumpMessagesUntil ([] { return false; }, 60);
+    testing_support::settleMessages (60);
     EXPECT_EQ (main.userKeyLearn.load(), -1);
     EXPECT_EQ (main.userKeyEditor.getComponent(), nullptr);
 }

@@ -28,7 +28,7 @@ protected:
         auto recorded = std::make_unique<main_test::RecordedEffects>();
         effects = recorded.get();
         w.effects = std::move (recorded);
-        testing_support::pumpMessagesUntil ([] { return false; }, 50);
+        testing_support::settleMessages (50);
         return w;
     }
 
@@ -111,7 +111,7 @@ TEST_F (RoutingModes, NotesKeepTheResultBannerUpAndUndoTakesBackTheLastRouting)
     const int undo = bannerButtons().indexOf ("Undo");
     ASSERT_GE (undo, 0);
     w.banner.getActionButton (undo)->triggerClick();
-    testing_support::pumpMessagesUntil ([] { return false; }, 50);
+    testing_support::settleMessages (50);
     EXPECT_TRUE (mixed()) << "the routing from before the second request";
     EXPECT_EQ (engine->auxBuses[(size_t) mix]->outLeft.load(), 2);
 }

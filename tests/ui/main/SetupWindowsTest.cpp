@@ -53,7 +53,7 @@ protected:
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     }
 
-    static void settle (int ms = 60) { testing_support::pumpMessagesUntil ([] { return false; }, ms); }
+    static void settle (int ms = 60) { testing_support::settleMessages (ms); }
 
     /** The top-level windows of a kind, with a title when one is given. */
     template <typename Window>

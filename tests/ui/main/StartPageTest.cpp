@@ -338,7 +338,7 @@ TEST_F (StartPage, ARealWindowShowsTheStartPageAndSavesAndOpensThroughTheChooser
     w.addToDesktop (juce::ComponentPeer::windowIsTemporary);
     w.setVisible (true);
     w.showStartPage();
-    testing_support::pumpMessagesUntil ([] { return false; }, 1800);   // the page's intro
+    testing_support::settleMessages (1800);   // the page's intro
 
     EXPECT_EQ (w.welcomeView.greetName, "Maria");
     EXPECT_EQ (w.welcomeView.continuePill.getButtonText(), "Continue Sunday service");

@@ -307,7 +307,7 @@ TEST_F (RebuildFixture, TargetBarButtons)
         EXPECT_EQ (b->getParentComponent(), &bar);
 
     buttons[1]->triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    testing_support::settleMessages (20);
     EXPECT_EQ (chosen, (juce::Array<int> { 0 })) << "the Wedge button stands for bus 0";
 
     // The target bus becomes a group: its button goes and Main L/R lights.

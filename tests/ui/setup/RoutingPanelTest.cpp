@@ -59,13 +59,13 @@ TEST_F (RoutingWindow, ChannelChipsOpenTheMainWindowsMenus)
     RoutingPanel panel (engine, actions);
     panel.content().inputChips[3]->triggerClick();
     panel.content().outputChips[2]->triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    testing_support::settleMessages (20);
     EXPECT_EQ (actions.calls, (std::vector<juce::String> { "showChannelInputs 3", "showChannelOutputs 2" }));
 
     int closed = 0;
     panel.onClose = [&] { ++closed; };
     panel.doneButton().triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    testing_support::settleMessages (20);
     EXPECT_EQ (closed, 1);
 }
 
