@@ -23,7 +23,7 @@ public:
     void start();
     bool isRunning() const { return isThreadRunning(); }
 
-    static constexpr int stopWaitMs = 10000;
+    static constexpr int stopWaitMs = 4000;
 
 private:
     void run() override;
