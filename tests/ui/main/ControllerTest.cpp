@@ -2,6 +2,7 @@
 // fresh window shows, what it reads from the settings (the remote's PIN
 // above all), and what closing it undoes at once.
 
+#include "tests/common/TestSupport.h"
 #include "remote/RemoteServer.h"
 #include "tests/ui/main/ControllerFixture.h"
 #include "tests/common/StubProcessor.h"

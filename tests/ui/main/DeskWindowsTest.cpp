@@ -5,6 +5,7 @@
 // reports come back as names and banners, the quick switch talks to the desk,
 // and the set-up guide opens for the current device.
 
+#include "tests/common/TestSupport.h"
 #include "tests/common/TestAudioDevice.h"
 #include "tests/desk/PanelTestSupport.h"
 #include "tests/ui/ScreenShots.h"

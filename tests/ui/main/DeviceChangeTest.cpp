@@ -4,6 +4,7 @@
 // gives a returning one its routing back, waits for the last desk at start-up,
 // and lets only the last of a burst of switches act.
 
+#include "tests/common/TestSupport.h"
 #include "tests/common/TestAudioDevice.h"
 #include "tests/ui/main/ControllerFixture.h"
 

@@ -2,6 +2,7 @@
 // and the volunteer lock with its engineer PIN, over a real controller and
 // real dialogs under the display server.
 
+#include "tests/common/TestSupport.h"
 #include "ControllerFixture.h"
 
 #include "ui/main/VolunteerLock.h"

@@ -2,6 +2,7 @@
 // events: the mode band's and the add tile's buttons, the swatches' hit
 // mapping and tooltips, and the strip viewport's key filter.
 
+#include "tests/common/TestSupport.h"
 #include "model/ChannelColours.h"
 #include "tests/halvoui/UiTestSupport.h"
 #include "ui/Theme.h"

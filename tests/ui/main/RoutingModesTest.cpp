@@ -3,6 +3,7 @@
 // Undo, the question and the menu as data, mixes giving way when the routing
 // is remembered, and the desk questions about the current device.
 
+#include "tests/common/TestSupport.h"
 #include "tests/common/TestAudioDevice.h"
 #include "tests/ui/main/ControllerFixture.h"
 #include "tests/ui/main/RecordedEffects.h"

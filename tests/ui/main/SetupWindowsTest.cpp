@@ -2,6 +2,7 @@
 // buttons open them, there is one audio I/O window, its requests come back
 // to the strips and the routing memory, and the quick setup's ending.
 
+#include "tests/common/TestSupport.h"
 #include "tests/common/TestAudioDevice.h"
 #include "tests/ui/main/ControllerFixture.h"
 #include "ui/setup/SetupWindows.h"

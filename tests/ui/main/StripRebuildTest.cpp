@@ -2,6 +2,7 @@
 // stand, the repairs of the mix target and the selections, the target bar,
 // and the pure rules underneath (selection repair, slot rows).
 
+#include "tests/common/TestSupport.h"
 #include "engine/AudioEngine.h"
 #include "tests/ui/MixerTestSupport.h"
 #include "ui/BusStripView.h"

@@ -1,5 +1,6 @@
 // The audio I/O window: tabs, buttons, status and level dots, driven as a user does.
 
+#include "tests/common/TestSupport.h"
 #include "tests/ui/setup/SetupTestSupport.h"
 #include "ui/setup/AudioIOPanel.h"
 #include "ui/setup/AudioIOText.h"

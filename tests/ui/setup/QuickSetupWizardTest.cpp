@@ -1,5 +1,6 @@
 // The wizard's pages, controls and callbacks on a real engine and test interface.
 
+#include "tests/common/TestSupport.h"
 #include "tests/ui/setup/SetupTestSupport.h"
 #include "ui/CindralLookAndFeel.h"
 #include "ui/setup/QuickSetupWizard.h"

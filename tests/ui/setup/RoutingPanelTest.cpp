@@ -1,5 +1,6 @@
 // The routing window: chips, polling, rebuilds and the output menu.
 
+#include "tests/common/TestSupport.h"
 #include "tests/ui/MixerTestSupport.h"
 #include "tests/ui/setup/SetupTestSupport.h"
 #include "ui/CindralLookAndFeel.h"

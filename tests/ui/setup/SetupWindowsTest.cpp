@@ -1,5 +1,6 @@
 // The set-up views in real windows (run under xvfb), and what they draw.
 
+#include "tests/common/TestSupport.h"
 #include "tests/ui/MixerTestSupport.h"
 #include "tests/ui/setup/SetupTestSupport.h"
 #include "ui/CindralLookAndFeel.h"
