@@ -11,7 +11,17 @@
 
 namespace cindral
 {
-CindralApplication::CindralApplication() = default;
+CindralApplication::CindralApplication()
+{
+    // Before anything slow at start-up (fonts, settings, the engine, the
+    // device): a SIGTERM or Ctrl-C that arrives meanwhile becomes the flag
+    // that quits through the orderly shutdown once the message loop runs,
+    // instead of ending the process mid-start. A sandbox child keeps the
+    // default: its host ends it.
+    platform::ignoreSigpipe();
+    if (! sandbox::isSandboxChildCommandLine (getCommandLineParameters()))
+        platform::watchForTermination();
+}
 
 // Members go in reverse declaration order: worker, window, engine, marker,
 // data folder, settings, look-and-feel. Shutdown has normally emptied them.

@@ -56,8 +56,7 @@ void CindralApplication::initialise (const juce::String& commandLine)
         return;
     }
 
-    platform::watchForTermination();
-    startTimer (100);
+    startTimer (100);   // the termination flag, watched since the constructor
 
     // What the workers of a host that was killed left behind (shared blocks,
     // semaphores, pipes, temporary folders) is nobody's any more.

@@ -1,5 +1,7 @@
 #include "remote/RemoteServer.h"
 
+#include "remote/PoolThreadsEnd.h"
+
 #include "platform/Signals.h"
 #include "remote/JsonShape.h"
 #include "remote/RemotePage.h"
@@ -100,6 +102,9 @@ RemoteServer::~RemoteServer()
 {
     valid->store (false);
     stop();
+    // The pool's own stop would give each thread half a second and then kill
+    // it, aborting the application on a loaded machine.
+    endPoolThreads (pool, 30000);
 }
 
 juce::uint32 RemoteServer::now() const
@@ -155,7 +160,9 @@ void RemoteServer::stop()
     if (listener != nullptr)
         ::shutdown (listener->getRawSocketHandle(), SHUT_RDWR);
 
-    waitForThreadToExit (3000);
+    // Woken above; the listener goes only once the thread is done with it,
+    // however long a loaded machine takes to run it.
+    waitForThreadToExit (30000);
     pool.removeAllJobs (true, 5000);
     listener.reset();
     port.store (0);

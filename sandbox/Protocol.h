@@ -53,7 +53,14 @@ namespace field
 
 /** Unique id of the worker argument: "--cindral-sandbox:<pipe name>". */
 inline constexpr const char* workerArgumentId = "cindral-sandbox";
+// How long a worker may take to open its end of the pipe, and how long the
+// pings may go unanswered. Instrumented builds start and run workers several
+// times slower: on a busy machine such a worker takes up to 20 s to start.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr int connectionTimeoutMs = 45000;
+#else
 inline constexpr int connectionTimeoutMs = 10000;
+#endif
 
 namespace timeout
 {

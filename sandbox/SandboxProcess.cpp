@@ -113,7 +113,9 @@ public:
     {
         signalThreadShouldExit();
         notify();
-        stopThread (2000);
+        // Woken at once; the long wait only serves a loaded machine, where a
+        // thread killed by force would abort the whole application.
+        stopThread (20000);
         disconnect();
     }
 

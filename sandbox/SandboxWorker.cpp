@@ -125,7 +125,7 @@ SandboxWorker::~SandboxWorker()
         if (impl->signal != nullptr)
             impl->signal->post();
     }
-    stopThread (1000);
+    stopThread (10000);   // woken above; a forced stop would abort the worker
 
     impl->window.reset();
     impl->plugin.reset();

@@ -20,11 +20,17 @@ struct SettingsFile
     juce::PropertiesFile settings { file, [] { juce::PropertiesFile::Options o; o.storageFormat = juce::PropertiesFile::storeAsXML; return o; }() };
 };
 
-void waitForJobs (Recording& recording)
+bool waitForJobs (Recording& recording)
 {
     std::string result;
-    for (int i = 0; i < 400 && ! recording.takeJobResult (result); ++i)
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+    while (! recording.takeJobResult (result))
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
         std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    }
+    return true;
 }
 } // namespace
 
@@ -46,7 +52,7 @@ TEST (RecordingRecovery, ACutShortTakeIsRepairedFinishedAndListedAsPending)
 
     Recording recording;
     const auto result = finishInterruptedRecordings (s.settings, recording);
-    waitForJobs (recording);
+    ASSERT_TRUE (waitForJobs (recording)) << "the finishing jobs did not end";
 
     EXPECT_EQ (result.folder, take);
     EXPECT_EQ (result.filesLookedAt, 4);

@@ -6,10 +6,25 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <net/if.h>
+#include <sched.h>
 #include <string>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+// Defined (by PONDERA_TESTS_OWN_THEIR_NETWORK) in the test executables whose
+// tests listen on fixed ports.
+extern "C" __attribute__ ((weak)) bool ponderaTestsOwnTheirNetwork();
 
 namespace
 {
@@ -40,6 +55,128 @@ void tolerateXErrors()
     using SetHandler = Handler (*) (Handler);
     if (auto set = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
         set ([] (void*, void*) { return 0; });
+}
+
+bool writeFile (const char* path, const std::string& text)
+{
+    const int fd = ::open (path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool written = ::write (fd, text.data(), text.size()) == (ssize_t) text.size();
+    ::close (fd);
+    return written;
+}
+
+/** Moves this (forked, single-threaded) process into a network of its own,
+    with only a loopback device, which it brings up. errno on failure. */
+int enterNetworkOfItsOwn()
+{
+    const auto uid = ::geteuid();
+    const auto gid = ::getegid();
+    if (::unshare (CLONE_NEWNET) != 0)
+    {
+        // Not allowed as this user: a user namespace of its own grants it,
+        // keeping the same user and group ids inside.
+        if (::unshare (CLONE_NEWUSER | CLONE_NEWNET) != 0)
+            return errno;
+        writeFile ("/proc/self/setgroups", "deny");
+        if (! writeFile ("/proc/self/uid_map", std::to_string (uid) + " " + std::to_string (uid) + " 1")
+            || ! writeFile ("/proc/self/gid_map", std::to_string (gid) + " " + std::to_string (gid) + " 1"))
+            return errno != 0 ? errno : EPERM;
+    }
+
+    const int fd = ::socket (AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return errno;
+    ifreq request {};
+    std::strncpy (request.ifr_name, "lo", IFNAMSIZ - 1);
+    int error = 0;
+    if (::ioctl (fd, SIOCGIFFLAGS, &request) != 0)
+        error = errno;
+    request.ifr_flags = (short) (request.ifr_flags | IFF_UP);
+    if (error == 0 && ::ioctl (fd, SIOCSIFFLAGS, &request) != 0)
+        error = errno;
+    ::close (fd);
+    return error;
+}
+
+pid_t networkChild = 0;
+
+void passOn (int signal)
+{
+    if (networkChild > 0)
+        ::kill (networkChild, signal);
+}
+
+/** Test executables that listen on fixed ports (a desk's own, the phone
+    remote's) run their tests in a network of their own where the machine
+    allows it: another program holding one of those ports on this machine
+    then decides nothing. The tests run in a child started again from this
+    executable inside the new network; this process only waits for it and
+    returns its result. -1 when the tests are to run here (the machine's own
+    network): not asked for, already inside, only listing, or not allowed. */
+int runInNetworkOfItsOwn (char** argv)
+{
+    if (ponderaTestsOwnTheirNetwork == nullptr || ! ponderaTestsOwnTheirNetwork())
+        return -1;
+    if (std::getenv ("PONDERA_TEST_NETWORK") != nullptr)
+        return -1;
+    for (int i = 1; argv[i] != nullptr; ++i)
+        if (std::strcmp (argv[i], "--gtest_list_tests") == 0)
+            return -1;
+
+    int report[2];
+    if (::pipe2 (report, O_CLOEXEC) != 0)
+        return -1;
+
+    const pid_t parent = ::getpid();
+    const pid_t child = ::fork();
+    if (child < 0)
+    {
+        ::close (report[0]);
+        ::close (report[1]);
+        return -1;
+    }
+    if (child == 0)
+    {
+        ::close (report[0]);
+        int error = enterNetworkOfItsOwn();
+        if (error == 0)
+        {
+            // Ends with this process, whatever ends it (a test's time-out).
+            ::prctl (PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != parent)
+                ::_exit (1);
+            ::setenv ("PONDERA_TEST_NETWORK", "own", 1);
+            ::execv ("/proc/self/exe", argv);
+            error = errno;
+        }
+        [[maybe_unused]] const auto written = ::write (report[1], &error, sizeof (error));
+        ::_exit (127);
+    }
+
+    ::close (report[1]);
+    int error = 0;
+    ssize_t got;
+    while ((got = ::read (report[0], &error, sizeof (error))) < 0 && errno == EINTR) {}
+    ::close (report[0]);
+    if (got > 0)
+    {
+        // It could not get there: the tests run here, in the machine's network.
+        while (::waitpid (child, nullptr, 0) < 0 && errno == EINTR) {}
+        std::fprintf (stderr, "Note: no network of the tests' own on this machine (%s); they use the machine's.\n",
+                      std::strerror (error));
+        return -1;
+    }
+
+    networkChild = child;
+    for (int signal : { SIGTERM, SIGINT, SIGHUP, SIGQUIT })
+        std::signal (signal, passOn);
+    int status = 0;
+    while (::waitpid (child, &status, 0) < 0 && errno == EINTR) {}
+    if (WIFEXITED (status))
+        return WEXITSTATUS (status);
+    return 128 + (WIFSIGNALED (status) ? WTERMSIG (status) : 0);
 }
 
 /** Keeps the JUCE message manager alive for the whole test run: plug-in
@@ -75,6 +212,13 @@ int main (int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         if (std::string (argv[i]).rfind ("--cindral-sandbox:", 0) == 0)
             return 3;
+
+    if (const int code = runInNetworkOfItsOwn (argv); code >= 0)
+        return code;
+
+    // As the application does first thing: a write to a pipe or socket whose
+    // reader has gone returns an error instead of ending the test process.
+    std::signal (SIGPIPE, SIG_IGN);
 
     // A child started by a test inherits the parent's environment and must keep it.
     std::string ownHome;

@@ -2,9 +2,11 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <sys/wait.h>
 
@@ -62,6 +64,17 @@ bool pumpMessagesUntil (std::function<bool()> done, int ms)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
     }
     return true;
+}
+
+void settleMessages (int ms)
+{
+    pumpMessagesUntil ([] { return false; }, ms);
+    for (int step = 0; step < 4; ++step)
+    {
+        auto handled = std::make_shared<std::atomic<bool>> (false);
+        juce::MessageManager::callAsync ([handled] { handled->store (true); });
+        pumpMessagesUntil ([handled] { return handled->load(); }, 60000);
+    }
 }
 
 juce::StringArray collectEndedChildren()

@@ -2,6 +2,14 @@
 
 #include <juce_core/juce_core.h>
 
+/** Written once at namespace scope in a test file of an executable whose
+    tests listen on fixed ports (a desk's own, the phone remote's): the
+    executable then runs its tests in a network of their own where the
+    machine allows it (see TestMain.cpp), so that another program holding
+    such a port decides nothing. */
+#define PONDERA_TESTS_OWN_THEIR_NETWORK \
+    extern "C" __attribute__ ((weak)) bool ponderaTestsOwnTheirNetwork() { return true; }
+
 namespace testing_support
 {
 /** The temporary HOME this test process runs in (removed when it ends). */
@@ -22,6 +30,12 @@ juce::File makeTempFolder (const juce::String& prefix);
 
 /** Runs the message loop for up to ms milliseconds or until done() is true. */
 bool pumpMessagesUntil (std::function<bool()> done, int ms);
+
+/** Runs the message loop for at least ms milliseconds, and then on until
+    every message posted before the call has been handled, and what those
+    post in turn, a few steps deep. Time alone is no wait for work already
+    posted: on a busy machine the loop may not run at all for longer than ms. */
+void settleMessages (int ms);
 
 /** Collects every child of this process that has ended without being
     collected, and lists those this project started, as "pid (program)".

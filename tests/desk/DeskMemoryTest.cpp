@@ -216,7 +216,7 @@ protected:
     /** Sets travel without an answer: give the stand-in time to take them. */
     int altsrcSetsOnceIn (int expected) const
     {
-        for (int i = 0; i < 100 && altsrcSets() < expected; ++i)
+        for (int i = 0; i < 2000 && altsrcSets() < expected; ++i)
             juce::Thread::sleep (5);
         juce::Thread::sleep (20);
         return altsrcSets();

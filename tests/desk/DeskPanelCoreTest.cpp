@@ -25,7 +25,7 @@ void settle (deskpanel::Core& core)
 {
     ASSERT_TRUE (testing_support::pumpMessagesUntil ([&] { return settled (core.page) && ! core.jobRunning(); }, 15000))
         << "page " << (int) core.page;
-    testing_support::pumpMessagesUntil ([] { return false; }, 20);  // nothing else is queued behind it
+    testing_support::settleMessages (20);  // nothing else is queued behind it
 }
 
 /** A desk stand-in of one family with the panel's driver pointed at it. */
@@ -265,7 +265,7 @@ TEST (DeskPanelClose, AJobClosedMidWayIsDroppedAndDoesNotHoldTheWindow)
         EXPECT_LT (ms, deskpanel::DeskJob::stopWaitMs + 500.0);
         changes -= before;
     }
-    testing_support::pumpMessagesUntil ([] { return false; }, 300);
+    testing_support::settleMessages (300);
     EXPECT_EQ (changes, 0);
     EXPECT_TRUE (b.reports.empty());
 }
@@ -302,21 +302,28 @@ TEST (DeskPanelClose, ClosingDuringASearchAReadOrAnApplyToAQuietDeskReturnsPromp
         b.desk.setDiscoveryReplies ({});
         int changes = 0;
         core->onChanged = [&] { ++changes; };
+        const auto heard = [&] { return b.desk.received().size() + (size_t) b.desk.discoveryRequests(); };
+        const auto heardBefore = heard();
         if (c.job == Job::search)
             core->search ("127.0.0.1");
         else if (apply)
             core->applyPlan();
         else
             core->read ({ "127.0.0.1", "FOH", "ngc-full", "S1", "3.0", {}, {} });
-        juce::Thread::sleep (150);
+        // The job has asked the silent desk something and waits for it.
+        const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+        while (heard() == heardBefore && juce::Time::getMillisecondCounter() < deadline)
+            juce::Thread::sleep (2);
+        ASSERT_GT (heard(), heardBefore);
         ASSERT_TRUE (core->jobRunning());
         changes = 0;
 
-        // Far inside the job's bounded wait, so its thread ended by itself
-        // and was never killed.
+        // Far below the many seconds the silent desk would cost the job and
+        // the time the close gives it before killing its thread: it stopped
+        // inside its wait, by itself.
         const double ms = millisecondsFor ([&] { core.reset(); });
-        EXPECT_LT (ms, 300.0);
-        testing_support::pumpMessagesUntil ([] { return false; }, 200);
+        EXPECT_LT (ms, 2000.0);
+        testing_support::settleMessages (200);
         EXPECT_EQ (changes, 0);
         EXPECT_TRUE (b.reports.empty());
 

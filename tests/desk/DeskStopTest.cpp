@@ -54,11 +54,11 @@ struct StopAt
     std::atomic<bool> stop { false };
 };
 
-/** True once `done` holds, asking for up to a second (datagrams take their time). */
+/** True once `done` holds, asking for up to ten seconds (datagrams take their time). */
 template <typename Done>
 bool eventually (Done&& done)
 {
-    for (int i = 0; i < 100; ++i)
+    for (int i = 0; i < 1000; ++i)
     {
         if (done())
             return true;

@@ -1,13 +1,39 @@
 // The desks' own ports on loopback: the WING's discovery on 2222 and control
-// on 2223, the X32's discovery and control on 10023.
-// These tests hold the "desk-ports" resource lock so that nothing else binds them meanwhile.
+// on 2223, the X32's discovery and control on 10023. Where the machine allows
+// it these tests run in a network of their own, so that another program on
+// the machine holding a port decides nothing; elsewhere the "desk-ports"
+// resource lock at least keeps the other tests off them.
 
 #include "StandInFixture.h"
 
 #include "desk/DeskDriver.h"
+#include "tests/common/TestSupport.h"
 #include "tools/deskstandin/X32Table.h"
 
+#include <unistd.h>
+
+PONDERA_TESTS_OWN_THEIR_NETWORK
+
 using namespace cindral;
+
+TEST (TestNetwork, IsTheTestsOwnWhereTheMachineAllowsIt)
+{
+    const char* network = std::getenv ("PONDERA_TEST_NETWORK");
+    if (network == nullptr)
+        GTEST_SKIP() << "this machine allows the tests no network of their own";
+    EXPECT_STREQ (network, "own");
+
+    const auto own = juce::File ("/proc/self/ns/net").getLinkedTarget();
+    const auto machines = juce::File ("/proc/" + juce::String (::getppid()) + "/ns/net").getLinkedTarget();
+    EXPECT_NE (own.getFullPathName(), machines.getFullPathName()) << "the process that started the tests is in the machine's";
+
+    // The desks' ports are free here whatever the machine runs.
+    for (const int port : { 2222, 2223, 10023 })
+    {
+        juce::DatagramSocket socket (false);
+        EXPECT_TRUE (socket.bindToPort (port, "127.0.0.1")) << port;
+    }
+}
 
 TEST (WingOnItsOwnPorts, IsFoundAndReadThroughTheDriversPort)
 {

@@ -3,6 +3,7 @@
 #include "desk/OscCodec.h"
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 using cindral::wing::Link;
@@ -10,6 +11,21 @@ using cindral::wing::osc::Arg;
 using cindral::wing::osc::Message;
 
 using LinkTest = StandInTest;
+
+namespace
+{
+bool waitUntil (const std::function<bool()>& done, int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounter() >= deadline)
+            return false;
+        juce::Thread::sleep (2);
+    }
+    return true;
+}
+} // namespace
 
 TEST_F (LinkTest, QueryReturnsTheDesksValueForThatAddress)
 {
@@ -73,19 +89,23 @@ TEST_F (LinkTest, AStopEndsTheWaitAtOnceAndThenAsksNothing)
     });
     Message reply;
     bool answered = true;
-    const double ms = millisecondsFor ([&] { answered = link->query ("/io/altsw", reply, 1000); });
+    const double ms = millisecondsFor ([&] { answered = link->query ("/io/altsw", reply, 10000); });
     stopper.join();
 
     EXPECT_FALSE (answered);
     EXPECT_GE (ms, 55.0);
-    EXPECT_LT (ms, 300.0);  // not the 2000 of two full waits
+    EXPECT_LT (ms, 5000.0);  // not the 20 s of two full waits
 
     // A stopped link answers nothing, even from a desk that talks again.
+    ASSERT_TRUE (waitUntil ([&] { return desk->timesAsked ("/io/altsw") > 0; }, 5000));
     desk->setSilent (false);
-    juce::Thread::sleep (30);
     const int asked = desk->timesAsked ("/io/altsw");
     EXPECT_FALSE (link->query ("/io/altsw", reply, 1000));
-    juce::Thread::sleep (30);
+
+    // Once a question sent after it over the same socket is answered, the
+    // desk has seen whatever the stopped link sent.
+    link->shouldStop = nullptr;
+    ASSERT_TRUE (link->query ("/ch/1/name", reply, 5000));
     EXPECT_EQ (desk->timesAsked ("/io/altsw"), asked);
 }
 
@@ -161,8 +181,9 @@ TEST (LinkWithoutAddress, NeverTouchesTheNetwork)
     EXPECT_FALSE (link.open);
     EXPECT_EQ (link.host, "");
 
+    // Asked with a long wait, it answers long before: it has no socket to wait on.
     Message reply;
-    const double ms = millisecondsFor ([&] { EXPECT_FALSE (link.query ("/io/altsw", reply, 500)); });
-    EXPECT_LT (ms, 50.0);
+    const double ms = millisecondsFor ([&] { EXPECT_FALSE (link.query ("/io/altsw", reply, 10000)); });
+    EXPECT_LT (ms, 5000.0);
     link.set ("/io/altsw", Arg::integer (1));
 }

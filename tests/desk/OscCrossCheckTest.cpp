@@ -96,7 +96,7 @@ TEST (OscCrossCheck, OscdumpReadsWhatWeEncode)
     Message probe;
     probe.address = "/probe";
     bool ready = false;
-    for (int k = 0; k < 100 && ! ready; ++k)
+    for (int k = 0; k < 1000 && ! ready; ++k)
     {
         send (probe);
         juce::Thread::sleep (20);
@@ -113,7 +113,7 @@ TEST (OscCrossCheck, OscdumpReadsWhatWeEncode)
     send (query);
 
     juce::StringArray lines;
-    for (int k = 0; k < 100; ++k)
+    for (int k = 0; k < 1000; ++k)
     {
         lines = juce::StringArray::fromLines (dumpFile.loadFileAsString().trim());
         if (lines.joinIntoString ("\n").contains ("/io/in/USB/3/mode"))

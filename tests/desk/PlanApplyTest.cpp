@@ -32,8 +32,18 @@ TEST_F (PlanApplyTest, AnEmptyPlanSendsNothingAndReportsDone)
     EXPECT_TRUE (apply (*link, Plan {}, problems, progress.callback()));
     EXPECT_TRUE (problems.isEmpty());
     EXPECT_EQ (progress.values, std::vector<float> { 1.0f });
-    juce::Thread::sleep (20);
-    EXPECT_TRUE (desk->received().empty());
+
+    // A question asked afterwards over the same socket arrives after
+    // anything the apply sent, so once it is answered the log is complete.
+    cindral::wing::osc::Message reply;
+    ASSERT_TRUE (link->query ("/io/altsw", reply, 5000));
+    const auto log = desk->received();
+    juce::StringArray addresses;
+    for (const auto& m : log)
+        addresses.add (m.address);
+    ASSERT_EQ (log.size(), 1u) << "received: " << addresses.joinIntoString (", ");
+    EXPECT_EQ (log[0].address, "/io/altsw");
+    EXPECT_TRUE (log[0].args.empty());
 }
 
 TEST_F (PlanApplyTest, SendsEveryChangeInOrderAndReadsEachPathBackOnce)

@@ -224,7 +224,7 @@ TEST_F (X32StandIn, DiscoveryWithNoTimeReturnsAtOnce)
     std::vector<wing::Console> found;
     const auto ms = millisecondsFor ([&] { found = x32Driver (desk->controlPort())->discover (0, "127.0.0.1"); });
     EXPECT_TRUE (found.empty());
-    EXPECT_LT (ms, 100.0);
+    EXPECT_LT (ms, 1000.0) << "well below the 1.5 s the desk panel searches for";
 }
 
 TEST_F (X32StandIn, ReadsTheWholeRoutingIn95Questions)

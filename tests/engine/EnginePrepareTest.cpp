@@ -229,7 +229,7 @@ TEST (EnginePrepare, WorkPostedAtDeviceStartDoesNothingOnceTheEngineIsGone)
         engine.removeChangeListener (&listener);
     }
     // The queued task runs now, against a deleted engine: it must do nothing.
-    testing_support::pumpMessagesUntil ([] { return false; }, 100);
+    testing_support::settleMessages (100);
     SUCCEED();
 
     AudioEngine engine;

@@ -118,7 +118,7 @@ struct Mix
         // The test plug-in takes on its latency when it is activated, which
         // its host learns a moment later, in process and in the worker alike;
         // preparing again then reports it, through the worker or not.
-        testing_support::pumpMessagesUntil ([] { return false; }, 200);
+        testing_support::settleMessages (200);
         engine.prepare (rate, block, numChannels, numOutputs);
         for (int b = 0; b < 4; ++b)
             callback (-1 - b, block);

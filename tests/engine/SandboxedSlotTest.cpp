@@ -98,11 +98,11 @@ protected:
         return chain.getNumSlots() > 0 ? chain.getSlot (chain.getNumSlots() - 1) : nullptr;
     }
 
-    /** Runs blocks through a chain until the slot is faulted (at most 5 s). */
+    /** Runs blocks through a chain until the slot is faulted (at most 30 s). */
     static bool runUntilFaulted (InsertChain& chain, const InsertSlot& slot)
     {
         juce::AudioBuffer<float> buffer (2, blockSize);
-        const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+        const auto deadline = juce::Time::getMillisecondCounter() + 30000;
         for (int b = 0; ! slot.faulted.load() && juce::Time::getMillisecondCounter() < deadline; ++b)
         {
             fill (buffer, b);

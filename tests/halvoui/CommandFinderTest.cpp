@@ -176,13 +176,13 @@ struct Finder
     void type (const juce::String& text)
     {
         finder->getEditor().setText (text, true);  // the change reaches the finder as a posted message
-        testing_support::pumpMessagesUntil ([] { return false; }, 30);
+        testing_support::settleMessages (30);
     }
 
     void press (int keyCode)
     {
         finder->getEditor().keyPressed (juce::KeyPress (keyCode));  // Return and Escape are posted too
-        testing_support::pumpMessagesUntil ([] { return false; }, 30);
+        testing_support::settleMessages (30);
     }
 
     juce::Point<int> rowCentre (int row) const

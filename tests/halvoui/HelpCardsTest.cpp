@@ -1,5 +1,6 @@
 #include "halvoui/HelpCards.h"
 
+#include "tests/common/TestSupport.h"
 #include "tests/halvoui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -233,7 +234,7 @@ TEST (HelpCards, NoCardUnderAModalComponent)
     EXPECT_EQ (w.cards.getShownFor(), &ok) << "a control inside the dialog";
 
     dialog.exitModalState (0);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    testing_support::settleMessages (10);
     w.restOn (w.gain);
     EXPECT_EQ (w.cards.getShownFor(), &w.gain);
 }

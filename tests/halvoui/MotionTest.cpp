@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <new>
 
 namespace
 {
@@ -218,13 +219,13 @@ TEST (SliderMotion, SliderDeletedWhileGlidingLeavesNothingBehind)
     EXPECT_FALSE (newRecord->isMoving());
 
     // The removal the first slider posted must spare the new record.
-    testing_support::pumpMessagesUntil ([] { return false; }, 30);
+    testing_support::settleMessages (30);
     EXPECT_EQ (halvoui::SliderMotion::find (*second), newRecord);
 
     second->setValue (0.7, juce::sendNotificationSync);
     EXPECT_TRUE (newRecord->isMoving()) << "the new record listens to the new slider";
     second->~Slider();
-    testing_support::pumpMessagesUntil ([] { return false; }, 30);
+    testing_support::settleMessages (30);
 }
 
 TEST (Animator, StopAskedByAFrameIsCancelledByStart)
@@ -243,7 +244,7 @@ TEST (Animator, StopAskedByAFrameIsCancelledByStart)
 
     animator.start();
     EXPECT_FALSE (animator.isStopPending());
-    testing_support::pumpMessagesUntil ([] { return false; }, 30);
+    testing_support::settleMessages (30);
     EXPECT_TRUE (animator.isRunning()) << "the posted stop found nothing to do";
 
     animator.frameAt (halvoui::motionClockSeconds());
@@ -267,16 +268,34 @@ TEST (Animator, FramesGetTheTimeSinceThePreviousFrame)
 
 TEST (Animator, StopPostedBeforeDestructionDoesNothingAfterIt)
 {
+    // A stop posted by an animator that is gone before it runs must not touch
+    // that memory: here a second animator is built in the very same place
+    // and waits for its own stop, so a stop acting on the address shows as
+    // the second animator stopped before its own stop message ran.
     juce::Component owner;
-    {
-        halvoui::Animator animator (owner, [] (double) { return false; });
-        animator.start();
-        animator.frameAt (halvoui::motionClockSeconds());
-        ASSERT_TRUE (animator.isStopPending());
-    }
-    // Would touch freed memory if the posted stop held the animator itself.
-    testing_support::pumpMessagesUntil ([] { return false; }, 30);
-    SUCCEED();
+    alignas (halvoui::Animator) unsigned char place[sizeof (halvoui::Animator)];
+
+    auto* first = new (place) halvoui::Animator (owner, [] (double) { return false; });
+    first->start();
+    first->frameAt (halvoui::motionClockSeconds());
+    ASSERT_TRUE (first->isStopPending());
+    first->~Animator();
+
+    bool runningBetween = false, probed = false;
+    halvoui::Animator* second = nullptr;
+    // Runs after the first animator's stop and before the second one's.
+    juce::MessageManager::callAsync ([&] { runningBetween = second->isRunning(); probed = true; });
+
+    second = new (place) halvoui::Animator (owner, [] (double) { return false; });
+    second->start();
+    second->frameAt (halvoui::motionClockSeconds());
+    ASSERT_TRUE (second->isStopPending());
+
+    EXPECT_TRUE (testing_support::pumpMessagesUntil ([&] { return probed && ! second->isRunning(); }, 5000));
+    EXPECT_TRUE (probed);
+    EXPECT_TRUE (runningBetween) << "the gone animator's stop stopped what now lives in its place";
+    EXPECT_FALSE (second->isRunning()) << "its own stop still ends it";
+    second->~Animator();
 }
 } // namespace
 

@@ -131,7 +131,7 @@ TEST_F (SceneTest, TwoSecondFadeMovesLevelsAndMutesAtTheRightEnds)
     EXPECT_FLOAT_EQ (ch (0).pan.load(), -1.0f);
     EXPECT_TRUE (ch (1).mute.load());
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    testing_support::settleMessages (50);
     EXPECT_GE (changeMessages.load(), 1);
     engine.removeChangeListener (&counter);
 }

@@ -8,6 +8,7 @@
 
 TEST (Signals, WritingToAClosedPipeReturnsAnErrorInsteadOfKilling)
 {
+    std::signal (SIGPIPE, SIG_DFL);   // the test main ignores it already, as the application does
     platform::ignoreSigpipe();
 
     int fds[2];

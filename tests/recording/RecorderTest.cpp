@@ -382,41 +382,44 @@ TEST (Recorder, AFailingDestinationStopsWithValidFilesAndOneMessage)
 
 TEST (Recorder, TooFewOpenFilesIsRefusedWithAClearMessage)
 {
-    const auto folder = freshFolder ("nofile");
-    const int code = inChild ([&]
+    // 130 tracks need 258 files (two a track besides the recorder's own).
+    struct Case
     {
-        rlimit limit { 64, 64 };
-        if (setrlimit (RLIMIT_NOFILE, &limit) != 0)
-            return 10;
-        halvo::Recorder recorder;
-        std::vector<int> inputs (130);
-        for (int i = 0; i < 130; ++i)
-            inputs[(std::size_t) i] = i;
-        std::string error;
-        if (recorder.start (configFor (folder, inputs), error))
-            return 1;
-        return error == "The system allows only 64 open files, but 130 tracks need recording. Record fewer tracks." ? 0 : 2;
-    });
-    EXPECT_EQ (code, 0);
-
-    // Where the hard limit allows, the soft limit is raised to what the take needs.
-    const int raised = inChild ([&]
+        const char* what;
+        rlim_t soft, hard;
+        bool starts;
+        const char* error;   // when it does not start
+        rlim_t softAfter;    // when it does
+    };
+    const Case cases[] = {
+        { "the hard limit is too low", 64, 64, false,
+          "The system allows only 64 open files, but 130 tracks need recording. Record fewer tracks.", 0 },
+        { "the soft limit is raised to what the take needs", 64, 4096, true, "", 258 },
+    };
+    for (const auto& c : cases)
     {
-        rlimit limit { 64, 4096 };
-        if (setrlimit (RLIMIT_NOFILE, &limit) != 0)
-            return 10;
-        halvo::Recorder recorder;
-        std::vector<int> inputs (130);
-        for (int i = 0; i < 130; ++i)
-            inputs[(std::size_t) i] = i;
-        std::string error;
-        if (! recorder.start (configFor (folder, inputs), error))
-            return 1;
-        getrlimit (RLIMIT_NOFILE, &limit);
-        recorder.stop (5.0);
-        return limit.rlim_cur == 258 ? 0 : 2;
-    });
-    EXPECT_EQ (raised, 0);
+        const auto folder = freshFolder ("nofile");
+        const int code = inChild ([&]
+        {
+            rlimit limit { c.soft, c.hard };
+            if (setrlimit (RLIMIT_NOFILE, &limit) != 0)
+                return 10;
+            halvo::Recorder recorder;
+            std::vector<int> inputs (130);
+            for (int i = 0; i < 130; ++i)
+                inputs[(std::size_t) i] = i;
+            std::string error;
+            const bool started = recorder.start (configFor (folder, inputs), error);
+            if (started != c.starts)
+                return 1;
+            if (! started)
+                return error == c.error ? 0 : 2;
+            getrlimit (RLIMIT_NOFILE, &limit);
+            recorder.stop (5.0);
+            return limit.rlim_cur == c.softAfter ? 0 : 3;
+        });
+        EXPECT_EQ (code, 0) << c.what;
+    }
 }
 
 TEST (Recorder, ADriveThatFillsStopsItsDestinationWithinASecondWhileTheOtherRecordsEveryFrame)

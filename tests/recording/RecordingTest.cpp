@@ -243,7 +243,8 @@ TEST_F (RecordingControl, AStopThatOutlastsItsLimitFinishesOnlyOnceTheWriterIsDo
     recording.stop();
     EXPECT_TRUE (recording.isStillFinishing());
     EXPECT_FALSE (recording.isTakeRunning());
-    std::this_thread::sleep_for (std::chrono::milliseconds (100));
+    // The finishing job is under way and waits for the writer.
+    ASSERT_TRUE (eventually ([&] { return ! recording.currentJobTitle().empty(); }));
     EXPECT_FALSE (fs::exists (take / "01 Main.wav")) << "nothing is joined while the writer still appends";
     EXPECT_TRUE (fs::exists (take / ".parts" / "01 Main L.wav"));
     EXPECT_FALSE (recording.start (root / "Other", 48000.0, "S", sources.sources(), error));
@@ -322,7 +323,7 @@ TEST_F (RecordingControl, SavesDuringTheTakeAndAFailedFinishKeepsTheHalves)
     ASSERT_TRUE (recording.start (take, 48000.0, "S", sources.sources(), error)) << error;
     Device device (4);
     device.run (recording, 40);
-    std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    ASSERT_TRUE (eventually ([&] { return recording.recorder.getStats().ringFill == 0.0f; })) << "the writer took every block";
     ASSERT_TRUE (recording.save (error));
     EXPECT_EQ (waitForJobs (recording), "");
     const auto live = halvo::parseWav (take / "01 Main.wav");

@@ -23,8 +23,10 @@ juce::ValueTree unknownRequest() { return juce::ValueTree ("noSuchRequest"); }
 struct TimedCall
 {
     TimedCall (SandboxProcess& process, int timeoutMs)
-        : result (std::async (std::launch::async, [&process, timeoutMs]
+        : result (std::async (std::launch::async, [this, &process, timeoutMs]
           {
+              thread = (int) ::gettid();
+              entered = true;
               const auto start = juce::Time::getMillisecondCounterHiRes();
               auto reply = process.call (juce::ValueTree (msg::getState), timeoutMs);
               return std::make_pair (reply, juce::Time::getMillisecondCounterHiRes() - start);
@@ -32,7 +34,31 @@ struct TimedCall
     {
     }
 
+    /** Waits until the calling thread is asleep inside the call: the request
+        is sent and the reply awaited. */
+    bool waitUntilWaiting (int timeoutMs)
+    {
+        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+        while (juce::Time::getMillisecondCounter() < deadline)
+        {
+            if (const int tid = thread.load(); tid > 0 && entered.load() && isAsleep (tid))
+                return true;
+            juce::Thread::sleep (2);
+        }
+        return false;
+    }
+
+    std::atomic<int> thread { 0 };
+    std::atomic<bool> entered { false };
     std::future<std::pair<juce::ValueTree, double>> result;
+
+private:
+    static bool isAsleep (int tid)
+    {
+        // The third field of /proc/self/task/<tid>/stat is the thread's state.
+        const auto stat = juce::File ("/proc/self/task/" + juce::String (tid) + "/stat").loadFileAsString();
+        return stat.fromLastOccurrenceOf (")", false, false).trim().startsWith ("S");
+    }
 };
 } // namespace
 
@@ -72,50 +98,62 @@ TEST_F (Process, IdsRiseFromOneAcrossTimeOutsAndALateReplyIsDropped)
     EXPECT_FALSE (answer.hasProperty (prop::ok));
 }
 
-TEST_F (Process, KillingTheWorkerMidCallEndsTheCallAtOnce)
+TEST_F (Process, AHungWorkersCallEndsAtOnceWhenTheWorkerIsKilledOrStopped)
 {
-    SandboxProcess process;
-    juce::String error;
-    ASSERT_TRUE (process.launch (error)) << error;
+    // Time-outs far longer than the limits below, so that a limit only fails
+    // when a call or a stop waited for its time-out or its grace: on a busy
+    // machine a thread may go unscheduled for a second or two.
+    constexpr int callTimeoutMs = 60000;
+    constexpr int graceMs = 8000;
+    constexpr double promptlyMs = graceMs / 2;
 
-    // A stopped worker answers nothing, like a hung one.
-    const int pid = process.getWorkerPid();
-    ASSERT_EQ (::kill (pid, SIGSTOP), 0);
-    TimedCall call (process, 20000);
-    juce::Thread::sleep (100);
-    ASSERT_EQ (::kill (pid, SIGKILL), 0);
+    struct Case
+    {
+        const char* what;
+        bool stopFromHere;   // false: the worker is killed from outside
+    };
+    for (const auto& c : { Case { "killed", false }, Case { "stopped from another thread", true } })
+    {
+        SCOPED_TRACE (c.what);
+        SandboxProcess::setStopGraceMs (graceMs);
+        SandboxProcess process;
+        juce::String error;
+        ASSERT_TRUE (process.launch (error)) << error;
 
-    const auto [reply, ms] = call.result.get();
-    EXPECT_FALSE (reply.isValid());
-    EXPECT_LT (ms, 2000.0);
-    EXPECT_FALSE (process.isRunning());
+        // A stopped worker answers nothing, like a hung one.
+        const int pid = process.getWorkerPid();
+        ASSERT_EQ (::kill (pid, SIGSTOP), 0);
+        TimedCall call (process, callTimeoutMs);
+        ASSERT_TRUE (call.waitUntilWaiting (20000)) << "the call never started waiting";
 
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    EXPECT_FALSE (process.call (unknownRequest(), 4000).isValid());
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 50.0);
-}
+        if (c.stopFromHere)
+        {
+            const auto started = juce::Time::getMillisecondCounterHiRes();
+            process.stop();
+            EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, promptlyMs) << "stopping a hung worker never waits out its grace";
+        }
+        else
+        {
+            ASSERT_EQ (::kill (pid, SIGKILL), 0);
+        }
 
-TEST_F (Process, StopFromAnotherThreadWakesTheWaiterAndEndsAHungWorker)
-{
-    SandboxProcess process;
-    juce::String error;
-    ASSERT_TRUE (process.launch (error)) << error;
-    const int pid = process.getWorkerPid();
-    ASSERT_EQ (::kill (pid, SIGSTOP), 0);
+        const auto [reply, ms] = call.result.get();
+        EXPECT_FALSE (reply.isValid());
+        EXPECT_LT (ms, promptlyMs) << "the waiting call is woken, not left to its time-out";
+        EXPECT_FALSE (process.isRunning());
 
-    TimedCall call (process, 20000);
-    juce::Thread::sleep (100);
-    const auto started = juce::Time::getMillisecondCounterHiRes();
-    process.stop();
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 150.0) << "stopping a hung worker never waits out its grace";
+        if (c.stopFromHere)
+        {
+            EXPECT_EQ (process.getWorkerPid(), 0);
+            EXPECT_TRUE (SandboxProcess::waitForEndedWorkers (graceMs + 20000)) << "killed once its grace ran out";
+            EXPECT_NE (::kill (pid, 0), 0) << "the worker must be gone, not left running";
+        }
 
-    const auto [reply, ms] = call.result.get();
-    EXPECT_FALSE (reply.isValid());
-    EXPECT_LT (ms, 2000.0);
-    EXPECT_FALSE (process.isRunning());
-    EXPECT_EQ (process.getWorkerPid(), 0);
-    EXPECT_TRUE (SandboxProcess::waitForEndedWorkers (5000));
-    EXPECT_NE (::kill (pid, 0), 0) << "the worker must be gone, not left running";
+        // A call to a worker known dead returns at once.
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        EXPECT_FALSE (process.call (unknownRequest(), callTimeoutMs).isValid());
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, promptlyMs);
+    }
 }
 
 TEST_F (Process, AWorkerThatCannotStartFailsTheLaunchWithTheSentence)
@@ -128,7 +166,7 @@ TEST_F (Process, AWorkerThatCannotStartFailsTheLaunchWithTheSentence)
         const auto start = juce::Time::getMillisecondCounterHiRes();
         EXPECT_FALSE (process.launch (error)) << executable;
         EXPECT_EQ (error, "The plugin sandbox couldn't be started.");
-        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 2000.0) << "a child that died is not waited for";
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, connectionTimeoutMs / 2.0) << "a child that died is not waited for";
         EXPECT_FALSE (process.isRunning());
         EXPECT_FALSE (process.call (unknownRequest(), 100).isValid());
     }

@@ -516,7 +516,8 @@ TEST_F (Sandboxed, APluginWithMoreChannelsThanTheHostSendsKeepsWorking)
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
     int answered = 0;
-    for (int b = 0; b < 500 && answered < 5; ++b)
+    const auto deadline = juce::Time::getMillisecondCounter() + 30000;
+    for (int b = 0; answered < 5 && juce::Time::getMillisecondCounter() < deadline; ++b)
     {
         for (int c = 0; c < 2; ++c)
             juce::FloatVectorOperations::fill (buffer.getWritePointer (c), 0.5f, blockSize);

@@ -188,6 +188,6 @@ TEST_F (WindowFixture, RealWindowsCentredAndSized)
     EditorPlugin third;
     showEditor (fixed, std::make_unique<SizedEditor> (third, 200, 100, false), nullptr);
     EXPECT_FALSE (fixed.isResizable());
-    testing_support::pumpMessagesUntil ([] { return false; }, 100);
+    testing_support::settleMessages (100);
 }
 } // namespace

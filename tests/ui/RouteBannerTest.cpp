@@ -203,7 +203,7 @@ TEST_F (BannerFixture, ActionThatShowsANewBannerIsSafe)
     EXPECT_EQ (banner.getActionButton (0)->getButtonText(), "Close");
 
     // The replaced button goes on a later message; clicking the new one works.
-    testing_support::pumpMessagesUntil ([] { return false; }, 20);
+    testing_support::settleMessages (20);
     click (*banner.getActionButton (0));
     EXPECT_FALSE (banner.isVisible());
 }

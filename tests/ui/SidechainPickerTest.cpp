@@ -256,7 +256,7 @@ TEST_F (PickerFixture, ClosesWhenReplacedByAPluginWithoutSidechain)
     auto& slot = place (2);
     auto& callout = juce::CallOutBox::launchAsynchronously (sc::createPanel (engine, 2, 0), { 200, 200, 30, 20 }, nullptr);
     juce::Component::SafePointer<juce::Component> alive (&callout);
-    testing_support::pumpMessagesUntil ([] { return false; }, 250);
+    testing_support::settleMessages (250);
     ASSERT_NE (alive, nullptr);
     slot.hasSidechainBus = false;
     EXPECT_TRUE (testing_support::pumpMessagesUntil ([&] { return alive == nullptr; }, 1000));

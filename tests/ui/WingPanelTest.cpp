@@ -112,7 +112,7 @@ TEST_F (WingPanelFixture, ApplyThroughTheFooterAndCloseWhileSwitching)
         click (panel.mainButton);
         EXPECT_EQ (panel.core().page, Page::working);
     }
-    testing_support::pumpMessagesUntil ([] { return false; }, 300);
+    testing_support::settleMessages (300);
     EXPECT_EQ (reports.size(), 1u);  // the closed panel's result never arrived
 }
 

@@ -31,7 +31,9 @@ OscStandIn::OscStandIn (Options o)
 
 OscStandIn::~OscStandIn()
 {
-    stopThread (2000);
+    // Its poll wakes every 20 ms; a forced stop would abort the test process,
+    // so a loaded machine gets all the time it needs.
+    stopThread (30000);
 }
 
 bool OscStandIn::start()

@@ -2,6 +2,7 @@
 // fresh window shows, what it reads from the settings (the remote's PIN
 // above all), and what closing it undoes at once.
 
+#include "tests/common/TestSupport.h"
 #include "remote/RemoteServer.h"
 #include "tests/ui/main/ControllerFixture.h"
 #include "tests/common/StubProcessor.h"
@@ -177,7 +178,7 @@ TEST_F (Controller, ClosingTheWindowUnhooksItFromWhatOutlivesIt)
     EXPECT_TRUE (engine->userKeys.uiIsLit == nullptr);
     EXPECT_TRUE (engine->userKeys.onChange == nullptr);
     EXPECT_TRUE (engine->sceneManager.onChange == nullptr);
-    testing_support::pumpMessagesUntil ([] { return false; }, 100);
+    testing_support::settleMessages (100);
 
     // A key of a window-side kind pressed afterwards does nothing.
     engine->userKeys.keys[0].kind = cindral::UserKey::Kind::sceneGo;

@@ -1,9 +1,11 @@
 // The networked desk from the main window, against the WING stand-in on the
-// desk's own loopback ports (2222 and 2223; CTest's "desk-ports" lock keeps
-// other tests off them): the route banner opens the desk panel, the panel's
+// desk's own loopback ports (2222 and 2223, in a network of the tests' own
+// where the machine allows it; CTest's "desk-ports" lock keeps other tests
+// off them where it does not): the route banner opens the desk panel, the panel's
 // reports come back as names and banners, the quick switch talks to the desk,
 // and the set-up guide opens for the current device.
 
+#include "tests/common/TestSupport.h"
 #include "tests/common/TestAudioDevice.h"
 #include "tests/desk/PanelTestSupport.h"
 #include "tests/ui/ScreenShots.h"
@@ -11,6 +13,8 @@
 #include "ui/DeskGuideView.h"
 
 #include "desk/DeskMemory.h"
+
+PONDERA_TESTS_OWN_THEIR_NETWORK
 
 using namespace cindral;
 
@@ -57,7 +61,7 @@ protected:
         return desk.start();
     }
 
-    static void settle (int ms = 60) { testing_support::pumpMessagesUntil ([] { return false; }, ms); }
+    static void settle (int ms = 60) { testing_support::settleMessages (ms); }
 
     static std::vector<juce::DialogWindow*> windows (const juce::String& title = {})
     {

@@ -5,6 +5,7 @@
 // and lets only the last of a burst of switches act.
 
 #include "platform/DeviceWatch.h"
+#include "tests/common/TestSupport.h"
 #include "tests/common/TestAudioDevice.h"
 #include "tests/ui/main/ControllerFixture.h"
 
@@ -103,7 +104,7 @@ protected:
     /** Lets the device manager's change message (and what it schedules) arrive. */
     static void settle (int ms = 100)
     {
-        testing_support::pumpMessagesUntil ([] { return false; }, ms);
+        testing_support::settleMessages (ms);
     }
 
     juce::String current() const { return controller->keyOfCurrentDevice(); }

@@ -2,6 +2,7 @@
 // and the volunteer lock with its engineer PIN, over a real controller and
 // real dialogs under the display server.
 
+#include "tests/common/TestSupport.h"
 #include "ControllerFixture.h"
 
 #include "ui/main/VolunteerLock.h"
@@ -30,7 +31,7 @@ namespace
         return dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
     }
 
-    void settle() { testing_support::pumpMessagesUntil ([] { return false; }, 60); }
+    void settle() { testing_support::settleMessages (60); }
 }
 
 TEST (VolunteerPin, HashIsTheStoredFormOfTheTrimmedPin)

@@ -2,6 +2,7 @@
 // events: the mode band's and the add tile's buttons, the swatches' hit
 // mapping and tooltips, and the strip viewport's key filter.
 
+#include "tests/common/TestSupport.h"
 #include "model/ChannelColours.h"
 #include "tests/halvoui/UiTestSupport.h"
 #include "ui/Theme.h"
@@ -146,7 +147,7 @@ TEST_F (MainViews, StripViewportPassesArrowAndPageKeysOn)
     ASSERT_TRUE (viewport.getHorizontalScrollBar().isVisible());
 
     // A scroll bar tells the viewport of a move asynchronously.
-    auto settle = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (30); };
+    auto settle = [] { testing_support::settleMessages (30); };
     using K = juce::KeyPress;
     const juce::ModifierKeys modifiers[] { {}, juce::ModifierKeys::shiftModifier, juce::ModifierKeys::commandModifier,
                                            juce::ModifierKeys::altModifier };

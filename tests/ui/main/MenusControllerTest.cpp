@@ -2,6 +2,7 @@
 // and MIDI as the main window runs them, over a real engine, with the screen
 // replaced by a recorder so every menu and question is read as data.
 
+#include "tests/common/TestSupport.h"
 #include "ControllerFixture.h"
 #include "RecordedEffects.h"
 
@@ -73,7 +74,7 @@ protected:
     }
 
     /** Runs the tasks the controller posted to the message loop. */
-    static void settle() { testing_support::pumpMessagesUntil ([] { return false; }, 50); }
+    static void settle() { testing_support::settleMessages (50); }
 
     RecordedEffects* screen = nullptr;
     juce::StringArray counted;
@@ -806,7 +807,7 @@ TEST_F (MenusWindowTest, MenuButtonAndCtrlKOnScreen)
     window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
     window.setVisible (true);
     window.toFront (true);
-    testing_support::pumpMessagesUntil ([] { return false; }, 300);
+    testing_support::settleMessages (300);
     // A menu closes at once while no window of the program has the focus.
     w.grabKeyboardFocus();
     ASSERT_TRUE (testing_support::pumpMessagesUntil ([] { return juce::Process::isForegroundProcess(); }, 3000));

@@ -2,6 +2,7 @@
 // test audio device into the real recorder: takes, their folders, the REC
 // menus, save and save as, the launch repair, the focus menu and the keys.
 
+#include "tests/common/TestSupport.h"
 #include "ControllerFixture.h"
 #include "RecordedEffects.h"
 
@@ -747,7 +748,7 @@ TEST_F (RecordingControl, ClosingTheKeyEditorByItsTitleBarEndsLearning)
 {
     auto& main = *controller;
     main.showUserKeyEditor (3);
-    testing_support::pumpMessagesUntil ([] { return false; }, 60);
+    testing_support::settleMessages (60);
     auto* editor = dynamic_cast<cindral::UserKeyEditor*> (main.userKeyEditor.getComponent());
     ASSERT_NE (editor, nullptr);
     editor->onLearn (3);
@@ -755,7 +756,7 @@ TEST_F (RecordingControl, ClosingTheKeyEditorByItsTitleBarEndsLearning)
     auto* window = editor->findParentComponentOfClass<juce::DialogWindow>();
     ASSERT_NE (window, nullptr);
     window->closeButtonPressed();
-    testing_support::pumpMessagesUntil ([] { return false; }, 60);
+    testing_support::settleMessages (60);
     EXPECT_EQ (main.userKeyLearn.load(), -1);
     EXPECT_EQ (main.userKeyEditor.getComponent(), nullptr);
 }

@@ -4,11 +4,15 @@
 // server, the live model it serves, and the whole road through the real
 // server on loopback.
 
+#include "tests/common/TestSupport.h"
 #include "tests/halvoui/UiTestSupport.h"
 #include "tests/remote/RemoteTestSupport.h"
 #include "tests/ui/main/ControllerFixture.h"
 
 #include "desk/DeskDriver.h"
+
+// The remote's ports 8420-8429 and the X32's 10023 (see TestMain.cpp).
+PONDERA_TESTS_OWN_THEIR_NETWORK
 #include "desk/WingLink.h"
 #include "engine/EngineIds.h"
 #include "tests/common/StubProcessor.h"
@@ -382,7 +386,10 @@ TEST_F (RemoteHost, TheDeskSwitchFollowsOnOverThroughAndShowsInTheLiveModel)
     deskstandin::OscStandIn desk ({ 10023, -1 });
     deskstandin::loadX32 (desk, deskstandin::factoryX32());
     if (! desk.start())
-        GTEST_SKIP() << "port 10023 on 127.0.0.1 is taken";
+    {
+        ASSERT_EQ (std::getenv ("PONDERA_TEST_NETWORK"), nullptr) << "port 10023 is taken in the tests' own network";
+        GTEST_SKIP() << "port 10023 on 127.0.0.1 is taken by another program";
+    }
 
     const auto driver = remote::make ("X32");
     wing::Link link ("127.0.0.1", desk.controlPort());
@@ -535,7 +542,7 @@ TEST_F (RemoteHost, APhoneOnLoopbackReadsTheStateAndMovesAFaderThroughTheRealSer
 TEST_F (RemoteHost, ThePanelWindowSwitchesTheServerAndClosesWithDone)
 {
     controller->showRemotePanel();
-    testing_support::pumpMessagesUntil ([] { return false; }, 50);
+    testing_support::settleMessages (50);
 
     juce::DialogWindow* window = nullptr;
     for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)

@@ -3,6 +3,7 @@
 // Undo, the question and the menu as data, mixes giving way when the routing
 // is remembered, and the desk questions about the current device.
 
+#include "tests/common/TestSupport.h"
 #include "tests/common/TestAudioDevice.h"
 #include "tests/ui/main/ControllerFixture.h"
 #include "tests/ui/main/RecordedEffects.h"
@@ -28,7 +29,7 @@ protected:
         auto recorded = std::make_unique<main_test::RecordedEffects>();
         effects = recorded.get();
         w.effects = std::move (recorded);
-        testing_support::pumpMessagesUntil ([] { return false; }, 50);
+        testing_support::settleMessages (50);
         return w;
     }
 
@@ -111,7 +112,7 @@ TEST_F (RoutingModes, NotesKeepTheResultBannerUpAndUndoTakesBackTheLastRouting)
     const int undo = bannerButtons().indexOf ("Undo");
     ASSERT_GE (undo, 0);
     w.banner.getActionButton (undo)->triggerClick();
-    testing_support::pumpMessagesUntil ([] { return false; }, 50);
+    testing_support::settleMessages (50);
     EXPECT_TRUE (mixed()) << "the routing from before the second request";
     EXPECT_EQ (engine->auxBuses[(size_t) mix]->outLeft.load(), 2);
 }

@@ -353,13 +353,29 @@ TEST_F (SessionCommands, ReplacingTheMixDropsTheChannelUndo)
     for (const auto& c : replacements (show))
     {
         SCOPED_TRACE (c.what);
-        w.channelsChanged ("Added a channel", {}, cindral::session::capture (*engine));
-        if (w.channelUndo.expired())
-            GTEST_SKIP() << "this build's channel changes keep no Undo";
+        // The Undo's snapshot names the first channel apart from every mix
+        // that replaces it, so that an Undo that still worked would show.
+        const auto previousName = engine->channels[0]->name;
+        engine->channels[0]->name = "Before the change";
+        const auto before = cindral::session::capture (*engine);
+        engine->channels[0]->name = previousName;
+        w.channelsChanged ("Added a channel", {}, before);
+        ASSERT_FALSE (w.channelUndo.expired()) << "a channel change offers its Undo";
         ASSERT_TRUE (w.banner.isVisible());
+        ASSERT_EQ (w.banner.getNumActionButtons(), 1);
+        const auto undo = w.banner.getActionButton (0)->onClick;   // as a click that arrives late would find it
+        ASSERT_TRUE (undo != nullptr);
+
         c.replace();
         EXPECT_TRUE (w.channelUndo.expired());
         EXPECT_FALSE (w.banner.isVisible() && w.banner.getTitle() == "Added a channel");
+
+        const auto replacedName = engine->channels[0]->name;
+        const auto replacedCount = engine->activeChannelCount.load();
+        ASSERT_NE (replacedName, "Before the change");
+        undo();
+        EXPECT_EQ (engine->channels[0]->name, replacedName) << "an Undo from before the replacement brings nothing back";
+        EXPECT_EQ (engine->activeChannelCount.load(), replacedCount);
     }
 }
 

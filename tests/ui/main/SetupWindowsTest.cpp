@@ -2,6 +2,7 @@
 // buttons open them, there is one audio I/O window, its requests come back
 // to the strips and the routing memory, and the quick setup's ending.
 
+#include "tests/common/TestSupport.h"
 #include "tests/common/TestAudioDevice.h"
 #include "tests/ui/main/ControllerFixture.h"
 #include "tests/ui/main/RecordedEffects.h"
@@ -54,7 +55,7 @@ protected:
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     }
 
-    static void settle (int ms = 60) { testing_support::pumpMessagesUntil ([] { return false; }, ms); }
+    static void settle (int ms = 60) { testing_support::settleMessages (ms); }
 
     /** The top-level windows of a kind, with a title when one is given. */
     template <typename Window>

@@ -2,6 +2,7 @@
 // mixer, the close button and the volunteer lock's escapes, over a real
 // controller with test audio devices and a real settings file.
 
+#include "tests/common/TestSupport.h"
 #include "tests/common/TestAudioDevice.h"
 #include "tests/ui/main/ControllerFixture.h"
 #include "tests/ui/main/RecordedEffects.h"
@@ -338,7 +339,7 @@ TEST_F (StartPage, ARealWindowShowsTheStartPageAndSavesAndOpensThroughTheChooser
     w.addToDesktop (juce::ComponentPeer::windowIsTemporary);
     w.setVisible (true);
     w.showStartPage();
-    testing_support::pumpMessagesUntil ([] { return false; }, 1800);   // the page's intro
+    testing_support::settleMessages (1800);   // the page's intro
 
     EXPECT_EQ (w.welcomeView.greetName, "Maria");
     EXPECT_EQ (w.welcomeView.continuePill.getButtonText(), "Continue Sunday service");

@@ -2,6 +2,7 @@
 // stand, the repairs of the mix target and the selections, the target bar,
 // and the pure rules underneath (selection repair, slot rows).
 
+#include "tests/common/TestSupport.h"
 #include "engine/AudioEngine.h"
 #include "tests/ui/MixerTestSupport.h"
 #include "ui/BusStripView.h"
@@ -307,7 +308,7 @@ TEST_F (RebuildFixture, TargetBarButtons)
         EXPECT_EQ (b->getParentComponent(), &bar);
 
     buttons[1]->triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    testing_support::settleMessages (20);
     EXPECT_EQ (chosen, (juce::Array<int> { 0 })) << "the Wedge button stands for bus 0";
 
     // The target bus becomes a group: its button goes and Main L/R lights.

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 namespace
@@ -52,37 +53,90 @@ juce::String utf8 (const char* s) { return juce::String::fromUTF8 (s); }
 
 TEST (TopMenus, EveryCommandIdBelongsToOneMenuAndNoIdRepeats)
 {
-    // The id table: which menu each id lives in. Ranges are represented by
-    // the items the menus offer.
-    const std::set<int> session { 1, 2, 3, 4, 11, 33, 36 };
-    const std::set<int> help { 8, 30, 31, 32, 39 };
-    State s;
-    s.networkDeskSetUp = true;   // shows every Setup item
-
-    for (int menu = 0; menu < cmd::menuCount; ++menu)
+    // One id stands for one command wherever it is picked: in any state each
+    // id shows in one menu, once, and the finder lists it once, under that
+    // menu's name.
+    std::vector<std::pair<const char*, State>> states;
+    states.push_back ({ "fresh", State {} });
     {
-        std::set<int> seen;
-        for (const auto& item : itemsOf (menu, s))
-        {
-            if (item.subMenu != nullptr || item.isSeparator || item.isSectionHeader)
-                continue;
-            const int id = item.itemID;
-            if (id == cmd::hint)
-            {
-                EXPECT_FALSE (item.isEnabled) << item.text;
-                continue;
-            }
-            EXPECT_TRUE (seen.insert (id).second) << "id " << id << " twice in menu " << menu;
-            const bool isSession = session.count (id) > 0, isHelp = help.count (id) > 0;
-            const bool isSetup = ! isSession && ! isHelp && ((id >= 5 && id <= 26) || id == 29 || id == 34 || id == 37 || (id >= 900 && id <= 904));
-            const bool isTools = ! isSetup && (id == 27 || id == 28 || id == 38 || id == 40 || id == 41
-                                               || (id >= 600 && id <= 619) || (id >= 630 && id <= 649) || (id >= 660 && id <= 662));
-            const int expected = isSession ? 0 : isSetup ? 1 : isTools ? 2 : isHelp ? 3 : -1;
-            EXPECT_EQ (menu, expected) << "id " << id << " \"" << item.text << "\"";
-        }
+        State s;
+        s.networkDeskSetUp = true;
+        s.lastDeskName = "FOH";
+        s.deviceKey = "ALSA|WING";
+        s.deviceIsDesk = true;
+        s.deviceOpen = true;
+        s.routingRemembered = true;
+        s.faultedPlugins = 2;
+        s.remoteOn = true;
+        s.learnOpen = true;
+        s.helpCardsOn = true;
+        states.push_back ({ "everything set up", s });
     }
-    EXPECT_TRUE (itemsOf (4, s).empty());
-    EXPECT_TRUE (itemsOf (-1, s).empty());
+    for (const char* family : { "WING card", "X32" })
+    {
+        State s;
+        s.family = family;
+        s.networkDeskSetUp = true;
+        s.deviceKey = "JACK|Card";
+        s.markedAsDesk = true;
+        s.knownDeskName = "Stage";
+        states.push_back ({ family, s });
+    }
+    {
+        State s;
+        s.welcomeShown = true;
+        s.locked = true;
+        states.push_back ({ "welcome, locked", s });
+    }
+
+    const auto menuOfPath = [] (const juce::String& path)
+    {
+        for (int menu = 0; menu < cmd::menuCount; ++menu)
+        {
+            const auto name = cindral::TopBar::menuName (menu);
+            if (path == name || path.startsWith (name + utf8 (" \xe2\x80\xba ")))
+                return menu;
+        }
+        return -1;
+    };
+
+    for (const auto& [what, s] : states)
+    {
+        SCOPED_TRACE (what);
+        std::map<int, int> menuOfId;
+        for (int menu = 0; menu < cmd::menuCount; ++menu)
+        {
+            for (const auto& item : itemsOf (menu, s))
+            {
+                if (item.subMenu != nullptr || item.isSeparator || item.isSectionHeader)
+                    continue;
+                if (item.itemID == cmd::hint)
+                {
+                    EXPECT_FALSE (item.isEnabled) << item.text;
+                    continue;
+                }
+                EXPECT_GT (item.itemID, 0) << item.text;
+                const auto [at, fresh] = menuOfId.emplace (item.itemID, menu);
+                EXPECT_TRUE (fresh) << "id " << item.itemID << " \"" << item.text << "\" in menu " << menu
+                                    << ", already in menu " << at->second;
+            }
+        }
+        EXPECT_FALSE (menuOfId.empty());
+
+        std::map<int, int> listed;
+        for (const auto& c : commandsOf (s))
+        {
+            ++listed[c.id];
+            const auto shownIn = menuOfId.find (c.id);
+            ASSERT_NE (shownIn, menuOfId.end()) << c.name << " is in no menu";
+            EXPECT_EQ (menuOfPath (c.path), shownIn->second) << c.name << " under " << c.path;
+        }
+        for (const auto& [id, menu] : menuOfId)
+            EXPECT_EQ (listed[id], 1) << "id " << id << " of menu " << menu;
+
+        EXPECT_TRUE (itemsOf (cmd::menuCount, s).empty());
+        EXPECT_TRUE (itemsOf (-1, s).empty());
+    }
 }
 
 TEST (TopMenus, SessionMenuInOrderWithItsShortcuts)

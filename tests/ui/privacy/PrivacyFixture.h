@@ -45,7 +45,7 @@ protected:
     {
         bool done = false;
         juce::MessageManager::callAsync ([&done] { done = true; });
-        testing_support::pumpMessagesUntil ([&] { return done; }, 2000);
+        testing_support::pumpMessagesUntil ([&] { return done; }, 30000);
     }
 
     /** A click delivered the way JUCE delivers one, then the posted work. */

@@ -1,5 +1,6 @@
 // The audio I/O window: tabs, buttons, status and level dots, driven as a user does.
 
+#include "tests/common/TestSupport.h"
 #include "tests/ui/setup/SetupTestSupport.h"
 #include "ui/setup/AudioIOPanel.h"
 #include "ui/setup/AudioIOText.h"
@@ -79,17 +80,17 @@ TEST_F (AudioIOWindow, TabsSwitchTextsAndEmptyTheSelection)
     panel.addMonoButton().triggerClick();
     panel.addStereoButton().triggerClick();
     panel.addSeveralButton().triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    testing_support::settleMessages (20);
     EXPECT_EQ (asked, (std::vector<juce::String> { "mono", "stereo", "several" }));
 
     juce::Array<int> removed;
     panel.onRemoveChannels = [&] (juce::Array<int> c) { removed = c; };
     panel.removeButton().triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    testing_support::settleMessages (20);
     EXPECT_EQ (removed, (juce::Array<int> { 1, 3 }));
 
     panel.outputsButton().triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    testing_support::settleMessages (20);
     EXPECT_EQ (panel.getTab(), 1);
     EXPECT_TRUE (panel.grid().selection.empty());
     EXPECT_FALSE (panel.removeButton().isEnabled());
@@ -104,7 +105,7 @@ TEST_F (AudioIOWindow, TabsSwitchTextsAndEmptyTheSelection)
     panel.onAddMix = [&] (bool stereo) { mixes.push_back (stereo); };
     panel.addMonoButton().triggerClick();
     panel.addStereoButton().triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    testing_support::settleMessages (20);
     EXPECT_EQ (mixes, (std::vector<bool> { false, true }));
 
     panel.showTab (7);
@@ -128,7 +129,7 @@ TEST_F (AudioIOWindow, RemoveOnTheOutputsTabGoesFromTheHighestMix)
     std::vector<int> removed;
     panel.onRemoveMix = [&] (int mix) { removed.push_back (mix); };
     panel.removeButton().triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    testing_support::settleMessages (20);
     EXPECT_EQ (removed, (std::vector<int> { b, a }));
     EXPECT_TRUE (panel.grid().selection.empty());
 }
@@ -175,7 +176,7 @@ TEST_F (AudioIOWindow, ResetInputsAndStereoPillGoThroughTheOwner)
     panel.onStereoToggled = [&] (int c) { stereo.push_back (c); };
 
     panel.resetButton().triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    testing_support::settleMessages (20);
     EXPECT_EQ (engine.channels[0]->input.load(), -1);
     EXPECT_FALSE (engine.channels[2]->noInput.load());
     EXPECT_EQ (changed, 1);
@@ -192,7 +193,7 @@ TEST_F (AudioIOWindow, ResetInputsAndStereoPillGoThroughTheOwner)
     panel.onResetOutputs = [&] { ++resets; };
     panel.showTab (1);
     panel.resetButton().triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    testing_support::settleMessages (20);
     EXPECT_EQ (resets, 1);
 }
 

@@ -1,5 +1,6 @@
 // The wizard's pages, controls and callbacks on a real engine and test interface.
 
+#include "tests/common/TestSupport.h"
 #include "tests/ui/setup/SetupTestSupport.h"
 #include "ui/CindralLookAndFeel.h"
 #include "ui/setup/QuickSetupWizard.h"
@@ -18,13 +19,13 @@ TEST_F (WizardView, SkipSetupOnlyCallsOnClose)
     engine.channels[0]->name = "Mine";
     QuickSetupWizard wizard (engine);
     wizard.skipButton().triggerClick();   // nothing set: nothing happens
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    testing_support::settleMessages (20);
 
     int closed = 0, built = 0;
     wizard.onClose = [&] { ++closed; };
     wizard.onBuilt = [&] (juce::StringArray) { ++built; };
     wizard.skipButton().triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    testing_support::settleMessages (20);
     EXPECT_EQ (closed, 1);
     EXPECT_EQ (built, 0);
     EXPECT_EQ (engine.channels[0]->name, "Mine") << "skipping builds nothing";
@@ -44,17 +45,17 @@ TEST_F (WizardView, PagesMoveByTheButtonsAndKeepTheirValues)
     EXPECT_EQ (wizard.channelCountBox().getItemId (8), 129);
 
     wizard.nextButton().triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    testing_support::settleMessages (20);
     EXPECT_EQ (wizard.getPage(), 1);
     EXPECT_FALSE (wizard.deviceSelector().isVisible());
     EXPECT_TRUE (wizard.channelList().isVisible());
     EXPECT_EQ (wizard.channelList().getText(), setup::getTemplates (8)[0].names) << "the first template to start from";
     wizard.channelList().setText ("Kick\nSnare", juce::sendNotification);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    testing_support::settleMessages (20);
     EXPECT_TRUE (wizard.getSummary().startsWith ("2 channels using 2 inputs"));
 
     wizard.nextButton().triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    testing_support::settleMessages (20);
     EXPECT_EQ (wizard.getPage(), 2);
     EXPECT_EQ (wizard.nextButton().getButtonText(), "Build my mix");
     EXPECT_EQ (wizard.mainOutputBox().getNumItems(), 3);
@@ -64,7 +65,7 @@ TEST_F (WizardView, PagesMoveByTheButtonsAndKeepTheirValues)
 
     wizard.backButton().triggerClick();
     wizard.backButton().triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    testing_support::settleMessages (20);
     EXPECT_EQ (wizard.getPage(), 0);
     EXPECT_EQ (wizard.nextButton().getButtonText(), "Next");
     wizard.showPage (9);
@@ -81,7 +82,7 @@ TEST_F (WizardView, TemplatesFillTheListAndTheMixCounts)
     ASSERT_EQ (wizard.templateButtons().size(), templates.size());
 
     wizard.templateButtons()[1]->triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    testing_support::settleMessages (20);
     EXPECT_EQ (wizard.channelList().getText(), templates[1].names);
     EXPECT_EQ (wizard.wedgesBox().getSelectedId(), templates[1].wedges + 1);
     EXPECT_EQ (wizard.inEarsBox().getSelectedId(), templates[1].inEars + 1);
@@ -110,11 +111,11 @@ TEST_F (WizardView, BuildingReportsNotesThenCloses)
     wizard.onBuilt = [&] (juce::StringArray n) { calls.push_back ("built"); notes = n; };
     wizard.onClose = [&] { calls.push_back ("close"); };
     wizard.channelList().setText ("Vox\nKeys (stereo)\nBass\nDrums", juce::sendNotification);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    testing_support::settleMessages (20);
     wizard.showPage (2);
     EXPECT_EQ (wizard.mainOutputBox().getNumItems(), 0) << "one output makes no pair";
     wizard.nextButton().triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    testing_support::settleMessages (20);
 
     EXPECT_EQ (calls, (std::vector<juce::String> { "built", "close" }));
     EXPECT_EQ (engine.mainBus.outLeft.load(), 0);

@@ -1,5 +1,6 @@
 // The routing window: chips, polling, rebuilds and the output menu.
 
+#include "tests/common/TestSupport.h"
 #include "tests/ui/MixerTestSupport.h"
 #include "tests/ui/setup/SetupTestSupport.h"
 #include "ui/CindralLookAndFeel.h"
@@ -59,13 +60,13 @@ TEST_F (RoutingWindow, ChannelChipsOpenTheMainWindowsMenus)
     RoutingPanel panel (engine, actions);
     panel.content().inputChips[3]->triggerClick();
     panel.content().outputChips[2]->triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    testing_support::settleMessages (20);
     EXPECT_EQ (actions.calls, (std::vector<juce::String> { "showChannelInputs 3", "showChannelOutputs 2" }));
 
     int closed = 0;
     panel.onClose = [&] { ++closed; };
     panel.doneButton().triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    testing_support::settleMessages (20);
     EXPECT_EQ (closed, 1);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/AudioEngine.h"
+#include "tests/common/TestSupport.h"
 #include "tests/common/TestAudioDevice.h"
 #include "ui/Theme.h"
 
@@ -45,7 +46,7 @@ bool runUntil (Predicate done, int ms = 3000)
 {
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
     while (! done() && juce::Time::getMillisecondCounter() < deadline)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        testing_support::settleMessages (10);
     return done();
 }
 

@@ -1,5 +1,6 @@
 // The set-up views in real windows (run under xvfb), and what they draw.
 
+#include "tests/common/TestSupport.h"
 #include "tests/ui/MixerTestSupport.h"
 #include "tests/ui/setup/SetupTestSupport.h"
 #include "ui/CindralLookAndFeel.h"
@@ -21,7 +22,7 @@ protected:
     }
     void TearDown() override { juce::LookAndFeel::setDefaultLookAndFeel (nullptr); }
 
-    static void settle (int ms = 50) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+    static void settle (int ms = 50) { testing_support::settleMessages (ms); }
 
     /** Keeps a render when PONDERA_SNAPSHOTS names a folder, for a person to look at. */
     static void keep (const juce::Image& image, const juce::String& name)
