@@ -44,6 +44,47 @@ juce::Rectangle<int> VolunteerView::tileBounds (int k, int width) noexcept
     return { (k % t.columns) * (t.width + tileGap), (k / t.columns) * rowPitch, t.width, tileHeight };
 }
 
+juce::Rectangle<int> VolunteerView::meterBounds (int k, int width) noexcept
+{
+    const auto tile = tileBounds (k, width);
+    return { tile.getX() + 12, tile.getY() + 14 + 62, juce::jmax (0, tile.getWidth() - 24), 6 };
+}
+
+int VolunteerView::meterPixels (float level, int meterWidth) noexcept
+{
+    return juce::roundToInt (meterFill (level) * (float) juce::jmax (0, meterWidth));
+}
+
+juce::RectangleList<int> VolunteerView::changedAreas (const LiveModel& before, const LiveModel& after, int width)
+{
+    juce::RectangleList<int> areas;
+    const auto& was = before.channels;
+    const auto& now = after.channels;
+    if (was.size() != now.size())
+    {
+        const int n = (int) juce::jmax (was.size(), now.size());
+        areas.add ({ 0, 0, juce::jmax (0, width), gridHeight (n, width) });
+        return areas;
+    }
+
+    for (int k = 0; k < (int) now.size(); ++k)
+    {
+        const auto& a = was[(size_t) k];
+        const auto& b = now[(size_t) k];
+        if (a.i != b.i || a.mute != b.mute || a.colour != b.colour || a.name != b.name)
+        {
+            areas.addWithoutMerging (tileBounds (k, width));
+            continue;
+        }
+
+        const auto meter = meterBounds (k, width);
+        if (meterPixels (a.level, meter.getWidth()) != meterPixels (b.level, meter.getWidth())
+            || meterColour (a.level, a.mute) != meterColour (b.level, b.mute))
+            areas.addWithoutMerging (meter);
+    }
+    return areas;
+}
+
 int VolunteerView::gridHeight (int n, int width) noexcept
 {
     const auto t = tilesFor (width);
@@ -125,16 +166,29 @@ void VolunteerView::setModel (const LiveModel& newModel)
 {
     const bool countChanged = newModel.channels.size() != model.channels.size();
     const bool deskChanged = newModel.deskAvailable != model.deskAvailable;
+    const bool statusChanged = sceneText (newModel) != sceneText (model) || newModel.healthText != model.healthText
+                            || newModel.healthLevel != model.healthLevel;
+
+    // Painting every tile on every refresh cost most of the view's time:
+    // only what is drawn differently is painted again.
+    const auto changed = changedAreas (model, newModel, grid->getWidth());
     model = newModel;
     apply();
 
     // The grid's height follows the channel count, and the desk row moves
     // the tiles; anything else leaves the layout as it is.
     if (countChanged || deskChanged)
+    {
         resized();
+        grid->repaint();
+        repaint();
+        return;
+    }
 
-    grid->repaint();
-    repaint (header.getUnion (status).getUnion (health).getIntersection (getLocalBounds()));
+    for (const auto& area : changed)
+        grid->repaint (area);
+    if (statusChanged)
+        repaint (status.getUnion (health).getIntersection (getLocalBounds()));
 }
 
 void VolunteerView::apply()
@@ -318,7 +372,7 @@ void VolunteerView::Grid::paint (juce::Graphics& g)
     for (int k = 0; k < (int) channels.size(); ++k)
     {
         const auto tile = tileBounds (k, w);
-        if (! tile.intersects (clip))
+        if (! tile.intersects (clip) || ! g.clipRegionIntersects (tile))
             continue;
 
         const auto& c = channels[(size_t) k];
@@ -367,11 +421,10 @@ void VolunteerView::Grid::paint (juce::Graphics& g)
         const auto meter = inner.withTrimmedTop (62).toFloat();
         g.setColour (halvoui::skin (juce::Colour (0xff0c0d10u)));
         g.fillRoundedRectangle (meter, 3.0f);
-        const float fill = meterFill (c.level);
-        if (fill > 0.0f)
+        if (const int filled = meterPixels (c.level, (int) meter.getWidth()); filled > 0)
         {
             g.setColour (meterColour (c.level, c.mute));
-            g.fillRoundedRectangle (meter.withWidth (meter.getWidth() * fill), 3.0f);
+            g.fillRoundedRectangle (meter.withWidth ((float) filled), 3.0f);
         }
     }
 }

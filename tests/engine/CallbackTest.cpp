@@ -330,6 +330,37 @@ TEST (Callback, LatencyDelayIsExact)
     }
 }
 
+TEST (Callback, ChannelsAddedWhileRunningGetWorkingLatencyLines)
+{
+    // Only channels in use own latency lines; one added between callbacks
+    // gets them before the callback reaches it, and its delay is exact.
+    Rig rig (3, 2, 1);
+    rig.run (settle);
+    for (int c = 1; c < 128; ++c)
+        ASSERT_TRUE (rig.engine.channels[(size_t) c]->audio.delayLeft.empty()) << c;
+
+    rig.engine.setChannelCount (3);
+    for (int c = 0; c < 128; ++c)
+        EXPECT_EQ (rig.engine.channels[(size_t) c]->audio.delayRight.size(), c < 3 ? 16385u : 0u) << c;
+
+    const int delay = 1000;
+    rig.engine.channels[2]->pan = -1.0f;
+    rig.engine.channels[2]->latencyDelay = delay;
+    rig.run (settle);  // fades the new channel's feed in on silence
+
+    const int total = 4096;
+    juce::AudioBuffer<float> in (3, total), out (2, total);
+    in.clear();
+    in.setSample (2, 100, 1.0f);
+    rig.engine.audioDeviceIOCallbackWithContext (in.getArrayOfReadPointers(), 3, out.getArrayOfWritePointers(), 2, total, {});
+    for (int i = 0; i < total; ++i)
+        ASSERT_EQ (out.getSample (0, i), i == 100 + delay ? 1.0f : 0.0f) << "at " << i;
+
+    // Fewer channels keep their lines: a count raised again finds them.
+    rig.engine.setChannelCount (1);
+    EXPECT_EQ (rig.engine.channels[2]->audio.delayLeft.size(), 16385u);
+}
+
 TEST (Callback, HeldOutputsAreSilentWhileMetersGoOn)
 {
     Rig rig (1, 2, 1);
