@@ -343,6 +343,20 @@ juce::Path topBar (juce::Rectangle<float> tile)
 }
 } // namespace
 
+namespace
+{
+void paintMeter (juce::Graphics& g, juce::Rectangle<float> meter, const LiveModel::Channel& c)
+{
+    g.setColour (halvoui::skin (juce::Colour (0xff0c0d10u)));
+    g.fillRoundedRectangle (meter, 3.0f);
+    if (const int filled = VolunteerView::meterPixels (c.level, (int) meter.getWidth()); filled > 0)
+    {
+        g.setColour (VolunteerView::meterColour (c.level, c.mute));
+        g.fillRoundedRectangle (meter.withWidth ((float) filled), 3.0f);
+    }
+}
+} // namespace
+
 VolunteerView::Grid::Grid (VolunteerView& owner) : view (owner)
 {
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
@@ -375,13 +389,31 @@ void VolunteerView::Grid::paint (juce::Graphics& g)
         if (! tile.intersects (clip) || ! g.clipRegionIntersects (tile))
             continue;
 
+        // A refresh's region is many small areas (the meters that moved):
+        // clipped to the one tile, each drawing below meets one rectangle
+        // of it instead of all of them, and skips what lies outside.
+        const juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (tile);
         const auto& c = channels[(size_t) k];
         const auto r = tile.toFloat();
         const int t = tile.getWidth();
 
+        const juce::Rectangle<int> inner (tile.getX() + 12, tile.getY() + 14, juce::jmax (0, t - 24), 68);
+        const auto meter = inner.withTrimmedTop (62).toFloat();
+        const auto tint = colour::raised.overlaidWith (c.colour.withAlpha ((juce::uint8) 0x17));
+        if (meter.toNearestInt().contains (g.getClipBounds()))
+        {
+            // Only the meter strip is to be painted: the tile's fill under
+            // its rounded ends (a plain rectangle this far inside), then the meter.
+            g.setColour (tint);
+            g.fillRect (meter);
+            paintMeter (g, meter, c);
+            continue;
+        }
+
         // The channel's tint over the raised colour, blended once: one fill
         // instead of two for every tile on every refresh.
-        g.setColour (colour::raised.overlaidWith (c.colour.withAlpha ((juce::uint8) 0x17)));
+        g.setColour (tint);
         g.fillRoundedRectangle (r, 12.0f);
 
         const auto outline = juce::Rectangle<float> (r.getX() + 0.5f, r.getY() + 0.5f, (float) t - 1.0f, 91.0f);
@@ -399,7 +431,6 @@ void VolunteerView::Grid::paint (juce::Graphics& g)
         g.setColour (c.colour);
         g.fillPath (topBar (r));
 
-        const juce::Rectangle<int> inner (tile.getX() + 12, tile.getY() + 14, juce::jmax (0, t - 24), 68);
         auto numberRow = inner.withHeight (16);
         g.setColour (colour::text3);
         g.setFont (halvoui::font (FontKind::semiBold, 12.0f));
@@ -418,14 +449,7 @@ void VolunteerView::Grid::paint (juce::Graphics& g)
         g.setFont (halvoui::font (FontKind::semiBold, 16.0f));
         g.drawText (c.name, inner.withTrimmedTop (16).withHeight (26), juce::Justification::centredLeft, true);
 
-        const auto meter = inner.withTrimmedTop (62).toFloat();
-        g.setColour (halvoui::skin (juce::Colour (0xff0c0d10u)));
-        g.fillRoundedRectangle (meter, 3.0f);
-        if (const int filled = meterPixels (c.level, (int) meter.getWidth()); filled > 0)
-        {
-            g.setColour (meterColour (c.level, c.mute));
-            g.fillRoundedRectangle (meter.withWidth ((float) filled), 3.0f);
-        }
+        paintMeter (g, meter, c);
     }
 }
 } // namespace cindral
