@@ -97,12 +97,22 @@ void AudioEngine::prepare (double rate, int block, int ins, int outs)
 
     numInputs.exchange (juce::jlimit (0, maxDeviceChannels, ins));
     const int requested = channelCount.load();
-    activeChannelCount.exchange (requested > 0 ? requested : numInputs.load());
+    publishChannelsInUse (requested > 0 ? requested : numInputs.load());
 
     updateLatencyCompensation();
 
     // A take's files hold one rate: a device that comes back at another ends it.
     recording.deviceRateChanged (useRate);
+}
+
+void AudioEngine::publishChannelsInUse (int count)
+{
+    // The callback reads the latency lines of the channels in use only: each
+    // gets its lines before the count that lets the callback reach it.
+    const int inUse = juce::jlimit (0, numChannelRecords, count);
+    for (int c = 0; c < inUse; ++c)
+        channels[(size_t) c]->ensureLatencyLines();
+    activeChannelCount.exchange (inUse);
 }
 
 void AudioEngine::enableAllChannels()

@@ -381,6 +381,11 @@ public:
     SceneManager sceneManager { *this };
 
 private:
+    /** Makes the latency lines of the first `count` channels (clamped), then
+        publishes `count` as the channels in use. Message thread, or while the
+        callback does not run. */
+    void publishChannelsInUse (int count);
+
     friend class SlotPreload;
     SlotPreload* preload = nullptr;   ///< message thread: workers a session or preset load started ahead
 

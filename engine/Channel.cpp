@@ -10,11 +10,17 @@ Channel::Channel (int n)
       colour (session::defaultColourFor (n)),
       index (n)
 {
-    audio.delayLeft.assign ((size_t) delayLineLength, 0.0f);
-    audio.delayRight.assign ((size_t) delayLineLength, 0.0f);
     for (auto& send : sends)
         send.exchange (-60.0f);
     buffer.clear();
+}
+
+void Channel::ensureLatencyLines()
+{
+    if (audio.delayLeft.size() != (size_t) delayLineLength)
+        audio.delayLeft.assign ((size_t) delayLineLength, 0.0f);
+    if (audio.delayRight.size() != (size_t) delayLineLength)
+        audio.delayRight.assign ((size_t) delayLineLength, 0.0f);
 }
 
 int Channel::effectiveInput() const noexcept

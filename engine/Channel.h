@@ -32,10 +32,17 @@ public:
     /** Record n with its defaults: "Input n+1", default colour, mono chain. */
     explicit Channel (int n);
 
-    /** Sizes the buffers for a block, clears the delay lines, resets every
+    /** Sizes the buffers for a block, clears the delay lines that exist, resets every
         feed ramp to silence (so feeds fade in) and redesigns the crowd key
         detector; prepares the chain. Runs while the audio callback does not. */
     void prepare (double sampleRate, int blockSize);
+
+    /** Gives the latency lines their full length, zeroed, unless they have it.
+        A record starts without them (two lines of 16,385 samples for each of
+        128 records cost start-up about 17 MB of page faults), and the engine
+        calls this before a channel comes into use, off the audio thread and
+        while the callback does not read this record. Lines, once made, stay. */
+    void ensureLatencyLines();
 
     /** The device input this channel reads: its own index while `input` is negative. */
     int effectiveInput() const noexcept;
@@ -88,7 +95,7 @@ public:
         callback does not run. */
     struct AudioState
     {
-        std::vector<float> delayLeft, delayRight;   ///< latency lines, delayLineLength each
+        std::vector<float> delayLeft, delayRight;   ///< latency lines: empty until ensureLatencyLines, then delayLineLength each
         int delayWritePos = 0;
         juce::SmoothedValue<float> trimGain;
         juce::SmoothedValue<float> mainGainLeft, mainGainRight;

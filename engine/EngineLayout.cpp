@@ -10,7 +10,7 @@ void AudioEngine::setChannelCount (int count)
 {
     const int clamped = juce::jlimit (0, numChannelRecords, count);
     channelCount.exchange (clamped);
-    activeChannelCount.exchange (clamped > 0 ? clamped : numInputs.load());
+    publishChannelsInUse (clamped > 0 ? clamped : numInputs.load());
     updateLatencyCompensation();
     sendChangeMessage();
 }

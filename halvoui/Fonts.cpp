@@ -1,5 +1,7 @@
 #include "halvoui/Fonts.h"
 
+#include "halvoui/EmbeddedTypeface.h"
+
 namespace halvoui
 {
 namespace
@@ -52,7 +54,7 @@ juce::Typeface::Ptr typefaceFor (FontKind kind)
     {
         const auto& file = cache.files[index];
         if (file.data != nullptr && file.size > 0)
-            face = juce::Typeface::createSystemTypefaceFor (file.data, file.size);
+            face = makeEmbeddedTypeface (file.data, file.size);
     }
 
     return face;

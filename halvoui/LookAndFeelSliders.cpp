@@ -9,6 +9,7 @@
 #include "halvoui/Skin.h"
 #include "halvoui/SliderMotion.h"
 
+#include <array>
 #include <cmath>
 
 namespace halvoui
@@ -107,6 +108,81 @@ void LookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, 
     juce::LookAndFeel_V4::drawLinearSlider (g, x, y, width, height, position, 0.0f, 0.0f, style, slider);
 }
 
+namespace
+{
+constexpr int bodyPoints = 216;
+constexpr int lobes = 18;
+
+/** sin and cos of the body's sample angles, and of eighteen times them (a
+    lobe repeats every twelve samples): the knob is redrawn on every frame of
+    a glide, and this leaves it no trigonometry per sample. */
+struct BodyTable
+{
+    std::array<float, bodyPoints> sin {}, cos {}, lobeSin {}, lobeCos {};
+
+    BodyTable()
+    {
+        for (int i = 0; i < bodyPoints; ++i)
+        {
+            const double theta = juce::MathConstants<double>::twoPi * i / bodyPoints;
+            sin[(size_t) i] = (float) std::sin (theta);
+            cos[(size_t) i] = (float) std::cos (theta);
+            lobeSin[(size_t) i] = (float) std::sin (lobes * theta);
+            lobeCos[(size_t) i] = (float) std::cos (lobes * theta);
+        }
+    }
+};
+
+const BodyTable& bodyTable()
+{
+    static const BodyTable table;
+    return table;
+}
+
+/** The lobed body's outline moved `offset` px along its outward normal:
+    filling it grown and shrunk by half a pixel draws the same 1 px outline
+    as stroking it, at a fraction of a stroke's cost. */
+juce::Path lobedBody (juce::Point<float> c, float r, float a, float offset)
+{
+    const auto& t = bodyTable();
+    const float ca = std::cos (lobes * a), sa = std::sin (lobes * a);
+    juce::Path body;
+    body.preallocateSpace (3 * bodyPoints + 4);
+    for (size_t i = 0; i < (size_t) bodyPoints; ++i)
+    {
+        // rho = r (1 + 0.045 cos (18 (theta - a))), and its derivative in theta.
+        const float lobe = t.lobeCos[i] * ca + t.lobeSin[i] * sa;
+        const float lobeTurn = t.lobeSin[i] * ca - t.lobeCos[i] * sa;
+        const float rho = r * (1.0f + 0.045f * lobe);
+        const float slope = -r * 0.045f * (float) lobes * lobeTurn;
+        const float length = std::sqrt (rho * rho + slope * slope);
+        // Radial and tangential parts of the outward normal (rho e_r - rho' e_theta) / length.
+        const float radial = rho + offset * rho / length;
+        const float along = -offset * slope / length;
+        // onCircle's frame: e_r = (sin, -cos), e_theta = (cos, sin).
+        const juce::Point<float> point { c.x + radial * t.sin[i] + along * t.cos[i],
+                                         c.y - radial * t.cos[i] + along * t.sin[i] };
+        if (i == 0)
+            body.startNewSubPath (point);
+        else
+            body.lineTo (point);
+    }
+    body.closeSubPath();
+    return body;
+}
+
+/** A ring `thickness` wide centred on the ellipse in `area`: what drawEllipse
+    draws, as one fill. */
+void fillRing (juce::Graphics& g, juce::Rectangle<float> area, float thickness)
+{
+    juce::Path ring;
+    ring.addEllipse (area.expanded (thickness / 2.0f));
+    ring.addEllipse (area.reduced (thickness / 2.0f));
+    ring.setUsingNonZeroWinding (false);
+    g.fillPath (ring);
+}
+} // namespace
+
 void LookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float,
                                     float startAngle, float endAngle, juce::Slider& slider)
 {
@@ -118,50 +194,47 @@ void LookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, 
     const float a = startAngle + p * (endAngle - startAngle);
     const bool enabled = slider.isEnabled();
 
+    // The dots never overlap: one path per colour draws them all.
     const auto litColour = slider.isMouseOverOrDragging() ? skin (juce::Colours::white) : skinned (0xffe9e4d8);
     const auto unlitColour = skinned (0xff6a6c72);
+    juce::Path litDots, unlitDots;
     for (const auto& dot : geometry::scaleDots (k, startAngle, endAngle, p, flag (slider, bipolar), enabled))
-    {
-        g.setColour ((dot.lit ? litColour : unlitColour).withMultipliedAlpha (enabled ? 1.0f : 0.5f));
-        g.fillEllipse (juce::Rectangle<float> (dot.diameter, dot.diameter).withCentre (dot.centre));
-    }
+        (dot.lit ? litDots : unlitDots).addEllipse (juce::Rectangle<float> (dot.diameter, dot.diameter).withCentre (dot.centre));
+    for (const auto& [dots, colour] : { std::pair { &litDots, litColour }, std::pair { &unlitDots, unlitColour } })
+        if (! dots->isEmpty())
+        {
+            g.setColour (colour.withMultipliedAlpha (enabled ? 1.0f : 0.5f));
+            g.fillPath (*dots);
+        }
 
     g.setColour (juce::Colours::black.withAlpha ((juce::uint8) (skinKind() == bright ? 0x40 : 0x8c)));
     g.fillEllipse (juce::Rectangle<float> (2.1f * r, 2.1f * r).withCentre ({ c.x, c.y + 0.12f * r }));
 
-    // Eighteen lobes that turn with the value.
-    juce::Path body;
-    for (int i = 0; i < 216; ++i)
-    {
-        const float theta = MathConstants<float>::twoPi * (float) i / 216.0f;
-        const auto point = geometry::onCircle (c, theta, r * (1.0f + 0.045f * std::cos (18.0f * (theta - a))));
-        if (i == 0)
-            body.startNewSubPath (point);
-        else
-            body.lineTo (point);
-    }
-    body.closeSubPath();
+    // Eighteen lobes that turn with the value, outlined 1 px in black.
+    g.setColour (juce::Colours::black);
+    g.fillPath (lobedBody (c, r, a, 0.5f));
     g.setGradientFill (juce::ColourGradient (juce::Colour (0xff3b3c40), c.x - 0.6f * r, c.y - 0.8f * r,
                                              juce::Colour (0xff050506), c.x + 0.7f * r, c.y + 0.9f * r, false));
-    g.fillPath (body);
-    g.setColour (juce::Colours::black);
-    g.strokePath (body, juce::PathStrokeType (1.0f));
+    g.fillPath (lobedBody (c, r, a, -0.5f));
 
-    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x0d));
-    for (int i = 0; i < 18; ++i)
+    // The grooves: eighteen 1 px lines that never touch, filled as one path.
+    juce::Path grooves;
+    for (int i = 0; i < lobes; ++i)
     {
-        const float angle = a + ((float) i + 0.5f) * MathConstants<float>::twoPi / 18.0f;
-        g.drawLine (juce::Line<float> (geometry::onCircle (c, angle, 0.8f * r), geometry::onCircle (c, angle, 0.98f * r)), 1.0f);
+        const float angle = a + ((float) i + 0.5f) * MathConstants<float>::twoPi / (float) lobes;
+        grooves.addLineSegment (juce::Line<float> (geometry::onCircle (c, angle, 0.8f * r), geometry::onCircle (c, angle, 0.98f * r)), 1.0f);
     }
+    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x0d));
+    g.fillPath (grooves);
 
     const float rc = 0.78f * r;
     const auto capArea = juce::Rectangle<float> (2.0f * rc, 2.0f * rc).withCentre (c);
     g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (0xff2c2d31), c.y - rc, juce::Colour (0xff0b0b0d), c.y + rc));
     g.fillEllipse (capArea);
     g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0xcc));
-    g.drawEllipse (capArea, 1.2f);
+    fillRing (g, capArea, 1.2f);
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x12));
-    g.drawEllipse (capArea.reduced (1.2f), 1.0f);
+    fillRing (g, capArea.reduced (1.2f), 1.0f);
 
     const float glossWidth = juce::jmax (2.0f * rc - 0.24f * rc, 0.0f);
     g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha ((juce::uint8) 0x29), c.x - 0.2f * rc, c.y - 0.9f * rc,

@@ -44,6 +44,47 @@ juce::Rectangle<int> VolunteerView::tileBounds (int k, int width) noexcept
     return { (k % t.columns) * (t.width + tileGap), (k / t.columns) * rowPitch, t.width, tileHeight };
 }
 
+juce::Rectangle<int> VolunteerView::meterBounds (int k, int width) noexcept
+{
+    const auto tile = tileBounds (k, width);
+    return { tile.getX() + 12, tile.getY() + 14 + 62, juce::jmax (0, tile.getWidth() - 24), 6 };
+}
+
+int VolunteerView::meterPixels (float level, int meterWidth) noexcept
+{
+    return juce::roundToInt (meterFill (level) * (float) juce::jmax (0, meterWidth));
+}
+
+juce::RectangleList<int> VolunteerView::changedAreas (const LiveModel& before, const LiveModel& after, int width)
+{
+    juce::RectangleList<int> areas;
+    const auto& was = before.channels;
+    const auto& now = after.channels;
+    if (was.size() != now.size())
+    {
+        const int n = (int) juce::jmax (was.size(), now.size());
+        areas.add ({ 0, 0, juce::jmax (0, width), gridHeight (n, width) });
+        return areas;
+    }
+
+    for (int k = 0; k < (int) now.size(); ++k)
+    {
+        const auto& a = was[(size_t) k];
+        const auto& b = now[(size_t) k];
+        if (a.i != b.i || a.mute != b.mute || a.colour != b.colour || a.name != b.name)
+        {
+            areas.addWithoutMerging (tileBounds (k, width));
+            continue;
+        }
+
+        const auto meter = meterBounds (k, width);
+        if (meterPixels (a.level, meter.getWidth()) != meterPixels (b.level, meter.getWidth())
+            || meterColour (a.level, a.mute) != meterColour (b.level, b.mute))
+            areas.addWithoutMerging (meter);
+    }
+    return areas;
+}
+
 int VolunteerView::gridHeight (int n, int width) noexcept
 {
     const auto t = tilesFor (width);
@@ -125,16 +166,29 @@ void VolunteerView::setModel (const LiveModel& newModel)
 {
     const bool countChanged = newModel.channels.size() != model.channels.size();
     const bool deskChanged = newModel.deskAvailable != model.deskAvailable;
+    const bool statusChanged = sceneText (newModel) != sceneText (model) || newModel.healthText != model.healthText
+                            || newModel.healthLevel != model.healthLevel;
+
+    // Painting every tile on every refresh cost most of the view's time:
+    // only what is drawn differently is painted again.
+    const auto changed = changedAreas (model, newModel, grid->getWidth());
     model = newModel;
     apply();
 
     // The grid's height follows the channel count, and the desk row moves
     // the tiles; anything else leaves the layout as it is.
     if (countChanged || deskChanged)
+    {
         resized();
+        grid->repaint();
+        repaint();
+        return;
+    }
 
-    grid->repaint();
-    repaint (header.getUnion (status).getUnion (health).getIntersection (getLocalBounds()));
+    for (const auto& area : changed)
+        grid->repaint (area);
+    if (statusChanged)
+        repaint (status.getUnion (health).getIntersection (getLocalBounds()));
 }
 
 void VolunteerView::apply()
@@ -289,6 +343,20 @@ juce::Path topBar (juce::Rectangle<float> tile)
 }
 } // namespace
 
+namespace
+{
+void paintMeter (juce::Graphics& g, juce::Rectangle<float> meter, const LiveModel::Channel& c)
+{
+    g.setColour (halvoui::skin (juce::Colour (0xff0c0d10u)));
+    g.fillRoundedRectangle (meter, 3.0f);
+    if (const int filled = VolunteerView::meterPixels (c.level, (int) meter.getWidth()); filled > 0)
+    {
+        g.setColour (VolunteerView::meterColour (c.level, c.mute));
+        g.fillRoundedRectangle (meter.withWidth ((float) filled), 3.0f);
+    }
+}
+} // namespace
+
 VolunteerView::Grid::Grid (VolunteerView& owner) : view (owner)
 {
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
@@ -318,16 +386,34 @@ void VolunteerView::Grid::paint (juce::Graphics& g)
     for (int k = 0; k < (int) channels.size(); ++k)
     {
         const auto tile = tileBounds (k, w);
-        if (! tile.intersects (clip))
+        if (! tile.intersects (clip) || ! g.clipRegionIntersects (tile))
             continue;
 
+        // A refresh's region is many small areas (the meters that moved):
+        // clipped to the one tile, each drawing below meets one rectangle
+        // of it instead of all of them, and skips what lies outside.
+        const juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (tile);
         const auto& c = channels[(size_t) k];
         const auto r = tile.toFloat();
         const int t = tile.getWidth();
 
+        const juce::Rectangle<int> inner (tile.getX() + 12, tile.getY() + 14, juce::jmax (0, t - 24), 68);
+        const auto meter = inner.withTrimmedTop (62).toFloat();
+        const auto tint = colour::raised.overlaidWith (c.colour.withAlpha ((juce::uint8) 0x17));
+        if (meter.toNearestInt().contains (g.getClipBounds()))
+        {
+            // Only the meter strip is to be painted: the tile's fill under
+            // its rounded ends (a plain rectangle this far inside), then the meter.
+            g.setColour (tint);
+            g.fillRect (meter);
+            paintMeter (g, meter, c);
+            continue;
+        }
+
         // The channel's tint over the raised colour, blended once: one fill
         // instead of two for every tile on every refresh.
-        g.setColour (colour::raised.overlaidWith (c.colour.withAlpha ((juce::uint8) 0x17)));
+        g.setColour (tint);
         g.fillRoundedRectangle (r, 12.0f);
 
         const auto outline = juce::Rectangle<float> (r.getX() + 0.5f, r.getY() + 0.5f, (float) t - 1.0f, 91.0f);
@@ -345,7 +431,6 @@ void VolunteerView::Grid::paint (juce::Graphics& g)
         g.setColour (c.colour);
         g.fillPath (topBar (r));
 
-        const juce::Rectangle<int> inner (tile.getX() + 12, tile.getY() + 14, juce::jmax (0, t - 24), 68);
         auto numberRow = inner.withHeight (16);
         g.setColour (colour::text3);
         g.setFont (halvoui::font (FontKind::semiBold, 12.0f));
@@ -364,15 +449,7 @@ void VolunteerView::Grid::paint (juce::Graphics& g)
         g.setFont (halvoui::font (FontKind::semiBold, 16.0f));
         g.drawText (c.name, inner.withTrimmedTop (16).withHeight (26), juce::Justification::centredLeft, true);
 
-        const auto meter = inner.withTrimmedTop (62).toFloat();
-        g.setColour (halvoui::skin (juce::Colour (0xff0c0d10u)));
-        g.fillRoundedRectangle (meter, 3.0f);
-        const float fill = meterFill (c.level);
-        if (fill > 0.0f)
-        {
-            g.setColour (meterColour (c.level, c.mute));
-            g.fillRoundedRectangle (meter.withWidth (meter.getWidth() * fill), 3.0f);
-        }
+        paintMeter (g, meter, c);
     }
 }
 } // namespace cindral

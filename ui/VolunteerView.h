@@ -28,7 +28,8 @@ public:
     std::function<void (bool through)> onDesk;
 
     /** Takes a new snapshot; lays out again only when the channel count
-        changed, repaints buttons only when their text changed. */
+        changed, repaints buttons only when their text changed, the status
+        row only when its text changed, and of the tiles only changedAreas. */
     void setModel (const LiveModel& newModel);
     const LiveModel& getModel() const noexcept { return model; }
 
@@ -61,6 +62,20 @@ public:
 
     /** Tile k of a grid `width` px wide. */
     static juce::Rectangle<int> tileBounds (int k, int width) noexcept;
+
+    /** The meter strip inside tile k of a grid `width` px wide. */
+    static juce::Rectangle<int> meterBounds (int k, int width) noexcept;
+
+    /** The meter's filled width in whole pixels of a `meterWidth` px strip:
+        whole pixels, so that a level that moves less than a pixel leaves
+        the drawing, and the screen, as they are. */
+    static int meterPixels (float level, int meterWidth) noexcept;
+
+    /** What of a `width` px grid must be painted again when `after` follows
+        `before`: a whole tile whose number, name, colour or mute changed, only
+        the meter strip where just the meter moved, nothing for a tile drawn as
+        before; every tile when the channel count differs. */
+    static juce::RectangleList<int> changedAreas (const LiveModel& before, const LiveModel& after, int width);
 
     /** The grid's height for n channels at `width`. */
     static int gridHeight (int n, int width) noexcept;

@@ -101,7 +101,23 @@ void StartUpToWindowBareJuce (benchmark::State& state)
 {
     measure (state, { PONDERA_BARE_APP_PATH });
 }
+
+/** The same for another build of Pondera named by PONDERA_BENCH_OTHER_APP
+    (another revision, say), so that a change is measured before and after
+    in one run; nothing is measured without it. */
+void StartUpToWindowOtherPondera (benchmark::State& state)
+{
+    const auto other = juce::SystemStats::getEnvironmentVariable ("PONDERA_BENCH_OTHER_APP", {});
+    if (other.isEmpty())
+    {
+        state.SkipWithError ("PONDERA_BENCH_OTHER_APP is not set");
+        for (auto _ : state) {}
+        return;
+    }
+    measure (state, { other, "--demo", "--no-welcome" });
+}
 } // namespace
 
 BENCHMARK (StartUpToWindowBareJuce)->UseManualTime()->Iterations (5)->Unit (benchmark::kMillisecond);
 BENCHMARK (StartUpToWindowPondera)->UseManualTime()->Iterations (5)->Unit (benchmark::kMillisecond);
+BENCHMARK (StartUpToWindowOtherPondera)->UseManualTime()->Iterations (5)->Unit (benchmark::kMillisecond);

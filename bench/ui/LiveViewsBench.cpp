@@ -110,6 +110,50 @@ void volunteerParts (benchmark::State& state)
     setShare (state, 0.100);
 }
 
+/** One 100 ms refresh at 128 channels as the window pays for it: a new
+    model, then one paint of the view clipped to the region the refresh
+    marked dirty. Arg 0 marks what the view used to (every tile in view, and
+    the header and status rows), arg 1 what it marks now (changedAreas: here
+    every meter moves, names and mutes do not); side by side in one run. */
+void volunteerDirtyRefresh (benchmark::State& state)
+{
+    cindral::theme::startUp();
+    const bool onlyChanged = state.range (0) != 0;
+    cindral::VolunteerView view;
+    view.setSize (1400, 900);
+    std::vector<cindral::LiveModel> models { liveModel (128, 0), liveModel (128, 1) };
+    view.setModel (models[0]);
+    auto& viewport = view.tileViewport();
+    auto& grid = view.tileGrid();
+    const auto gridOrigin = viewport.getPosition() + grid.getPosition();
+    juce::Image image (juce::Image::ARGB, 1400, 900, true);
+    size_t tick = 0;
+    for (auto _ : state)
+    {
+        const auto& next = models[++tick % 2];
+        juce::RectangleList<int> dirty;
+        if (onlyChanged)
+        {
+            for (auto area : cindral::VolunteerView::changedAreas (view.getModel(), next, grid.getWidth()))
+                dirty.addWithoutMerging (area + gridOrigin);
+            dirty.clipTo (viewport.getBounds());
+        }
+        else
+        {
+            dirty.add (viewport.getBounds());
+            dirty.add ({ 24, 16, 1400 - 48, 88 });   // header, status and health rows
+        }
+        view.setModel (next);
+        if (! dirty.isEmpty())
+        {
+            juce::Graphics g (image);
+            g.reduceClipRegion (dirty);
+            view.paintEntireComponent (g, false);
+        }
+    }
+    setShare (state, 0.100);
+}
+
 /** The same tick's JSON for the phone remote. */
 void liveJson (benchmark::State& state)
 {
@@ -123,4 +167,5 @@ void liveJson (benchmark::State& state)
 BENCHMARK (keysBarTick)->Unit (benchmark::kMicrosecond);
 BENCHMARK (volunteerRefresh)->Arg (16)->Arg (128)->Unit (benchmark::kMicrosecond);
 BENCHMARK (volunteerParts)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
+BENCHMARK (volunteerDirtyRefresh)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
 BENCHMARK (liveJson)->Arg (16)->Arg (128)->Unit (benchmark::kMicrosecond);

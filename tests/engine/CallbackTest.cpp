@@ -330,6 +330,40 @@ TEST (Callback, LatencyDelayIsExact)
     }
 }
 
+TEST (Callback, ChannelsAddedWhileRunningGetWorkingLatencyLines)
+{
+    // Only channels in use own latency lines (the device's three inputs at
+    // prepare); one added between callbacks gets them before the callback
+    // reaches it, and its delay is exact.
+    Rig rig (3, 2, 1);
+    rig.run (settle);
+    for (int c = 0; c < 128; ++c)
+        ASSERT_EQ (rig.engine.channels[(size_t) c]->audio.delayLeft.size(), c < 3 ? 16385u : 0u) << c;
+
+    rig.engine.setChannelCount (5);
+    for (int c = 0; c < 128; ++c)
+        EXPECT_EQ (rig.engine.channels[(size_t) c]->audio.delayRight.size(), c < 5 ? 16385u : 0u) << c;
+
+    const int delay = 1000;
+    rig.engine.channels[2]->mute = true;       // input 2 reaches the new channel only
+    rig.engine.channels[4]->input = 2;
+    rig.engine.channels[4]->pan = -1.0f;
+    rig.engine.channels[4]->latencyDelay = delay;
+    rig.run (settle);  // fades the new channel's feed in on silence
+
+    const int total = 4096;
+    juce::AudioBuffer<float> in (3, total), out (2, total);
+    in.clear();
+    in.setSample (2, 100, 1.0f);
+    rig.engine.audioDeviceIOCallbackWithContext (in.getArrayOfReadPointers(), 3, out.getArrayOfWritePointers(), 2, total, {});
+    for (int i = 0; i < total; ++i)
+        ASSERT_EQ (out.getSample (0, i), i == 100 + delay ? 1.0f : 0.0f) << "at " << i;
+
+    // Fewer channels keep their lines: a count raised again finds them.
+    rig.engine.setChannelCount (1);
+    EXPECT_EQ (rig.engine.channels[4]->audio.delayLeft.size(), 16385u);
+}
+
 TEST (Callback, HeldOutputsAreSilentWhileMetersGoOn)
 {
     Rig rig (1, 2, 1);

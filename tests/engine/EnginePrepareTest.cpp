@@ -73,7 +73,7 @@ TEST (EnginePrepare, AFreshEngineHasItsDefaults)
         EXPECT_EQ (c.crowdDepthDb.load(), 10.0f);
         EXPECT_EQ (c.crowdKey.load(), -1);
         EXPECT_EQ (c.chain.busChannels.load(), 1);
-        EXPECT_EQ (c.audio.delayLeft.size(), 16385u);
+        EXPECT_TRUE (c.audio.delayLeft.empty()) << "no channel is in use yet";
         for (auto& send : c.sends)
             EXPECT_EQ (send.load(), -60.0f);
     }
@@ -175,6 +175,7 @@ TEST (EnginePrepare, DetectorFiltersStayBelowNyquist)
 TEST (EnginePrepare, PrepareClearsTheDelayLinesAndFollowsTheRequestedChannelCount)
 {
     AudioEngine engine;
+    engine.setChannelCount (4);
     auto& c = *engine.channels[2];
     c.audio.delayLeft[100] = 0.7f;
     c.audio.delayWritePos = 33;

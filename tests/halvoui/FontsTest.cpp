@@ -1,3 +1,4 @@
+#include "halvoui/EmbeddedTypeface.h"
 #include "halvoui/Fonts.h"
 #include "halvoui/LookAndFeel.h"
 
@@ -67,6 +68,49 @@ TEST_F (FontsFixture, EachKindIsItsOwnEmbeddedFace)
     }
 
     EXPECT_EQ (halvoui::typefaceFor (FontKind::medium).get(), halvoui::typefaceFor (FontKind::medium).get()) << "made once";
+}
+
+TEST_F (FontsFixture, EmbeddedFacesDrawAsJucesOwnReaderOfTheSameData)
+{
+    // Our reader of the embedded data against JUCE's own (which scans the
+    // system's fonts first): the same metrics, and text drawn in the same place.
+    const auto files = embeddedFonts();
+    const juce::String text = juce::String::fromUTF8 ("Gain -6.0 dB  Wy\xc3\xa9 AVA 0123");
+    for (size_t i = 0; i < files.size(); ++i)
+    {
+        const auto ours = halvoui::makeEmbeddedTypeface (files[i].data, files[i].size);
+        const auto juces = juce::Typeface::createSystemTypefaceFor (files[i].data, files[i].size);
+        ASSERT_NE (ours, nullptr) << i;
+        EXPECT_EQ (ours->getName(), juces->getName()) << i;
+        EXPECT_EQ (ours->getStyle(), juces->getStyle()) << i;
+        EXPECT_FLOAT_EQ (ours->getAscent(), juces->getAscent()) << i;
+        EXPECT_NEAR (ours->getStringWidth (text), juces->getStringWidth (text), 1.0e-4f) << i;
+
+        const auto render = [&] (const juce::Typeface::Ptr& face)
+        {
+            juce::Image image (juce::Image::ARGB, 260, 30, true);
+            juce::Graphics g (image);
+            g.setColour (juce::Colours::white);
+            g.setFont (juce::Font (face).withHeight (18.0f));
+            g.drawText (text, 0, 0, 260, 30, juce::Justification::centredLeft, false);
+            return image;
+        };
+        const auto a = render (ours), b = render (juces);
+        int inked = 0, differing = 0;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+            {
+                const int alpha = a.getPixelAt (x, y).getAlpha();
+                inked += alpha > 128 ? 1 : 0;
+                differing += std::abs (alpha - (int) b.getPixelAt (x, y).getAlpha()) > 8 ? 1 : 0;
+            }
+        EXPECT_GT (inked, 300) << "the text is drawn: " << i;
+        EXPECT_LE (differing, inked / 50) << "where JUCE's reader draws it: " << i;
+    }
+
+    EXPECT_EQ (halvoui::makeEmbeddedTypeface (nullptr, 0), nullptr);
+    const char notAFont[] = "this is not a font file, only some bytes";
+    EXPECT_EQ (halvoui::makeEmbeddedTypeface (notAFont, sizeof (notAFont)), nullptr);
 }
 
 TEST_F (FontsFixture, SansSerifPlaceholderIsRoutedByTheWholeWordBold)

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using cindral::LiveModel;
 using cindral::VolunteerView;
 
@@ -233,6 +235,49 @@ TEST (VolunteerMeter, LevelsMapToDbFillAndColour)
         EXPECT_EQ (VolunteerView::meterColour (c.level, false), c.colour.withAlpha ((juce::uint8) 0xff)) << c.level;
         EXPECT_EQ (VolunteerView::meterColour (c.level, true).getAlpha(), 0x4c) << c.level;
     }
+}
+
+TEST (VolunteerRepaint, OnlyTilesDrawnDifferentlyArePaintedAgain)
+{
+    constexpr int width = 352;   // two columns of 171 px: meters 147 px wide
+    const auto base = [] {
+        auto m = modelWith (4);
+        m.channels[1].level = 0.1f;   // -20 dB: 98 of 147 px
+        return m;
+    }();
+    using Change = std::function<void (LiveModel&)>;
+    struct Case { const char* what; Change change; std::vector<juce::Rectangle<int>> expected; };
+    const auto tile = [] (int k) { return VolunteerView::tileBounds (k, width); };
+    const auto meter = [] (int k) { return VolunteerView::meterBounds (k, width); };
+    const Case cases[] {
+        { "nothing moved", [] (LiveModel&) {}, {} },
+        { "a level inside one pixel", [] (LiveModel& m) { m.channels[1].level = 0.1002f; }, {} },
+        { "a fader, stereo and plug-ins are not drawn", [] (LiveModel& m) {
+              m.channels[2].fader = -10.0f; m.channels[2].stereo = true; m.channels[2].plugins = 3; }, {} },
+        { "a level a few pixels on", [] (LiveModel& m) { m.channels[1].level = 0.2f; }, { meter (1) } },
+        { "silence to signal", [] (LiveModel& m) { m.channels[3].level = 0.05f; }, { meter (3) } },
+        { "mute", [] (LiveModel& m) { m.channels[2].mute = true; }, { tile (2) } },
+        { "name", [] (LiveModel& m) { m.channels[0].name = "Pastor"; }, { tile (0) } },
+        { "colour", [] (LiveModel& m) { m.channels[3].colour = juce::Colours::red; }, { tile (3) } },
+        { "a mute and another meter", [] (LiveModel& m) { m.channels[0].mute = true; m.channels[1].level = 0.0f; },
+          { tile (0), meter (1) } },
+        { "one channel more", [] (LiveModel& m) { m.channels.push_back ({ 4, "Ch 5", {}, false, false, 0.0f, 0.0f, 0 }); },
+          { { 0, 0, width, VolunteerView::gridHeight (5, width) } } },
+    };
+    for (const auto& c : cases)
+    {
+        auto after = base;
+        c.change (after);
+        const auto areas = VolunteerView::changedAreas (base, after, width);
+        std::vector<juce::Rectangle<int>> got (areas.begin(), areas.end());
+        EXPECT_EQ (got, c.expected) << c.what;
+    }
+
+    // The meter strip is where the tile paints its meter: 147 px, 6 tall.
+    EXPECT_EQ (meter (1), juce::Rectangle<int> (181 + 12, 76, 147, 6));
+    EXPECT_EQ (VolunteerView::meterPixels (0.1f, 147), 98);
+    EXPECT_EQ (VolunteerView::meterPixels (1.0f, 147), 147);
+    EXPECT_EQ (VolunteerView::meterPixels (0.0f, 147), 0);
 }
 
 TEST_F (VolunteerViewTest, TilesPaintTheirMeterAndMuteOutline)
