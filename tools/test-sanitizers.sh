@@ -78,7 +78,26 @@ plugins_from="$PWD/${PONDERA_BUILD_DIR:-build}"
 if [ ! -f "$plugins_from/CMakeCache.txt" ]; then
   cmake -S . -B "$plugins_from" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}"
 fi
-cmake --build "$plugins_from" --parallel "$jobs" --target pondera_testplugin_VST3 pondera_makerplugin_VST3
+plain_targets=(pondera_testplugin_VST3 pondera_makerplugin_VST3)
+# The ThreadSanitizer build starts the plain build's application as the
+# sandbox worker (tests/sandbox/CMakeLists.txt says why).
+[[ " ${stages[*]} " == *" tsan "* ]] && plain_targets+=(Pondera)
+cmake --build "$plugins_from" --parallel "$jobs" --target "${plain_targets[@]}"
+
+# The ThreadSanitizer stage sized to the machine. With four cores or more it
+# runs every engine, sandbox and recording test. With fewer (CI may have two)
+# it leaves out the suites that run on one thread only (layouts, ids,
+# placement, channel lists, file formats and names: no second thread for the
+# sanitizer to watch; the plain run and the asan stage still run them) and
+# keeps every test where the audio callback meets the message thread, a
+# sandbox worker or the recorder's writer. PONDERA_TSAN_ALL=1 runs them all.
+tsan_selection() {
+  local cores
+  cores=$(nproc 2>/dev/null || echo 2)
+  if [ "${PONDERA_TSAN_ALL:-0}" != 1 ] && [ "$cores" -lt 4 ]; then
+    echo "-E ^(Buses|ChainLayout|DeviceChannels|EnableChannels|EngineIds|FocusRoles|Layout|PlacementTest|SlotCreation|RecordSources|HostileWav|StereoJoin|TrackNames|TrackFiles)\\."
+  fi
+}
 
 supp="$PWD/tools/sanitizers"
 # The sandbox tests start the application as their worker, so it is built too.
@@ -118,11 +137,11 @@ for stage in "${stages[@]}"; do
       ;;
     tsan)
       dir=build-tsan
-      configure "$dir" "thread"
+      configure "$dir" "thread" -DPONDERA_WORKER_APP="$plugins_from/app/Pondera"
       cmake --build "$dir" --parallel "$jobs" --target engine_tests sandbox_tests recording_tests
       rm -rf "$(reports_of "$dir")" && mkdir -p "$(reports_of "$dir")"
       export TSAN_OPTIONS="halt_on_error=0:handle_segv=0:second_deadlock_stack=1:history_size=4:suppressions=$supp/tsan.supp:log_path=$(reports_of "$dir")/tsan"
-      run_ctest "$dir" -L '^(engine_tests|sandbox_tests|recording_tests)$' || status=1
+      run_ctest "$dir" -L '^(engine_tests|sandbox_tests|recording_tests)$' $(tsan_selection) || status=1
       fail_on_reports "$dir" || status=1
       unset TSAN_OPTIONS
       ;;
