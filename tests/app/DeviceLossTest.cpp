@@ -17,11 +17,6 @@
 
 namespace
 {
-double numberAfter (const juce::String& text, const juce::String& key)
-{
-    return text.fromFirstOccurrenceOf (key + " ", false, false).upToFirstOccurrenceOf ("\n", false, false).getDoubleValue();
-}
-
 /** The RMS that came back on the application's first output while the probe
     played a tone into its first input for `seconds`; -1 when it could not run. */
 double toneThrough (const juce::String& client, double seconds, juce::String& report)

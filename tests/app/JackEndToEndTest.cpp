@@ -44,10 +44,6 @@ double referenceGain (cindral::AudioEngine& engine)
     return std::sqrt (outSum / inSum);
 }
 
-double numberAfter (const juce::String& text, const juce::String& key)
-{
-    return text.fromFirstOccurrenceOf (key + " ", false, false).upToFirstOccurrenceOf ("\n", false, false).getDoubleValue();
-}
 } // namespace
 
 TEST (JackEndToEnd, AToneCrossesTheApplicationWithTheSessionsGainAndTheMixIsAutosavedOnQuit)

@@ -64,3 +64,8 @@ void setJackDevice (juce::PropertiesFile& settings, const juce::String& inputNam
     device.setAttribute ("audioInputDeviceName", inputName);
     settings.setValue ("audioDevice", &device);
 }
+
+double numberAfter (const juce::String& probeReport, const juce::String& key)
+{
+    return probeReport.fromFirstOccurrenceOf (key + " ", false, false).upToFirstOccurrenceOf ("\n", false, false).getDoubleValue();
+}

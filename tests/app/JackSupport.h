@@ -36,3 +36,7 @@ private:
     server's own "system" ports (`inputName` empty: a state saved without an
     input device). */
 void setJackDevice (juce::PropertiesFile& settings, const juce::String& inputName);
+
+/** The number the JACK probe printed after `key` ("OUT1_RMS 0.21"); 0 when
+    it printed none. */
+double numberAfter (const juce::String& probeReport, const juce::String& key);
