@@ -87,9 +87,11 @@ public:
 
     bool loadGlyphIfPossible (juce::juce_wchar character) override
     {
+        // A character the face lacks takes its .notdef glyph, as JUCE's own
+        // reader does: the top bar's menu triangle is one, and handing it to
+        // the fallback typeface would start the system font scan we avoid and
+        // change every measured width.
         const auto glyph = FT_Get_Char_Index (face, (FT_ULong) character);
-        if (glyph == 0 && character != 0)
-            return false;   // not in this face: the fallback typeface draws it
 
         if (FT_Load_Glyph (face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_IGNORE_TRANSFORM | FT_LOAD_NO_HINTING) != 0
             || face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)

@@ -75,7 +75,8 @@ TEST_F (FontsFixture, EmbeddedFacesDrawAsJucesOwnReaderOfTheSameData)
     // Our reader of the embedded data against JUCE's own (which scans the
     // system's fonts first): the same metrics, and text drawn in the same place.
     const auto files = embeddedFonts();
-    const juce::String text = juce::String::fromUTF8 ("Gain -6.0 dB  Wy\xc3\xa9 AVA 0123");
+    // U+25BE (the menus' triangle) is not in the faces.
+    const juce::String text = juce::String::fromUTF8 ("Gain -6.0 dB  Wy\xc3\xa9 AVA 0123 Setup \xe2\x96\xbe");
     for (size_t i = 0; i < files.size(); ++i)
     {
         const auto ours = halvoui::makeEmbeddedTypeface (files[i].data, files[i].size);

@@ -147,6 +147,11 @@ TEST_F (Timer, ReadingTheChainsNeverMakesOnePlayDry)
     // timer reads every chain (health sweep and slot rows on every tenth tick).
     std::atomic<bool> stop { false };
     std::atomic<int> blocks { 0 };
+    // A plug-in plays one silent block when it is prepared, off the audio
+    // thread; only the engine's blocks count here.
+    std::vector<int> before;
+    for (auto* c : counters)
+        before.push_back (c->blocks.load());
     std::thread audio ([&]
     {
         juce::AudioBuffer<float> in (8, 256), out (8, 256);
@@ -163,8 +168,8 @@ TEST_F (Timer, ReadingTheChainsNeverMakesOnePlayDry)
     audio.join();
 
     ASSERT_GT (blocks.load(), 0);
-    for (auto* c : counters)
-        EXPECT_EQ (c->blocks.load(), blocks.load()) << "a block went past the plug-in";
+    for (size_t i = 0; i < std::size (counters); ++i)
+        EXPECT_EQ (counters[i]->blocks.load() - before[i], blocks.load()) << "a block went past the plug-in";
 }
 
 /** Real workers of the test plug-in, in a chain the audio never runs, so
