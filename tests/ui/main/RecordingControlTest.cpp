@@ -625,6 +625,15 @@ TEST_F (RecordingControl, ADriveThatFillsDuringATakeIsShownAtOnceInTheBannerAndO
         ++files;
     }
     EXPECT_GE (files, 2) << "the main mix's halves";
+
+    // The stop's summary counts what never reached the drive, and never
+    // calls it nothing lost.
+    main.stopRecordingNow();
+    ASSERT_TRUE (testing_support::pumpMessagesUntil ([this] { return ! engine->recording.busy.load(); }, 30000))
+        << "the take's finishing work ends";
+    main.updateRecordingStatus();
+    EXPECT_TRUE (main.banner.getDetail().contains ("of each of the 10 tracks was not written")) << main.banner.getDetail();
+    EXPECT_FALSE (main.banner.getDetail().contains ("Nothing is lost")) << main.banner.getDetail();
 }
 
 //==============================================================================
