@@ -699,7 +699,9 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, 
     const juce::ScopedNoDenormals noDenormals;
 
     const int largest = juce::jmax (1, blockSize.load (relaxed));
-    const int nch = juce::jlimit (0, numChannelRecords, activeChannelCount.load (relaxed));
+    // Acquire: a channel's latency lines are made just before the count
+    // that lets the callback reach it.
+    const int nch = juce::jlimit (0, numChannelRecords, activeChannelCount.load (std::memory_order_acquire));
     const int outCount = juce::jlimit (0, maxDeviceChannels, numDeviceOutputs);
     const bool anySolo = anyChannelSoloed (nch);
 
