@@ -17,8 +17,9 @@ class RouteBanner : public juce::Component,
                     public juce::Timer
 {
 public:
-    /** Only the colour depends on it; any other value is drawn as brass. */
-    enum Tone
+    /** Only the colour depends on it; any other value is drawn as brass
+        (the fixed type makes every int a value of it). */
+    enum Tone : int
     {
         brass = 0,  ///< information, hints and offers
         green = 1,  ///< something succeeded

@@ -20,6 +20,21 @@ TEST (Settings, FileLivesInTheApplicationDataFolder)
 
 namespace
 {
+// A hang (JUCE's parser on some markup never returns) is what these limits
+// catch; AddressSanitizer makes JUCE's parse of a large value a hundred times
+// slower, not endless.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double hangLimitMs = 600000.0;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr double hangLimitMs = 600000.0;
+#else
+constexpr double hangLimitMs = 20000.0;
+#endif
+#else
+constexpr double hangLimitMs = 20000.0;
+#endif
+
 struct Folders
 {
     juce::File former = testing_support::makeTempFolder ("former");
@@ -166,7 +181,7 @@ TEST (Settings, ADamagedFileIsKeptAsideAndDefaultsAreUsed)
 
         const double start = juce::Time::getMillisecondCounterHiRes();
         UserSettings settings (settingsOptions(), formerSettingsOptions());
-        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 20000.0) << c.what;
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, hangLimitMs) << c.what;
         EXPECT_EQ (settings.unreadable, ! c.readable) << c.what;
 
         if (c.readable)
@@ -219,7 +234,7 @@ TEST (Settings, MarkupTheWriterCouldNotParseSafelyNeverReachesTheFile)
 
         const double start = juce::Time::getMillisecondCounterHiRes();
         ASSERT_TRUE (settings.saveIfNeeded());
-        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 20000.0);
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, hangLimitMs);
     }
     EXPECT_TRUE (settingsFileReadable (current));
     UserSettings again (settingsOptions(), formerSettingsOptions());
