@@ -28,6 +28,70 @@ struct Reader
         return "The WING stopped answering (at " + failedPath + ").";
     }
 };
+/** One input channel's sources, name and width; false when a question the
+    channel needs went unanswered. */
+bool readChannel (Reader& reader, int n, const juce::String& io, ChannelState& cs)
+{
+    auto& link = reader.link;
+    osc::Message reply;
+    cs.main = { "OFF", 1 };
+    cs.alt = { "OFF", 1 };
+
+    if (link.query (chPath (n, "/$name"), reply, valueTimeoutMs))
+        cs.name = osc::replyText (reply).trim();
+    if (cs.name.isEmpty())
+    {
+        if (! reader.ask (chPath (n, "/name"), reply, valueTimeoutMs))
+            return false;
+        cs.name = osc::replyText (reply).trim();
+    }
+
+    if (! reader.ask (chPath (n, "/in/conn/grp"), reply, valueTimeoutMs)) return false;
+    cs.main.grp = osc::replyText (reply);
+    if (! reader.ask (chPath (n, "/in/conn/in"), reply, valueTimeoutMs)) return false;
+    cs.main.in = reply.asInt (1);
+    if (! reader.ask (chPath (n, "/in/conn/altgrp"), reply, valueTimeoutMs)) return false;
+    cs.alt.grp = osc::replyText (reply);
+    if (! reader.ask (chPath (n, "/in/conn/altin"), reply, valueTimeoutMs)) return false;
+    cs.alt.in = reply.asInt (1);
+    if (! reader.ask (chPath (n, "/in/set/srcauto"), reply, valueTimeoutMs)) return false;
+    cs.srcauto = reply.asInt (0);
+    if (! reader.ask (chPath (n, "/in/set/altsrc"), reply, valueTimeoutMs)) return false;
+    cs.altsrc = reply.asInt (0);
+
+    if (link.query (chPath (n, "/in/set/$mode"), reply, valueTimeoutMs))
+        cs.stereo = osc::replyText (reply) != "M";
+    cs.sourceStereo = cs.stereo;
+
+    // The source's own input decides whether the computer must take a pair;
+    // inputs of the computer link itself are not sources we send anywhere.
+    if (isRoutable (cs.main.grp) && cs.main.grp != io)
+    {
+        const auto path = "/io/in/" + cs.main.grp + "/" + juce::String (cs.main.in) + "/mode";
+        if (link.query (path, reply, sourceModeTimeoutMs))
+            cs.sourceStereo = osc::replyText (reply) != "M";
+    }
+    return true;
+}
+
+/** Computer-link output `i` and the mode of its input; false when the output went unanswered. */
+bool readLinkChannel (Reader& reader, int i, DeskState& state)
+{
+    osc::Message reply;
+    Conn out;
+    if (! reader.ask (usbPath (i, "/grp"), reply, valueTimeoutMs))
+        return false;
+    out.grp = osc::replyText (reply);
+    if (! reader.ask (usbPath (i, "/in"), reply, valueTimeoutMs))
+        return false;
+    out.in = reply.asInt (1);
+    state.usb.push_back (out);
+
+    state.inModes.add (reader.link.query (inPath (i), reply, valueTimeoutMs) ? osc::replyText (reply)
+                                                                               : juce::String ("M"));
+    return true;
+}
+
 bool readAll (Link& link, DeskState& state, juce::String& error,
               const remote::Progress& progress, const juce::String& io)
 {
@@ -67,44 +131,8 @@ bool readAll (Link& link, DeskState& state, juce::String& error,
     for (int n = 1; n <= numChannels; ++n)
     {
         ChannelState cs;
-        cs.main = { "OFF", 1 };
-        cs.alt = { "OFF", 1 };
-
-        if (link.query (chPath (n, "/$name"), reply, valueTimeoutMs))
-            cs.name = osc::replyText (reply).trim();
-        if (cs.name.isEmpty())
-        {
-            if (! reader.ask (chPath (n, "/name"), reply, valueTimeoutMs))
-                break;
-            cs.name = osc::replyText (reply).trim();
-        }
-
-        if (! reader.ask (chPath (n, "/in/conn/grp"), reply, valueTimeoutMs)) break;
-        cs.main.grp = osc::replyText (reply);
-        if (! reader.ask (chPath (n, "/in/conn/in"), reply, valueTimeoutMs)) break;
-        cs.main.in = reply.asInt (1);
-        if (! reader.ask (chPath (n, "/in/conn/altgrp"), reply, valueTimeoutMs)) break;
-        cs.alt.grp = osc::replyText (reply);
-        if (! reader.ask (chPath (n, "/in/conn/altin"), reply, valueTimeoutMs)) break;
-        cs.alt.in = reply.asInt (1);
-        if (! reader.ask (chPath (n, "/in/set/srcauto"), reply, valueTimeoutMs)) break;
-        cs.srcauto = reply.asInt (0);
-        if (! reader.ask (chPath (n, "/in/set/altsrc"), reply, valueTimeoutMs)) break;
-        cs.altsrc = reply.asInt (0);
-
-        if (link.query (chPath (n, "/in/set/$mode"), reply, valueTimeoutMs))
-            cs.stereo = osc::replyText (reply) != "M";
-        cs.sourceStereo = cs.stereo;
-
-        // The source's own input decides whether the computer must take a pair;
-        // inputs of the computer link itself are not sources we send anywhere.
-        if (isRoutable (cs.main.grp) && cs.main.grp != state.io)
-        {
-            const auto path = "/io/in/" + cs.main.grp + "/" + juce::String (cs.main.in) + "/mode";
-            if (link.query (path, reply, sourceModeTimeoutMs))
-                cs.sourceStereo = osc::replyText (reply) != "M";
-        }
-
+        if (! readChannel (reader, n, state.io, cs))
+            break;
         state.channels.push_back (cs);
         report (n);
     }
@@ -117,23 +145,11 @@ bool readAll (Link& link, DeskState& state, juce::String& error,
 
     for (int i = 1; i <= links; ++i)
     {
-        Conn out;
-        if (! reader.ask (usbPath (i, "/grp"), reply, valueTimeoutMs))
+        if (! readLinkChannel (reader, i, state))
         {
             error = reader.stoppedAnswering();
             return false;
         }
-        out.grp = osc::replyText (reply);
-        if (! reader.ask (usbPath (i, "/in"), reply, valueTimeoutMs))
-        {
-            error = reader.stoppedAnswering();
-            return false;
-        }
-        out.in = reply.asInt (1);
-        state.usb.push_back (out);
-
-        state.inModes.add (link.query (inPath (i), reply, valueTimeoutMs) ? osc::replyText (reply)
-                                                                          : juce::String ("M"));
         report (i + numChannels);
     }
     return true;

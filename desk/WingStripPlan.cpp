@@ -1,19 +1,16 @@
 #include "desk/WingStripPlan.h"
 
-#include "desk/WingPlanText.h"
+#include "desk/WingPlanner.h"
 
 namespace cindral::wing
 {
 namespace
 {
-class StripPlanner
+class StripPlanner : private PlannerBase
 {
 public:
     explicit StripPlanner (const DeskState& s)
-        : state (s),
-          io (currentIo()),
-          ioWord (ioWordFor (io)),
-          U ((int) s.usb.size()),
+        : PlannerBase (s),
           played ((size_t) U + 2, false),
           working (s.usb)
     {
@@ -34,20 +31,13 @@ public:
     {
         for (const auto& strip : strips)
             planStrip (strip);
-
-        if (plan.channels > 0)
-            plan.changes.push_back ({ "/io/altsw", osc::Arg::integer (1) });
-        return plan;
+        return finish();
     }
 
 private:
-    const DeskState& state;
-    const juce::String io, ioWord;
-    const int U;
     std::vector<bool> played;
     /** The outputs as the desk will have them once the changes planned so far are applied. */
     std::vector<Conn> working;
-    Plan plan;
 
     /** Puts `wanted` on output `o` when it is off or already right; false (with a line) when it carries something else. */
     bool claimOutput (int o, const Conn& wanted, const juce::String& L)
@@ -112,15 +102,9 @@ private:
                 return;
         }
 
-        setIfDifferent (plan, chPath (n, "/in/conn/altgrp"), osc::Arg::text (cs.alt.grp), osc::Arg::text (io));
-        setIfDifferent (plan, chPath (n, "/in/conn/altin"), osc::Arg::integer (cs.alt.in), osc::Arg::integer (r));
-        setIfDifferent (plan, chPath (n, "/in/set/srcauto"), osc::Arg::integer (cs.srcauto), osc::Arg::integer (1));
-        setIfDifferent (plan, chPath (n, "/in/set/altsrc"), osc::Arg::integer (cs.altsrc), osc::Arg::integer (1));
-
-        plan.lines.add (L + dot() + cs.main.grp + " " + pairText (cs.main.in, os) + arrow() + ioWord + " out "
-                        + pairText (o, os) + arrow() + strip.name + arrow() + ioWord + " in " + pairText (r, rs));
-        plan.routes.push_back ({ n, o, r, os, rs });
-        ++plan.channels;
+        routeThroughComputer (cs, { n, o, r, os, rs },
+                              L + dot() + cs.main.grp + " " + pairText (cs.main.in, os) + arrow() + ioWord + " out "
+                                  + pairText (o, os) + arrow() + strip.name + arrow() + ioWord + " in " + pairText (r, rs));
     }
 };
 } // namespace

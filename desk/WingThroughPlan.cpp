@@ -1,20 +1,17 @@
 #include "desk/WingThroughPlan.h"
 
-#include "desk/WingPlanText.h"
+#include "desk/WingPlanner.h"
 
 namespace cindral::wing
 {
 namespace
 {
 /** The working state of one planning run, indexed by 1-based numbers with room for 0..U+1. */
-class ThroughPlanner
+class ThroughPlanner : private PlannerBase
 {
 public:
     explicit ThroughPlanner (const DeskState& s)
-        : state (s),
-          io (currentIo()),
-          ioWord (ioWordFor (io)),
-          U ((int) s.usb.size()),
+        : PlannerBase (s),
           taken ((size_t) U + 2, false),
           freeOutputs ((size_t) U + 2, false),
           working ((size_t) U + 2),
@@ -49,20 +46,13 @@ public:
             planChannel (n);
 
         planInputModes();
-
-        if (plan.channels > 0)
-            plan.changes.push_back ({ "/io/altsw", osc::Arg::integer (1) });
-        return plan;
+        return finish();
     }
 
 private:
-    const DeskState& state;
-    const juce::String io, ioWord;
-    const int U;
     std::vector<bool> taken, freeOutputs;
     std::vector<Conn> working;
     std::vector<juce::String> wantedModes;
-    Plan plan;
 
     const ChannelState& channel (int n) const { return state.channels[(size_t) n - 1]; }
 
@@ -199,23 +189,16 @@ private:
                 setIfDifferent (plan, "/io/out/" + io + "/" + juce::String (u + j) + "/in",
                                 osc::Arg::integer (before.in), osc::Arg::integer (cs.main.in + j));
             }
-        setIfDifferent (plan, chPath (n, "/in/conn/altgrp"), osc::Arg::text (cs.alt.grp), osc::Arg::text (io));
-        setIfDifferent (plan, chPath (n, "/in/conn/altin"), osc::Arg::integer (cs.alt.in), osc::Arg::integer (k));
-        setIfDifferent (plan, chPath (n, "/in/set/srcauto"), osc::Arg::integer (cs.srcauto), osc::Arg::integer (1));
-        setIfDifferent (plan, chPath (n, "/in/set/altsrc"), osc::Arg::integer (cs.altsrc), osc::Arg::integer (1));
-
         juce::String suffix;
         if (cs.sourceStereo == cs.stereo)
             suffix = cs.stereo ? "  (stereo)" : "";
         else
             suffix = cs.sourceStereo ? "  (stereo in, mono out)" : "  (mono in, stereo out)";
 
-        plan.lines.add (L + dot() + cs.main.grp + " " + pairText (cs.main.in, cs.sourceStereo)
-                        + arrow() + ioWord + " out " + pairText (u, cs.sourceStereo) + (outputIsNew ? "" : " (already)")
-                        + arrow() + "Pondera" + arrow() + ioWord + " in " + pairText (k, cs.stereo) + suffix);
-
-        plan.routes.push_back ({ n, u, k, cs.sourceStereo, cs.stereo });
-        ++plan.channels;
+        routeThroughComputer (cs, { n, u, k, cs.sourceStereo, cs.stereo },
+                              L + dot() + cs.main.grp + " " + pairText (cs.main.in, cs.sourceStereo)
+                                  + arrow() + ioWord + " out " + pairText (u, cs.sourceStereo) + (outputIsNew ? "" : " (already)")
+                                  + arrow() + "Pondera" + arrow() + ioWord + " in " + pairText (k, cs.stereo) + suffix);
     }
 
     void planInputModes()
