@@ -55,6 +55,32 @@ namespace
         return outputs < 1 ? outputsWithoutDevice : outputs;
     }
 
+    /** A place a bus can take: one port, or a pair from an even port when stereo. */
+    struct BusPlace
+    {
+        int first = 0;
+        bool free = false;     ///< no channel uses it
+        bool current = false;  ///< the bus has it now
+    };
+
+    /** The places of the bus's width among `ports` that a menu offers: free
+        ones and the bus's own; `withheld` counts the others. */
+    template <typename IsFree, typename IsCurrent>
+    std::vector<BusPlace> offeredPlaces (int ports, bool stereo, IsFree isFree, IsCurrent isCurrent, int& withheld)
+    {
+        std::vector<BusPlace> offered;
+        withheld = 0;
+        for (int p = 0; stereo ? p + 1 < ports : p < ports; p += stereo ? 2 : 1)
+        {
+            const BusPlace place { p, isFree (p), isCurrent (p) };
+            if (place.free || place.current)
+                offered.push_back (place);
+            else
+                ++withheld;
+        }
+        return offered;
+    }
+
     bool inUse (const AudioEngine& engine, int channel)
     {
         return channel >= 0 && channel < engine.activeChannelCount.load() && channel < numChannelRecords;
@@ -382,31 +408,28 @@ juce::PopupMenu busInputs (AudioEngine& engine, int bus)
     menu.addSeparator();
     menu.addSectionHeader (stereo ? "Interface inputs no channel uses (pairs)" : "Interface inputs no channel uses");
 
-    const int inputs = engine.numInputs.load();
     const auto used = channelops::inputsUsedByChannels (engine);
-    int offered = 0, withheld = 0;
-    for (int i = 0; stereo ? i + 1 < inputs : i < inputs; i += stereo ? 2 : 1)
+    int withheld = 0;
+    const auto offered = offeredPlaces (
+        engine.numInputs.load(), stereo,
+        [&] (int i) { return channelops::inputFreeForBus (engine, i, stereo); },
+        [&] (int i) { return i == current; }, withheld);
+    for (const auto& place : offered)
     {
-        const bool free = channelops::inputFreeForBus (engine, i, stereo);
-        if (! free && i != current)
-        {
-            ++withheld;
-            continue;
-        }
-        ++offered;
+        const int i = place.first;
         auto text = stereo ? "Inputs " + juce::String (engine.getInputNumber (i)) + "-" + juce::String (engine.getInputNumber (i + 1))
                            : "Input " + juce::String (engine.getInputNumber (i));
-        if (! free)
+        if (! place.free)
         {
             // The channels have taken the bus's own input since it was chosen:
             // it stays offered so that the tick shows what the bus hears.
             const auto owner = used[i].isNotEmpty() || ! stereo ? used[i] : used[i + 1];
             text << utf8 ("   \xc2\xb7  now also ") << owner << "'s";
         }
-        menu.addItem (firstPort + i, text, true, i == current);
+        menu.addItem (firstPort + i, text, true, place.current);
     }
 
-    if (offered == 0)
+    if (offered.empty())
         menu.addItem (busNote, "Every input is used by a channel. Set one to None, or remove one, to free it.", false);
     else if (withheld > 0)
         menu.addItem (busNote, juce::String (withheld) + (withheld == 1 ? " more is used by a channel" : " more are used by channels"), false);
@@ -444,18 +467,17 @@ juce::PopupMenu busOutputs (AudioEngine& engine, int bus)
 
     menu.addSectionHeader (busName (*b) + " goes out of");
     int withheld = 0;
-    for (int o = 0; stereo ? o + 1 < count : o < count; o += stereo ? 2 : 1)
+    const auto offered = offeredPlaces (
+        count, stereo,
+        [&] (int o) { return channelops::outputFreeForBus (engine, o, stereo); },
+        [&] (int o) { return o == left && (! stereo || o + 1 == right); }, withheld);
+    for (const auto& place : offered)
     {
-        const bool current = o == left && (! stereo || o + 1 == right);
-        if (! current && ! channelops::outputFreeForBus (engine, o, stereo))
-        {
-            ++withheld;
-            continue;
-        }
+        const int o = place.first;
         auto text = "Out " + juce::String (engine.getOutputNumber (o));
         if (stereo)
             text << "-" << engine.getOutputNumber (o + 1);
-        menu.addItem (firstPort + o, text + busOutputUsers (engine, o, stereo, bus), true, current);
+        menu.addItem (firstPort + o, text + busOutputUsers (engine, o, stereo, bus), true, place.current);
     }
     if (withheld > 0)
         menu.addItem (busNote, juce::String (withheld) + (withheld == 1 ? " output is" : " outputs are") + " used by channels (not offered)", false);
