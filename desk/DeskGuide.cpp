@@ -116,9 +116,9 @@ const juce::String& checkStep()
 
 Guide guideFor (const autoroute::Desk& desk)
 {
-    if (desk.kind == 2 && desk.model == "SoundGrid")
+    if (desk.kind == autoroute::Desk::Kind::audioNetwork && desk.model == "SoundGrid")
         return soundGrid();
-    if (desk.kind == 2 && desk.maker.isEmpty())
+    if (desk.kind == autoroute::Desk::Kind::audioNetwork && desk.maker.isEmpty())
         return dante();
     if (desk.maker == "Behringer" && desk.model == "X32")
         return x32Family ("X32", "Behringer X32", "an X-USB, X-LIVE or X-DANTE card");

@@ -100,7 +100,7 @@ bool containsAny (const juce::String& text, std::initializer_list<const char*> p
 
 Desk desk (const char* maker, const juce::String& model)
 {
-    return { 1, maker, model };
+    return { Desk::Kind::mixingDesk, maker, model };
 }
 } // namespace
 
@@ -117,11 +117,11 @@ Desk identify (const juce::String& deviceName)
     const auto tokens = tokensOf (name);
 
     if (name.contains ("dante"))
-        return { 2, {}, name.contains ("virtual") ? juce::String ("Dante Virtual Soundcard") : deviceName };
+        return { Desk::Kind::audioNetwork, {}, name.contains ("virtual") ? juce::String ("Dante Virtual Soundcard") : deviceName };
     if (name.contains ("soundgrid"))
-        return { 2, "Waves", "SoundGrid" };
+        return { Desk::Kind::audioNetwork, "Waves", "SoundGrid" };
     if (name.contains ("madi"))
-        return { 3, {}, deviceName };
+        return { Desk::Kind::madi, {}, deviceName };
     if (anyToken (tokens, { "sq", "sq5", "sq6", "sq7" }))
         return desk ("Allen & Heath", "SQ");
     if (anyToken (tokens, { "avantis" }))
@@ -159,7 +159,7 @@ Desk identify (const juce::String& deviceName)
         return desk ("PreSonus", "StudioLive");
     if (name.contains ("digico"))
         return desk ("DiGiCo", "desk");
-    return { 0, {}, deviceName };
+    return { Desk::Kind::plainInterface, {}, deviceName };
 }
 
 juce::String keyFor (const juce::String& typeName, const juce::String& deviceName)

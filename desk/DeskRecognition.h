@@ -8,8 +8,16 @@ namespace cindral::autoroute
 /** What a device name stands for. */
 struct Desk
 {
-    int kind = 0;          ///< 0 plain interface, 1 recognised desk, 2 audio network (Dante, SoundGrid), 3 MADI
-    juce::String maker;    ///< as shown; empty for kinds 0 and 3 and for Dante
+    enum class Kind
+    {
+        plainInterface,   ///< nothing known: routed as a mixer unless marked by hand
+        mixingDesk,       ///< a recognised desk (or one marked as a desk by hand)
+        audioNetwork,     ///< Dante, SoundGrid: a desk's card on a network
+        madi
+    };
+
+    Kind kind = Kind::plainInterface;
+    juce::String maker;    ///< as shown; empty for a plain interface, MADI and Dante
     juce::String model;    ///< as shown; the device name itself where nothing better is known
 
     /** "Maker Model", or whichever of the two is not empty. */

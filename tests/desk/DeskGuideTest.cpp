@@ -6,6 +6,7 @@
 
 using namespace cindral;
 using autoroute::Desk;
+using Kind = autoroute::Desk::Kind;
 using deskguide::guideFor;
 
 namespace
@@ -31,23 +32,23 @@ TEST (DeskGuide, ChoosesAGuideForEveryFamily)
         size_t steps;
     };
     const Case cases[] = {
-        { { 2, "Waves", "SoundGrid" }, "SoundGrid", "Set up SoundGrid", 6 },
-        { { 2, "", "Dante PCIe-R" }, "Dante", "Set up Dante", 4 },
-        { { 2, "", "Dante Virtual Soundcard" }, "Dante", "Set up Dante", 4 },
-        { { 1, "Behringer", "X32" }, "X32", "Set up the Behringer X32", 6 },
-        { { 1, "Midas", "M32" }, "M32", "Set up the Midas M32", 6 },
-        { { 1, "Behringer", "WING" }, "WING", "Set up the Behringer WING", 7 },
-        { { 1, "Allen & Heath", "SQ" }, "SQ", "Set up the Allen & Heath SQ", 5 },
-        { { 1, "Allen & Heath", "dLive" }, "A&H card", "Set up the Allen & Heath dLive", 4 },
-        { { 1, "Allen & Heath", "Avantis" }, "A&H card", "Set up the Allen & Heath Avantis", 4 },
-        { { 1, "Allen & Heath", "Qu" }, "A&H", "Set up the Allen & Heath Qu", 5 },
-        { { 1, "Allen & Heath", "CQ" }, "A&H", "Set up the Allen & Heath CQ", 5 },
-        { { 1, "Behringer", "X Air" }, "general", "Set up Behringer X Air", 5 },
-        { { 1, "Yamaha", "CL5" }, "general", "Set up Yamaha CL5", 5 },
-        { { 1, "Soundcraft", "desk" }, "general", "Set up Soundcraft desk", 5 },
-        { { 3, "", "MADIface USB" }, "general", "Set up MADIface USB", 5 },
-        { { 1, "", "" }, "general", "Set up ", 5 },
-        { { 0, "", "Scarlett 18i20" }, "general", "Set up Scarlett 18i20", 5 },
+        { { Kind::audioNetwork, "Waves", "SoundGrid" }, "SoundGrid", "Set up SoundGrid", 6 },
+        { { Kind::audioNetwork, "", "Dante PCIe-R" }, "Dante", "Set up Dante", 4 },
+        { { Kind::audioNetwork, "", "Dante Virtual Soundcard" }, "Dante", "Set up Dante", 4 },
+        { { Kind::mixingDesk, "Behringer", "X32" }, "X32", "Set up the Behringer X32", 6 },
+        { { Kind::mixingDesk, "Midas", "M32" }, "M32", "Set up the Midas M32", 6 },
+        { { Kind::mixingDesk, "Behringer", "WING" }, "WING", "Set up the Behringer WING", 7 },
+        { { Kind::mixingDesk, "Allen & Heath", "SQ" }, "SQ", "Set up the Allen & Heath SQ", 5 },
+        { { Kind::mixingDesk, "Allen & Heath", "dLive" }, "A&H card", "Set up the Allen & Heath dLive", 4 },
+        { { Kind::mixingDesk, "Allen & Heath", "Avantis" }, "A&H card", "Set up the Allen & Heath Avantis", 4 },
+        { { Kind::mixingDesk, "Allen & Heath", "Qu" }, "A&H", "Set up the Allen & Heath Qu", 5 },
+        { { Kind::mixingDesk, "Allen & Heath", "CQ" }, "A&H", "Set up the Allen & Heath CQ", 5 },
+        { { Kind::mixingDesk, "Behringer", "X Air" }, "general", "Set up Behringer X Air", 5 },
+        { { Kind::mixingDesk, "Yamaha", "CL5" }, "general", "Set up Yamaha CL5", 5 },
+        { { Kind::mixingDesk, "Soundcraft", "desk" }, "general", "Set up Soundcraft desk", 5 },
+        { { Kind::madi, "", "MADIface USB" }, "general", "Set up MADIface USB", 5 },
+        { { Kind::mixingDesk, "", "" }, "general", "Set up ", 5 },
+        { { Kind::plainInterface, "", "Scarlett 18i20" }, "general", "Set up Scarlett 18i20", 5 },
     };
     for (const auto& c : cases)
     {
@@ -73,7 +74,7 @@ TEST (DeskGuide, ChoosesAGuideForEveryFamily)
 
 TEST (DeskGuide, X32AndM32DifferOnlyInTheirCard)
 {
-    const auto x = guideFor ({ 1, "Behringer", "X32" });
+    const auto x = guideFor ({ Kind::mixingDesk, "Behringer", "X32" });
     const auto m = guideFor ({ 1, "Midas", "M32" });
     ASSERT_EQ (x.steps.size(), m.steps.size());
     for (size_t k = 0; k < x.steps.size(); ++k)

@@ -7,67 +7,68 @@
 #include <clocale>
 
 using namespace cindral::autoroute;
+using Kind = cindral::autoroute::Desk::Kind;
 
 namespace
 {
 struct Case
 {
     const char* name;   // UTF-8
-    int kind;
+    Desk::Kind kind;
     const char* maker;
     const char* model;  // nullptr: the device name itself
 };
 
 const Case cases[] = {
-    { "", 0, "", "" },
-    { "Built-in Audio Analog Stereo", 0, "", nullptr },
-    { "Dante Virtual Soundcard", 2, "", "Dante Virtual Soundcard" },
-    { "Dante PCIe-R", 2, "", nullptr },
-    { "Dante MADI Bridge", 2, "", nullptr },
-    { "Waves SoundGrid", 2, "Waves", "SoundGrid" },
-    { "MADIface USB", 3, "", nullptr },
-    { "Nomadic Box", 3, "", nullptr },
-    { "SQ-6", 1, "Allen & Heath", "SQ" },
-    { "SQ 7", 1, "Allen & Heath", "SQ" },
-    { "Allen&Heath SQ5", 1, "Allen & Heath", "SQ" },
-    { "Avantis USB", 1, "Allen & Heath", "Avantis" },
-    { "dLive MixRack", 1, "Allen & Heath", "dLive" },
-    { "Qu-16", 1, "Allen & Heath", "Qu" },
-    { "QU32", 1, "Allen & Heath", "Qu" },
-    { "QuPac", 1, "Allen & Heath", "Qu" },
-    { "Qu Pac", 0, "", nullptr },
-    { "Quantum", 0, "", nullptr },
-    { "CQ-20B", 1, "Allen & Heath", "CQ" },
-    { "WING", 1, "Behringer", "WING" },
-    { "Swing", 0, "", nullptr },
-    { "X-USB", 1, "Behringer", "X32" },
-    { "X USB", 1, "Behringer", "X32" },
-    { "X-LIVE", 1, "Behringer", "X32" },
-    { "X32 Compact", 1, "Behringer", "X32" },
-    { "DN32-USB", 1, "Midas", "M32" },
-    { "M32R", 1, "Midas", "M32" },
-    { "XR18", 1, "Behringer", "X Air" },
-    { "X18", 1, "Behringer", "X Air" },
-    { "MR18", 1, "Midas", "M Air" },
-    { "Midas HD96-24", 1, "Midas", "HD96" },
-    { "Midas PRO2", 1, "Midas", "M32" },
-    { "Yamaha Steinberg USB", 1, "Yamaha", "desk" },
-    { "Yamaha RIVAGE PM", 1, "Yamaha", "Rivage" },
-    { "Yamaha TF 5", 1, "Yamaha", "TF" },
-    { "Yamaha TF5", 1, "Yamaha", "TF5" },
-    { "Yamaha CL5 Dante", 2, "", nullptr },
-    { "Yamaha DM7 (USB)", 1, "Yamaha", "DM7" },
-    { "Ui16", 1, "Soundcraft", "desk" },
-    { "Soundcraft Ui24R", 1, "Soundcraft", "Ui24R" },
-    { "Soundcraft Signature 12", 1, "Soundcraft", "desk" },
-    { "StudioLive 32SC", 1, "PreSonus", "StudioLive" },
-    { "DiGiCo UB MADI", 3, "", nullptr },
-    { "DiGiCo SD9", 1, "DiGiCo", "desk" },
+    { "", Kind::plainInterface, "", "" },
+    { "Built-in Audio Analog Stereo", Kind::plainInterface, "", nullptr },
+    { "Dante Virtual Soundcard", Kind::audioNetwork, "", "Dante Virtual Soundcard" },
+    { "Dante PCIe-R", Kind::audioNetwork, "", nullptr },
+    { "Dante MADI Bridge", Kind::audioNetwork, "", nullptr },
+    { "Waves SoundGrid", Kind::audioNetwork, "Waves", "SoundGrid" },
+    { "MADIface USB", Kind::madi, "", nullptr },
+    { "Nomadic Box", Kind::madi, "", nullptr },
+    { "SQ-6", Kind::mixingDesk, "Allen & Heath", "SQ" },
+    { "SQ 7", Kind::mixingDesk, "Allen & Heath", "SQ" },
+    { "Allen&Heath SQ5", Kind::mixingDesk, "Allen & Heath", "SQ" },
+    { "Avantis USB", Kind::mixingDesk, "Allen & Heath", "Avantis" },
+    { "dLive MixRack", Kind::mixingDesk, "Allen & Heath", "dLive" },
+    { "Qu-16", Kind::mixingDesk, "Allen & Heath", "Qu" },
+    { "QU32", Kind::mixingDesk, "Allen & Heath", "Qu" },
+    { "QuPac", Kind::mixingDesk, "Allen & Heath", "Qu" },
+    { "Qu Pac", Kind::plainInterface, "", nullptr },
+    { "Quantum", Kind::plainInterface, "", nullptr },
+    { "CQ-20B", Kind::mixingDesk, "Allen & Heath", "CQ" },
+    { "WING", Kind::mixingDesk, "Behringer", "WING" },
+    { "Swing", Kind::plainInterface, "", nullptr },
+    { "X-USB", Kind::mixingDesk, "Behringer", "X32" },
+    { "X USB", Kind::mixingDesk, "Behringer", "X32" },
+    { "X-LIVE", Kind::mixingDesk, "Behringer", "X32" },
+    { "X32 Compact", Kind::mixingDesk, "Behringer", "X32" },
+    { "DN32-USB", Kind::mixingDesk, "Midas", "M32" },
+    { "M32R", Kind::mixingDesk, "Midas", "M32" },
+    { "XR18", Kind::mixingDesk, "Behringer", "X Air" },
+    { "X18", Kind::mixingDesk, "Behringer", "X Air" },
+    { "MR18", Kind::mixingDesk, "Midas", "M Air" },
+    { "Midas HD96-24", Kind::mixingDesk, "Midas", "HD96" },
+    { "Midas PRO2", Kind::mixingDesk, "Midas", "M32" },
+    { "Yamaha Steinberg USB", Kind::mixingDesk, "Yamaha", "desk" },
+    { "Yamaha RIVAGE PM", Kind::mixingDesk, "Yamaha", "Rivage" },
+    { "Yamaha TF 5", Kind::mixingDesk, "Yamaha", "TF" },
+    { "Yamaha TF5", Kind::mixingDesk, "Yamaha", "TF5" },
+    { "Yamaha CL5 Dante", Kind::audioNetwork, "", nullptr },
+    { "Yamaha DM7 (USB)", Kind::mixingDesk, "Yamaha", "DM7" },
+    { "Ui16", Kind::mixingDesk, "Soundcraft", "desk" },
+    { "Soundcraft Ui24R", Kind::mixingDesk, "Soundcraft", "Ui24R" },
+    { "Soundcraft Signature 12", Kind::mixingDesk, "Soundcraft", "desk" },
+    { "StudioLive 32SC", Kind::mixingDesk, "PreSonus", "StudioLive" },
+    { "DiGiCo UB MADI", Kind::madi, "", nullptr },
+    { "DiGiCo SD9", Kind::mixingDesk, "DiGiCo", "desk" },
     // Names beyond ASCII tokenise by a fixed rule, whatever the locale.
-    { "\xc3\x89glise SQ\xe2\x80\x93" "6 (B\xc3\xbchne)", 1, "Allen & Heath", "SQ" },
-    { "Qu\xc2\xb7" "16 Salle", 1, "Allen & Heath", "Qu" },
-    { "\xc3\x84WING", 0, "", nullptr },
-    { "\xe9\x9f\xb3\xe9\x9f\xbf X32", 1, "Behringer", "X32" },
+    { "\xc3\x89glise SQ\xe2\x80\x93" "6 (B\xc3\xbchne)", Kind::mixingDesk, "Allen & Heath", "SQ" },
+    { "Qu\xc2\xb7" "16 Salle", Kind::mixingDesk, "Allen & Heath", "Qu" },
+    { "\xc3\x84WING", Kind::plainInterface, "", nullptr },
+    { "\xe9\x9f\xb3\xe9\x9f\xbf X32", Kind::mixingDesk, "Behringer", "X32" },
 };
 
 void checkAll (const char* locale)
@@ -103,7 +104,7 @@ TEST (DeskRecognition, ShowsMakerAndModel)
     EXPECT_EQ (identify ("WING").displayName(), "Behringer WING");
     EXPECT_EQ (identify ("SoundGrid").displayName(), "Waves SoundGrid");
     EXPECT_EQ (identify ("Dante Virtual Soundcard").displayName(), "Dante Virtual Soundcard");
-    EXPECT_EQ ((Desk { 1, "Behringer", "" }).displayName(), "Behringer");
+    EXPECT_EQ ((Desk { Desk::Kind::mixingDesk, "Behringer", "" }).displayName(), "Behringer");
 }
 
 TEST (DeskRecognition, KeysJoinTypeAndDeviceWithOneBar)

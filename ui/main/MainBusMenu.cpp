@@ -27,7 +27,7 @@ void MainComponent::showBusMenu (int bus, juce::Component& target)
         chains.push_back (1000 + each);
     const auto label = buses.size() > 1 ? juce::String ((int) buses.size()) + " buses" : clicked->name;
     std::vector<chainpresets::Preset> presets;
-    const auto menu = busmenu::busMenu (engine, bus, (int) buses.size(), mixTarget, [&] (juce::PopupMenu& m)
+    const auto menu = busmenu::busMenu (engine, bus, (int) buses.size(), mixSelection.mixTarget(), [&] (juce::PopupMenu& m)
     {
         presets = addPresetMenu (m, 1000 + bus, presetMenuBaseId, label);
     });
@@ -59,7 +59,7 @@ void MainComponent::showBusMenu (int bus, juce::Component& target)
                 me.refreshAll();
                 return;
             case busmenu::showSends:
-                me.setMixTarget (me.mixTarget == bus ? -1 : bus);
+                me.setMixTarget (me.selection().mixTarget() == bus ? -1 : bus);
                 break;
             case busmenu::input:
                 me.showBusInputs (bus, anchor);
@@ -82,7 +82,7 @@ void MainComponent::showBusMenu (int bus, juce::Component& target)
                 b->preFader.store (! b->preFader.load());
                 break;
             case busmenu::remove:
-                if (me.mixTarget == bus)
+                if (me.selection().mixTarget() == bus)
                     me.setMixTarget (-1);
                 // The audio I/O window removes a mix the same way: editors first.
                 me.removeMix (bus);
@@ -127,8 +127,8 @@ void MainComponent::showAddBusMenu (juce::Component& target)
         if (chosen == busmenu::newGroupId)
         {
             std::vector<int> channels;
-            if (me.selectedChannels.size() >= 2)
-                channels.assign (me.selectedChannels.begin(), me.selectedChannels.end());
+            if (const auto& selected = me.selection().channels(); selected.size() >= 2)
+                channels.assign (selected.begin(), selected.end());
             me.newGroup (channels);
             return;
         }

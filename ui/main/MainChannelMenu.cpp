@@ -29,7 +29,7 @@ void MainComponent::showChannelMenu (int channel, juce::Component& target)
 {
     if (channel < 0 || channel >= numChannelRecords)
         return;
-    const auto channels = selection::menuTargets (selectedChannels, channel);
+    const auto channels = mixSelection.menuChannels (channel);
 
     const auto& ch = *engine.channels[(size_t) channel];
     channelmenu::State state;
@@ -97,10 +97,10 @@ void MainComponent::channelMenuChosen (int channel, juce::Array<int> channels, i
 void MainComponent::colourSelection (juce::Colour colour)
 {
     juce::Array<int> channels;
-    for (const int c : selectedChannels)
+    for (const int c : mixSelection.channels())
         channels.add (c);
     if (channels.isEmpty())
-        channels.add (channelAnchor);
+        channels.add (mixSelection.channelAnchor());
 
     for (const int c : channels)
     {
@@ -115,26 +115,6 @@ void MainComponent::colourSelection (juce::Colour colour)
     }
     masterPanel.refresh();
     masterPanel.repaint();
-    swatches.repaint();
-}
-
-void MainComponent::selectSameColour (juce::Colour colour)
-{
-    selectedChannels.clear();
-    for (auto* s : strips)
-        if (juce::Colour (engine.channels[(size_t) s->index]->colour) == colour)
-            selectedChannels.add (s->index);
-    if (selectedChannels.isEmpty())
-        selectedChannels.add (channelAnchor);
-    if (! selectedChannels.contains (channelAnchor))
-        channelAnchor = selectedChannels.getFirst();
-    channelCursor = channelAnchor;
-
-    for (auto* s : strips)
-        s->setSelected (selectedChannels.contains (s->index));
-    masterPanel.channel = channelAnchor;
-    masterPanel.selectedCount = selectedChannels.size();
-    masterPanel.refresh();
     swatches.repaint();
 }
 

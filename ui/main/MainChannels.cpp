@@ -171,7 +171,7 @@ void MainComponent::duplicateChannel (int channel)
 
 void MainComponent::channelsChanged (const juce::String& title, const juce::String& detail, const juce::ValueTree& before)
 {
-    selectedChannels.clear();
+    mixSelection.clearChannels();
     rebuildStrips();
     refreshAll();
     rememberCurrentRouting();
@@ -192,7 +192,7 @@ void MainComponent::channelsChanged (const juce::String& title, const juce::Stri
         auto& main = *self;
         main.closeAllEditors();
         session::restore (main.engine, tree, {});   // what fails to load again stays an offline slot
-        main.selectedChannels.clear();
+        main.selection().clearChannels();
         main.rebuildStrips();
         main.refreshAll();
         main.rememberCurrentRouting();

@@ -111,14 +111,14 @@ void MainComponent::readSettings()
     sessionFile = juce::File::isAbsolutePath (sessionPath) ? juce::File (sessionPath) : juce::File();
     recentPlugins = mainsettings::nonBlankLines (text ("recentPlugins"));
 
-    autoRoute = flag ("autoRoute", true);                             // 5
-    autoSwitchToDesk = flag ("autoSwitchToDesk", true);
+    deviceRouting.setAutoRoute (flag ("autoRoute", true));                             // 5
+    deviceRouting.setAutoSwitchToDesk (flag ("autoSwitchToDesk", true));
 
-    routingMemory = mainsettings::routingMemoryFrom (text ("deviceRouting"));   // 6
-    manualDesks = mainsettings::nonBlankLines (text ("manualDesks"));           // 7
+    deviceRouting.setMemory (mainsettings::routingMemoryFrom (text ("deviceRouting")));   // 6
+    deviceRouting.setManualDesks (mainsettings::nonBlankLines (text ("manualDesks")));   // 7
 
-    deviceKeys = listDeviceKeys();                               // 8
-    currentDeviceKey = keyOfCurrentDevice();
+    deviceRouting.takeDeviceList (listDeviceKeys());                  // 8
+    deviceRouting.setCurrentKey (keyOfCurrentDevice());
 
     applyRemotePin();                                                 // 9
     if (flag ("remote.enabled", false))                               // 10

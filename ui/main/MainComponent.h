@@ -21,6 +21,8 @@
 #include "ui/WingPanel.h"
 #include "ui/WelcomeView.h"
 #include "ui/main/AddTile.h"
+#include "ui/main/DeviceRouting.h"
+#include "ui/main/MixSelection.h"
 #include "ui/main/ModeBand.h"
 #include "ui/main/StripRebuild.h"
 #include "ui/main/StripViewport.h"
@@ -229,6 +231,9 @@ public:
     void showRoutingModeMenu (juce::Component& at);
     void chooseRoutingMode (bool desk);
     void refreshModeBand();
+    /** The devices, the routing remembered for them and the desk switches. */
+    DeviceRouting& devices() noexcept { return deviceRouting; }
+    const DeviceRouting& devices() const noexcept { return deviceRouting; }
     // Devices, desks and routing (devices): device loss and return, the
     // routing modes and their result banner, the desk panel and guide.
     /** The reaction to a change message of the engine's device manager. */
@@ -329,6 +334,9 @@ public:
     void removePlugin (int chainId, int slot);
     /** Every selected aux bus when `bus` is one of two or more selected; else `bus` alone. */
     std::vector<int> selectedBusesWith (int bus) const;
+    /** The channels and buses selected and the mix the faders control. */
+    MixSelection& selection() noexcept { return mixSelection; }
+    const MixSelection& selection() const noexcept { return mixSelection; }
     /** The base id of the chain preset sub-menu in every menu that embeds it. */
     static constexpr int presetMenuBaseId = 700000;
     /** Adds the chain preset sub-menu; returns the presets it offers, which
@@ -345,7 +353,6 @@ public:
 
     //==============================================================================
     // Members, in construction order (see the class comment)
-    juce::String deskPanelFamily { "WING" };
     std::unique_ptr<halvo::CommandFinder> finder;
     AppContext context;
     AudioEngine& engine;
@@ -374,33 +381,10 @@ public:
     juce::String midiBackTrigger;
     juce::TextButton openAudioSettingsButton { "Open audio settings" };
     RouteBanner banner;
-    juce::ValueTree routingMemory { "DeviceRouting" };
-    juce::StringArray deviceKeys;
-    juce::String currentDeviceKey;
-    juce::String awaitedDesk;
-    juce::ValueTree routingUndo;
-    /** Where the desk panel looks for desks: every interface's broadcast
-        address in the product; tests keep it on loopback (devices). */
-    remote::DiscoveryOptions deskDiscovery;
-    /** Why a take stopped at the last device change, for the device's banner (devices). */
-    juce::String recordingStopNotice;
-    /** The device whose loss the banner tells of until it is back (devices). */
-    juce::String lostDeviceKey;
-    bool lossStoppedTake = false;
-    bool autoRoute = true;
-    bool autoSwitchToDesk = true;
-    juce::StringArray manualDesks;
     std::map<InsertSlot*, std::unique_ptr<PluginWindow>> editors;
     std::unique_ptr<juce::FileChooser> fileChooser;
     juce::Rectangle<int> stripPanelArea, footerArea, targetLabelArea;
-    juce::SortedSet<int> selectedChannels;
-    juce::SortedSet<int> selectedBuses;
-    int busAnchor = -1;
-    bool busesSelectedLast = false;
-    int channelAnchor = 0;
-    int channelCursor = 0;
     Swatches swatches;
-    int mixTarget = -1;
     int layoutChannelCount = -1;
     juce::String layoutPairs;
     juce::Array<int> layoutBuses;
@@ -414,7 +398,6 @@ public:
     VolunteerView volunteerView;
     bool volunteerMode = false;
     AddTile addTile;
-    juce::Component::SafePointer<AudioIOPanel> audioIOPanel;   ///< the one audio I/O window's panel, while it is open
     UserKeysBar userKeysBar;
     std::atomic<int> userKeyLearn { -1 };
     juce::Component::SafePointer<juce::Component> userKeyEditor;
@@ -459,10 +442,19 @@ public:
     RemoteServer remote;
 
 private:
+    // Selection (MainSelection.cpp)
+    MixSelection mixSelection;
+    // Devices, desks and routing (MainDevices.cpp, MainDesk.cpp, MainRouting.cpp)
+    DeviceRouting deviceRouting;
+
     /** Remembers a window of its own this window opened, for closeLaunchedWindows. */
     void keepLaunched (juce::Component* window);
     void buildChildren();
     void wireCallbacks();
+    // Its three parts (MainWiring.cpp)
+    void wireBarsAndViews();
+    void wireStartPage();
+    void wireKeysAndRouting();
     void readSettings();
     void applyRemotePin();
     void scheduleLaunchChecks();

@@ -38,7 +38,7 @@ void MainComponent::showWingPanel (WingPanel::Action action, const juce::String&
     if (context.userSettings == nullptr)
         return;
     const auto family = requestedFamily.isNotEmpty() ? requestedFamily : networkFamily();
-    deskPanelFamily = family;
+    deviceRouting.setDeskPanelFamily (family);
     halvo::telemetry::Session::get().count (counterFor (action));
 
     int channels = 0;
@@ -49,7 +49,7 @@ void MainComponent::showWingPanel (WingPanel::Action action, const juce::String&
         channels = juce::jmin (inputs, outputs);
     }
 
-    auto owned = std::make_unique<WingPanel> (*context.userSettings, channels, remote::make (family, deskDiscovery));
+    auto owned = std::make_unique<WingPanel> (*context.userSettings, channels, remote::make (family, deviceRouting.deskDiscovery()));
     auto& panel = *owned;
     // The search the panel started answers later, on the message thread; the
     // job is read then.
@@ -98,7 +98,7 @@ void MainComponent::deskReported (const deskpanel::Report& report)
 
 void MainComponent::mirrorStrips (const std::vector<wing::Strip>& deskStrips)
 {
-    if (! onDeskUsb (deskPanelFamily))
+    if (! onDeskUsb (deviceRouting.deskPanelFamily()))
     {
         showChooseDeskBanner ("Pondera isn't on the desk's USB / card (for a WING card: the SoundGrid or Dante driver), "
                               "so its strips can't listen to it yet. Choose it in Audio settings, then match Pondera to the desk again.");
@@ -107,7 +107,7 @@ void MainComponent::mirrorStrips (const std::vector<wing::Strip>& deskStrips)
 
     int inputs = 0, outputs = 0;
     currentDeviceSize (inputs, outputs);
-    routingUndo = autoroute::capture (engine);
+    deviceRouting.keepUndo (autoroute::capture (engine));
     const auto result = autoroute::mirror (engine, deskStrips, inputs, outputs);
 
     rebuildStrips();
@@ -129,7 +129,7 @@ void MainComponent::mirrorStrips (const std::vector<wing::Strip>& deskStrips)
 
 void MainComponent::applyDeskNames (const std::map<int, juce::String>& names)
 {
-    if (! onDeskUsb (deskPanelFamily))
+    if (! onDeskUsb (deviceRouting.deskPanelFamily()))
     {
         showChooseDeskBanner ("Strip names come from what each one hears from the desk. Pondera isn't on the desk's USB / card yet.");
         return;
@@ -214,6 +214,7 @@ void MainComponent::wingQuickSwitch (bool through)
 void MainComponent::showDeskGuide()
 {
     halvo::telemetry::Session::get().count ("page_desk_guide");
+    const auto currentDeviceKey = deviceRouting.currentKey();
     auto desk = deskFor (currentDeviceKey);
 
     int inputs = 0, outputs = 0;
@@ -224,8 +225,8 @@ void MainComponent::showDeskGuide()
                                   + "), before the fader, with its plugins. Only the desk is left.";
 
     // A plain interface gets the guide its own name picks.
-    if (desk.kind == 0)
-        desk = { 1, {}, currentDeviceKey.fromFirstOccurrenceOf ("|", false, false) };
+    if (desk.kind == autoroute::Desk::Kind::plainInterface)
+        desk = { autoroute::Desk::Kind::mixingDesk, {}, currentDeviceKey.fromFirstOccurrenceOf ("|", false, false) };
 
     auto owned = std::make_unique<DeskGuideView> (deskguide::guideFor (desk), side);
     auto& view = *owned;

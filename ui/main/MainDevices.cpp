@@ -65,31 +65,26 @@ void MainComponent::deviceManagerChanged()
     // A take the new device's rate ended: kept for the banner that the
     // follow-up shows, which would otherwise cover the recording's own.
     if (const auto notice = engine.recording.takeNotice(); ! notice.empty())
-        recordingStopNotice = juce::String (notice);
+        deviceRouting.noteRecordingStop (juce::String (notice));
 
-    const auto listed = listDeviceKeys();
-    juce::StringArray fresh;
-    for (const auto& key : listed)
-        if (! deviceKeys.contains (key))
-            fresh.add (key);
-    deviceKeys = listed;
+    const auto fresh = deviceRouting.takeDeviceList (listDeviceKeys());
 
     const auto current = keyOfCurrentDevice();
-    if (lostDeviceKey.isNotEmpty() && current.isNotEmpty())
+    if (const auto& lostDeviceKey = deviceRouting.lostDevice(); lostDeviceKey.isNotEmpty() && current.isNotEmpty())
     {
         // Back, or replaced by the user's choice: the loss is over, and its
         // banner must not go on saying otherwise. (Routing brought back with
         // it has a banner of its own, which follows.)
+        const bool lossStoppedTake = deviceRouting.lossStoppedTake();
         if (current == lostDeviceKey && banner.isVisible() && banner.getTitle().startsWith ("Lost "))
             banner.show (RouteBanner::Tone::green, deviceNameOf (current) + " is back",
                          "Pondera opened it again." + (lossStoppedTake ? juce::String (" The recording stopped at the loss; its files are kept.") : juce::String()),
                          {}, lossStoppedTake ? 0 : 12);
-        lostDeviceKey.clear();
-        lossStoppedTake = false;
+        deviceRouting.lossOver();
     }
-    if (current != currentDeviceKey)
+    if (current != deviceRouting.currentKey())
     {
-        const auto old = std::exchange (currentDeviceKey, current);
+        const auto old = deviceRouting.setCurrentKey (current);
         juce::Component::SafePointer<MainComponent> self (this);
         juce::Timer::callAfterDelay (400, [self, old, current]
         {
@@ -98,15 +93,15 @@ void MainComponent::deviceManagerChanged()
         });
     }
 
-    if (! autoSwitchToDesk)
+    if (! deviceRouting.autoSwitchToDesk())
         return;
     for (const auto& key : fresh)
     {
-        if (deskFor (key).kind == 0 || key == current)
+        if (deskFor (key).kind == autoroute::Desk::Kind::plainInterface || key == current)
             continue;
 
-        const bool currentIsDesk = deskFor (current).kind != 0;
-        if (currentIsDesk && ! engine.outputsHeld.load() && key != awaitedDesk)
+        const bool currentIsDesk = deskFor (current).kind != autoroute::Desk::Kind::plainInterface;
+        if (currentIsDesk && ! engine.outputsHeld.load() && key != deviceRouting.awaitedDesk())
         {
             juce::Component::SafePointer<MainComponent> self (this);
             banner.show (RouteBanner::Tone::brass, deskFor (key).displayName() + " connected",
@@ -128,7 +123,7 @@ void MainComponent::deviceManagerChanged()
 
 void MainComponent::deviceChangeSettled (const juce::String& oldKey, const juce::String& newKey)
 {
-    if (currentDeviceKey != newKey)
+    if (deviceRouting.currentKey() != newKey)
         return;   // a later change supersedes this one
 
     if (oldKey.isNotEmpty() && ! listDeviceKeys().contains (oldKey))
@@ -143,8 +138,8 @@ void MainComponent::deviceChangeSettled (const juce::String& oldKey, const juce:
 
     // A take ended by the new device's rate matters more than a routing
     // result, so its banner comes last (a loss took the sentence already).
-    if (recordingStopNotice.isNotEmpty())
-        banner.show (RouteBanner::Tone::amber, "The recording stopped", std::exchange (recordingStopNotice, {}), {}, 0);
+    if (deviceRouting.hasRecordingStopNotice())
+        banner.show (RouteBanner::Tone::amber, "The recording stopped", deviceRouting.takeRecordingStopNotice(), {}, 0);
 }
 
 void MainComponent::deviceSwitched (const juce::String& oldKey, const juce::String& newKey)
@@ -155,13 +150,13 @@ void MainComponent::deviceSwitched (const juce::String& oldKey, const juce::Stri
     juce::Component::SafePointer<MainComponent> self (this);
 
     // Switched away from a desk that is still plugged in: the user's choice, not a loss.
-    if (oldDesk.kind != 0 && newDesk.kind == 0 && ! listDeviceKeys().contains (oldKey))
+    if (oldDesk.kind != autoroute::Desk::Kind::plainInterface && newDesk.kind == autoroute::Desk::Kind::plainInterface && ! listDeviceKeys().contains (oldKey))
     {
         engine.outputsHeld.store (true);
-        awaitedDesk = oldKey;
+        deviceRouting.awaitDesk (oldKey);
         auto detail = juce::String ("Outputs are held silent. Pondera switches back as soon as it is reconnected.");
-        if (recordingStopNotice.isNotEmpty())
-            detail << " " << std::exchange (recordingStopNotice, {});
+        if (deviceRouting.hasRecordingStopNotice())
+            detail << " " << deviceRouting.takeRecordingStopNotice();
         banner.show (RouteBanner::Tone::amber, "Lost " + oldDesk.displayName(), detail,
                      { { "Use " + (newKey.isEmpty() ? juce::String ("this computer") : newName) + " instead", [self]
                          {
@@ -176,18 +171,18 @@ void MainComponent::deviceSwitched (const juce::String& oldKey, const juce::Stri
         return;
 
     engine.outputsHeld.exchange (false);
-    if (newDesk.kind != 0)
+    if (newDesk.kind != autoroute::Desk::Kind::plainInterface)
     {
         if (context.userSettings != nullptr)
             context.userSettings->setValue ("lastDesk", newKey);
-        awaitedDesk.clear();
+        deviceRouting.stopAwaiting();
     }
 
     int inputs = 0, outputs = 0;
     currentDeviceSize (inputs, outputs);
-    routingUndo = autoroute::capture (engine);
+    deviceRouting.keepUndo (autoroute::capture (engine));
 
-    if (! autoRoute)
+    if (! deviceRouting.autoRoute())
     {
         const auto result = autoroute::fixMissing (engine, inputs, outputs);
         if (! result.notes.isEmpty())
@@ -195,11 +190,11 @@ void MainComponent::deviceSwitched (const juce::String& oldKey, const juce::Stri
         return;
     }
 
-    const auto remembered = rememberedFor (routingMemory, newKey);
+    const auto remembered = rememberedFor (deviceRouting.memory(), newKey);
     if (remembered.isValid())
     {
         autoroute::restore (engine, remembered, inputs, outputs);
-        banner.show (RouteBanner::Tone::green, (newDesk.kind != 0 ? newDesk.displayName() : newName) + " is back",
+        banner.show (RouteBanner::Tone::green, (newDesk.kind != autoroute::Desk::Kind::plainInterface ? newDesk.displayName() : newName) + " is back",
                      "The routing you used with it last time is restored.",
                      { { "Desk setup steps", [self]
                          {
@@ -216,7 +211,7 @@ void MainComponent::deviceSwitched (const juce::String& oldKey, const juce::Stri
     }
 
     const auto size = " (" + juce::String (inputs) + " in / " + juce::String (outputs) + " out)";
-    if (newDesk.kind != 0)
+    if (newDesk.kind != autoroute::Desk::Kind::plainInterface)
     {
         showRouteResult (newDesk.displayName() + " connected" + size, autoroute::routeAsInserts (engine, inputs, outputs), true);
         return;
@@ -236,10 +231,10 @@ void MainComponent::deviceSwitched (const juce::String& oldKey, const juce::Stri
 void MainComponent::useThisComputerInstead()
 {
     engine.outputsHeld.exchange (false);
-    awaitedDesk.clear();
+    deviceRouting.stopAwaiting();
     int inputs = 0, outputs = 0;
     currentDeviceSize (inputs, outputs);
-    const auto remembered = rememberedFor (routingMemory, currentDeviceKey);
+    const auto remembered = rememberedFor (deviceRouting.memory(), deviceRouting.currentKey());
     if (remembered.isValid())
         autoroute::restore (engine, remembered, inputs, outputs);
     else
@@ -285,23 +280,23 @@ bool MainComponent::switchToDevice (const juce::String& key)
 void MainComponent::checkDeskAtLaunch()
 {
     const auto lastDesk = context.userSettings != nullptr ? context.userSettings->getValue ("lastDesk") : juce::String();
-    if (lastDesk.isEmpty() || lastDesk == currentDeviceKey)
+    if (lastDesk.isEmpty() || lastDesk == deviceRouting.currentKey())
         return;
-    if (deskFor (currentDeviceKey).kind != 0)
+    if (deskFor (deviceRouting.currentKey()).kind != autoroute::Desk::Kind::plainInterface)
         return;
     // Monitor mixes and Main count as much as direct outs: any of them would
     // play the desk's routing through this computer.
     if (! deviceoutputs::anyInUse (engine))
         return;
 
-    if (autoSwitchToDesk && listDeviceKeys().contains (lastDesk))
+    if (deviceRouting.autoSwitchToDesk() && listDeviceKeys().contains (lastDesk))
     {
         switchToDevice (lastDesk);
         return;
     }
 
     engine.outputsHeld.store (true);
-    awaitedDesk = lastDesk;
+    deviceRouting.awaitDesk (lastDesk);
     juce::Component::SafePointer<MainComponent> self (this);
     banner.show (RouteBanner::Tone::amber, "Waiting for " + deskFor (lastDesk).displayName(),
                  "Outputs are held silent until it is connected, so its routing can't play through this computer.",
@@ -327,7 +322,7 @@ void MainComponent::watchDevices()
     // only when the user lets them.
     watch->mayReopen = [this] (const juce::String& type, const juce::String& name)
     {
-        return autoSwitchToDesk || deskFor (autoroute::keyFor (type, name)).kind == 0;
+        return deviceRouting.autoSwitchToDesk() || deskFor (autoroute::keyFor (type, name)).kind == autoroute::Desk::Kind::plainInterface;
     };
 }
 
@@ -344,12 +339,12 @@ void MainComponent::deviceLost (const juce::String& key)
         // A take with no device would sit at its last second for good: end it
         // now, with everything recorded up to the loss in valid files.
         stopRecordingNow();
-        lossStoppedTake = true;
+        deviceRouting.takeStoppedByLoss();
         const auto stopped = juce::String ("The recording stopped there; its files are kept.");
         detail << " " << stopped;
         // A desk's own loss banner follows and carries the sentence on.
-        if (deskFor (key).kind != 0)
-            recordingStopNotice = stopped;
+        if (deskFor (key).kind != autoroute::Desk::Kind::plainInterface)
+            deviceRouting.noteRecordingStop (stopped);
         juce::Component::SafePointer<MainComponent> self (this);
         const auto folder = lastTakeFolder;
         actions.push_back ({ "Show the files", [self, folder]
@@ -367,7 +362,7 @@ void MainComponent::deviceLost (const juce::String& key)
     if (! engine.outputsHeld.load())
         rememberRoutingFor (key);
 
-    lostDeviceKey = key;
+    deviceRouting.deviceLost (key);
     banner.show (RouteBanner::Tone::amber, "Lost " + name, detail, std::move (actions), 0);
 }
 

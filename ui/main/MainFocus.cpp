@@ -60,7 +60,7 @@ void MainComponent::showFocusMenu (int channel, juce::Component& anchor)
         return;
 
     // A menu opened on one of several selected channels sets them all.
-    const auto targets = selection::menuTargets (selectedChannels, channel);
+    const auto targets = mixSelection.menuChannels (channel);
 
     const auto& ch = *engine.channels[(size_t) channel];
     focusmenu::State state;

@@ -44,7 +44,7 @@ bool MainComponent::keyPressed (const juce::KeyPress& key, juce::Component*)
         case Action::openSession:       openSession (nullptr); return true;
         case Action::closeSession:      return closeSessionToHome();
         case Action::selectAll:
-            if (busesSelectedLast)
+            if (mixSelection.busesSelectedLast())
                 selectAllBuses();
             else
                 selectAllChannels();

@@ -39,11 +39,12 @@ topmenus::State MainComponent::menuState()
     if (auto* cards = halvoui::helpInstance())
         s.helpCardsOn = cards->isEnabled();
 
+    const auto& currentDeviceKey = deviceRouting.currentKey();
     s.deviceKey = currentDeviceKey;
-    if (const auto desk = deskFor (currentDeviceKey); desk.kind != 0)
+    if (const auto desk = deskFor (currentDeviceKey); desk.kind != autoroute::Desk::Kind::plainInterface)
         s.knownDeskName = desk.displayName();
-    s.deviceIsDesk = autoroute::identify (topmenus::deviceNameOf (currentDeviceKey)).kind != 0;
-    s.markedAsDesk = manualDesks.contains (currentDeviceKey);
+    s.deviceIsDesk = autoroute::identify (topmenus::deviceNameOf (currentDeviceKey)).kind != autoroute::Desk::Kind::plainInterface;
+    s.markedAsDesk = deviceRouting.manualDesks().contains (currentDeviceKey);
     s.family = networkFamily();
     if (settings != nullptr)
     {
@@ -52,11 +53,10 @@ topmenus::State MainComponent::menuState()
         s.welcomeAtStart = settings->getBoolValue ("welcome.atStart", true);
     }
 
-    s.autoRoute = autoRoute;
-    s.autoSwitchToDesk = autoSwitchToDesk;
+    s.autoRoute = deviceRouting.autoRoute();
+    s.autoSwitchToDesk = deviceRouting.autoSwitchToDesk();
     s.deviceOpen = engine.deviceManager.getCurrentAudioDevice() != nullptr;
-    s.routingRemembered = currentDeviceKey.isNotEmpty()
-                          && autoroute::Memory::fromXmlString (routingMemory.toXmlString()).get (currentDeviceKey).isValid();
+    s.routingRemembered = deviceRouting.remembers (currentDeviceKey);
     s.sandbox = engine.sandboxThirdParty.load();
     s.latencyCompensation = engine.latencyCompensation.load();
     s.faultedPlugins = engine.countFaultedPlugins();

@@ -12,13 +12,6 @@
 
 namespace cindral
 {
-std::vector<int> MainComponent::selectedBusesWith (int bus) const
-{
-    if (selectedBuses.size() < 2 || ! selectedBuses.contains (bus))
-        return { bus };
-    return { selectedBuses.begin(), selectedBuses.end() };
-}
-
 void MainComponent::showAddPluginMenu (int chainId, int slot, juce::Component& anchor)
 {
     const auto offered = pluginchoice::candidates (pluginlist::inOrderFound (engine.knownPlugins));

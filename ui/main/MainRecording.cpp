@@ -244,7 +244,7 @@ void MainComponent::updateRecordingStatus()
         if (repairOnScreen)
             return;
         // A lost device's banner offers the files already, and must stay.
-        const bool lossShown = lostDeviceKey.isNotEmpty() && banner.isVisible() && banner.getTitle().startsWith ("Lost ");
+        const bool lossShown = deviceRouting.lostDevice().isNotEmpty() && banner.isVisible() && banner.getTitle().startsWith ("Lost ");
         if (lastTakeFolder != juce::File() && lastTakeFolder.isDirectory() && ! lossShown)
         {
             Self self (this);

@@ -42,7 +42,7 @@ void MainComponent::showRouteMenu (const juce::PopupMenu& menu, juce::Component&
 
 void MainComponent::showChannelInputs (int channel, juce::Component& target)
 {
-    const auto channels = routemenus::menuChannels (engine, channel, selectedChannels);
+    const auto channels = routemenus::menuChannels (engine, channel, mixSelection.channels());
     showRouteMenu (routemenus::channelInputs (engine, channel, channels), target, [channels] (MainComponent& me, int chosen)
     {
         return routemenus::applyChannelInput (me.engine, channels, chosen);
@@ -51,7 +51,7 @@ void MainComponent::showChannelInputs (int channel, juce::Component& target)
 
 void MainComponent::showChannelOutputs (int channel, juce::Component& target)
 {
-    const auto channels = routemenus::menuChannels (engine, channel, selectedChannels);
+    const auto channels = routemenus::menuChannels (engine, channel, mixSelection.channels());
     showRouteMenu (routemenus::channelOutputs (engine, channel, channels), target, [channel, channels] (MainComponent& me, int chosen)
     {
         // A new output width prepares the chains' plug-ins again, as the

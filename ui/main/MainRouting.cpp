@@ -26,32 +26,29 @@ namespace
 
 autoroute::Desk MainComponent::deskFor (const juce::String& key) const
 {
-    auto desk = autoroute::identify (key.fromFirstOccurrenceOf ("|", false, false));
-    if (desk.kind == 0 && key.isNotEmpty() && manualDesks.contains (key))
-        desk.kind = 1;
-    return desk;
+    return deviceRouting.deskFor (key);
 }
 
 juce::String MainComponent::networkFamily() const
 {
-    const auto desk = deskFor (currentDeviceKey);
+    const auto desk = deskFor (deviceRouting.currentKey());
     if (desk.model == "WING")
         return "WING";
     if (isX32Family (desk.model))
         return "X32";
     const auto remembered = settingText (context, "remote.family", "WING");
-    if (desk.kind == 2 && remembered.startsWith ("WING"))
+    if (desk.kind == autoroute::Desk::Kind::audioNetwork && remembered.startsWith ("WING"))
         return "WING card";
     return remembered;
 }
 
 bool MainComponent::onDeskUsb (const juce::String& family) const
 {
-    const auto desk = deskFor (currentDeviceKey);
+    const auto desk = deskFor (deviceRouting.currentKey());
     if (family == "X32")
         return isX32Family (desk.model);
     if (family == "WING card")
-        return desk.kind == 2;
+        return desk.kind == autoroute::Desk::Kind::audioNetwork;
     return desk.model == family;
 }
 
@@ -71,7 +68,7 @@ void MainComponent::routeNow (bool asInserts)
     int inputs = 0, outputs = 0;
     currentDeviceSize (inputs, outputs);
     halvo::telemetry::Session::get().count ("route_auto");
-    routingUndo = autoroute::capture (engine);
+    deviceRouting.keepUndo (autoroute::capture (engine));
     // A routing the user chose ends any hold for a missing desk.
     engine.outputsHeld.exchange (false);
     const auto result = asInserts ? autoroute::routeAsInserts (engine, inputs, outputs)
@@ -150,18 +147,15 @@ void MainComponent::rememberCurrentRouting()
                      notes.joinIntoString (". ") + ".", {}, 10);
 
     // A stand-in for a lost desk must never inherit the desk's routing.
-    if (currentDeviceKey.isNotEmpty() && ! engine.outputsHeld.load())
-        rememberRoutingFor (currentDeviceKey);
+    if (const auto key = deviceRouting.currentKey(); key.isNotEmpty() && ! engine.outputsHeld.load())
+        rememberRoutingFor (key);
 }
 
 void MainComponent::rememberRoutingFor (const juce::String& key)
 {
-    autoroute::Memory memory;
-    memory.root = routingMemory.createCopy();
-    memory.set (key, autoroute::capture (engine));
-    routingMemory = memory.root;
+    const auto stored = deviceRouting.remember (key, autoroute::capture (engine));
     if (context.userSettings != nullptr)
-        context.userSettings->setValue ("deviceRouting", memory.toXmlString());
+        context.userSettings->setValue ("deviceRouting", stored);
 }
 
 void MainComponent::showRouteResult (const juce::String& title, const autoroute::Result& result, bool offerMixer)
@@ -181,14 +175,14 @@ void MainComponent::showRouteResult (const juce::String& title, const autoroute:
     };
 
     std::vector<RouteBanner::Action> actions;
-    const auto desk = deskFor (currentDeviceKey);
+    const auto desk = deskFor (deviceRouting.currentKey());
     if (desk.model == "WING")
         actions.push_back ({ "Set up the WING for me",
                              call ([] (MainComponent& m) { m.showWingPanel (WingPanel::Action::setUp, "WING"); }) });
     if (isX32Family (desk.model))
         actions.push_back ({ "Set up the " + desk.model + " for me",
                              call ([] (MainComponent& m) { m.showWingPanel (WingPanel::Action::setUp, "X32"); }) });
-    if (desk.kind != 0)
+    if (desk.kind != autoroute::Desk::Kind::plainInterface)
         actions.push_back ({ "Desk setup steps", call ([] (MainComponent& m) { m.showDeskGuide(); }) });
     actions.push_back ({ "Undo", call ([] (MainComponent& m) { m.undoRouting(); }) });
     if (offerMixer)
@@ -202,7 +196,7 @@ void MainComponent::undoRouting()
 {
     int inputs = 0, outputs = 0;
     currentDeviceSize (inputs, outputs);
-    autoroute::restore (engine, routingUndo, inputs, outputs);
+    autoroute::restore (engine, deviceRouting.routingUndo(), inputs, outputs);
     rebuildStrips();
     refreshAll();
 }

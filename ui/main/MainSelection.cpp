@@ -28,28 +28,21 @@ namespace
         return nullptr;
     }
 
-    selection::Channels channelState (const MainComponent& main)
+    /** Shows the channel selection: strips, inspector, swatches. */
+    void showChannelSelection (MainComponent& main)
     {
-        return { main.selectedChannels, main.channelAnchor, main.channelCursor };
-    }
-
-    /** Takes a new channel selection and shows it: strips, inspector, swatches. */
-    void showChannelSelection (MainComponent& main, const selection::Channels& state)
-    {
-        main.selectedChannels = state.selected;
-        main.channelAnchor = state.anchor;
-        main.channelCursor = state.cursor;
+        const auto& chosen = main.selection();
         for (auto* s : main.strips)
-            s->setSelected (main.selectedChannels.contains (s->index));
-        main.masterPanel.channel = main.channelAnchor;
-        main.masterPanel.selectedCount = main.selectedChannels.size();
+            s->setSelected (chosen.isChannelSelected (s->index));
+        main.masterPanel.channel = chosen.channelAnchor();
+        main.masterPanel.selectedCount = chosen.channels().size();
         main.masterPanel.refresh();
         main.swatches.repaint();
     }
 
-    void showBusSelection (MainComponent& main, const juce::SortedSet<int>& selected)
+    void showBusSelection (MainComponent& main)
     {
-        main.selectedBuses = selected;
+        const auto& selected = main.selection().buses();
         for (auto* b : main.busStrips)
             if (b->selected != selected.contains (b->index))
             {
@@ -87,15 +80,13 @@ void MainComponent::selectChannel (int channel, juce::ModifierKeys mods)
 {
     if (channel < 0 || channel >= engine.activeChannelCount.load())
         return;
-    busesSelectedLast = false;
-    auto state = channelState (*this);
-    selection::clickChannel (state, channel, mods.isShiftDown(), mods.isCommandDown() || mods.isCtrlDown());
-    showChannelSelection (*this, state);
+    mixSelection.clickChannel (channel, mods.isShiftDown(), mods.isCommandDown() || mods.isCtrlDown());
+    showChannelSelection (*this);
 }
 
 bool MainComponent::isChannelSelected (int channel) const
 {
-    return selectedChannels.contains (channel);
+    return mixSelection.isChannelSelected (channel);
 }
 
 void MainComponent::channelEdited (int)
@@ -106,8 +97,10 @@ void MainComponent::channelEdited (int)
 
 void MainComponent::faderMoved (int channel, float deltaDb)
 {
+    const auto& selectedChannels = mixSelection.channels();
     if (deltaDb == 0.0f || ! std::isfinite (deltaDb) || selectedChannels.size() < 2 || ! selectedChannels.contains (channel))
         return;
+    const int mixTarget = mixSelection.mixTarget();
     for (const int c : selectedChannels)
     {
         auto* strip = c != channel ? channelStrip (c) : nullptr;
@@ -124,6 +117,7 @@ void MainComponent::faderMoved (int channel, float deltaDb)
 
 void MainComponent::channelSwitched (int channel, Switch which, bool on)
 {
+    const auto& selectedChannels = mixSelection.channels();
     if (selectedChannels.size() < 2 || ! selectedChannels.contains (channel))
         return;
     for (const int c : selectedChannels)
@@ -149,25 +143,23 @@ void MainComponent::channelSwitched (int channel, Switch which, bool on)
 
 int MainComponent::getMixTarget() const
 {
-    return mixTarget;
+    return mixSelection.mixTarget();
 }
 
 void MainComponent::selectBus (int bus, juce::ModifierKeys mods)
 {
-    busesSelectedLast = true;
-    selection::Buses state { selectedBuses, busAnchor };
-    selection::clickBus (state, stripBuses (*this), bus, mods.isShiftDown(), mods.isCommandDown() || mods.isCtrlDown());
-    busAnchor = state.anchor;
-    showBusSelection (*this, state.selected);
+    mixSelection.clickBus (stripBuses (*this), bus, mods.isShiftDown(), mods.isCommandDown() || mods.isCtrlDown());
+    showBusSelection (*this);
 }
 
 bool MainComponent::isBusSelected (int bus) const
 {
-    return selectedBuses.contains (bus);
+    return mixSelection.isBusSelected (bus);
 }
 
 void MainComponent::busFaderMoved (int bus, float deltaDb)
 {
+    const auto& selectedBuses = mixSelection.buses();
     if (deltaDb == 0.0f || ! std::isfinite (deltaDb) || selectedBuses.size() < 2 || ! selectedBuses.contains (bus))
         return;
     for (const int b : selectedBuses)
@@ -183,6 +175,7 @@ void MainComponent::busFaderMoved (int bus, float deltaDb)
 
 void MainComponent::busSwitched (int bus, bool mute)
 {
+    const auto& selectedBuses = mixSelection.buses();
     auto* switched = engine.auxBus (bus);
     if (switched == nullptr || selectedBuses.size() < 2 || ! selectedBuses.contains (bus))
         return;
@@ -230,11 +223,12 @@ void MainComponent::stereoToggled (int channel)
 
 void MainComponent::moveSelection (int step, bool extend)
 {
-    auto state = channelState (*this);
+    auto state = mixSelection.channelsAndMarks();
     const auto channels = stripChannels (*this);
     if (! selection::moveCursor (state, channels, step, extend))
         return;
-    showChannelSelection (*this, state);
+    mixSelection.setChannels (std::move (state));
+    showChannelSelection (*this);
 
     if (auto* strip = strips[channels.indexOf (state.cursor)])
     {
@@ -246,22 +240,32 @@ void MainComponent::moveSelection (int step, bool extend)
 
 void MainComponent::selectAllChannels()
 {
-    auto state = channelState (*this);
+    auto state = mixSelection.channelsAndMarks();
     state.selected.clear();
     for (const int c : stripChannels (*this))
         state.selected.add (c);
-    showChannelSelection (*this, state);
+    mixSelection.setChannels (std::move (state));
+    showChannelSelection (*this);
 }
 
 void MainComponent::selectAllBuses()
 {
-    busesSelectedLast = true;
-    const auto buses = stripBuses (*this);
-    juce::SortedSet<int> all;
-    for (const int b : buses)
-        all.add (b);
-    if (! buses.isEmpty())
-        busAnchor = buses.getFirst();
-    showBusSelection (*this, all);
+    mixSelection.selectAllBuses (stripBuses (*this));
+    showBusSelection (*this);
+}
+
+void MainComponent::selectSameColour (juce::Colour colour)
+{
+    juce::Array<int> sameColour;
+    for (auto* s : strips)
+        if (juce::Colour (engine.channels[(size_t) s->index]->colour) == colour)
+            sameColour.add (s->index);
+    mixSelection.selectOnly (sameColour);
+    showChannelSelection (*this);
+}
+
+std::vector<int> MainComponent::selectedBusesWith (int bus) const
+{
+    return mixSelection.busesWith (bus);
 }
 } // namespace cindral

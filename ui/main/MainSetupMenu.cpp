@@ -30,39 +30,32 @@ void MainComponent::runSetupCommand (int id)
 
         case cmd::manualDesk:
         {
+            const auto currentDeviceKey = deviceRouting.currentKey();
             if (currentDeviceKey.isEmpty())
                 break;
-            if (manualDesks.contains (currentDeviceKey))
+            if (deviceRouting.toggleManualDesk (currentDeviceKey))
             {
-                manualDesks.removeString (currentDeviceKey);
-            }
-            else
-            {
-                manualDesks.add (currentDeviceKey);
                 store ("lastDesk", currentDeviceKey);
-                if (autoRoute)
+                if (deviceRouting.autoRoute())
                     routeNow (true);
             }
-            store ("manualDesks", manualDesks.joinIntoString ("\n"));
+            store ("manualDesks", deviceRouting.manualDesks().joinIntoString ("\n"));
             break;
         }
 
         case cmd::autoRoute:
-            autoRoute = ! autoRoute;
-            store ("autoRoute", autoRoute);
+            deviceRouting.setAutoRoute (! deviceRouting.autoRoute());
+            store ("autoRoute", deviceRouting.autoRoute());
             break;
         case cmd::autoSwitchToDesk:
-            autoSwitchToDesk = ! autoSwitchToDesk;
-            store ("autoSwitchToDesk", autoSwitchToDesk);
+            deviceRouting.setAutoSwitchToDesk (! deviceRouting.autoSwitchToDesk());
+            store ("autoSwitchToDesk", deviceRouting.autoSwitchToDesk());
             break;
         case cmd::routeAsInserts: routeNow (true); break;
         case cmd::routeAsMixer:   routeNow (false); break;
         case cmd::forgetRouting:
         {
-            auto memory = autoroute::Memory::fromXmlString (routingMemory.toXmlString());
-            memory.forget (currentDeviceKey);
-            routingMemory = memory.root;
-            store ("deviceRouting", memory.toXmlString());
+            store ("deviceRouting", deviceRouting.forget (deviceRouting.currentKey()));
             break;
         }
 

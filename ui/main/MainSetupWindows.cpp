@@ -28,7 +28,9 @@ void MainComponent::showAudioIO (int tab)
 {
     halvo::telemetry::Session::get().count ("page_audio_io");
     bool opened = false;
-    auto& panel = setupwindows::showAudioIO (engine, tab, this, audioIOPanel, opened);
+    auto open = deviceRouting.audioIOPanelPointer();
+    auto& panel = setupwindows::showAudioIO (engine, tab, this, open, opened);
+    deviceRouting.setAudioIOPanel (open);
     if (! opened)
     {
         panel.grabKeyboardFocus();
@@ -86,6 +88,7 @@ void MainComponent::showAudioIO (int tab)
 
 void MainComponent::refreshAudioIOPanel()
 {
+    auto* audioIOPanel = deviceRouting.audioIOPanel();
     if (audioIOPanel == nullptr)
         return;
     auto& grid = audioIOPanel->grid();

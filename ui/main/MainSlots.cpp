@@ -56,12 +56,12 @@ void MainComponent::selectStripOf (int chainId)
 {
     if (chainid::isChannel (chainId))
     {
-        if (! selectedChannels.contains (chainId))
+        if (! mixSelection.isChannelSelected (chainId))
             selectChannel (chainId, {});
     }
     else if (chainid::isAuxBus (chainId))
     {
-        if (! selectedBuses.contains (chainId - chainid::firstAuxBus))
+        if (! mixSelection.isBusSelected (chainId - chainid::firstAuxBus))
             selectBus (chainId - chainid::firstAuxBus, {});
     }
 }
@@ -119,7 +119,7 @@ void MainComponent::showSlotMenu (int chainId, int index, juce::Component& view)
     // Bus copies go to the buses selected now; channel copies to the
     // channels selected when the item is picked.
     std::vector<int> buses;
-    if (chainid::isChannel (chainId) && selectedChannels.size() >= 2)
+    if (chainid::isChannel (chainId) && mixSelection.channels().size() >= 2)
         state.copyTo = slotmenu::CopyTo::channels;
     else if (chainid::isAuxBus (chainId))
     {
@@ -187,7 +187,7 @@ void MainComponent::slotMenuChosen (int chainId, int index, int chosen, juce::Co
         {
             std::vector<int> targets;
             if (chainid::isChannel (chainId))
-                targets.assign (selectedChannels.begin(), selectedChannels.end());
+                targets.assign (mixSelection.channels().begin(), mixSelection.channels().end());
             else
                 for (const int bus : buses)
                     targets.push_back (chainid::forAuxBus (bus));

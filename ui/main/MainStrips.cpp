@@ -18,7 +18,7 @@ StripArea MainComponent::stripArea()
 {
     return { engine, *this, stripViewport, stripHolder, addTile, strips, busStrips,
              layoutChannelCount, layoutPairs, layoutBuses,
-             mixTarget, selectedChannels, channelAnchor, selectedBuses,
+             mixSelection,
              openAudioSettingsButton, channelCountButton, masterPanel };
 }
 
@@ -40,7 +40,7 @@ void MainComponent::layoutStrips()
 
 void MainComponent::rebuildTargetBar()
 {
-    TargetBarParts parts { engine, targetBar, targetButtons, addBusButton, mixTarget, layoutBuses,
+    TargetBarParts parts { engine, targetBar, targetButtons, addBusButton, mixSelection, layoutBuses,
                            [this] (int target) { setMixTarget (target); }, this };
     rebuildTargetButtons (parts);
     resized();
@@ -48,7 +48,7 @@ void MainComponent::rebuildTargetBar()
 
 void MainComponent::setMixTarget (int target)
 {
-    showMixTarget (target, mixTarget, targetButtons, strips, busStrips);
+    showMixTarget (target, mixSelection, targetButtons, strips, busStrips);
     repaint (targetLabelArea);
 }
 
@@ -99,7 +99,7 @@ void MainComponent::paint (juce::Graphics& g)
     what.targetLabel = targetLabelArea;
     what.footer = footerArea;
     what.addBusRight = targetBar.getX() + addBusButton.getRight();
-    if (auto* bus = mixTarget >= 0 ? engine.auxBus (mixTarget) : nullptr)
+    if (auto* bus = mixSelection.mixTarget() >= 0 ? engine.auxBus (mixSelection.mixTarget()) : nullptr)
         what.mixTargetBusName = bus->name;
     what.hasStrips = ! strips.isEmpty();
     paintMainBackground (g, what);

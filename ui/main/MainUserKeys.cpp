@@ -51,7 +51,7 @@ void MainComponent::carryOutUserKey (int index, bool pressed)
         case Kind::sceneUpdate: askToUpdateScene(); break;
         case Kind::mixOnFaders:
             if (key.target >= 0)
-                setMixTarget (key.target == mixTarget ? -1 : key.target);
+                setMixTarget (key.target == mixSelection.mixTarget() ? -1 : key.target);
             break;
         case Kind::marker: addMarker(); break;
         case Kind::record: toggleRecording(); break;
@@ -129,7 +129,7 @@ bool MainComponent::userKeyLit (int index) const
     if (key.kind == UserKey::Kind::record)
         return engine.recording.isRecording();
     if (key.kind == UserKey::Kind::mixOnFaders)
-        return key.target >= 0 && key.target == mixTarget;
+        return key.target >= 0 && key.target == mixSelection.mixTarget();
     return false;
 }
 

@@ -14,6 +14,13 @@ namespace cindral
 {
 void MainComponent::wireCallbacks()
 {
+    wireBarsAndViews();
+    wireStartPage();
+    wireKeysAndRouting();
+}
+
+void MainComponent::wireBarsAndViews()
+{
     // Scenes: the scene manager lives in the engine and outlives the window.
     sceneBar.onOpenList = [this] { showSceneList(); };
     engine.sceneManager.onChange = [this]
@@ -48,8 +55,9 @@ void MainComponent::wireCallbacks()
     swatches.onPick = [this] (juce::Colour colour) { colourSelection (colour); };
     swatches.currentColour = [this]
     {
-        return channelAnchor >= 0 && channelAnchor < (int) engine.channels.size()
-                   ? juce::Colour (engine.channels[(size_t) channelAnchor]->colour)
+        const int anchor = mixSelection.channelAnchor();
+        return anchor >= 0 && anchor < (int) engine.channels.size()
+                   ? juce::Colour (engine.channels[(size_t) anchor]->colour)
                    : juce::Colour();
     };
 
@@ -68,7 +76,10 @@ void MainComponent::wireCallbacks()
     volunteerView.onUnlock = [this] { askToUnlock(); };
     volunteerView.onMute = [this] (int channel, bool mute) { performLiveAction ("mute", channel, mute); };
     volunteerView.onDesk = [this] (bool through) { performLiveAction ("desk", 0, through); };
+}
 
+void MainComponent::wireStartPage()
+{
     // Start page.
     auto closeStartPage = [this]
     {
@@ -103,7 +114,10 @@ void MainComponent::wireCallbacks()
     };
     welcomeView.onSampleRate = [this] (double rate) { changeDeviceSetup (rate, 0); };
     welcomeView.onBufferSize = [this] (int size) { changeDeviceSetup (0.0, size); };
+}
 
+void MainComponent::wireKeysAndRouting()
+{
     // User keys: the window carries out the kinds the engine leaves to it.
     userKeysBar.onEditKey = [this] (int key) { showUserKeyEditor (key); };
     engine.userKeys.uiAction = [this] (int key, bool pressed) { carryOutUserKey (key, pressed); };
@@ -138,7 +152,8 @@ void MainComponent::wireCallbacks()
     masterPanel.onMainMenu = [this] (juce::Component& at) { showMainBusMenu (at); };
     masterPanel.onChannelMenu = [this] (juce::Component& at)
     {
-        const int c = selectedChannels.isEmpty() ? 0 : selectedChannels.getFirst();
+        const auto& selected = mixSelection.channels();
+        const int c = selected.isEmpty() ? 0 : selected.getFirst();
         if (c < engine.activeChannelCount.load())
             showChannelMenu (c, at);
     };

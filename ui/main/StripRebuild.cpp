@@ -5,6 +5,7 @@
 #include "ui/ChannelStripView.h"
 #include "ui/MasterPanel.h"
 #include "ui/main/AddTile.h"
+#include "ui/main/MixSelection.h"
 #include "ui/main/SelectionRepair.h"
 #include "ui/main/StripLayout.h"
 
@@ -70,17 +71,10 @@ void rebuildStripViews (StripArea& area)
         area.stripHolder.addAndMakeVisible (strip);
     }
 
-    area.mixTarget = repairMixTarget (area.mixTarget, area.layoutBuses);
-
-    auto repaired = repairChannelSelection (area.selectedChannels, area.channelAnchor, area.layoutPairs);
-    area.selectedChannels.swapWith (repaired.channels);
-    area.channelAnchor = repaired.channelAnchor;
-
-    auto buses = repairBusSelection (area.selectedBuses, area.layoutBuses);
-    area.selectedBuses.swapWith (buses);
+    area.selection.repair (area.layoutPairs, area.layoutBuses);
     for (auto* strip : area.busStrips)
     {
-        const bool selected = area.selectedBuses.contains (strip->index);
+        const bool selected = area.selection.isBusSelected (strip->index);
         if (strip->selected != selected)
         {
             strip->selected = selected;
@@ -98,10 +92,10 @@ void rebuildStripViews (StripArea& area)
     }
 
     for (auto* strip : area.strips)
-        strip->setSelected (area.selectedChannels.contains (strip->index));
+        strip->setSelected (area.selection.isChannelSelected (strip->index));
 
-    area.masterPanel.channel = area.channelAnchor;
-    area.masterPanel.selectedCount = area.selectedChannels.size();
+    area.masterPanel.channel = area.selection.channelAnchor();
+    area.masterPanel.selectedCount = area.selection.channels().size();
     area.masterPanel.refresh();
 }
 

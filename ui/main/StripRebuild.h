@@ -10,6 +10,7 @@ class BusStripView;
 class ChannelStripView;
 class MasterPanel;
 class MixerActions;
+class MixSelection;
 
 /** The mixer area's views and the main window's state that the strip
     rebuild and the strip layout read and repair, borrowed from the window. */
@@ -28,10 +29,7 @@ struct StripArea
     juce::String& layoutPairs;
     juce::Array<int>& layoutBuses;
 
-    int& mixTarget;
-    juce::SortedSet<int>& selectedChannels;
-    int& channelAnchor;
-    juce::SortedSet<int>& selectedBuses;
+    MixSelection& selection;
 
     juce::TextButton& openAudioSettingsButton;
     juce::TextButton& channelCountButton;

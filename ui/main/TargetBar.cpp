@@ -5,6 +5,7 @@
 #include "telemetry/Session.h"
 #include "ui/BusStripView.h"
 #include "ui/ChannelStripView.h"
+#include "ui/main/MixSelection.h"
 #include "ui/Theme.h"
 
 namespace cindral
@@ -22,7 +23,7 @@ namespace
     void addTargetButton (TargetBarParts& parts, const TargetEntry& entry)
     {
         auto* button = parts.buttons.add (new juce::TextButton (entry.label));
-        styleTargetButton (*button, entry.bus == parts.mixTarget, entry.bus >= 0);
+        styleTargetButton (*button, entry.bus == parts.selection.mixTarget(), entry.bus >= 0);
         button->setTooltip (targetTooltip (entry));
         button->onClick = [choose = parts.onChoose, t = entry.bus]
         {
@@ -98,8 +99,9 @@ void rebuildTargetButtons (TargetBarParts& parts)
 
     // Repaired before the buttons are made, so that the main mix's button
     // comes out lit when a group loses its place as the target.
-    if (parts.mixTarget >= 0 && parts.busesInUse.contains (parts.mixTarget) && isGroup (parts.engine, parts.mixTarget))
-        parts.mixTarget = -1;
+    if (const int target = parts.selection.mixTarget();
+        target >= 0 && parts.busesInUse.contains (target) && isGroup (parts.engine, target))
+        parts.selection.setMixTarget (-1);
 
     for (const auto& entry : targetEntries (parts.engine, parts.busesInUse))
         addTargetButton (parts, entry);
@@ -107,12 +109,12 @@ void rebuildTargetButtons (TargetBarParts& parts)
     parts.addBusButton.setEnabled (parts.busesInUse.size() < numAuxBuses);
 }
 
-void showMixTarget (int target, int& mixTarget, juce::OwnedArray<juce::TextButton>& buttons,
+void showMixTarget (int target, MixSelection& selection, juce::OwnedArray<juce::TextButton>& buttons,
                     juce::OwnedArray<ChannelStripView>& strips, juce::OwnedArray<BusStripView>& busStrips)
 {
-    if (target >= 0 && target != mixTarget)
+    if (target >= 0 && target != selection.mixTarget())
         halvo::telemetry::Session::get().count ("mix_target");
-    mixTarget = target;
+    selection.setMixTarget (target);
 
     for (auto* button : buttons)
     {

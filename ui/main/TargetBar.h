@@ -12,6 +12,7 @@ namespace cindral
 class AudioEngine;
 class BusStripView;
 class ChannelStripView;
+class MixSelection;
 
 /** One button of the mix-target bar. */
 struct TargetEntry
@@ -48,7 +49,7 @@ struct TargetBarParts
     juce::Component& bar;
     juce::OwnedArray<juce::TextButton>& buttons;
     juce::TextButton& addBusButton;
-    int& mixTarget;
+    MixSelection& selection;   ///< its mix target is repaired here
     const juce::Array<int>& busesInUse;
     std::function<void (int target)> onChoose;   ///< a target button was clicked
     juce::MouseListener* busButtonListener;      ///< gets bus buttons' mouse events (right-click menu)
@@ -62,6 +63,6 @@ void rebuildTargetButtons (TargetBarParts& parts);
 /** Shows `target` everywhere it shows: the buttons, every channel fader and
     the bus strips' target marking. Counts "mix_target" when a new bus is
     chosen. The caller repaints the "MIXING FOR" area. */
-void showMixTarget (int target, int& mixTarget, juce::OwnedArray<juce::TextButton>& buttons,
+void showMixTarget (int target, MixSelection& selection, juce::OwnedArray<juce::TextButton>& buttons,
                     juce::OwnedArray<ChannelStripView>& strips, juce::OwnedArray<BusStripView>& busStrips);
 } // namespace cindral

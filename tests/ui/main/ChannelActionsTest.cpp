@@ -54,7 +54,7 @@ protected:
     juce::Array<int> selected()
     {
         juce::Array<int> out;
-        for (const int c : controller->selectedChannels)
+        for (const int c : controller->selection().channels())
             out.add (c);
         return out;
     }
@@ -188,7 +188,7 @@ TEST_F (ChannelActions, BusSelectionSpreadsFadersMutesAndEffectsOff)
     EXPECT_TRUE (main.isBusSelected (2));
     main.selectBus (0, shift);
     EXPECT_TRUE (main.isBusSelected (0) && main.isBusSelected (1) && main.isBusSelected (2));
-    EXPECT_TRUE (main.busesSelectedLast);
+    EXPECT_TRUE (main.selection().busesSelectedLast());
 
     engine->auxBuses[0]->faderDb = -3.0f;
     main.busFaderMoved (0, -3.0f);
@@ -254,7 +254,7 @@ TEST_F (ChannelActions, MovingTheSelectionStepsOverHiddenHalvesAndSelectAllTakes
     EXPECT_EQ (selected(), juce::Array<int> ({ 2, 3 }));
     main.moveSelection (1, true);
     EXPECT_EQ (selected(), juce::Array<int> ({ 2, 3, 4 }));
-    EXPECT_EQ (main.channelAnchor, 2);
+    EXPECT_EQ (main.selection().channelAnchor(), 2);
 
     main.moveSelection (1, false);
     EXPECT_EQ (selected(), juce::Array<int> ({ 6 })) << "the hidden half 5 is stepped over";
@@ -267,15 +267,15 @@ TEST_F (ChannelActions, MovingTheSelectionStepsOverHiddenHalvesAndSelectAllTakes
 
     main.selectAllChannels();
     EXPECT_EQ (selected(), juce::Array<int> ({ 0, 1, 2, 3, 4, 6, 7 }));
-    EXPECT_EQ (main.channelAnchor, 7);
+    EXPECT_EQ (main.selection().channelAnchor(), 7);
     EXPECT_EQ (main.masterPanel.selectedCount, 7);
 
     engine->addAuxBus ("A", true, true);
     engine->addAuxBus ("B", true, true);
     main.rebuildStrips();
     main.selectAllBuses();
-    EXPECT_TRUE (main.busesSelectedLast);
-    EXPECT_EQ (main.busAnchor, 0);
+    EXPECT_TRUE (main.selection().busesSelectedLast());
+    EXPECT_EQ (main.selection().busAnchor(), 0);
     EXPECT_TRUE (main.busStrips[0]->selected && main.busStrips[1]->selected);
 }
 
@@ -348,7 +348,7 @@ TEST_F (ChannelActions, ColouringAStereoChannelColoursItsHalfAndSelectByColourTa
     main.selectChannel (2, none);
     main.selectSameColour (red);
     EXPECT_EQ (selected(), juce::Array<int> ({ 0, 4 }));
-    EXPECT_EQ (main.channelAnchor, 0);
+    EXPECT_EQ (main.selection().channelAnchor(), 0);
     EXPECT_EQ (main.masterPanel.selectedCount, 2);
 
     const auto odd = juce::Colour (0xff010203);
@@ -357,7 +357,7 @@ TEST_F (ChannelActions, ColouringAStereoChannelColoursItsHalfAndSelectByColourTa
     main.showChannelMenu (6, *strip (6));
     fx->choose (channelmenu::selectSameColour);
     EXPECT_EQ (selected(), juce::Array<int> ({ 6 }));
-    EXPECT_EQ (main.channelAnchor, 6);
+    EXPECT_EQ (main.selection().channelAnchor(), 6);
 }
 
 //==============================================================================

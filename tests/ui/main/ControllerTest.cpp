@@ -64,17 +64,17 @@ TEST_F (Controller, AFreshWindowShowsTheMixerAndHidesEverythingElse)
 
         if (c.channels > 0)
         {
-            EXPECT_EQ (w.selectedChannels.size(), 1);
+            EXPECT_EQ (w.selection().channels().size(), 1);
             EXPECT_TRUE (w.isChannelSelected (0));
         }
         else
         {
-            EXPECT_TRUE (w.selectedChannels.isEmpty());
+            EXPECT_TRUE (w.selection().channels().isEmpty());
         }
         EXPECT_EQ (w.getMixTarget(), -1);
-        EXPECT_EQ (w.channelCursor, 0);
-        EXPECT_TRUE (w.selectedBuses.isEmpty());
-        EXPECT_EQ (w.busAnchor, -1);
+        EXPECT_EQ (w.selection().channelCursor(), 0);
+        EXPECT_TRUE (w.selection().buses().isEmpty());
+        EXPECT_EQ (w.selection().busAnchor(), -1);
         EXPECT_EQ (w.remoteState(), "{}") << "the remote reads the empty state before the first tick";
     }
 }
@@ -125,11 +125,11 @@ TEST_F (Controller, AnEmptySettingsFileGivesTheDefaults)
     EXPECT_TRUE (w.topBar.helpBadge) << "the learn panel was never seen";
     EXPECT_EQ (w.sessionFile, juce::File());
     EXPECT_TRUE (w.recentPlugins.isEmpty());
-    EXPECT_TRUE (w.autoRoute);
-    EXPECT_TRUE (w.autoSwitchToDesk);
-    EXPECT_TRUE (w.routingMemory.hasType ("DeviceRouting"));
-    EXPECT_EQ (w.routingMemory.getNumChildren(), 0);
-    EXPECT_TRUE (w.manualDesks.isEmpty());
+    EXPECT_TRUE (w.devices().autoRoute());
+    EXPECT_TRUE (w.devices().autoSwitchToDesk());
+    EXPECT_TRUE (w.devices().memory().hasType ("DeviceRouting"));
+    EXPECT_EQ (w.devices().memory().getNumChildren(), 0);
+    EXPECT_TRUE (w.devices().manualDesks().isEmpty());
     EXPECT_FALSE (w.remote.isRunning());
     EXPECT_FALSE (w.volunteerMode);
 }
@@ -145,10 +145,10 @@ TEST_F (Controller, SettingsOfTheWindowAreReadWithTheirFallbacks)
 
     EXPECT_FALSE (w.topBar.helpBadge);
     EXPECT_EQ (w.recentPlugins, juce::StringArray ("VST3-A", "VST3-B"));
-    EXPECT_EQ (w.manualDesks, juce::StringArray ("ALSA|Desk one", "ALSA|Desk two"));
-    EXPECT_TRUE (w.routingMemory.hasType ("DeviceRouting")) << "another document is ignored";
-    EXPECT_EQ (w.routingMemory.getNumChildren(), 0);
-    EXPECT_FALSE (w.autoSwitchToDesk);
+    EXPECT_EQ (w.devices().manualDesks(), juce::StringArray ("ALSA|Desk one", "ALSA|Desk two"));
+    EXPECT_TRUE (w.devices().memory().hasType ("DeviceRouting")) << "another document is ignored";
+    EXPECT_EQ (w.devices().memory().getNumChildren(), 0);
+    EXPECT_FALSE (w.devices().autoSwitchToDesk());
 }
 
 TEST_F (Controller, ClosingTheWindowFreesTheRemotesPortAtOnce)
@@ -245,10 +245,10 @@ TEST_F (Controller, ElapsedRestartsAndHideKeepsTheRoutingLineAway)
 {
     auto& w = build();
     w.uptimeStartMs -= 3'600'000;
-    const auto selection = w.selectedChannels;
+    const auto selection = w.selection().channels();
     w.topBar.onElapsedClick();
     EXPECT_LE (juce::Time::getMillisecondCounter() - w.uptimeStartMs, 1000u) << "the elapsed time starts again at 0";
-    EXPECT_EQ (w.selectedChannels, selection) << "nothing else is touched";
+    EXPECT_EQ (w.selection().channels(), selection) << "nothing else is touched";
 
     // Every channel back on its own output before the fader: the band explains it.
     for (int c = 0; c < 8; ++c)

@@ -44,7 +44,7 @@ protected:
         EXPECT_EQ (testing_support::openTestDevice (engine->deviceManager, d, ins, outs), juce::String());
         settings->setValue ("wing.ip", "127.0.0.1");
         auto& w = build();
-        w.deskDiscovery = { 0, false };   // the desk's own ports, on loopback only
+        w.devices().setDeskDiscovery ({ 0, false });   // the desk's own ports, on loopback only
         settle();
         return w;
     }
@@ -108,7 +108,7 @@ TEST_F (DeskWindows, TheRouteBannerOpensTheDeskPanelThatTalksToTheDesk)
 
     auto* panel = only<WingPanel> ("WING");
     ASSERT_NE (panel, nullptr) << "one desk panel window";
-    EXPECT_EQ (w.deskPanelFamily, "WING");
+    EXPECT_EQ (w.devices().deskPanelFamily(), "WING");
     ASSERT_TRUE (testing_support::pumpMessagesUntil ([panel] { return panel->core().page == deskpanel::Page::planning; }, 15000))
         << "the panel found and read the stand-in";
     EXPECT_EQ (panel->core().console.ip, "127.0.0.1");
@@ -144,7 +144,7 @@ TEST_F (DeskWindows, CopyingNamesNamesTheStripsFromWhatTheyHear)
 TEST_F (DeskWindows, MirrorAndNamesNeedTheDeskAsTheAudioDevice)
 {
     auto& w = buildOn ("USB Audio CODEC");
-    w.deskPanelFamily = "WING";
+    w.devices().setDeskPanelFamily ("WING");
     const auto before = engine->channels[0]->directOut.load();
     w.mirrorStrips ({ { 1, "Vox", 1, false, 1, false } });
     EXPECT_EQ (w.banner.getTitle(), "Choose the desk in Audio settings");
@@ -163,14 +163,14 @@ TEST_F (DeskWindows, MirrorAndNamesNeedTheDeskAsTheAudioDevice)
 TEST_F (DeskWindows, MirroringMatchesTheStripsWithUndo)
 {
     auto& w = buildOn ("WING");
-    w.deskPanelFamily = "WING";
+    w.devices().setDeskPanelFamily ("WING");
     w.mirrorStrips ({ { 1, "Vox", 1, false, 1, false }, { 2, "Keys", 3, true, 3, true } });
     EXPECT_EQ (w.banner.getTone(), RouteBanner::Tone::green);
     EXPECT_EQ (w.banner.getTitle(), "Pondera matches the desk");
     EXPECT_EQ (w.banner.getDetail(), "2 strips match the desk: 2 return to it.");
     EXPECT_EQ (engine->activeChannelCount.load(), 3);
     EXPECT_EQ (w.strips.size(), 2) << "the strips are rebuilt";
-    EXPECT_TRUE (w.routingMemory.getChildWithProperty ("device", w.currentDeviceKey).isValid());
+    EXPECT_TRUE (w.devices().memory().getChildWithProperty ("device", w.devices().currentKey()).isValid());
 
     click ("Undo");
     EXPECT_EQ (engine->activeChannelCount.load(), 8);
@@ -239,7 +239,7 @@ TEST_F (DeskWindows, PanelWindowsAreTitledByFamily)
     settings->removeValue ("wing.ip");   // nothing to ask on the network
     w.showWingPanel (WingPanel::Action::setUp, "WING card");
     EXPECT_EQ (windows ("WING").size(), 1u);
-    EXPECT_EQ (w.deskPanelFamily, "WING card");
+    EXPECT_EQ (w.devices().deskPanelFamily(), "WING card");
     w.showWingPanel (WingPanel::Action::setUp, "X32");
     EXPECT_EQ (windows ("X32 / M32").size(), 1u);
     EXPECT_EQ (settings->getValue ("remote.family"), "X32");

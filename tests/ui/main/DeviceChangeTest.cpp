@@ -152,7 +152,7 @@ TEST_F (DeviceChanges, ANewlyPluggedDeskIsSwitchedToOrOffered)
         type().addDevice (device (c.plugged));
         settle (600);
 
-        EXPECT_TRUE (controller->deviceKeys.contains (keyOf (c.plugged)));
+        EXPECT_TRUE (controller->devices().deviceKeys().contains (keyOf (c.plugged)));
         EXPECT_EQ (current(), keyOf (c.switches ? c.plugged : c.inUse));
         const bool offered = controller->banner.isVisible() && bannerButtons().contains ("Switch to it");
         EXPECT_EQ (offered, c.offers);
@@ -183,14 +183,14 @@ TEST_F (DeviceChanges, ALostDeskHoldsTheOutputsAndGetsItsRoutingBackWhenItReturn
     EXPECT_EQ (current(), keyOf ("USB Audio CODEC")) << "the system fell back to the computer's device";
     EXPECT_TRUE (engine->outputsHeld.load());
     EXPECT_EQ (outputPeak(), 0.0f) << "nothing of the desk's routing plays on the stand-in";
-    EXPECT_EQ (w.awaitedDesk, keyOf ("WING"));
+    EXPECT_EQ (w.devices().awaitedDesk(), keyOf ("WING"));
     EXPECT_EQ (w.banner.getTone(), RouteBanner::Tone::amber);
     EXPECT_EQ (w.banner.getTitle(), "Lost Behringer WING");
     EXPECT_EQ (bannerButtons(), juce::StringArray ("Use USB Audio CODEC instead"));
     EXPECT_EQ (directOuts(), deskRouting) << "the routing stays as it was, silent";
-    EXPECT_TRUE (w.routingMemory.getChildWithProperty ("device", keyOf ("WING")).isValid())
+    EXPECT_TRUE (w.devices().memory().getChildWithProperty ("device", keyOf ("WING")).isValid())
         << "the desk's routing is remembered under its key";
-    EXPECT_FALSE (w.routingMemory.getChildWithProperty ("device", keyOf ("USB Audio CODEC")).isValid())
+    EXPECT_FALSE (w.devices().memory().getChildWithProperty ("device", keyOf ("USB Audio CODEC")).isValid())
         << "the stand-in never gets the desk's routing";
 
     // Meanwhile the routing changes on the stand-in; the desk's must come back.
@@ -201,7 +201,7 @@ TEST_F (DeviceChanges, ALostDeskHoldsTheOutputsAndGetsItsRoutingBackWhenItReturn
     settle (700);
     EXPECT_EQ (current(), keyOf ("WING")) << "switched back at once";
     EXPECT_FALSE (engine->outputsHeld.load());
-    EXPECT_TRUE (w.awaitedDesk.isEmpty());
+    EXPECT_TRUE (w.devices().awaitedDesk().isEmpty());
     EXPECT_EQ (directOuts(), deskRouting) << "the routing used with the desk is back";
     EXPECT_EQ (w.banner.getTone(), RouteBanner::Tone::green);
     EXPECT_EQ (w.banner.getTitle(), "Behringer WING is back");
@@ -224,7 +224,7 @@ TEST_F (DeviceChanges, TheLossBannersButtonPlaysOnThisComputerInstead)
     w.banner.getActionButton (0)->triggerClick();
     settle (50);
     EXPECT_FALSE (engine->outputsHeld.load());
-    EXPECT_TRUE (w.awaitedDesk.isEmpty());
+    EXPECT_TRUE (w.devices().awaitedDesk().isEmpty());
     // A device never seen before is routed as a mixer, without a banner.
     EXPECT_TRUE (engine->channels[0]->toMain.load());
     EXPECT_EQ (engine->mainBus.outLeft.load(), 0);
@@ -240,11 +240,11 @@ TEST_F (DeviceChanges, SwitchingAwayFromAPluggedDeskIsNoLoss)
     ASSERT_TRUE (w.switchToDevice (keyOf ("USB Audio CODEC")));
     settle (700);
     EXPECT_FALSE (engine->outputsHeld.load());
-    EXPECT_TRUE (w.awaitedDesk.isEmpty());
+    EXPECT_TRUE (w.devices().awaitedDesk().isEmpty());
     // Never seen, plain, mode "desk": routed as inserts with a result banner.
     EXPECT_EQ (w.banner.getTitle(), "USB Audio CODEC (8 in / 8 out)");
     EXPECT_TRUE (bannerButtons().contains ("Mix in Pondera instead"));
-    EXPECT_TRUE (w.routingMemory.getChildWithProperty ("device", keyOf ("WING")).isValid());
+    EXPECT_TRUE (w.devices().memory().getChildWithProperty ("device", keyOf ("WING")).isValid());
 }
 
 TEST_F (DeviceChanges, OnlyTheLastOfTwoQuickSwitchesActs)
@@ -274,7 +274,7 @@ TEST_F (DeviceChanges, NoDeviceAfterAPlainInterfaceRoutesNothing)
     const auto before = directOuts();
     engine->deviceManager.closeAudioDevice();
     settle (700);
-    EXPECT_TRUE (w.currentDeviceKey.isEmpty());
+    EXPECT_TRUE (w.devices().currentKey().isEmpty());
     EXPECT_FALSE (w.banner.isVisible());
     EXPECT_FALSE (engine->outputsHeld.load());
     EXPECT_EQ (directOuts(), before);
@@ -384,7 +384,7 @@ TEST_F (DeviceChanges, TheLaunchWaitsForTheLastDeskWhenAnyOutputWouldPlay)
         auto& w = build();
         settle (100);   // the posted launch check
         EXPECT_EQ (engine->outputsHeld.load(), c.holds);
-        EXPECT_EQ (w.awaitedDesk, c.holds ? keyOf ("WING") : juce::String());
+        EXPECT_EQ (w.devices().awaitedDesk(), c.holds ? keyOf ("WING") : juce::String());
         if (c.holds)
         {
             EXPECT_EQ (w.banner.getTitle(), "Waiting for Behringer WING");

@@ -250,7 +250,7 @@ TEST_F (MenusTest, SettingsTheSetupMenuFlips)
     for (const bool expected : { false, true })
     {
         w.runMenuCommand (cmd::autoRoute);
-        EXPECT_EQ (w.autoRoute, expected);
+        EXPECT_EQ (w.devices().autoRoute(), expected);
         EXPECT_EQ (settings->getBoolValue ("autoRoute", ! expected), expected);
         w.runMenuCommand (cmd::autoSwitchToDesk);
         EXPECT_EQ (settings->getBoolValue ("autoSwitchToDesk", ! expected), expected);
@@ -278,28 +278,30 @@ TEST_F (MenusTest, SettingsTheSetupMenuFlips)
 TEST_F (MenusTest, MarkingAnInterfaceAsADeskAndForgettingItsRouting)
 {
     auto& w = open();
-    w.autoRoute = false;   // marking would route at once otherwise
-    w.currentDeviceKey = "ALSA|Scarlett 18i20";
+    w.devices().setAutoRoute (false);   // marking would route at once otherwise
+    w.devices().setCurrentKey ("ALSA|Scarlett 18i20");
 
     w.runMenuCommand (cmd::manualDesk);
-    EXPECT_TRUE (w.manualDesks.contains ("ALSA|Scarlett 18i20"));
+    EXPECT_TRUE (w.devices().manualDesks().contains ("ALSA|Scarlett 18i20"));
     EXPECT_EQ (settings->getValue ("manualDesks"), "ALSA|Scarlett 18i20");
     EXPECT_EQ (settings->getValue ("lastDesk"), "ALSA|Scarlett 18i20");
     juce::PopupMenu setup;
     w.fillMenu (cmd::setupMenu, setup);
     EXPECT_TRUE (itemWithId (setup, cmd::manualDesk)->isTicked);
 
-    w.manualDesks.add ("ALSA|Other");
-    w.manualDesks.add ("ALSA|Scarlett 18i20");   // a duplicate from a hand-edited setting
+    auto marked = w.devices().manualDesks();
+    marked.add ("ALSA|Other");
+    marked.add ("ALSA|Scarlett 18i20");   // a duplicate from a hand-edited setting
+    w.devices().setManualDesks (marked);
     w.runMenuCommand (cmd::manualDesk);
-    EXPECT_EQ (w.manualDesks, juce::StringArray ("ALSA|Other"));
+    EXPECT_EQ (w.devices().manualDesks(), juce::StringArray ("ALSA|Other"));
     EXPECT_EQ (settings->getValue ("manualDesks"), "ALSA|Other");
 
     // The routing remembered for the interface, and for another one.
-    auto memory = cindral::autoroute::Memory::fromXmlString (w.routingMemory.toXmlString());
+    auto memory = cindral::autoroute::Memory::fromXmlString (w.devices().memory().toXmlString());
     memory.set ("ALSA|Scarlett 18i20", cindral::autoroute::capture (*engine));
     memory.set ("ALSA|Other", cindral::autoroute::capture (*engine));
-    w.routingMemory = memory.root;
+    w.devices().setMemory (memory.root);
     juce::PopupMenu before;
     w.fillMenu (cmd::setupMenu, before);
     EXPECT_TRUE (itemWithId (before, cmd::forgetRouting)->isEnabled);

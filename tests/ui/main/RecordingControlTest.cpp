@@ -642,9 +642,11 @@ TEST_F (RecordingControl, FocusMenuActsOnTheSelectionOrTheClickedChannel)
     auto& main = *controller;
     for (int c = 0; c < 8; ++c)
         engine->channels[(size_t) c]->name = "Input " + juce::String (c + 1);
-    main.selectedChannels.clear();
+    auto chosen = main.selection().channelsAndMarks();
+    chosen.selected.clear();
     for (const int c : { 2, 5, 7 })
-        main.selectedChannels.add (c);
+        chosen.selected.add (c);
+    main.selection().setChannels (chosen);
 
     juce::Component anchor;
     main.showFocusMenu (5, anchor);

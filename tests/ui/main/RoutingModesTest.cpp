@@ -92,7 +92,7 @@ TEST_F (RoutingModes, RoutingOnRequestShowsTheFollowUpsThatFitTheDesk)
         EXPECT_EQ (w.banner.getTitle(), "Routed as inserts");
         EXPECT_EQ (w.banner.getTone(), RouteBanner::Tone::green);
         EXPECT_EQ (bannerButtons(), c.buttons);
-        EXPECT_TRUE (w.routingMemory.getChildWithProperty ("device", w.currentDeviceKey).isValid()) << "remembered";
+        EXPECT_TRUE (w.devices().memory().getChildWithProperty ("device", w.devices().currentKey()).isValid()) << "remembered";
     }
 }
 
@@ -186,29 +186,30 @@ TEST_F (RoutingModes, DeskQuestionsAboutTheCurrentDevice)
 {
     auto& w = buildOn ("USB Audio CODEC");
     const juce::String type = testing_support::TestAudioDeviceType::typeName;
+    using DeskKind = cindral::autoroute::Desk::Kind;
     const struct
     {
         const char* device;
         const char* family;      // "remote.family"
         bool markedByHand;
-        int kind;
+        DeskKind kind;
         const char* networkFamily;
         bool usbX32, usbWingCard, usbWing;
     } cases[] {
-        { "WING", "X32", false, 1, "WING", false, false, true },
-        { "M32", "WING", false, 1, "X32", true, false, false },
-        { "Dante Virtual Soundcard", "WING", false, 2, "WING card", false, true, false },
-        { "Dante Virtual Soundcard", "X32", false, 2, "X32", false, true, false },
-        { "USB Audio CODEC", "X32", false, 0, "X32", false, false, false },
-        { "USB Audio CODEC", "WING", true, 1, "WING", false, false, false },
+        { "WING", "X32", false, DeskKind::mixingDesk, "WING", false, false, true },
+        { "M32", "WING", false, DeskKind::mixingDesk, "X32", true, false, false },
+        { "Dante Virtual Soundcard", "WING", false, DeskKind::audioNetwork, "WING card", false, true, false },
+        { "Dante Virtual Soundcard", "X32", false, DeskKind::audioNetwork, "X32", false, true, false },
+        { "USB Audio CODEC", "X32", false, DeskKind::plainInterface, "X32", false, false, false },
+        { "USB Audio CODEC", "WING", true, DeskKind::mixingDesk, "WING", false, false, false },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.device) + " / " + c.family);
-        w.currentDeviceKey = type + "|" + c.device;
-        w.manualDesks = c.markedByHand ? juce::StringArray (w.currentDeviceKey) : juce::StringArray();
+        w.devices().setCurrentKey (type + "|" + c.device);
+        w.devices().setManualDesks (c.markedByHand ? juce::StringArray (w.devices().currentKey()) : juce::StringArray());
         settings->setValue ("remote.family", c.family);
-        const auto desk = w.deskFor (w.currentDeviceKey);
+        const auto desk = w.deskFor (w.devices().currentKey());
         EXPECT_EQ (desk.kind, c.kind);
         EXPECT_EQ (desk.model, autoroute::identify (c.device).model) << "marking by hand keeps the model";
         EXPECT_EQ (w.networkFamily(), c.networkFamily);

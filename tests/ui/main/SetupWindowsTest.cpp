@@ -87,7 +87,7 @@ protected:
         juce::PNGImageFormat().writeImageToStream (view.createComponentSnapshot (view.getLocalBounds()), out);
     }
 
-    juce::String memory() const { return controller->routingMemory.toXmlString(); }
+    juce::String memory() const { return controller->devices().memory().toXmlString(); }
 
     RecordingLook look;
 };
@@ -101,7 +101,7 @@ TEST_F (SetupWindows, TheAudioIOButtonOpensOneWindowThatTurnsToTheAskedTab)
     auto* panel = contentOf<AudioIOPanel> (open[0]);
     ASSERT_NE (panel, nullptr);
     EXPECT_EQ (panel->getTab(), 0);
-    EXPECT_EQ (controller->audioIOPanel.getComponent(), panel);
+    EXPECT_EQ (controller->devices().audioIOPanel(), panel);
 
     controller->showAudioIO (1);
     settle();
@@ -113,7 +113,7 @@ TEST_F (SetupWindows, TheAudioIOButtonOpensOneWindowThatTurnsToTheAskedTab)
     panel->doneButton().onClick();
     settle();
     EXPECT_TRUE (windows<juce::DialogWindow> ("Audio I/O setup").empty());
-    EXPECT_EQ (controller->audioIOPanel.getComponent(), nullptr);
+    EXPECT_EQ (controller->devices().audioIOPanel(), nullptr);
     controller->showAudioIO (0);
     settle();
     EXPECT_EQ (windows<juce::DialogWindow> ("Audio I/O setup").size(), 1u);
@@ -146,7 +146,7 @@ TEST_F (SetupWindows, OnlyTheAudioIOWindowsChangesUpdateTheRoutingMemory)
     controller->showAudioIO (1);
     controller->showRouting();
     settle();
-    auto* panel = controller->audioIOPanel.getComponent();
+    auto* panel = controller->devices().audioIOPanel();
     auto* routing = contentOf<RoutingPanel> (windows<juce::DialogWindow> ("Routing").at (0));
     ASSERT_NE (panel, nullptr);
     ASSERT_NE (routing, nullptr);
@@ -164,7 +164,7 @@ TEST_F (SetupWindows, TheAudioIOWindowsRequestsReachTheMix)
 {
     controller->showAudioIO (1);
     settle();
-    auto* panel = controller->audioIOPanel.getComponent();
+    auto* panel = controller->devices().audioIOPanel();
     ASSERT_NE (panel, nullptr);
 
     // Mixes: named by place, no outputs yet, and a ninth refused.
@@ -307,7 +307,7 @@ TEST_F (SetupWindows, TheWindowsGoWithTheMainWindowAndCallsStillUnderWayDoNothin
     controller->showAudioIO (1);
     controller->showQuickSetup();
     settle();
-    auto* panel = controller->audioIOPanel.getComponent();
+    auto* panel = controller->devices().audioIOPanel();
     auto* wizard = contentOf<QuickSetupWizard> (windows<juce::DialogWindow> ("Quick setup").at (0));
     ASSERT_NE (panel, nullptr);
     ASSERT_NE (wizard, nullptr);
@@ -380,7 +380,7 @@ TEST_F (SetupWindows, EveryRouteMenuChoiceIsRememberedForTheDeviceAndTheOpenAudi
     controller->effects = std::move (recorder);
     controller->showAudioIO (1);
     settle();
-    auto* panel = controller->audioIOPanel.getComponent();
+    auto* panel = controller->devices().audioIOPanel();
     ASSERT_NE (panel, nullptr);
 
     // Outputs too: one left out of the memory would be undone when the

@@ -10,6 +10,7 @@
 #include "ui/MasterPanel.h"
 #include "ui/Theme.h"
 #include "ui/main/AddTile.h"
+#include "ui/main/MixSelection.h"
 #include "ui/main/SelectionRepair.h"
 #include "ui/main/StripLayout.h"
 #include "ui/main/StripRebuild.h"
@@ -109,6 +110,14 @@ TEST (StripLayout, ScrollBarReserve)
     EXPECT_EQ (empty.holderHeight, 1) << "never below one pixel";
 }
 
+/** The strips' owner as the window is: the mix target they ask for is the selection's. */
+struct SelectionActions : RecordingActions
+{
+    SelectionActions (cindral::AudioEngine& e, const cindral::MixSelection& s) : RecordingActions (e), selection (s) {}
+    int getMixTarget() const override { return selection.mixTarget(); }
+    const cindral::MixSelection& selection;
+};
+
 /** The main window's mixer area without the window: the views and state the
     rebuild borrows. */
 class RebuildFixture : public ::testing::Test
@@ -139,11 +148,11 @@ protected:
 
     cindral::TargetBarParts barParts()
     {
-        return { engine, bar, buttons, addBus, mixTarget, layoutBuses, [this] (int t) { chosen.add (t); }, nullptr };
+        return { engine, bar, buttons, addBus, selection, layoutBuses, [this] (int t) { chosen.add (t); }, nullptr };
     }
 
     cindral::AudioEngine engine;
-    RecordingActions actions { engine };
+    SelectionActions actions { engine, selection };
     cindral::StripViewport viewport;
     juce::Component holder, bar;
     cindral::AddTile tile;
@@ -152,16 +161,14 @@ protected:
     int layoutChannelCount = -1;
     juce::String layoutPairs;
     juce::Array<int> layoutBuses;
-    int& mixTarget = actions.mixTarget;   // what the strips ask their owner for
-    juce::SortedSet<int> selectedChannels, selectedBuses;
-    int channelAnchor = 0;
+    cindral::MixSelection selection;
     juce::TextButton openAudio { "Open audio settings" }, channelCount, addBus { "+ Add bus" };
     cindral::MasterPanel master { engine, actions };
     juce::OwnedArray<juce::TextButton> buttons;
     juce::Array<int> chosen;
 
     cindral::StripArea area { engine, actions, viewport, holder, tile, strips, busStrips, layoutChannelCount,
-                              layoutPairs, layoutBuses, mixTarget, selectedChannels, channelAnchor, selectedBuses,
+                              layoutPairs, layoutBuses, selection,
                               openAudio, channelCount, master };
 };
 
@@ -201,7 +208,7 @@ TEST_F (RebuildFixture, PairsAndBusesDecideTheStrips)
     EXPECT_EQ (busStrips[0]->getParentComponent(), &holder);
     EXPECT_EQ (holder.getWidth(), 1082);
 
-    EXPECT_EQ (toVector (selectedChannels), (std::vector<int> { 0 })) << "the anchor is selected when nothing is";
+    EXPECT_EQ (toVector (selection.channels()), (std::vector<int> { 0 })) << "the anchor is selected when nothing is";
     EXPECT_TRUE (strips[0]->selected);
     EXPECT_FALSE (strips[1]->selected);
     EXPECT_FALSE (openAudio.isVisible());
@@ -218,22 +225,21 @@ TEST_F (RebuildFixture, RepairsAfterTheLayoutChanged)
 {
     ASSERT_EQ (engine.addAuxBus ("Wedge", true, true), 0);
     ASSERT_EQ (engine.addAuxBus ("Stream", true, false), 1);
-    mixTarget = 1;
-    selectedChannels = setOf ({ 4 });
-    channelAnchor = 4;
-    selectedBuses = setOf ({ 0, 1 });
+    selection.setMixTarget (1);
+    selection.setChannels ({ setOf ({ 4 }), 4, 0 });
+    selection.selectAllBuses ({ 0, 1 });
     rebuild();
-    EXPECT_EQ (mixTarget, 1);
+    EXPECT_EQ (selection.mixTarget(), 1);
     EXPECT_TRUE (busStrips[0]->selected && busStrips[1]->selected);
 
     juce::String error;
     ASSERT_TRUE (engine.setChannelStereo (3, true, error)) << error;
     engine.removeAuxBus (1);
     rebuild();
-    EXPECT_EQ (mixTarget, -1) << "the target's bus is gone";
-    EXPECT_EQ (toVector (selectedChannels), (std::vector<int> { 3 }));
-    EXPECT_EQ (channelAnchor, 3);
-    EXPECT_EQ (toVector (selectedBuses), (std::vector<int> { 0 }));
+    EXPECT_EQ (selection.mixTarget(), -1) << "the target's bus is gone";
+    EXPECT_EQ (toVector (selection.channels()), (std::vector<int> { 3 }));
+    EXPECT_EQ (selection.channelAnchor(), 3);
+    EXPECT_EQ (toVector (selection.buses()), (std::vector<int> { 0 }));
     ASSERT_EQ (busStrips.size(), 1);
     EXPECT_TRUE (busStrips[0]->selected);
     EXPECT_TRUE (strips[3]->selected);
@@ -244,12 +250,11 @@ TEST_F (RebuildFixture, NoChannels)
 {
     engine.prepare (48000.0, 512, 0, 2);
     ASSERT_EQ (engine.activeChannelCount.load(), 0);
-    selectedChannels = setOf ({ 2 });
-    channelAnchor = 2;
+    selection.setChannels ({ setOf ({ 2 }), 2, 0 });
     rebuild();
     EXPECT_TRUE (strips.isEmpty());
-    EXPECT_TRUE (selectedChannels.isEmpty());
-    EXPECT_EQ (channelAnchor, 0);
+    EXPECT_TRUE (selection.channels().isEmpty());
+    EXPECT_EQ (selection.channelAnchor(), 0);
     EXPECT_TRUE (openAudio.isVisible());
     EXPECT_EQ (channelCount.getButtonText(), cindral::channelCountText (0));
     EXPECT_EQ (tile.getX(), 0);
@@ -288,7 +293,7 @@ TEST_F (RebuildFixture, TargetBarButtons)
         engine.addAuxBus (name, true, true);
     engine.setBusGroup (1, true);
     layoutBuses = cindral::busesInUse (engine);
-    mixTarget = 2;
+    selection.setMixTarget (2);
     auto parts = barParts();
     cindral::rebuildTargetButtons (parts);
 
@@ -314,7 +319,7 @@ TEST_F (RebuildFixture, TargetBarButtons)
     // The target bus becomes a group: its button goes and Main L/R lights.
     engine.setBusGroup (2, true);
     cindral::rebuildTargetButtons (parts);
-    EXPECT_EQ (mixTarget, -1);
+    EXPECT_EQ (selection.mixTarget(), -1);
     ASSERT_EQ (buttons.size(), 2);
     EXPECT_TRUE (buttons[0]->getToggleState());
 
@@ -360,8 +365,8 @@ TEST_F (RebuildFixture, ChoosingATargetShowsEverywhere)
     auto parts = barParts();
     cindral::rebuildTargetButtons (parts);
 
-    cindral::showMixTarget (1, mixTarget, buttons, strips, busStrips);
-    EXPECT_EQ (mixTarget, 1);
+    cindral::showMixTarget (1, selection, buttons, strips, busStrips);
+    EXPECT_EQ (selection.mixTarget(), 1);
     EXPECT_TRUE (buttons[2]->getToggleState());
     EXPECT_FALSE (buttons[0]->getToggleState());
     EXPECT_FLOAT_EQ ((float) strips[0]->fader.getValue(), -12.0f);
@@ -370,7 +375,7 @@ TEST_F (RebuildFixture, ChoosingATargetShowsEverywhere)
     EXPECT_EQ (busStrips[1]->meterL.background, cindral::theme::colour::stripSel);
     EXPECT_EQ (busStrips[0]->meterL.background, cindral::theme::colour::strip);
 
-    cindral::showMixTarget (-1, mixTarget, buttons, strips, busStrips);
+    cindral::showMixTarget (-1, selection, buttons, strips, busStrips);
     EXPECT_TRUE (buttons[0]->getToggleState());
     EXPECT_FLOAT_EQ ((float) strips[0]->fader.getValue(), -3.0f);
     EXPECT_FALSE (busStrips[1]->isTarget);
