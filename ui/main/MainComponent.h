@@ -75,6 +75,13 @@ class MainComponent : public juce::Component,
                       public juce::MidiInputCallback,
                       public RemoteServer::Host
 {
+    // The state of the concerns that live in parts of their own, built
+    // first and gone last, so that nothing of the window outlives them.
+    // Selection (MainSelection.cpp)
+    MixSelection mixSelection;
+    // Devices, desks and routing (MainDevices.cpp, MainDesk.cpp, MainRouting.cpp)
+    DeviceRouting deviceRouting;
+
 public:
     explicit MainComponent (AppContext context);
     ~MainComponent() override;
@@ -442,11 +449,6 @@ public:
     RemoteServer remote;
 
 private:
-    // Selection (MainSelection.cpp)
-    MixSelection mixSelection;
-    // Devices, desks and routing (MainDevices.cpp, MainDesk.cpp, MainRouting.cpp)
-    DeviceRouting deviceRouting;
-
     /** Remembers a window of its own this window opened, for closeLaunchedWindows. */
     void keepLaunched (juce::Component* window);
     void buildChildren();

@@ -15,6 +15,7 @@
 #include "ui/main/AddTile.h"
 #include "ui/main/MainBackground.h"
 #include "ui/main/MainLayout.h"
+#include "ui/main/MixSelection.h"
 #include "ui/main/StripRebuild.h"
 #include "ui/main/StripViewport.h"
 
@@ -83,14 +84,14 @@ public:
     cindral::AddTile tile;
     juce::OwnedArray<cindral::ChannelStripView> strips;
     juce::OwnedArray<cindral::BusStripView> busStrips;
-    int layoutChannelCount = -1, mixTarget = -1, channelAnchor = 0;
+    int layoutChannelCount = -1;
     juce::String layoutPairs;
     juce::Array<int> layoutBuses;
-    juce::SortedSet<int> selectedChannels, selectedBuses;
+    cindral::MixSelection selection;
     juce::TextButton openAudio, channelCount;
     cindral::MasterPanel master { engine, actions };
     cindral::StripArea area { engine, actions, viewport, holder, tile, strips, busStrips, layoutChannelCount,
-                              layoutPairs, layoutBuses, mixTarget, selectedChannels, channelAnchor, selectedBuses,
+                              layoutPairs, layoutBuses, selection,
                               openAudio, channelCount, master };
     cindral::MainLayout layout;
     juce::Image image { juce::Image::ARGB, 1440, 900, true };
