@@ -75,7 +75,7 @@ TEST (DeskGuide, ChoosesAGuideForEveryFamily)
 TEST (DeskGuide, X32AndM32DifferOnlyInTheirCard)
 {
     const auto x = guideFor ({ Kind::mixingDesk, "Behringer", "X32" });
-    const auto m = guideFor ({ 1, "Midas", "M32" });
+    const auto m = guideFor ({ Kind::mixingDesk, "Midas", "M32" });
     ASSERT_EQ (x.steps.size(), m.steps.size());
     for (size_t k = 0; k < x.steps.size(); ++k)
     {
@@ -91,7 +91,7 @@ TEST (DeskGuide, X32AndM32DifferOnlyInTheirCard)
 
 TEST (DeskGuide, CardGuideNamesTheModel)
 {
-    EXPECT_TRUE (guideFor ({ 1, "Allen & Heath", "dLive" }).intro.startsWith ("The dLive reaches Pondera"));
+    EXPECT_TRUE (guideFor ({ Kind::mixingDesk, "Allen & Heath", "dLive" }).intro.startsWith ("The dLive reaches Pondera"));
     EXPECT_EQ (deskguide::checkStep(),
                "Put something you can't miss on channel 1 in Pondera (an EQ with a big boost, say) and listen to channel 1 on the desk. Bypass it and the difference should go away. Do the same on your last channel.");
 }
