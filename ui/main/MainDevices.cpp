@@ -18,7 +18,6 @@
 #include "desk/RoutingPresets.h"
 #include "engine/AudioEngine.h"
 #include "platform/DeviceWatch.h"
-#include "platform/FileManager.h"
 #include "platform/RescanningDeviceType.h"
 #include "telemetry/Session.h"
 #include "ui/main/DeviceOutputs.h"
@@ -91,7 +90,7 @@ void MainComponent::deviceManagerChanged()
     {
         const auto old = std::exchange (currentDeviceKey, current);
         juce::Component::SafePointer<MainComponent> self (this);
-        juce::Timer::callAfterDelay (400, [self, old, current]
+        effects->afterDelay (400, [self, old, current]
         {
             if (self != nullptr)
                 self->deviceChangeSettled (old, current);
@@ -354,12 +353,8 @@ void MainComponent::deviceLost (const juce::String& key)
         const auto folder = lastTakeFolder;
         actions.push_back ({ "Show the files", [self, folder]
                              {
-                                 if (self == nullptr)
-                                     return;
-                                 if (self->revealFolder)
-                                     self->revealFolder (folder);
-                                 else
-                                     platform::showInFileManager (folder);
+                                 if (self != nullptr)
+                                     self->effects->revealFolder (folder);
                              } });
     }
     // Remembered now rather than by the follow-up of the change: a device

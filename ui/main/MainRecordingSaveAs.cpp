@@ -102,7 +102,7 @@ namespace
                 refuse (main, "The recording is still busy saving earlier work. Try again when it has finished.");
                 return;
             }
-            main.afterDelay (pollMs, [self, target, waitedMs] { saveTakeTo (self, target, waitedMs + pollMs); });
+            main.effects->afterDelay (pollMs, [self, target, waitedMs] { saveTakeTo (self, target, waitedMs + pollMs); });
             return;
         }
 
