@@ -344,7 +344,16 @@ public:
     void loadPreset (const chainpresets::Preset& preset, const std::vector<int>& targets, bool replace);
 
     //==============================================================================
-    // Owned parts
+    // The screen and the owned parts
+    /** Where menus, questions, delays and the like go. */
+    WindowEffects& windowEffects() { return *effects; }
+    /** Puts `next` in place of the window's effects (tests: a recorder) and
+        hands back the one it replaces. */
+    std::unique_ptr<WindowEffects> useEffects (std::unique_ptr<WindowEffects> next)
+    {
+        std::swap (effects, next);
+        return next;
+    }
     /** MIDI and user keys: scene bindings, key learning, the key editor, F keys. */
     MidiKeys& midiKeys() { return midiAndKeys; }
     /** The phone remote: its server and the state it serves. */
@@ -356,9 +365,6 @@ public:
     std::unique_ptr<halvo::CommandFinder> finder;
     AppContext context;
     AudioEngine& engine;
-    /** Menus, questions and file choosers go through here; tests put a
-        recorder in its place. */
-    std::unique_ptr<WindowEffects> effects = makeScreenEffects();
     TopBar topBar;
     std::unique_ptr<halvoui::LearnPanel> learnPanel;
     juce::Component targetBar;
@@ -515,6 +521,11 @@ private:
     /** Lights each plug-ins user key whose plug-ins are all bypassed. */
     void relightPluginKeys();
 
+
+    /** Every side effect of the window goes through here (menus, questions,
+        call-outs, delays, deferred work, clocks); tests put a recorder in
+        its place. */
+    std::unique_ptr<WindowEffects> effects = makeScreenEffects();
 
     // Owned parts (they hold their own state; the window forwards to them)
     MidiKeys midiAndKeys;

@@ -19,7 +19,7 @@ namespace
 
     void reveal (MainComponent& main, const juce::File& folder)
     {
-        main.effects->revealFolder (folder);
+        main.windowEffects().revealFolder (folder);
     }
 
     int armedChannelCount (const AudioEngine& engine)

@@ -140,12 +140,7 @@ bool MidiKeys::sendToOutput (const juce::String& device, const juce::MidiMessage
     // device went away; one that never opened is looked for again each time.
     auto& output = midiOutputs[device];
     if (output == nullptr && device.isNotEmpty())
-        for (const auto& info : juce::MidiOutput::getAvailableDevices())
-            if (info.name == device)
-            {
-                output = juce::MidiOutput::openDevice (info.identifier);
-                break;
-            }
+        output = userkeys::openOutputNamed (device);
     if (output == nullptr)
         return false;
     output->sendMessageNow (message);

@@ -58,7 +58,7 @@ protected:
         auto& w = build();
         auto recorded = std::make_unique<RecordedEffects>();
         screen = recorded.get();
-        w.effects = std::move (recorded);
+        w.useEffects (std::move (recorded));
         cindral::usage::observer() = [this] (const char* name) { counted.add (name); };
         return w;
     }

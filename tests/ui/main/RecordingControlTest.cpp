@@ -62,7 +62,7 @@ protected:
         build();
         auto recorded = std::make_unique<RecordedEffects>();
         fx = recorded.get();
-        controller->effects = std::move (recorded);
+        controller->useEffects (std::move (recorded));
         fx->timeOfDay = [] { return juce::Time (2026, 2, 1, 10, 30, 12); };
         fx->holdDelays = true;
     }
