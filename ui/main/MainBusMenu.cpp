@@ -139,7 +139,7 @@ void MainComponent::showAddBusMenu (juce::Component& target)
         const int bus = me.engine.addAuxBus (busmenu::nextName (me.engine, kind->baseName), kind->stereo, kind->preFader);
         if (bus < 0)
         {
-            me.effects->showMessage ("No more buses", "Pondera has room for " + juce::String (numAuxBuses) + " buses.");
+            me.windowEffects().showMessage ("No more buses", "Pondera has room for " + juce::String (numAuxBuses) + " buses.");
             return;
         }
         halvo::telemetry::Session::get().count ("bus_add");

@@ -57,7 +57,7 @@ void MainComponent::showChannelCountMenu()
     });
 }
 
-void MainComponent::askHowManyChannels (bool)
+void MainComponent::askHowManyChannels()
 {
     const WindowEffects::Question question {
         "Add channels", "How many channels, and what kind? They go after the last one, each on the next free input.",

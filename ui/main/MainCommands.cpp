@@ -20,16 +20,16 @@ void MainComponent::showSceneList()
     auto panel = std::make_unique<SceneListPanel> (engine.sceneManager, *context.userSettings);
     panel->onLearn = [this] (bool go)
     {
-        sceneMidiLearn.store (go ? 1 : 2);
+        midiAndKeys.learnSceneTrigger (go ? MidiKeys::SceneLearn::go : MidiKeys::SceneLearn::back);
         refreshSceneList();
     };
     panel->learnLabel = [this] (bool go)
     {
-        return SceneListPanel::learnText (go, sceneMidiLearn.load(), go ? midiGoTrigger : midiBackTrigger);
+        return SceneListPanel::learnText (go, (int) midiAndKeys.sceneLearning(), midiAndKeys.sceneTrigger (go));
     };
     panel->refresh();
     sceneListPanel = panel.get();
-    juce::CallOutBox::launchAsynchronously (std::move (panel), getLocalArea (&sceneBar, sceneBar.labelBox), this);
+    effects->showCallOut (std::move (panel), getLocalArea (&sceneBar, sceneBar.labelBox), this);
     halvo::telemetry::Session::get().count ("page_scene_list");
 }
 

@@ -22,7 +22,8 @@ MainComponent::MainComponent (AppContext c)
       masterPanel (*c.engine, *this),
       sceneBar (c.engine->sceneManager),
       userKeysBar (*c.engine),
-      remote (*this)
+      midiAndKeys (*c.engine),
+      remoteSide (*this)
 {
     buildChildren();
     wireCallbacks();
@@ -94,8 +95,8 @@ void MainComponent::readSettings()
     auto text = [settings] (const char* key) { return settings != nullptr ? settings->getValue (key) : juce::String(); };
     auto flag = [settings] (const char* key, bool fallback) { return settings != nullptr ? settings->getBoolValue (key, fallback) : fallback; };
 
-    midiGoTrigger = text ("midiGo");                                   // 1
-    midiBackTrigger = text ("midiBack");
+    midiAndKeys.setSceneTrigger (true, text ("midiGo"));                      // 1
+    midiAndKeys.setSceneTrigger (false, text ("midiBack"));
     enableMidiInputs();
 
     if (const auto badge = mainsettings::showsLearnBadge (text ("learn.seen")); badge != topBar.helpBadge)   // 2
@@ -127,11 +128,7 @@ void MainComponent::readSettings()
 
 void MainComponent::applyRemotePin()
 {
-    const auto stored = context.userSettings != nullptr ? context.userSettings->getValue ("remote.pin") : juce::String();
-    const auto choice = mainsettings::choosePin (stored);
-    if (choice.isNew && context.userSettings != nullptr)
-        context.userSettings->setValue ("remote.pin", choice.pin);
-    remote.setPin (choice.pin);
+    remoteSide.usePin (context.userSettings);
 }
 
 void MainComponent::scheduleLaunchChecks()
@@ -139,7 +136,7 @@ void MainComponent::scheduleLaunchChecks()
     juce::Component::SafePointer<MainComponent> self (this);
 
     // The wait for the desk used last looks at the device the window opened with.
-    juce::MessageManager::callAsync ([self]
+    effects->later ([self]
     {
         if (self != nullptr)
             self->checkDeskAtLaunch();
@@ -147,7 +144,7 @@ void MainComponent::scheduleLaunchChecks()
 
     // A take the last run cut short is repaired, reported and recorded
     // again once the window is on screen.
-    juce::Timer::callAfterDelay (1200, [self]
+    effects->afterDelay (1200, [self]
     {
         if (self != nullptr)
             self->finishInterruptedRecordings();

@@ -4,10 +4,9 @@
 #include "desk/DeskPlan.h"
 #include "desk/DeskRecognition.h"
 #include "halvoui/CommandFinder.h"
+#include "halvoui/Skin.h"
 #include "desk/RoutingPresets.h"
 #include "model/ChainPresets.h"
-#include "remote/LiveModel.h"
-#include "remote/RemoteServer.h"
 #include "ui/BusStripView.h"
 #include "ui/ChannelStripView.h"
 #include "ui/MasterPanel.h"
@@ -22,7 +21,10 @@
 #include "ui/WelcomeView.h"
 #include "ui/main/AddTile.h"
 #include "ui/main/DeviceRouting.h"
+#include "ui/main/MenuCommands.h"
+#include "ui/main/MidiKeys.h"
 #include "ui/main/MixSelection.h"
+#include "ui/main/PhoneRemote.h"
 #include "ui/main/ModeBand.h"
 #include "ui/main/StripRebuild.h"
 #include "ui/main/StripViewport.h"
@@ -30,7 +32,6 @@
 #include "ui/main/Swatches.h"
 #include "ui/main/WindowEffects.h"
 #include "ui/setup/AudioIOPanel.h"
-#include "ui/userkeys/MidiSender.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -64,8 +65,8 @@ class InsertSlot;
     remote's pool threads) and handleIncomingMidiMessage() (the MIDI thread).
 
     The members are declared in the order they must be built; they are
-    destroyed in reverse, so `remote` goes first and no request can reach a
-    half-destroyed window. */
+    destroyed in reverse, so `remoteSide` (and with it the remote's server)
+    goes first and no request can reach a half-destroyed window. */
 class MainComponent : public juce::Component,
                       public MixerActions,
                       public juce::DragAndDropContainer,
@@ -139,8 +140,8 @@ public:
 
     //==============================================================================
     // Small services
-    void setSkin (int kind);
-    static void showError (const juce::String& title, const juce::String& message);
+    void setSkin (halvoui::SkinKind kind);
+    void showError (const juce::String& title, const juce::String& message);
 
     //==============================================================================
     // Sessions and the start page
@@ -172,7 +173,7 @@ public:
     //==============================================================================
     // Commands and tools
     void showFinder();
-    void showTopMenu (int menu, juce::Component& button);
+    void showTopMenu (menucommands::Menu menu, juce::Component& button);
     void showRecordMenu();
     void showSceneList();
     void refreshSceneList();
@@ -189,7 +190,7 @@ public:
     void userKeysChanged();
     void showUserKeyEditor (int key);
     void addChannels (int after, bool stereo, int count);
-    void askHowManyChannels (bool unused = false);
+    void askHowManyChannels();
     void askToRemoveChannels (juce::Array<int> channels);
     void colourSelection (juce::Colour colour);
     void showPluginManager();
@@ -207,9 +208,8 @@ public:
     /** The Main L/R section's own menu, at a 1-by-1 component where it was clicked. */
     void showMainBusMenu (juce::Component& target);
     // Top menus, the command finder, learn cards and safe mode (menus)
-    /** Appends the items of top menu 0-3 (menucommands::Menu), read from the
-        state of this moment; nothing for any other index. */
-    void fillMenu (int menu, juce::PopupMenu& out);
+    /** Appends the items of a top menu, read from the state of this moment. */
+    void fillMenu (menucommands::Menu menu, juce::PopupMenu& out);
     /** Performs one numbered command (menucommands::Id); unknown ids do nothing. */
     void runMenuCommand (int id);
     /** The one menu volunteer mode leaves: "Unlock (engineer PIN)...", at
@@ -359,13 +359,26 @@ public:
     void loadPreset (const chainpresets::Preset& preset, const std::vector<int>& targets, bool replace);
 
     //==============================================================================
+    // The screen and the owned parts
+    /** Where menus, questions, delays and the like go. */
+    WindowEffects& windowEffects() { return *effects; }
+    /** Puts `next` in place of the window's effects (tests: a recorder) and
+        hands back the one it replaces. */
+    std::unique_ptr<WindowEffects> useEffects (std::unique_ptr<WindowEffects> next)
+    {
+        std::swap (effects, next);
+        return next;
+    }
+    /** MIDI and user keys: scene bindings, key learning, the key editor, F keys. */
+    MidiKeys& midiKeys() { return midiAndKeys; }
+    /** The phone remote: its server and the state it serves. */
+    PhoneRemote& phoneRemote() { return remoteSide; }
+
+    //==============================================================================
     // Members, in construction order (see the class comment)
     std::unique_ptr<halvo::CommandFinder> finder;
     AppContext context;
     AudioEngine& engine;
-    /** Menus, questions and file choosers go through here; tests put a
-        recorder in its place. */
-    std::unique_ptr<WindowEffects> effects = makeScreenEffects();
     TopBar topBar;
     std::unique_ptr<halvoui::LearnPanel> learnPanel;
     juce::Component targetBar;
@@ -383,9 +396,6 @@ public:
     SceneBar sceneBar;
     juce::Component::SafePointer<juce::Component> sceneListPanel;
     juce::Component::SafePointer<juce::Component> keyListenerHost;
-    std::atomic<int> sceneMidiLearn { 0 };
-    juce::String midiGoTrigger;
-    juce::String midiBackTrigger;
     juce::TextButton openAudioSettingsButton { "Open audio settings" };
     RouteBanner banner;
     std::map<InsertSlot*, std::unique_ptr<PluginWindow>> editors;
@@ -399,23 +409,15 @@ public:
     juce::uint32 uptimeStartMs = juce::Time::getMillisecondCounter();
     juce::File sessionFile;
     juce::StringArray recentPlugins;
-    std::vector<float> channelActivity = std::vector<float> (128, 0.0f);
-    juce::CriticalSection liveJsonLock;
-    juce::String liveJson { "{}" };
     VolunteerView volunteerView;
     bool volunteerMode = false;
     AddTile addTile;
     UserKeysBar userKeysBar;
-    std::atomic<int> userKeyLearn { -1 };
-    juce::Component::SafePointer<juce::Component> userKeyEditor;
     /** The windows of their own this window opened (set-up dialogs, desk and
         remote windows, the plug-in manager), while they are open. */
     juce::Array<juce::Component::SafePointer<juce::Component>> launchedWindows;
     /** The one plug-in manager window, while it is open. */
     juce::Component::SafePointer<juce::Component> pluginManagerWindow;
-    std::map<juce::String, std::unique_ptr<juce::MidiOutput>> midiOutputs;
-    /** Sends a "Send MIDI" key's messages; its output goes to midiOutputs. */
-    userkeys::MidiSender keyMidi;
     // Sessions and the start page: going home from the mixer offers to
     // continue the mix in memory; an autosave failure is reported once a run.
     bool cameBackHome = false;
@@ -430,23 +432,10 @@ public:
     bool lastRecordMultitrack = true;
     juce::uint64 lagFramesShown = 0;
     bool writeFailureShown = false;   ///< the running take's write failure has had its banner
-    /** The local time a take folder is named by; tests fix it. */
-    std::function<juce::Time()> recordingClock { [] { return juce::Time::getCurrentTime(); } };
-    /** Shows a folder in the file manager; tests record instead. */
-    std::function<void (const juce::File&)> revealFolder;
-    /** Runs work on the message thread after a delay (the launch repair's
-        restart, the room learn); tests run it by hand. */
-    std::function<void (int ms, std::function<void()>)> afterDelay { [] (int ms, std::function<void()> work) { juce::Timer::callAfterDelay (ms, std::move (work)); } };
 
     // Channels: the snapshot the Undo banner of the last channel change holds
     std::weak_ptr<juce::ValueTree> channelUndo;
     juce::String channelUndoTitle;
-    // Keys and MIDI (menus): the F keys whose press fired a user key, held
-    // until released; the clock and key state, which tests replace.
-    std::array<bool, 8> functionKeyHeld {};
-    std::function<double()> clockMs { [] { return juce::Time::getMillisecondCounterHiRes(); } };
-    std::function<bool (int keyCode)> keyIsDown { [] (int code) { return juce::KeyPress::isKeyCurrentlyDown (code); } };
-    RemoteServer remote;
 
 private:
     /** Remembers a window of its own this window opened, for closeLaunchedWindows. */
@@ -503,7 +492,6 @@ private:
                         std::function<bool (MainComponent&, int chosen)> apply);
     bool userKeyLit (int key) const;
     void sendUserKeyMidi (const UserKey& key);
-    bool sendToMidiOutput (const juce::String& device, const juce::MidiMessage& message);
     void askToUpdateScene();
 
     // The menus' commands by menu, safe mode's two releases, MIDI on the message thread (menus)
@@ -526,6 +514,18 @@ private:
     void slotMenuChosen (int chainId, int index, int chosen, juce::Component* view, const std::vector<int>& buses);
     /** Lights each plug-ins user key whose plug-ins are all bypassed. */
     void relightPluginKeys();
+
+
+    /** Every side effect of the window goes through here (menus, questions,
+        call-outs, delays, deferred work, clocks); tests put a recorder in
+        its place. */
+    std::unique_ptr<WindowEffects> effects = makeScreenEffects();
+
+    // Owned parts (they hold their own state; the window forwards to them)
+    MidiKeys midiAndKeys;
+    /** Declared last, so it goes first: no remote request reaches a
+        half-destroyed window. */
+    PhoneRemote remoteSide;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

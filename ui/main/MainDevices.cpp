@@ -18,7 +18,6 @@
 #include "desk/RoutingPresets.h"
 #include "engine/AudioEngine.h"
 #include "platform/DeviceWatch.h"
-#include "platform/FileManager.h"
 #include "platform/RescanningDeviceType.h"
 #include "telemetry/Session.h"
 #include "ui/main/DeviceOutputs.h"
@@ -86,7 +85,7 @@ void MainComponent::deviceManagerChanged()
     {
         const auto old = deviceRouting.setCurrentKey (current);
         juce::Component::SafePointer<MainComponent> self (this);
-        juce::Timer::callAfterDelay (400, [self, old, current]
+        effects->afterDelay (400, [self, old, current]
         {
             if (self != nullptr)
                 self->deviceChangeSettled (old, current);
@@ -349,12 +348,8 @@ void MainComponent::deviceLost (const juce::String& key)
         const auto folder = lastTakeFolder;
         actions.push_back ({ "Show the files", [self, folder]
                              {
-                                 if (self == nullptr)
-                                     return;
-                                 if (self->revealFolder)
-                                     self->revealFolder (folder);
-                                 else
-                                     platform::showInFileManager (folder);
+                                 if (self != nullptr)
+                                     self->effects->revealFolder (folder);
                              } });
     }
     // Remembered now rather than by the follow-up of the change: a device

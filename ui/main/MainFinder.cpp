@@ -39,7 +39,7 @@ std::vector<halvo::CommandFinder::Command> MainComponent::finderCommands()
     for (int menu = 0; menu < menucommands::menuCount; ++menu)
     {
         juce::PopupMenu popup;
-        fillMenu (menu, popup);
+        fillMenu (menucommands::menuAt (menu), popup);
         halvo::CommandFinder::collect (popup, TopBar::menuName (menu), commands);
     }
     // The finder is already open: finding the finder would only close it.

@@ -106,7 +106,7 @@ void MainComponent::crowdLearn()
     engine.learnState.exchange (1);
 
     Self self (this);
-    afterDelay (5400, [self]
+    effects->afterDelay (5400, [self]
     {
         if (self == nullptr)
             return;

@@ -55,7 +55,7 @@ LiveModel MainComponent::buildLiveModel() const
         c.colour = juce::Colour (ch.colour);
         c.mute = ch.mute.load();
         c.stereo = ch.stereo.load();
-        c.level = i < (int) channelActivity.size() ? channelActivity[(size_t) i] : 0.0f;
+        c.level = remoteSide.activity (i);
         c.fader = ch.faderDb.load();
         c.plugins = ch.chain.getNumSlots();
         model.channels.push_back (c);

@@ -62,7 +62,7 @@ topmenus::State MainComponent::menuState()
     s.faultedPlugins = engine.countFaultedPlugins();
     s.skin = halvoui::skinKind();
 
-    s.remoteOn = remote.isRunning();
+    s.remoteOn = remoteSide.server().isRunning();
     s.focusOn = engine.focusOn.load();
     s.leadDipDb = engine.focusLeadDb.load();
     s.voicesDipDb = engine.focusVoicesDb.load();
@@ -70,12 +70,12 @@ topmenus::State MainComponent::menuState()
     return s;
 }
 
-void MainComponent::fillMenu (int menu, juce::PopupMenu& out)
+void MainComponent::fillMenu (menucommands::Menu menu, juce::PopupMenu& out)
 {
     topmenus::fill (menu, menuState(), out);
 }
 
-void MainComponent::showTopMenu (int menu, juce::Component& button)
+void MainComponent::showTopMenu (menucommands::Menu menu, juce::Component& button)
 {
     if (volunteerMode)
     {
@@ -125,7 +125,7 @@ void MainComponent::runMenuCommand (int id)
     }
     if (inRange (id, cmd::skinFirst, cmd::skinLast))
     {
-        setSkin (id - cmd::skinFirst);
+        setSkin (static_cast<halvoui::SkinKind> (id - cmd::skinFirst));
         return;
     }
 

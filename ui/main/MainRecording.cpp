@@ -6,7 +6,6 @@
 
 #include "app/core/RecordingRecovery.h"
 #include "engine/AudioEngine.h"
-#include "platform/FileManager.h"
 #include "telemetry/Session.h"
 #include "ui/main/RecordMenus.h"
 
@@ -20,10 +19,7 @@ namespace
 
     void reveal (MainComponent& main, const juce::File& folder)
     {
-        if (main.revealFolder)
-            main.revealFolder (folder);
-        else
-            platform::showInFileManager (folder);
+        main.windowEffects().revealFolder (folder);
     }
 
     int armedChannelCount (const AudioEngine& engine)
@@ -110,7 +106,7 @@ void MainComponent::startRecording (bool multitrack)
 
     lastRecordMultitrack = multitrack;
     const auto takeName = sessionFile.existsAsFile() ? sessionFile.getFileNameWithoutExtension() : juce::String ("Pondera");
-    const auto folder = recmenu::freeChild (recordingsFolder(), recmenu::takeFolderName (takeName, recordingClock()));
+    const auto folder = recmenu::freeChild (recordingsFolder(), recmenu::takeFolderName (takeName, effects->localTime()));
 
     juce::String error;
     if (! engine.startRecording (folder, multitrack, takeName, error))
@@ -366,7 +362,7 @@ void MainComponent::finishInterruptedRecordings()
                  0);
 
     const bool multitrack = take.multitrack;
-    afterDelay (1500, [self, multitrack]
+    effects->afterDelay (1500, [self, multitrack]
     {
         // A take the user started meanwhile is theirs; do not stack another.
         if (self != nullptr && ! self->engine.recording.isTakeRunning())

@@ -37,7 +37,7 @@ namespace
 
     void refuse (MainComponent& main, const juce::String& error)
     {
-        main.effects->showMessage ("Could not save the recording there", error + "\n\nThe recording carries on where it was.");
+        main.windowEffects().showMessage ("Could not save the recording there", error + "\n\nThe recording carries on where it was.");
     }
 
     /** Moves or redirects the take; false with `error` set when the target
@@ -102,7 +102,7 @@ namespace
                 refuse (main, "The recording is still busy saving earlier work. Try again when it has finished.");
                 return;
             }
-            main.afterDelay (pollMs, [self, target, waitedMs] { saveTakeTo (self, target, waitedMs + pollMs); });
+            main.windowEffects().afterDelay (pollMs, [self, target, waitedMs] { saveTakeTo (self, target, waitedMs + pollMs); });
             return;
         }
 

@@ -53,8 +53,7 @@ namespace
 
 juce::String MainComponent::remoteState()
 {
-    const juce::ScopedLock sl (liveJsonLock);
-    return liveJson;
+    return remoteSide.state();
 }
 
 juce::var MainComponent::remoteAction (const juce::var& request)
@@ -192,12 +191,13 @@ bool MainComponent::switchRemote (bool on)
         context.userSettings->setValue ("remote.enabled", on);
     if (! on)
     {
-        remote.stop();
+        remoteSide.server().stop();
         return true;
     }
-    if (remote.isRunning())
+    auto& server = remoteSide.server();
+    if (server.isRunning())
         return true;
-    if (remote.start())
+    if (server.start())
     {
         halvo::telemetry::Session::get().count ("remote_on");
         return true;
@@ -216,7 +216,7 @@ void MainComponent::showRemotePanel()
     if (context.userSettings == nullptr)
         return;
 
-    auto panel = std::make_unique<RemotePanel> (remote, *context.userSettings);
+    auto panel = std::make_unique<RemotePanel> (remoteSide.server(), *context.userSettings);
     panel->setSize (620, 560);
     auto& view = *panel;
     juce::Component::SafePointer<juce::DialogWindow> window (

@@ -242,28 +242,7 @@ void MainComponent::insertToggled (int chainId, int index)
 
 void MainComponent::relightPluginKeys()
 {
-    bool changed = false;
-    for (auto& key : engine.userKeys.keys)
-    {
-        if (key.kind != UserKey::Kind::plugins)
-            continue;
-        int found = 0, bypassed = 0;
-        for (const int id : engine.getAllChainIds())
-            if (auto* chain = engine.chainFor (id))
-                for (int i = 0; i < chain->getNumSlots(); ++i)
-                    if (auto* slot = chain->getSlot (i); slot != nullptr && key.plugins.contains (slot->uid))
-                    {
-                        ++found;
-                        bypassed += slot->bypassed.load() ? 1 : 0;
-                    }
-        const bool lit = found > 0 && bypassed == found;
-        if (lit != key.off)
-        {
-            key.off = lit;
-            changed = true;
-        }
-    }
-    if (changed)
+    if (midiAndKeys.relightPluginKeys())
         userKeysBar.repaint();
 }
 

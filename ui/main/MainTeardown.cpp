@@ -48,7 +48,7 @@ MainComponent::~MainComponent()
     // framework's last clean-up deletes them after the engine they show.
     closeLaunchedWindows();
 
-    remote.stop();                                                     // 1
+    remoteSide.server().stop();                                       // 1
     stopTimer();                                                       // 2
 
     if (engine.recording.isTakeRunning())                              // 3
@@ -89,7 +89,7 @@ MainComponent::~MainComponent()
 
     // The user key editor works on the engine, which may go soon after this
     // window; its own window goes with this one.
-    if (auto* editor = userKeyEditor.getComponent())
+    if (auto* editor = midiAndKeys.editor())
         delete editor->getTopLevelComponent();
 }
 
@@ -122,7 +122,7 @@ void MainComponent::refreshAll()
     repaint();
 }
 
-void MainComponent::setSkin (int kind)
+void MainComponent::setSkin (halvoui::SkinKind kind)
 {
     if (auto* look = dynamic_cast<halvoui::LookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()))
         halvoui::changeSkin (kind, *look);
@@ -137,6 +137,6 @@ void MainComponent::setSkin (int kind)
 
 void MainComponent::showError (const juce::String& title, const juce::String& message)
 {
-    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::NoIcon, title, message, {}, nullptr, nullptr);
+    effects->showMessage (title, message);
 }
 } // namespace cindral

@@ -22,8 +22,6 @@ namespace
 {
     constexpr float welcomeFall = 0.86f;
     constexpr float welcomeSignal = 0.0032f;
-    constexpr float activityFall = 0.8f;
-    constexpr float activitySignal = 0.00316f;   // about -50 dBFS
 } // namespace
 
 void MainComponent::timerCallback()
@@ -158,21 +156,13 @@ void MainComponent::updateGlide()
 
 void MainComponent::updateActivity()
 {
-    const int count = juce::jlimit (0, (int) channelActivity.size(), engine.activeChannelCount.load());
-    bool active = false;
-    for (int i = 0; i < count; ++i)
-    {
-        auto& level = channelActivity[(size_t) i];
-        level = std::max (level * activityFall, engine.channels[(size_t) i]->peak.exchange (0.0f));
-        active = active || level > activitySignal;
-    }
-    if (active)
+    if (remoteSide.updateActivity (engine))
         lastActivityMs = juce::Time::getMillisecondCounterHiRes();
 }
 
 void MainComponent::updateLiveModel()
 {
-    const bool remoteOn = remote.isRunning();
+    const bool remoteOn = remoteSide.server().isRunning();
     const bool volunteerShown = volunteerView.isVisible();
     if (! remoteOn && ! volunteerShown)
         return;
@@ -180,11 +170,7 @@ void MainComponent::updateLiveModel()
     if (volunteerShown)
         volunteerView.setModel (model);
     if (remoteOn)
-    {
-        auto json = model.toJson();
-        const juce::ScopedLock sl (liveJsonLock);
-        liveJson.swapWith (json);
-    }
+        remoteSide.publish (model);
 }
 
 void MainComponent::updateRecordMeters()

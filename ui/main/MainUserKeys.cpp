@@ -77,29 +77,11 @@ void MainComponent::carryOutUserKey (int index, bool pressed)
 
 void MainComponent::sendUserKeyMidi (const UserKey& key)
 {
-    if (keyMidi.send (key) == userkeys::MidiSender::Sent::ok)
+    if (midiAndKeys.send (key) == userkeys::MidiSender::Sent::ok)
         return;
     banner.show (RouteBanner::Tone::amber,
                  "MIDI out: " + (key.outDevice.isEmpty() ? juce::String ("no device chosen") : key.outDevice + " isn't connected"),
                  "Right-click the key to choose one.", {}, 5);
-}
-
-bool MainComponent::sendToMidiOutput (const juce::String& device, const juce::MidiMessage& message)
-{
-    // An output opened once stays for every later press, even after its
-    // device went away; one that never opened is looked for again each time.
-    auto& output = midiOutputs[device];
-    if (output == nullptr && device.isNotEmpty())
-        for (const auto& info : juce::MidiOutput::getAvailableDevices())
-            if (info.name == device)
-            {
-                output = juce::MidiOutput::openDevice (info.identifier);
-                break;
-            }
-    if (output == nullptr)
-        return false;
-    output->sendMessageNow (message);
-    return true;
 }
 
 void MainComponent::askToUpdateScene()
@@ -113,14 +95,14 @@ void MainComponent::askToUpdateScene()
         return;
     }
     juce::Component::SafePointer<MainComponent> self (this);
-    juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::NoIcon, "Update \"" + scene->name + "\"?",
-                                        "It takes what you have now (faders, mutes, sends ...).", "Update", "Cancel", this,
-                                        juce::ModalCallbackFunction::create ([self, index] (int result)
-                                        {
-                                            // update() ignores a scene removed while the question was open.
-                                            if (result != 0 && self != nullptr)
-                                                self->engine.sceneManager.update (index);
-                                        }));
+    effects->ask ({ "Update \"" + scene->name + "\"?", "It takes what you have now (faders, mutes, sends ...).",
+                    { "Update", "Cancel" } },
+                  [self, index] (int button)
+                  {
+                      // update() ignores a scene removed while the question was open.
+                      if (button == 0 && self != nullptr)
+                          self->engine.sceneManager.update (index);
+                  });
 }
 
 bool MainComponent::userKeyLit (int index) const
@@ -136,13 +118,13 @@ bool MainComponent::userKeyLit (int index) const
 void MainComponent::showUserKeyEditor (int key)
 {
     key = juce::jlimit (0, UserKeys::numKeys - 1, key);
-    if (userKeyEditor != nullptr)
-        endModal (userKeyEditor->getTopLevelComponent());
+    if (auto* shown = midiAndKeys.editor())
+        endModal (shown->getTopLevelComponent());
 
     enableMidiInputs();
 
     auto editor = std::make_unique<UserKeyEditor> (engine, key);
-    userKeyEditor = editor.get();
+    midiAndKeys.setEditor (editor.get());
 
     juce::Component::SafePointer<MainComponent> self (this);
     editor->onChange = [self]
@@ -152,18 +134,15 @@ void MainComponent::showUserKeyEditor (int key)
     };
     editor->onLearn = [self] (int k)
     {
-        if (self == nullptr)
-            return;
-        int expected = k;
-        if (! self->userKeyLearn.compare_exchange_strong (expected, -1))
-            self->userKeyLearn.store (k);
+        if (self != nullptr)
+            self->midiAndKeys.toggleLearning (k);
     };
-    editor->isLearning = [self, key] { return self != nullptr && self->userKeyLearn.load() == key; };
+    editor->isLearning = [self, key] { return self != nullptr && self->midiAndKeys.learningKey() == key; };
     juce::Component::SafePointer<juce::Component> shown (editor.get());
     editor->onDone = [self, shown]
     {
         if (self != nullptr)
-            self->userKeyLearn.store (-1);
+            self->midiAndKeys.stopLearning();
         if (shown != nullptr)
             endModal (shown->findParentComponentOfClass<juce::DialogWindow>());
     };
@@ -179,9 +158,8 @@ void MainComponent::showUserKeyEditor (int key)
         // MIDI triggers nothing else.
         juce::ModalComponentManager::getInstance()->attachCallback (window, juce::ModalCallbackFunction::create ([self, key] (int)
         {
-            int learning = key;
             if (self != nullptr)
-                self->userKeyLearn.compare_exchange_strong (learning, -1);
+                self->midiAndKeys.stopLearning (key);
         }));
     }
 }
@@ -191,7 +169,7 @@ void MainComponent::userKeysChanged()
     userKeysBar.repaint();
     refreshInsertRows();
     refreshAll();
-    if (userKeyEditor != nullptr)
-        userKeyEditor->repaint();
+    if (auto* shown = midiAndKeys.editor())
+        shown->repaint();
 }
 } // namespace cindral

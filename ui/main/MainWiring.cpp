@@ -31,7 +31,7 @@ void MainComponent::wireBarsAndViews()
     };
 
     // Top bar.
-    topBar.onMenu = [this] (int menu, juce::Component& button) { showTopMenu (menu, button); };
+    topBar.onMenu = [this] (int index, juce::Component& button) { showTopMenu (menucommands::menuAt (index), button); };
     topBar.onFind = [this] { showFinder(); };
     topBar.onRecord = [this]
     {
@@ -122,14 +122,14 @@ void MainComponent::wireKeysAndRouting()
     userKeysBar.onEditKey = [this] (int key) { showUserKeyEditor (key); };
     engine.userKeys.uiAction = [this] (int key, bool pressed) { carryOutUserKey (key, pressed); };
     engine.userKeys.uiIsLit = [this] (int key) { return userKeyLit (key); };
-    keyMidi.output = [this] (const juce::String& device, const juce::MidiMessage& m) { return sendToMidiOutput (device, m); };
     engine.userKeys.onChange = [self = juce::Component::SafePointer<MainComponent> (this)]
     {
-        juce::MessageManager::callAsync ([self]
-        {
-            if (self != nullptr)
-                self->userKeysChanged();
-        });
+        if (self != nullptr)
+            self->effects->later ([self]
+            {
+                if (self != nullptr)
+                    self->userKeysChanged();
+            });
     };
 
     addTile.monoButton.onClick = [this] { addChannels (-1, false, 1); };

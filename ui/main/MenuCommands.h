@@ -8,14 +8,18 @@
 namespace cindral::menucommands
 {
 /** The top menus, in the top bar's order. */
-enum Menu : int
+enum class Menu
 {
-    sessionMenu = 0,
-    setupMenu = 1,
-    toolsMenu = 2,
-    helpMenu = 3,
-    menuCount = 4
+    session = 0,
+    setup = 1,
+    tools = 2,
+    help = 3
 };
+inline constexpr int menuCount = 4;
+
+/** The menu of the top bar's button `index` (0-3); any other index names
+    no menu, and filling it adds nothing. */
+constexpr Menu menuAt (int index) { return static_cast<Menu> (index); }
 
 enum Id : int
 {

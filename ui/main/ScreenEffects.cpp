@@ -1,7 +1,10 @@
-// The screen's side of WindowEffects: JUCE's own menus, alert windows and
-// file choosers, each answered asynchronously on the message thread.
+// The screen's side of WindowEffects: JUCE's own menus, alert windows, file
+// choosers and timers, each answered asynchronously on the message thread,
+// and the desktop's own clocks, keyboard and file manager.
 
 #include "ui/main/WindowEffects.h"
+
+#include "platform/FileManager.h"
 
 namespace cindral
 {
@@ -100,6 +103,24 @@ namespace
         {
             juce::CallOutBox::launchAsynchronously (std::move (content), area, parent);
         }
+
+        void afterDelay (int ms, std::function<void()> work) override
+        {
+            juce::Timer::callAfterDelay (ms, std::move (work));
+        }
+
+        void fromOtherThread (std::function<void()> work) override
+        {
+            juce::MessageManager::callAsync (std::move (work));
+        }
+
+        double clockMs() override { return juce::Time::getMillisecondCounterHiRes(); }
+
+        bool keyIsDown (int keyCode) override { return juce::KeyPress::isKeyCurrentlyDown (keyCode); }
+
+        juce::Time localTime() override { return juce::Time::getCurrentTime(); }
+
+        void revealFolder (const juce::File& folder) override { platform::showInFileManager (folder); }
 
     private:
         static constexpr const char* textField = "text";

@@ -178,15 +178,15 @@ namespace
     }
 } // namespace
 
-void fill (int menu, const State& state, juce::PopupMenu& out)
+void fill (cmd::Menu menu, const State& state, juce::PopupMenu& out)
 {
     switch (menu)
     {
-        case cmd::sessionMenu: sessionMenu (state, out); break;
-        case cmd::setupMenu:   setupMenu (state, out); break;
-        case cmd::toolsMenu:   toolsMenu (state, out); break;
-        case cmd::helpMenu:    helpMenu (state, out); break;
-        default: break;
+        case cmd::Menu::session: sessionMenu (state, out); break;
+        case cmd::Menu::setup:   setupMenu (state, out); break;
+        case cmd::Menu::tools:   toolsMenu (state, out); break;
+        case cmd::Menu::help:    helpMenu (state, out); break;
+        default: break;   // not a menu of the top bar
     }
 }
 

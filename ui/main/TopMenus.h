@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/main/MenuCommands.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace cindral::topmenus
@@ -44,7 +46,7 @@ struct State
 
 /** Appends the items of top menu `menu` (0 Session, 1 Setup, 2 Tools,
     3 Help) as `state` says; nothing for any other index. */
-void fill (int menu, const State& state, juce::PopupMenu& out);
+void fill (menucommands::Menu menu, const State& state, juce::PopupMenu& out);
 
 /** The device name of a device key: what follows the first "|", or empty. */
 juce::String deviceNameOf (const juce::String& deviceKey);

@@ -10,7 +10,10 @@ namespace cindral
 {
 /** Everything the main window's controller asks of the screen that waits for
     the user or outlives the call: menus, questions, text prompts, messages,
-    file choosers and work put off to the message loop.
+    file choosers, call-outs and work put off to the message loop or a
+    timer; and what it reads of the desktop (the clocks, the keys held down)
+    or starts there (the file manager). The controller does none of these
+    around it.
 
     The controller decides what to show and what each answer does; this
     interface only shows it and hands the answer back. Tests put a recorder
@@ -86,6 +89,30 @@ public:
         coordinates); the box owns the content and deletes it when it closes. */
     virtual void showCallOut (std::unique_ptr<juce::Component> content, juce::Rectangle<int> area,
                               juce::Component* parent) = 0;
+
+    /** Runs `work` on the message thread once `ms` milliseconds have passed
+        (a device settling, the launch repair's restart, the room learn). */
+    virtual void afterDelay (int ms, std::function<void()> work) = 0;
+
+    /** Hands `work` from another thread (the MIDI input's) to the message
+        thread. The one operation that may be called off the message thread;
+        a recorder passes it to the real message loop too, so that a test sees
+        it run when it pumps messages, as the product does. */
+    virtual void fromOtherThread (std::function<void()> work) = 0;
+
+    /** A steady millisecond clock: how long a user key was held, how quickly
+        it was pressed again. */
+    virtual double clockMs() = 0;
+
+    /** Whether the key with `keyCode` is held down at this moment (an F key's
+        release, which JUCE reports only as a change of the key state). */
+    virtual bool keyIsDown (int keyCode) = 0;
+
+    /** The local time of day, which names a take's folder. */
+    virtual juce::Time localTime() = 0;
+
+    /** Shows `folder` in the desktop's file manager. */
+    virtual void revealFolder (const juce::File& folder) = 0;
 };
 
 /** The real screen: JUCE's popup menus, alert windows and file choosers. */

@@ -24,20 +24,21 @@ MidiSender::Sent MidiSender::send (const UserKey& key)
     return Sent::ok;
 }
 
+std::unique_ptr<juce::MidiOutput> openOutputNamed (const juce::String& name)
+{
+    for (const auto& info : juce::MidiOutput::getAvailableDevices())
+        if (info.name == name)
+            return juce::MidiOutput::openDevice (info.identifier);
+    return nullptr;
+}
+
 bool MidiSender::sendToDevice (const juce::String& device, const juce::MidiMessage& message)
 {
     if (open == nullptr || openName != device)
     {
         open.reset();
         openName.clear();
-        for (const auto& info : juce::MidiOutput::getAvailableDevices())
-        {
-            if (info.name == device)
-            {
-                open = juce::MidiOutput::openDevice (info.identifier);
-                break;
-            }
-        }
+        open = openOutputNamed (device);
         if (open == nullptr)
             return false;
         openName = device;

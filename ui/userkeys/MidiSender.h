@@ -9,6 +9,9 @@
 
 namespace cindral::userkeys
 {
+/** Opens the MIDI output device called `name`; null when none is connected. */
+std::unique_ptr<juce::MidiOutput> openOutputNamed (const juce::String& name);
+
 /** Sends what a "Send MIDI" key sends to the output device it names. The
     device is opened by name on first use and kept open while the key names
     it. Message thread. */

@@ -24,7 +24,7 @@ protected:
         c.setSize (1400, 900);
         auto recorder = std::make_unique<RecordedEffects>();
         fx = recorder.get();
-        c.effects = std::move (recorder);
+        c.useEffects (std::move (recorder));
     }
 
     cindral::Channel& ch (int c) { return *engine->channels[(size_t) c]; }
@@ -413,7 +413,7 @@ TEST_F (BusMenus, AClickOnAStripsInputButtonOpensTheRealMenu)
 {
     // The window's own screen effects: a real popup menu on the desktop.
     auto& c = *controller;
-    c.effects = cindral::makeScreenEffects();
+    c.useEffects (cindral::makeScreenEffects());
     c.addToDesktop (0);
     c.setVisible (true);
 
@@ -434,7 +434,7 @@ TEST_F (BusMenus, AClickOnAStripsInputButtonOpensTheRealMenu)
     // The recorder again: choose input 5 and look at the strip.
     auto recorder = std::make_unique<RecordedEffects>();
     fx = recorder.get();
-    c.effects = std::move (recorder);
+    c.useEffects (std::move (recorder));
     click (button);
     ASSERT_EQ (fx->menus.size(), 1u);
     fx->choose (104);

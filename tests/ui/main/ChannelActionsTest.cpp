@@ -36,7 +36,7 @@ protected:
         auto& main = build();
         auto recorder = std::make_unique<RecordedEffects>();
         fx = recorder.get();
-        main.effects = std::move (recorder);
+        main.useEffects (std::move (recorder));
         main.rebuildStrips();
         return main;
     }

@@ -110,7 +110,7 @@ TEST_F (Controller, TheStoredRemotePinIsKeptOnlyWhenItIsFourAsciiDigits)
         EXPECT_EQ (pin.length(), 4);
         EXPECT_TRUE (pin.containsOnly ("0123456789")) << pin;
         EXPECT_GE (pin.getIntValue(), c.kept ? 0 : 1000);
-        EXPECT_EQ (w.remote.getPin(), pin) << "the server uses the stored PIN";
+        EXPECT_EQ (w.phoneRemote().server().getPin(), pin) << "the server uses the stored PIN";
         if (c.kept)
         {
             EXPECT_EQ (pin, juce::String (c.stored));
@@ -130,7 +130,7 @@ TEST_F (Controller, AnEmptySettingsFileGivesTheDefaults)
     EXPECT_TRUE (w.devices().memory().hasType ("DeviceRouting"));
     EXPECT_EQ (w.devices().memory().getNumChildren(), 0);
     EXPECT_TRUE (w.devices().manualDesks().isEmpty());
-    EXPECT_FALSE (w.remote.isRunning());
+    EXPECT_FALSE (w.phoneRemote().server().isRunning());
     EXPECT_FALSE (w.volunteerMode);
 }
 
@@ -155,7 +155,7 @@ TEST_F (Controller, ClosingTheWindowFreesTheRemotesPortAtOnce)
 {
     auto& w = build();
     ASSERT_TRUE (w.switchRemote (true));
-    const int port = w.remote.getPort();
+    const int port = w.phoneRemote().server().getPort();
     ASSERT_GT (port, 0);
     EXPECT_FALSE (portIsFree (port));
     EXPECT_TRUE (settings->getBoolValue ("remote.enabled", false));
@@ -355,7 +355,7 @@ TEST_F (Controller, TheSceneListsLearnButtonsNameTheTriggerAndFollowTheLearning)
     EXPECT_EQ (list->learnBackButton.getButtonText(), "Back: not set");
 
     w.handleIncomingMidiMessage (nullptr, juce::MidiMessage::noteOn (1, 60, 1.0f));
-    ASSERT_TRUE (testing_support::pumpMessagesUntil ([&] { return w.midiGoTrigger.isNotEmpty(); }, 2000));
+    ASSERT_TRUE (testing_support::pumpMessagesUntil ([&] { return w.midiKeys().sceneTrigger (true).isNotEmpty(); }, 2000));
     EXPECT_EQ (settings->getValue ("midiGo"), "note:1:60");
     closeList();
 

@@ -92,11 +92,11 @@ TEST_F (UserKeyEditorWindowTest, OneEditorWindowAtATimeAndClosingEndsLearning)
     EXPECT_GE (windows[0]->getWidth(), 520);
     auto* first = dynamic_cast<cindral::UserKeyEditor*> (windows[0]->getContentComponent());
     ASSERT_NE (first, nullptr);
-    EXPECT_EQ (main.userKeyEditor.getComponent(), first);
+    EXPECT_EQ (main.midiKeys().editor(), first);
 
     // Learning on this key, then another key's editor is asked for: only that one remains.
     first->onLearn (0);
-    EXPECT_EQ (main.userKeyLearn.load(), 0);
+    EXPECT_EQ (main.midiKeys().learningKey(), 0);
     EXPECT_TRUE (first->isLearning());
     main.userKeysBar.onEditKey (2);
     settle();
@@ -110,10 +110,10 @@ TEST_F (UserKeyEditorWindowTest, OneEditorWindowAtATimeAndClosingEndsLearning)
 
     // Closed by Escape (or its close button) while learning: the learning ends.
     third->onLearn (2);
-    EXPECT_EQ (main.userKeyLearn.load(), 2);
+    EXPECT_EQ (main.midiKeys().learningKey(), 2);
     windows[0]->escapeKeyPressed();
     settle();
-    EXPECT_EQ (main.userKeyLearn.load(), -1);
+    EXPECT_EQ (main.midiKeys().learningKey(), -1);
     EXPECT_TRUE (editorWindows().empty());
 
     main.userKeysBar.onEditKey (2);
@@ -124,15 +124,15 @@ TEST_F (UserKeyEditorWindowTest, OneEditorWindowAtATimeAndClosingEndsLearning)
 
     // The learn toggle flips; Done closes the window and ends the learning.
     third->onLearn (2);
-    EXPECT_EQ (main.userKeyLearn.load(), 2);
+    EXPECT_EQ (main.midiKeys().learningKey(), 2);
     third->onLearn (2);
-    EXPECT_EQ (main.userKeyLearn.load(), -1);
+    EXPECT_EQ (main.midiKeys().learningKey(), -1);
     third->onLearn (2);
     third->onDone();
     settle();
-    EXPECT_EQ (main.userKeyLearn.load(), -1);
+    EXPECT_EQ (main.midiKeys().learningKey(), -1);
     EXPECT_TRUE (editorWindows().empty());
-    EXPECT_EQ (main.userKeyEditor.getComponent(), nullptr);
+    EXPECT_EQ (main.midiKeys().editor(), nullptr);
 
     // Closing the main window takes an open editor with it (it works on the engine).
     main.userKeysBar.onEditKey (5);
@@ -146,9 +146,9 @@ TEST_F (UserKeyEditorWindowTest, OneEditorWindowAtATimeAndClosingEndsLearning)
 TEST_F (UserKeyEditorWindowTest, SendMidiKeyRangeChecksAndShowsWhyNothingWentOut)
 {
     auto& main = build();
-    const auto ownOutputs = main.keyMidi.output;
+    const auto ownOutputs = main.midiKeys().midiSender().output;
     std::vector<std::pair<juce::String, juce::MidiMessage>> sent;
-    main.keyMidi.output = [&sent] (const juce::String& device, const juce::MidiMessage& m)
+    main.midiKeys().midiSender().output = [&sent] (const juce::String& device, const juce::MidiMessage& m)
     {
         sent.push_back ({ device, m });
         return device == "Desk MIDI";
@@ -212,7 +212,7 @@ TEST_F (UserKeyEditorWindowTest, SendMidiKeyRangeChecksAndShowsWhyNothingWentOut
 
     // The controller's own outputs: a device that never appeared is looked
     // for again on every press, and says so every time.
-    main.keyMidi.output = ownOutputs;
+    main.midiKeys().midiSender().output = ownOutputs;
     key.outDevice = "No Such Device 4711";
     for (int i = 0; i < 2; ++i)
     {

@@ -58,7 +58,7 @@ protected:
         auto& w = build();
         auto recorded = std::make_unique<RecordedEffects>();
         screen = recorded.get();
-        w.effects = std::move (recorded);
+        w.useEffects (std::move (recorded));
         cindral::usage::observer() = [this] (const char* name) { counted.add (name); };
         return w;
     }
@@ -87,14 +87,14 @@ TEST_F (MenusTest, EachTopMenuButtonOpensItsMenuUnderItAndRunsThePick)
     for (int menu = 0; menu < 4; ++menu)
     {
         auto& button = w.topBar.menuButtons[(size_t) menu];
-        w.showTopMenu (menu, button);
+        w.showTopMenu (cmd::menuAt (menu), button);
         ASSERT_EQ (screen->menus.size(), (size_t) menu + 1);
         const auto& shown = screen->menus.back();
         EXPECT_EQ (shown.options.getTargetComponent(), &button);
         EXPECT_EQ (shown.options.getMinimumWidth(), 260);
 
         juce::PopupMenu expected;
-        w.fillMenu (menu, expected);
+        w.fillMenu (cmd::menuAt (menu), expected);
         const auto a = choosable (shown.menu), b = choosable (expected);
         ASSERT_EQ (a.size(), b.size()) << menu;
         for (size_t i = 0; i < a.size(); ++i)
@@ -115,7 +115,7 @@ TEST_F (MenusTest, VolunteerModeLeavesOnlyTheUnlockItemUnderEveryButton)
     w.setVolunteerMode (true);
     for (int menu = 0; menu < 4; ++menu)
     {
-        w.showTopMenu (menu, w.topBar.menuButtons[(size_t) menu]);
+        w.showTopMenu (cmd::menuAt (menu), w.topBar.menuButtons[(size_t) menu]);
         const auto& shown = screen->menus.back();
         EXPECT_EQ (shown.options.getTargetComponent(), &w.topBar.menuButtons[(size_t) menu]);
         EXPECT_EQ (shown.options.getMinimumWidth(), 240);
@@ -206,7 +206,7 @@ TEST_F (MenusTest, DispatcherTable)
     // The voices menu ticks what was chosen, the next time it opens.
     w.runMenuCommand (630);
     juce::PopupMenu tools;
-    w.fillMenu (cmd::toolsMenu, tools);
+    w.fillMenu (cmd::Menu::tools, tools);
     EXPECT_TRUE (itemWithId (tools, 630)->isTicked);
 }
 
@@ -264,7 +264,7 @@ TEST_F (MenusTest, SettingsTheSetupMenuFlips)
         EXPECT_EQ (halvoui::skinKind(), 2);
         EXPECT_EQ (settings->getIntValue ("skin"), 2);
         juce::PopupMenu setup;
-        w.fillMenu (cmd::setupMenu, setup);
+        w.fillMenu (cmd::Menu::setup, setup);
         EXPECT_TRUE (itemWithId (setup, cmd::skinFirst + 2)->isTicked);
         w.runMenuCommand (cmd::skinFirst);
         EXPECT_EQ (halvoui::skinKind(), 0);
@@ -286,7 +286,7 @@ TEST_F (MenusTest, MarkingAnInterfaceAsADeskAndForgettingItsRouting)
     EXPECT_EQ (settings->getValue ("manualDesks"), "ALSA|Scarlett 18i20");
     EXPECT_EQ (settings->getValue ("lastDesk"), "ALSA|Scarlett 18i20");
     juce::PopupMenu setup;
-    w.fillMenu (cmd::setupMenu, setup);
+    w.fillMenu (cmd::Menu::setup, setup);
     EXPECT_TRUE (itemWithId (setup, cmd::manualDesk)->isTicked);
 
     auto marked = w.devices().manualDesks();
@@ -303,7 +303,7 @@ TEST_F (MenusTest, MarkingAnInterfaceAsADeskAndForgettingItsRouting)
     memory.set ("ALSA|Other", cindral::autoroute::capture (*engine));
     w.devices().setMemory (memory.root);
     juce::PopupMenu before;
-    w.fillMenu (cmd::setupMenu, before);
+    w.fillMenu (cmd::Menu::setup, before);
     EXPECT_TRUE (itemWithId (before, cmd::forgetRouting)->isEnabled);
 
     w.runMenuCommand (cmd::forgetRouting);
@@ -311,7 +311,7 @@ TEST_F (MenusTest, MarkingAnInterfaceAsADeskAndForgettingItsRouting)
     EXPECT_FALSE (stored.get ("ALSA|Scarlett 18i20").isValid());
     EXPECT_TRUE (stored.get ("ALSA|Other").isValid());
     juce::PopupMenu after;
-    w.fillMenu (cmd::setupMenu, after);
+    w.fillMenu (cmd::Menu::setup, after);
     EXPECT_FALSE (itemWithId (after, cmd::forgetRouting)->isEnabled);
 }
 
@@ -328,7 +328,7 @@ TEST_F (MenusTest, HelpCardsSwitchAndTheirSetting)
     EXPECT_FALSE (halvoui::helpInstance()->isEnabled());
     EXPECT_FALSE (settings->getBoolValue ("helpCards", true));
     juce::PopupMenu help;
-    w.fillMenu (cmd::helpMenu, help);
+    w.fillMenu (cmd::Menu::help, help);
     EXPECT_FALSE (itemWithId (help, cmd::helpCards)->isTicked);
 
     w.runMenuCommand (cmd::helpCards);
@@ -354,7 +354,7 @@ TEST_F (MenusTest, TheFinderListsTheMenusAndRunsThePickAfterItsHandler)
     for (int menu = 0; menu < 4; ++menu)
     {
         juce::PopupMenu popup;
-        w.fillMenu (menu, popup);
+        w.fillMenu (cmd::menuAt (menu), popup);
         for (const auto& item : choosable (popup))
             if (item.itemID > 0 && item.itemID != cmd::findCommand)
                 expectedIds.push_back (item.itemID);
@@ -432,7 +432,7 @@ TEST_F (MenusTest, LearnPanelOpensOnceClearsTheNewsDotAndClosesAfterItsClick)
     EXPECT_EQ (countOf ("learn_open"), 1);
 
     juce::PopupMenu help;
-    w.fillMenu (cmd::helpMenu, help);
+    w.fillMenu (cmd::Menu::help, help);
     EXPECT_TRUE (itemWithId (help, cmd::learn)->isTicked);
 
     ASSERT_TRUE (panel->onClose != nullptr);
@@ -559,8 +559,8 @@ protected:
     {
         auto& w = open();
         engine->userKeys.uiAction = [this] (int key, bool pressed) { actions.push_back ({ key, pressed }); };
-        w.keyIsDown = [this] (int code) { return down.count (code) > 0; };
-        w.clockMs = [this] { return now; };
+        screen->keyDown = [this] (int code) { return down.count (code) > 0; };
+        screen->clock = [this] { return now; };
         for (const auto& name : { "A", "B", "C" })
             engine->sceneManager.add (name);
         engine->sceneManager.recall (0);
@@ -661,7 +661,7 @@ TEST_F (KeysTest, UpdatingASceneWithNoCurrentSceneSaysSo)
     {
         c.arrange();
         w.banner.setVisible (false);
-        w.functionKeyHeld = {};
+        w.keyStateChanged (false, nullptr);   // F4 let go
         EXPECT_TRUE (w.keyPressed (press (juce::KeyPress::F4Key), nullptr)) << c.what;
         settle();
         EXPECT_TRUE (w.banner.isVisible()) << c.what;
@@ -674,17 +674,17 @@ TEST_F (KeysTest, MidiLearnsAUserKeyTriggerWithoutFiringTheSceneBindings)
 {
     auto& w = openWithKeys();
     auto& scenes = engine->sceneManager;
-    w.midiGoTrigger = "note:1:60";
-    w.userKeyLearn = 2;
+    w.midiKeys().setSceneTrigger (true, "note:1:60");
+    w.midiKeys().toggleLearning (2);
 
     w.handleIncomingMidiMessage (nullptr, juce::MidiMessage::noteOff (1, 60));
     settle();
-    EXPECT_EQ (w.userKeyLearn.load(), 2) << "a note-off goes on learning";
+    EXPECT_EQ (w.midiKeys().learningKey(), 2) << "a note-off goes on learning";
     EXPECT_EQ (engine->userKeys.keys[2].midi, 0);
 
     w.handleIncomingMidiMessage (nullptr, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
     settle();
-    EXPECT_EQ (w.userKeyLearn.load(), -1);
+    EXPECT_EQ (w.midiKeys().learningKey(), -1);
     EXPECT_EQ (engine->userKeys.keys[2].midi, 1);
     EXPECT_EQ (engine->userKeys.keys[2].midiNumber, 60);
     EXPECT_EQ (engine->userKeys.keys[2].midiChannel, 1);
@@ -703,23 +703,24 @@ TEST_F (KeysTest, MidiLearnsAUserKeyTriggerWithoutFiringTheSceneBindings)
 TEST_F (KeysTest, SceneBindingsLearnAndGoWinsATie)
 {
     auto& w = openWithKeys();
+    using Learn = cindral::MidiKeys::SceneLearn;
     auto& scenes = engine->sceneManager;
 
-    w.sceneMidiLearn = 2;
+    w.midiKeys().learnSceneTrigger (Learn::back);
     w.handleIncomingMidiMessage (nullptr, juce::MidiMessage::controllerEvent (3, 20, 63));
     settle();
-    EXPECT_EQ (w.sceneMidiLearn.load(), 2) << "below 64 makes no key text";
+    EXPECT_EQ (w.midiKeys().sceneLearning(), Learn::back) << "below 64 makes no key text";
     w.handleIncomingMidiMessage (nullptr, juce::MidiMessage::controllerEvent (3, 20, 64));
     settle();
-    EXPECT_EQ (w.sceneMidiLearn.load(), 0);
-    EXPECT_EQ (w.midiBackTrigger, "cc:3:20");
+    EXPECT_EQ (w.midiKeys().sceneLearning(), Learn::none);
+    EXPECT_EQ (w.midiKeys().sceneTrigger (false), "cc:3:20");
     EXPECT_EQ (settings->getValue ("midiBack"), "cc:3:20");
     EXPECT_EQ (scenes.getCurrentIndex(), 0) << "learning recalls nothing";
 
-    w.sceneMidiLearn = 1;
+    w.midiKeys().learnSceneTrigger (Learn::go);
     w.handleIncomingMidiMessage (nullptr, juce::MidiMessage::controllerEvent (3, 20, 127));
     settle();
-    EXPECT_EQ (w.midiGoTrigger, "cc:3:20");
+    EXPECT_EQ (w.midiKeys().sceneTrigger (true), "cc:3:20");
     EXPECT_EQ (settings->getValue ("midiGo"), "cc:3:20");
 
     w.handleIncomingMidiMessage (nullptr, juce::MidiMessage::controllerEvent (3, 20, 127));

@@ -152,6 +152,50 @@ public:
             answered (button, texts);
     }
 
+    struct Delayed
+    {
+        int ms = 0;
+        std::function<void()> work;
+    };
+    /** Work asked for after a delay, with its delay, in the order asked. */
+    std::vector<Delayed> delayed;
+    /** When set, delayed work waits in `delayed` for the test to run it by
+        hand; otherwise it is recorded and also runs on the real timer. */
+    bool holdDelays = false;
+
+    void afterDelay (int ms, std::function<void()> work) override
+    {
+        if (holdDelays)
+        {
+            delayed.push_back ({ ms, std::move (work) });
+            return;
+        }
+        delayed.push_back ({ ms, {} });
+        juce::Timer::callAfterDelay (ms, std::move (work));
+    }
+
+    /** Another thread's hand-over is not the window's own deferred work:
+        it goes to the real message loop, as in the product (and may come
+        from any thread, which the recorded lists could not take). */
+    void fromOtherThread (std::function<void()> work) override
+    {
+        juce::MessageManager::callAsync (std::move (work));
+    }
+
+    /** The clocks and the keyboard: the desktop's own until a test fixes them. */
+    std::function<double()> clock { [] { return juce::Time::getMillisecondCounterHiRes(); } };
+    std::function<bool (int keyCode)> keyDown { [] (int code) { return juce::KeyPress::isKeyCurrentlyDown (code); } };
+    std::function<juce::Time()> timeOfDay { [] { return juce::Time::getCurrentTime(); } };
+
+    double clockMs() override { return clock(); }
+    bool keyIsDown (int keyCode) override { return keyDown (keyCode); }
+    juce::Time localTime() override { return timeOfDay(); }
+
+    /** Folders the window asked the file manager to show; none is opened. */
+    std::vector<juce::File> revealed;
+
+    void revealFolder (const juce::File& folder) override { revealed.push_back (folder); }
+
 private:
     void record (Asked asked)
     {

@@ -34,12 +34,6 @@ namespace
         names.sort (false);
         return names;
     }
-
-    struct Delayed
-    {
-        int ms;
-        std::function<void()> work;
-    };
 } // namespace
 
 /** A controller whose engine plays through a test device, with its screen,
@@ -68,10 +62,9 @@ protected:
         build();
         auto recorded = std::make_unique<RecordedEffects>();
         fx = recorded.get();
-        controller->effects = std::move (recorded);
-        controller->recordingClock = [] { return juce::Time (2026, 2, 1, 10, 30, 12); };
-        controller->revealFolder = [this] (const juce::File& f) { revealed.push_back (f); };
-        controller->afterDelay = [this] (int ms, std::function<void()> work) { delayed.push_back ({ ms, std::move (work) }); };
+        controller->useEffects (std::move (recorded));
+        fx->timeOfDay = [] { return juce::Time (2026, 2, 1, 10, 30, 12); };
+        fx->holdDelays = true;
     }
 
     void TearDown() override
@@ -121,11 +114,11 @@ protected:
     /** Runs the window's put-off retries once the recording's jobs let them through. */
     void runDelayedOnceJobsAreDone()
     {
-        while (! delayed.empty())
+        while (! fx->delayed.empty())
         {
             ASSERT_TRUE (testing_support::pumpMessagesUntil ([this] { return ! engine->recording.busy.load(); }, 10000));
-            auto work = std::move (delayed.front().work);
-            delayed.erase (delayed.begin());
+            auto work = std::move (fx->delayed.front().work);
+            fx->delayed.erase (fx->delayed.begin());
             work();
         }
     }
@@ -136,8 +129,6 @@ protected:
 
     juce::File recordings;
     RecordedEffects* fx = nullptr;
-    std::vector<juce::File> revealed;
-    std::vector<Delayed> delayed;
     juce::String oldHome;
     bool homeChanged = false;
 };
@@ -224,8 +215,8 @@ TEST_F (RecordingControl, ATakeRunsFromRecToStopAndIsReady)
     ASSERT_EQ (main.banner.getNumActionButtons(), 1);
     EXPECT_EQ (main.banner.getActionButton (0)->getButtonText(), "Show the files");
     main.banner.getActionButton (0)->triggerClick();
-    ASSERT_TRUE (testing_support::pumpMessagesUntil ([this] { return ! revealed.empty(); }, 2000));
-    EXPECT_EQ (revealed.back(), take);
+    ASSERT_TRUE (testing_support::pumpMessagesUntil ([this] { return ! fx->revealed.empty(); }, 2000));
+    EXPECT_EQ (fx->revealed.back(), take);
 
     // The main mix as one stereo file, Vox as a mono one, and the marker.
     const auto wavs = namesIn (take, "*.wav");
@@ -314,8 +305,8 @@ TEST_F (RecordingControl, IdleMenuArmsCountsAndChoosesTheFolder)
 
     clickRec();
     fx->choose (cindral::recmenu::showFolder);
-    ASSERT_EQ (revealed.size(), 1u);
-    EXPECT_EQ (revealed.back(), recordings);
+    ASSERT_EQ (fx->revealed.size(), 1u);
+    EXPECT_EQ (fx->revealed.back(), recordings);
 
     // Choosing a folder.
     const auto usb = folder.getChildFile ("usb stick");
@@ -395,11 +386,11 @@ TEST_F (RecordingControl, SaveSoFarAndSaveAsByRenameAndByRedirection)
     const auto renamed = recordings.getChildFile ("Easter morning");
     fx->files.back().chosen (renamed.withFileExtension ("wav"));
     EXPECT_TRUE (take.isDirectory()) << "nothing moves while a job may read the paths";
-    ASSERT_EQ (delayed.size(), 1u);
+    ASSERT_EQ (fx->delayed.size(), 1u);
     release->store (true);
     ASSERT_TRUE (testing_support::pumpMessagesUntil ([this] { return ! engine->recording.busy.load(); }, 5000));
-    auto again = std::move (delayed.back().work);
-    delayed.clear();
+    auto again = std::move (fx->delayed.back().work);
+    fx->delayed.clear();
     again();
 
     // Same volume: the folder moved, the recorder writes on into it.
@@ -496,13 +487,13 @@ TEST_F (RecordingControl, ACutShortTakeIsReportedAndRecordedAgainInItsMode)
     const auto repaired = halvo::parseWav (old.getChildFile ("01 Main L.wav").getFullPathName().toStdString());
     EXPECT_EQ (repaired.dataBytes, 48000ull * 125 * 3);
     main.banner.getActionButton (0)->triggerClick();
-    ASSERT_TRUE (testing_support::pumpMessagesUntil ([this] { return ! revealed.empty(); }, 2000));
-    EXPECT_EQ (revealed.back(), old);
+    ASSERT_TRUE (testing_support::pumpMessagesUntil ([this] { return ! fx->revealed.empty(); }, 2000));
+    EXPECT_EQ (fx->revealed.back(), old);
 
-    ASSERT_EQ (delayed.size(), 1u);
-    EXPECT_EQ (delayed[0].ms, 1500);
+    ASSERT_EQ (fx->delayed.size(), 1u);
+    EXPECT_EQ (fx->delayed[0].ms, 1500);
     EXPECT_FALSE (engine->recording.isTakeRunning());
-    delayed[0].work();
+    fx->delayed[0].work();
     ASSERT_TRUE (engine->recording.isTakeRunning());
     EXPECT_FALSE (main.lastRecordMultitrack) << "the mode of the cut-short take";
     EXPECT_EQ (namesIn (takeFolder(), "*.wav").size() + namesIn (takeFolder().getChildFile (".parts"), "*.wav").size(), 2)
@@ -521,16 +512,16 @@ TEST_F (RecordingControl, TheRestartLeavesATakeTheUserStartedAlone)
     EXPECT_EQ (main.banner.getDetail(), " Recording again in a new take.") << "no WAV file: no summary";
     main.startRecording (true);
     const auto mine = takeFolder();
-    ASSERT_EQ (delayed.size(), 1u);
-    delayed[0].work();
+    ASSERT_EQ (fx->delayed.size(), 1u);
+    fx->delayed[0].work();
     EXPECT_EQ (takeFolder(), mine);
     EXPECT_TRUE (fx->messages.empty());
 
     // Nothing was cut short: nothing to say, nothing to start.
     main.stopRecordingNow();
-    delayed.clear();
+    fx->delayed.clear();
     main.finishInterruptedRecordings();
-    EXPECT_TRUE (delayed.empty());
+    EXPECT_TRUE (fx->delayed.empty());
 }
 
 TEST_F (RecordingControl, TheRepairBannerOutlivesTheRepairedTakesFinishingAndTheRestart)
@@ -558,8 +549,8 @@ TEST_F (RecordingControl, TheRepairBannerOutlivesTheRepairedTakesFinishingAndThe
     EXPECT_EQ (main.banner.getDetail(), detail);
     EXPECT_FALSE (settings->containsKey ("recording.pending")) << "the result was still taken";
 
-    ASSERT_EQ (delayed.size(), 1u);
-    delayed[0].work();
+    ASSERT_EQ (fx->delayed.size(), 1u);
+    fx->delayed[0].work();
     ASSERT_TRUE (engine->recording.isTakeRunning());
     play (0.5);
     main.updateRecordingStatus();
@@ -697,8 +688,8 @@ TEST_F (RecordingControl, RoomLearnHearsTheSpeakersMicThroughTheEngine)
     main.showFocusMenu (0, anchor);
     fx->choose (cindral::focusmenu::learnRoom);
     EXPECT_EQ (engine->learnState.load(), 1);
-    ASSERT_EQ (delayed.size(), 1u);
-    EXPECT_EQ (delayed[0].ms, 5400);
+    ASSERT_EQ (fx->delayed.size(), 1u);
+    EXPECT_EQ (fx->delayed[0].ms, 5400);
 
     // The room at about -30 dBFS on every input for the five seconds.
     play (5.3, 0.0316f);
@@ -708,7 +699,7 @@ TEST_F (RecordingControl, RoomLearnHearsTheSpeakersMicThroughTheEngine)
     const auto expected = cindral::focusmenu::learnedThreshold (heard);
     ASSERT_TRUE (expected.has_value());
     EXPECT_EQ (engine->crowdThresholdDb.load(), before) << "nothing changes before the learn is taken";
-    delayed[0].work();
+    fx->delayed[0].work();
     EXPECT_EQ (engine->learnState.load(), 0);
     ASSERT_EQ (fx->messages.size(), 1u);
     EXPECT_EQ (fx->messages.back().first, "Crowd mics");
@@ -716,9 +707,9 @@ TEST_F (RecordingControl, RoomLearnHearsTheSpeakersMicThroughTheEngine)
     EXPECT_EQ (engine->crowdThresholdDb.load(), (float) *expected);
 
     // No audio comes: the warning after 5.4 s, the threshold kept.
-    delayed.clear();
+    fx->delayed.clear();
     main.crowdLearn();
-    delayed[0].work();
+    fx->delayed[0].work();
     EXPECT_EQ (fx->messages.back().second,
                "Nothing came through the mics that key the crowd. Open the pastor's mic (and make it a Lead, or set Keys the crowd to Yes), then try again.");
     EXPECT_EQ (engine->crowdThresholdDb.load(), (float) *expected);
@@ -760,15 +751,15 @@ TEST_F (RecordingControl, ClosingTheKeyEditorByItsTitleBarEndsLearning)
     auto& main = *controller;
     main.showUserKeyEditor (3);
     testing_support::settleMessages (60);
-    auto* editor = dynamic_cast<cindral::UserKeyEditor*> (main.userKeyEditor.getComponent());
+    auto* editor = dynamic_cast<cindral::UserKeyEditor*> (main.midiKeys().editor());
     ASSERT_NE (editor, nullptr);
     editor->onLearn (3);
-    ASSERT_EQ (main.userKeyLearn.load(), 3);
+    ASSERT_EQ (main.midiKeys().learningKey(), 3);
     auto* window = editor->findParentComponentOfClass<juce::DialogWindow>();
     ASSERT_NE (window, nullptr);
     window->closeButtonPressed();
     testing_support::settleMessages (60);
-    EXPECT_EQ (main.userKeyLearn.load(), -1);
-    EXPECT_EQ (main.userKeyEditor.getComponent(), nullptr);
+    EXPECT_EQ (main.midiKeys().learningKey(), -1);
+    EXPECT_EQ (main.midiKeys().editor(), nullptr);
 }
 } // namespace main_test

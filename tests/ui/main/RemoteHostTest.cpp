@@ -436,7 +436,7 @@ TEST_F (RemoteHost, WithEveryPortTakenTheRemoteStaysOffAndTriesAgainNextTime)
     }
 
     EXPECT_FALSE (controller->switchRemote (true));
-    EXPECT_FALSE (controller->remote.isRunning());
+    EXPECT_FALSE (controller->phoneRemote().server().isRunning());
     EXPECT_TRUE (settings->getBoolValue ("remote.enabled", false)) << "kept on for the next start";
     EXPECT_EQ (controller->banner.getTone(), RouteBanner::amber);
     EXPECT_EQ (controller->banner.getTitle(), "The phone remote couldn't start");
@@ -444,11 +444,11 @@ TEST_F (RemoteHost, WithEveryPortTakenTheRemoteStaysOffAndTriesAgainNextTime)
 
     held.clear();
     ASSERT_TRUE (controller->switchRemote (true));
-    const int port = controller->remote.getPort();
+    const int port = controller->phoneRemote().server().getPort();
     EXPECT_TRUE (controller->switchRemote (true));
-    EXPECT_EQ (controller->remote.getPort(), port) << "already on: nothing restarts";
+    EXPECT_EQ (controller->phoneRemote().server().getPort(), port) << "already on: nothing restarts";
     EXPECT_TRUE (controller->switchRemote (false));
-    EXPECT_FALSE (controller->remote.isRunning());
+    EXPECT_FALSE (controller->phoneRemote().server().isRunning());
     EXPECT_FALSE (settings->getBoolValue ("remote.enabled", true));
 }
 
@@ -505,8 +505,8 @@ TEST_F (RemoteHost, APhoneOnLoopbackReadsTheStateAndMovesAFaderThroughTheRealSer
 {
     engine->channels[1]->name = juce::String::fromUTF8 ("Pasteur · Lavalier");
     ASSERT_TRUE (controller->switchRemote (true));
-    const int port = controller->remote.getPort();
-    const auto pin = controller->remote.getPin().toStdString();
+    const int port = controller->phoneRemote().server().getPort();
+    const auto pin = controller->phoneRemote().server().getPin().toStdString();
     const auto pinHeader = "X-Halvo-Pin: " + pin;
     tickTimes (3);
 
@@ -563,8 +563,8 @@ TEST_F (RemoteHost, ThePanelWindowSwitchesTheServerAndClosesWithDone)
     }();
     ASSERT_NE (toggle, nullptr);
     toggle->triggerClick();
-    testing_support::pumpMessagesUntil ([&] { return controller->remote.isRunning(); }, 2000);
-    EXPECT_TRUE (controller->remote.isRunning());
+    testing_support::pumpMessagesUntil ([&] { return controller->phoneRemote().server().isRunning(); }, 2000);
+    EXPECT_TRUE (controller->phoneRemote().server().isRunning());
     EXPECT_TRUE (settings->getBoolValue ("remote.enabled", false));
 
     panel->refresh();
@@ -576,5 +576,5 @@ TEST_F (RemoteHost, ThePanelWindowSwitchesTheServerAndClosesWithDone)
             b->triggerClick();
     testing_support::pumpMessagesUntil ([&] { return open == nullptr; }, 3000);
     EXPECT_EQ (open, nullptr) << "Done closes the window";
-    EXPECT_TRUE (controller->remote.isRunning()) << "closing the window leaves the remote as it was";
+    EXPECT_TRUE (controller->phoneRemote().server().isRunning()) << "closing the window leaves the remote as it was";
 }

@@ -28,7 +28,7 @@ protected:
         auto& w = build();
         auto recorded = std::make_unique<main_test::RecordedEffects>();
         effects = recorded.get();
-        w.effects = std::move (recorded);
+        w.useEffects (std::move (recorded));
         testing_support::settleMessages (50);
         return w;
     }

@@ -39,7 +39,7 @@ protected:
         build();
         auto recorded = std::make_unique<RecordedEffects>();
         screen = recorded.get();
-        controller->effects = std::move (recorded);
+        controller->useEffects (std::move (recorded));
     }
 
     /** A session written by another engine, with its first channel named. */
@@ -415,7 +415,7 @@ TEST_F (SessionCommands, AnswersArrivingAfterTheWindowIsGoneDoNothing)
     w.newSession ({});
     auto files = screen->files;
     auto questions = screen->questions;
-    auto keepScreen = std::move (w.effects);
+    auto keepScreen = w.useEffects (nullptr);
     controller.reset();
 
     files[0].chosen (folder.getChildFile ("Late"));

@@ -377,7 +377,7 @@ TEST_F (SetupWindows, EveryRouteMenuChoiceIsRememberedForTheDeviceAndTheOpenAudi
 {
     auto recorder = std::make_unique<main_test::RecordedEffects>();
     auto* fx = recorder.get();
-    controller->effects = std::move (recorder);
+    controller->useEffects (std::move (recorder));
     controller->showAudioIO (1);
     settle();
     auto* panel = controller->devices().audioIOPanel();

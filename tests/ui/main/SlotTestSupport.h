@@ -35,7 +35,7 @@ protected:
         auto& w = build();
         auto recorder = std::make_unique<RecordedEffects>();
         fx = recorder.get();
-        w.effects = std::move (recorder);
+        w.useEffects (std::move (recorder));
         return w;
     }
 

@@ -35,7 +35,7 @@ protected:
         auto& w = build();
         auto recorded = std::make_unique<RecordedEffects>();
         screen = recorded.get();
-        w.effects = std::move (recorded);
+        w.useEffects (std::move (recorded));
         return w;
     }
 

@@ -18,7 +18,7 @@ using cindral::topmenus::State;
 using Item = juce::PopupMenu::Item;
 
 /** Every item of every sub-menu, depth first, as JUCE walks a shown menu. */
-std::vector<Item> itemsOf (int menu, const State& state)
+std::vector<Item> itemsOf (cmd::Menu menu, const State& state)
 {
     juce::PopupMenu popup;
     cindral::topmenus::fill (menu, state, popup);
@@ -42,7 +42,7 @@ std::vector<halvo::CommandFinder::Command> commandsOf (const State& state)
     for (int menu = 0; menu < cmd::menuCount; ++menu)
     {
         juce::PopupMenu popup;
-        cindral::topmenus::fill (menu, state, popup);
+        cindral::topmenus::fill (cmd::menuAt (menu), state, popup);
         halvo::CommandFinder::collect (popup, cindral::TopBar::menuName (menu), out);
     }
     return out;
@@ -106,7 +106,7 @@ TEST (TopMenus, EveryCommandIdBelongsToOneMenuAndNoIdRepeats)
         std::map<int, int> menuOfId;
         for (int menu = 0; menu < cmd::menuCount; ++menu)
         {
-            for (const auto& item : itemsOf (menu, s))
+            for (const auto& item : itemsOf (cmd::menuAt (menu), s))
             {
                 if (item.subMenu != nullptr || item.isSeparator || item.isSectionHeader)
                     continue;
@@ -134,14 +134,14 @@ TEST (TopMenus, EveryCommandIdBelongsToOneMenuAndNoIdRepeats)
         for (const auto& [id, menu] : menuOfId)
             EXPECT_EQ (listed[id], 1) << "id " << id << " of menu " << menu;
 
-        EXPECT_TRUE (itemsOf (cmd::menuCount, s).empty());
-        EXPECT_TRUE (itemsOf (-1, s).empty());
+        EXPECT_TRUE (itemsOf (cmd::menuAt (cmd::menuCount), s).empty());
+        EXPECT_TRUE (itemsOf (cmd::menuAt (-1), s).empty());
     }
 }
 
 TEST (TopMenus, SessionMenuInOrderWithItsShortcuts)
 {
-    const auto items = itemsOf (cmd::sessionMenu, State {});
+    const auto items = itemsOf (cmd::Menu::session, State {});
     struct Row { int id; const char* text; const char* keys; };
     const Row rows[] = {
         { 1, "New session", "Ctrl+N" },
@@ -177,7 +177,7 @@ TEST (TopMenus, CloseSessionOnlyFromTheMixerAndUnlocked)
         State s;
         s.welcomeShown = c.welcome;
         s.locked = c.locked;
-        EXPECT_EQ (find (itemsOf (cmd::sessionMenu, s), cmd::closeSession)->isEnabled, c.enabled) << c.welcome << c.locked;
+        EXPECT_EQ (find (itemsOf (cmd::Menu::session, s), cmd::closeSession)->isEnabled, c.enabled) << c.welcome << c.locked;
     }
 }
 
@@ -188,7 +188,7 @@ TEST (TopMenus, HelpMenuTicksFollowThePanelAndTheCards)
         State s;
         s.learnOpen = on;
         s.helpCardsOn = ! on;
-        const auto items = itemsOf (cmd::helpMenu, s);
+        const auto items = itemsOf (cmd::Menu::help, s);
         ASSERT_EQ (items.size(), 6u);
         EXPECT_EQ (items[0].text, "Learn Pondera (and what's new)");
         EXPECT_EQ (items[0].isTicked, on);
@@ -232,7 +232,7 @@ TEST (TopMenus, DeskItemsFollowTheDeviceBehindTheInterface)
         s.knownDeskName = c.deskName;
         s.deviceIsDesk = c.recognised;
         s.markedAsDesk = c.marked;
-        const auto items = itemsOf (cmd::setupMenu, s);
+        const auto items = itemsOf (cmd::Menu::setup, s);
         const auto* guide = find (items, cmd::deskGuide);
         const auto* mark = find (items, cmd::manualDesk);
         ASSERT_NE (guide, nullptr);
@@ -248,14 +248,14 @@ TEST (TopMenus, DeskItemsFollowTheDeviceBehindTheInterface)
 TEST (TopMenus, NetworkDeskItemsNameTheFamilyAndTheQuickSwitchWaitsForASetUpDesk)
 {
     State s;
-    EXPECT_EQ (find (itemsOf (cmd::setupMenu, s), cmd::deskOnly), nullptr);
-    EXPECT_EQ (find (itemsOf (cmd::setupMenu, s), cmd::deskThrough), nullptr);
-    EXPECT_EQ (find (itemsOf (cmd::setupMenu, s), cmd::deskNames)->text, "WING: get channel names (routing stays as it is)...");
+    EXPECT_EQ (find (itemsOf (cmd::Menu::setup, s), cmd::deskOnly), nullptr);
+    EXPECT_EQ (find (itemsOf (cmd::Menu::setup, s), cmd::deskThrough), nullptr);
+    EXPECT_EQ (find (itemsOf (cmd::Menu::setup, s), cmd::deskNames)->text, "WING: get channel names (routing stays as it is)...");
 
     s.networkDeskSetUp = true;
     s.lastDeskName = "FOH WING";
     s.family = "X32";
-    const auto items = itemsOf (cmd::setupMenu, s);
+    const auto items = itemsOf (cmd::Menu::setup, s);
     EXPECT_EQ (find (items, cmd::deskOnly)->text, "FOH WING: desk only (bypass Pondera)");
     EXPECT_EQ (find (items, cmd::deskThrough)->text, "FOH WING: back through Pondera");
     EXPECT_EQ (find (items, cmd::deskNames)->text, "X32 / M32: get channel names (routing stays as it is)...");
@@ -263,7 +263,7 @@ TEST (TopMenus, NetworkDeskItemsNameTheFamilyAndTheQuickSwitchWaitsForASetUpDesk
     EXPECT_EQ (find (items, cmd::deskPush)->text, utf8 ("Pondera \xe2\x86\x92 X32 / M32: send the strips' routing to the desk..."));
 
     s.family = "WING card";   // the card is still a WING to the user
-    EXPECT_EQ (find (itemsOf (cmd::setupMenu, s), cmd::deskPush)->text, utf8 ("Pondera \xe2\x86\x92 WING: send the strips' routing to the desk..."));
+    EXPECT_EQ (find (itemsOf (cmd::Menu::setup, s), cmd::deskPush)->text, utf8 ("Pondera \xe2\x86\x92 WING: send the strips' routing to the desk..."));
 }
 
 TEST (TopMenus, RoutingEngineAndSkinItemsFollowTheirState)
@@ -278,7 +278,7 @@ TEST (TopMenus, RoutingEngineAndSkinItemsFollowTheirState)
     s.faultedPlugins = 0;
     s.skin = 3;
     s.welcomeAtStart = false;
-    auto items = itemsOf (cmd::setupMenu, s);
+    auto items = itemsOf (cmd::Menu::setup, s);
     EXPECT_FALSE (find (items, cmd::autoRoute)->isTicked);
     EXPECT_TRUE (find (items, cmd::autoSwitchToDesk)->isTicked);
     EXPECT_FALSE (find (items, cmd::routeAsInserts)->isEnabled);
@@ -295,7 +295,7 @@ TEST (TopMenus, RoutingEngineAndSkinItemsFollowTheirState)
     s.deviceOpen = true;
     s.routingRemembered = true;
     s.faultedPlugins = 2;
-    items = itemsOf (cmd::setupMenu, s);
+    items = itemsOf (cmd::Menu::setup, s);
     EXPECT_TRUE (find (items, cmd::routeAsInserts)->isEnabled);
     EXPECT_TRUE (find (items, cmd::forgetRouting)->isEnabled);
     EXPECT_TRUE (find (items, cmd::resetFaults)->isEnabled);
@@ -317,7 +317,7 @@ TEST (TopMenus, DipItemsTickTheRoundedValue)
         State s;
         s.leadDipDb = c.lead;
         s.voicesDipDb = c.voices;
-        for (const auto& item : itemsOf (cmd::toolsMenu, s))
+        for (const auto& item : itemsOf (cmd::Menu::tools, s))
         {
             if (item.itemID >= 600 && item.itemID <= 619)
             {
@@ -337,7 +337,7 @@ TEST (TopMenus, ToolsMenuTextsAndTicks)
     s.focusOn = false;
     s.crowdMode = 2;
     s.remoteOn = false;
-    auto items = itemsOf (cmd::toolsMenu, s);
+    auto items = itemsOf (cmd::Menu::tools, s);
     EXPECT_EQ (find (items, cmd::remote)->text, "Phone & tablet remote...");
     EXPECT_FALSE (find (items, cmd::focusOn)->isTicked);
     EXPECT_EQ (find (items, 630)->text, "Not at all");
@@ -348,7 +348,7 @@ TEST (TopMenus, ToolsMenuTextsAndTicks)
 
     s.remoteOn = true;
     s.focusOn = true;
-    items = itemsOf (cmd::toolsMenu, s);
+    items = itemsOf (cmd::Menu::tools, s);
     EXPECT_EQ (find (items, cmd::remote)->text, "Phone & tablet remote (on)...");
     EXPECT_TRUE (find (items, cmd::focusOn)->isTicked);
 }
