@@ -153,6 +153,6 @@ TEST (HostDeath, EveryWorkerEndsWithinASecondOfTheApplicationsKillAlsoAStoppedOn
     ASSERT_GE (lastEnded, 0.0) << "workers still running 10 s after their host was killed";
     std::cerr << "[ measured ] the host ended " << hostEnded << " ms and the last of " << workers.size() << " workers (one stopped) "
               << lastEnded << " ms after the host's SIGKILL\n";
-    // About a second; generous for a machine busy with other builds.
-    EXPECT_LT (lastEnded, 2500.0);
+    // About a second: the kernel ends them, nothing in them needs to run.
+    EXPECT_LT (lastEnded, 1000.0);
 }
