@@ -324,7 +324,17 @@ juce::StringArray restore (AudioEngine& engine, const juce::ValueTree& document,
             juce::String ignored;
             if ((bool) element.getProperty (ids::stereo, false))
                 engine.setChannelStereo (n, true, ignored);
-            engine.setChannelOutputWidth (n, safe::integer (element.getProperty (ids::outWidth), 0, 2, 0));
+            // The width's own rule drops a two-wide direct out past the
+            // engine's outputs, and a session restored at start-up comes
+            // before the device opens (the engine counts 2 outputs then):
+            // the saved output is kept, on its pair, for the device to come.
+            auto& restored = *engine.channels[(size_t) n];
+            const int savedOut = restored.directOut.load();
+            const int width = safe::integer (element.getProperty (ids::outWidth), 0, 2, 0);
+            engine.setChannelOutputWidth (n, width);
+            const bool wideOut = width == 2 || (width == 0 && restored.stereo.load());
+            if (savedOut >= 0)
+                restored.directOut.store (wideOut ? (savedOut & ~1) : savedOut);
             restoreInserts (engine, engine.channels[(size_t) n]->chain, element,
                             engine.channels[(size_t) n]->name, options, failures);
         }

@@ -1,7 +1,13 @@
 #include "platform/ChildProcess.h"
 
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
 #include <fcntl.h>
+#include <functional>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -12,6 +18,73 @@ extern char** environ;
 
 namespace platform
 {
+namespace
+{
+    /** The one thread every child is started from. It is never ended or
+        joined: it goes when the process goes, which is what its children's
+        parent-death signal waits for. */
+    class LastingSpawner
+    {
+    public:
+        /** Runs `job` on the lasting thread and waits for it; false (and
+            `job` not run) when that thread could not be started. */
+        static bool run (const std::function<void()>& job)
+        {
+            static auto* spawner = makeSpawner();   // left to the process's end on purpose
+            if (spawner == nullptr)
+                return false;
+
+            bool done = false;
+            std::unique_lock<std::mutex> l (spawner->lock);
+            spawner->jobs.push_back ([&job, &done, spawner]
+            {
+                job();
+                const std::lock_guard<std::mutex> d (spawner->lock);
+                done = true;
+                spawner->finished.notify_all();
+            });
+            spawner->queued.notify_one();
+            spawner->finished.wait (l, [&done] { return done; });
+            return true;
+        }
+
+    private:
+        static LastingSpawner* makeSpawner()
+        {
+            auto* spawner = new LastingSpawner();
+            try
+            {
+                std::thread ([spawner] { spawner->serve(); }).detach();
+            }
+            catch (const std::system_error&)
+            {
+                delete spawner;
+                return nullptr;
+            }
+            return spawner;
+        }
+
+        [[noreturn]] void serve()
+        {
+            for (;;)
+            {
+                std::function<void()> job;
+                {
+                    std::unique_lock<std::mutex> l (lock);
+                    queued.wait (l, [this] { return ! jobs.empty(); });
+                    job = std::move (jobs.front());
+                    jobs.pop_front();
+                }
+                job();
+            }
+        }
+
+        std::mutex lock;
+        std::condition_variable queued, finished;
+        std::deque<std::function<void()>> jobs;
+    };
+} // namespace
+
 ChildProcess::~ChildProcess()
 {
     kill();
@@ -38,20 +111,24 @@ bool ChildProcess::start (const juce::StringArray& arguments, const juce::String
         argv.push_back (s.data());
     argv.push_back (nullptr);
 
-    // The environment as it is, with the given variables replaced or added.
-    std::vector<std::string> envStorage;
-    for (char** e = environ; e != nullptr && *e != nullptr; ++e)
+    // The environment as it is, with the given variables replaced or added;
+    // whether the starting thread lasts is this call's to say.
+    auto makeEnvironment = [&environment] (bool threadLasts)
     {
-        const auto entry = juce::String::fromUTF8 (*e);
-        if (! environment.containsKey (entry.upToFirstOccurrenceOf ("=", false, false)))
-            envStorage.push_back (*e);
-    }
-    for (auto& key : environment.getAllKeys())
-        envStorage.push_back ((key + "=" + environment[key]).toStdString());
-    std::vector<char*> envp;
-    for (auto& s : envStorage)
-        envp.push_back (s.data());
-    envp.push_back (nullptr);
+        std::vector<std::string> envStorage;
+        for (char** e = environ; e != nullptr && *e != nullptr; ++e)
+        {
+            const auto key = juce::String::fromUTF8 (*e).upToFirstOccurrenceOf ("=", false, false);
+            if (! environment.containsKey (key) && key != parentThreadLastsVariable)
+                envStorage.push_back (*e);
+        }
+        for (auto& key : environment.getAllKeys())
+            if (key != parentThreadLastsVariable)
+                envStorage.push_back ((key + "=" + environment[key]).toStdString());
+        if (threadLasts)
+            envStorage.push_back (std::string (parentThreadLastsVariable) + "=1");
+        return envStorage;
+    };
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
@@ -71,7 +148,18 @@ bool ChildProcess::start (const juce::StringArray& arguments, const juce::String
     posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
     pid_t child = 0;
-    const int error = posix_spawn (&child, argv[0], &actions, &attributes, argv.data(), envp.data());
+    int error = 0;
+    auto spawn = [&] (bool threadLasts)
+    {
+        auto envStorage = makeEnvironment (threadLasts);
+        std::vector<char*> envp;
+        for (auto& s : envStorage)
+            envp.push_back (s.data());
+        envp.push_back (nullptr);
+        error = posix_spawn (&child, argv[0], &actions, &attributes, argv.data(), envp.data());
+    };
+    if (! LastingSpawner::run ([&spawn] { spawn (true); }))
+        spawn (false);
 
     posix_spawnattr_destroy (&attributes);
     posix_spawn_file_actions_destroy (&actions);

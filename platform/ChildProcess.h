@@ -6,11 +6,21 @@
 
 namespace platform
 {
+/** Set to "1" in the environment of a child that was started from a thread
+    lasting as long as its parent process (see ChildProcess). */
+inline constexpr const char* parentThreadLastsVariable = "PONDERA_PARENT_THREAD_LASTS";
+
 /** One child process that this process started and is responsible for.
 
     The child's standard output is not piped back: a plug-in that prints a
     lot must never block on a pipe nobody reads. Standard error is inherited,
     so that crash messages land in the parent's log.
+
+    Every child is started from one thread of this process that lasts as
+    long as the process, never from the calling thread: the kernel's
+    parent-death signal fires when the *thread* that started a child ends,
+    so only then may a child ask for it. Children learn this from the
+    variable `parentThreadLastsVariable` in their environment.
 
     Unlike juce::ChildProcess this reaps what it starts: a child that ended is
     collected by isRunning() or waitForExit(), kill() sends SIGKILL and waits

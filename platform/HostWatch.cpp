@@ -1,10 +1,15 @@
 #include "platform/HostWatch.h"
 
+#include "platform/ChildProcess.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <poll.h>
 #include <system_error>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
@@ -96,5 +101,20 @@ bool endWithHost (pid_t host, std::function<void()> onHostGone, int graceMs)
             ::close (handle);
     }
     return true;
+}
+
+bool killWithHost (pid_t host)
+{
+    const char* lasts = std::getenv (parentThreadLastsVariable);
+    const bool threadLasts = lasts != nullptr && std::strcmp (lasts, "1") == 0;
+    ::unsetenv (parentThreadLastsVariable);
+    if (host <= 1 || ! threadLasts || ::getppid() != host)
+        return true;
+
+    if (::prctl (PR_SET_PDEATHSIG, SIGKILL) != 0)
+        return true;
+    // A host that ended before the request gave this process to another
+    // parent already, and no signal will come.
+    return ::getppid() == host;
 }
 } // namespace platform

@@ -29,14 +29,30 @@ bool endWithHost (const juce::String& commandLine, std::function<void()> quit)
     return platform::endWithHost (hostOfCommandLine (commandLine), std::move (quit), hostDeathGraceMs);
 }
 
+namespace
+{
+    juce::String commandLineOf (int argc, char** argv)
+    {
+        juce::StringArray arguments;
+        for (int i = 1; i < argc; ++i)
+            arguments.add (juce::String::fromUTF8 (argv[i]));
+        return arguments.joinIntoString (" ");
+    }
+} // namespace
+
+bool killWithHostIfWorker (int argc, char** argv)
+{
+    const auto commandLine = commandLineOf (argc, argv);
+    return ! isSandboxChildCommandLine (commandLine) || platform::killWithHost (hostOfCommandLine (commandLine));
+}
+
 int runSandboxChildIfAsked (int argc, char** argv)
 {
-    juce::StringArray arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments.add (juce::String::fromUTF8 (argv[i]));
-    const auto commandLine = arguments.joinIntoString (" ");
+    const auto commandLine = commandLineOf (argc, argv);
     if (! isSandboxChildCommandLine (commandLine))
         return -1;
+    if (! killWithHostIfWorker (argc, argv))
+        return 1;
 
     juce::ScopedJuceInitialiser_GUI juce;
     auto* messages = juce::MessageManager::getInstance();

@@ -20,6 +20,13 @@ pid_t hostOfCommandLine (const juce::String& commandLine);
     not come. False when the host is already gone. */
 bool endWithHost (const juce::String& commandLine, std::function<void()> quit);
 
+/** First thing in a worker's main, before JUCE starts (which takes a
+    second or more on a busy machine): the kernel ends this worker with its
+    host from then on, also while it is stopped or still starting. False when
+    the arguments ask for a worker whose host is already gone: the caller
+    should end at once. True otherwise, also for a process that is no worker. */
+bool killWithHostIfWorker (int argc, char** argv);
+
 /** For executables without an application object (test programs, tools):
     when the arguments hold the worker argument, serves as a sandbox worker
     until the host goes and returns the exit code; otherwise returns -1. */

@@ -14,6 +14,7 @@
 #include <iostream>
 
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -60,9 +61,20 @@ bool hasEnded (pid_t pid)
     const auto close = line.rfind (')');
     return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
 }
+
+/** How many threads the process runs (0 when it is gone). */
+int threadsOf (pid_t pid)
+{
+    std::ifstream status ("/proc/" + std::to_string (pid) + "/status");
+    std::string line;
+    while (std::getline (status, line))
+        if (line.rfind ("Threads:", 0) == 0)
+            return std::atoi (line.c_str() + 8);
+    return 0;
+}
 } // namespace
 
-TEST (HostDeath, EveryWorkerEndsWithinASecondOfTheApplicationsKill)
+TEST (HostDeath, EveryWorkerEndsWithinASecondOfTheApplicationsKillAlsoAStoppedOne)
 {
     if (! haveDisplay())
         GTEST_SKIP() << "needs a display (run under xvfb-run)";
@@ -102,6 +114,25 @@ TEST (HostDeath, EveryWorkerEndsWithinASecondOfTheApplicationsKill)
     ASSERT_TRUE (waitFor ([&] { workers = childrenOf (host, "cindral-sandbox"); return workers.size() >= 4; }, 60000))
         << workers.size() << " workers\n" << app.errors();
 
+    // Workers past the first step of their main (they start threads only
+    // after it), one of them stopped: it can do nothing by itself.
+    ASSERT_TRUE (waitFor ([&]
+    {
+        for (auto pid : workers)
+            if (threadsOf (pid) < 2)
+                return false;
+        return true;
+    }, 60000)) << app.errors();
+    ASSERT_EQ (::kill (workers.front(), SIGSTOP), 0);
+    ASSERT_TRUE (waitFor ([&]
+    {
+        std::ifstream stat ("/proc/" + std::to_string (workers.front()) + "/stat");
+        std::string line;
+        std::getline (stat, line);
+        const auto close = line.rfind (')');
+        return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'T';
+    }, 10000)) << "the worker is stopped";
+
     const auto killed = juce::Time::getMillisecondCounterHiRes();
     ::kill (host, SIGKILL);
     double lastEnded = -1.0, hostEnded = -1.0;
@@ -116,9 +147,12 @@ TEST (HostDeath, EveryWorkerEndsWithinASecondOfTheApplicationsKill)
         return true;
     }, 10000);
     app.kill();
+    for (auto pid : workers)
+        if (! hasEnded (pid))
+            ::kill (pid, SIGKILL);
     ASSERT_GE (lastEnded, 0.0) << "workers still running 10 s after their host was killed";
-    std::cerr << "[ measured ] the host ended " << hostEnded << " ms and the last of " << workers.size() << " workers "
+    std::cerr << "[ measured ] the host ended " << hostEnded << " ms and the last of " << workers.size() << " workers (one stopped) "
               << lastEnded << " ms after the host's SIGKILL\n";
-    // About a second; generous for a machine busy with other builds.
-    EXPECT_LT (lastEnded, 2500.0);
+    // About a second: the kernel ends them, nothing in them needs to run.
+    EXPECT_LT (lastEnded, 1000.0);
 }

@@ -237,3 +237,29 @@ TEST_F (RestoreTest, ResetToDefaultEmptiesTheMixButKeepsSessionSettings)
     EXPECT_FLOAT_EQ (a.focusLeadDb.load(), 9.0f);
     EXPECT_EQ (a.crowdMode.load(), 1);
 }
+
+TEST_F (RestoreTest, DirectOutsOfWideChannelsSurviveARestoreBeforeTheDeviceOpens)
+{
+    // Saved on an 8-output device; restored into an engine that has not seen
+    // a device yet, as at start-up (the device opens after the autosave).
+    a.prepare (48000.0, 256, 8, 8);
+    a.setChannelCount (8);
+    juce::String ignored;
+    ASSERT_TRUE (a.setChannelStereo (2, true, ignored)) << ignored;
+    a.channels[2]->directOut = 4;   // outputs 5-6
+    a.setChannelOutputWidth (5, 2);
+    a.channels[5]->directOut = 6;   // outputs 7-8
+    a.channels[6]->directOut = 7;   // mono, output 8
+    a.setChannelOutputWidth (7, 2);
+    a.channels[7]->directOut = 2;   // on the pair 3-4
+    const auto saved = session::capture (a);
+
+    struct Case { int channel; int out; };
+    for (const auto c : { Case { 2, 4 }, Case { 5, 6 }, Case { 6, 7 }, Case { 7, 2 } })
+        ASSERT_EQ (a.channels[(size_t) c.channel]->directOut.load(), c.out) << "set up, channel " << c.channel;
+
+    ASSERT_TRUE (session::restore (b, saved, {}).isEmpty());
+    for (const auto c : { Case { 2, 4 }, Case { 5, 6 }, Case { 6, 7 }, Case { 7, 2 } })
+        EXPECT_EQ (b.channels[(size_t) c.channel]->directOut.load(), c.out) << "channel " << c.channel;
+    EXPECT_EQ (xmlOf (b), xmlOf (a));
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <thread>
 #include <sys/wait.h>
 
 namespace
@@ -77,4 +78,33 @@ TEST (ChildProcess, MissingExecutableFailsToStart)
     EXPECT_FALSE (child.start ({ "/nonexistent/worker" }));
     EXPECT_FALSE (child.start ({}));
     EXPECT_EQ (child.getPid(), 0);
+}
+
+TEST (ChildProcess, AChildThatEndsWithItsParentOutlivesTheThreadThatStartedIt)
+{
+    // The kernel's parent-death signal fires when the thread that started
+    // the child ends. A child asking for it (setpriv, as a worker does for
+    // itself) must still run after a short-lived thread started it, and is
+    // told in its environment that it may ask.
+    const auto marker = juce::File::createTempFile (".env");
+    platform::ChildProcess child;
+    juce::StringPairArray environment;
+    environment.set (platform::parentThreadLastsVariable, "0");
+    bool started = false;
+    std::thread ([&]
+    {
+        started = child.start ({ "/usr/bin/setpriv", "--pdeathsig", "KILL", "/bin/sh", "-c",
+                                 "echo \"$" + juce::String (platform::parentThreadLastsVariable) + "\" > '"
+                                     + marker.getFullPathName() + "'; sleep 60" },
+                               environment);
+    }).join();
+    ASSERT_TRUE (started);
+    for (int i = 0; i < 500 && marker.getSize() == 0; ++i)
+        juce::Thread::sleep (10);
+    EXPECT_EQ (marker.loadFileAsString().trim(), "1") << "the caller cannot say otherwise";
+    juce::Thread::sleep (100);
+    EXPECT_TRUE (child.isRunning()) << "ended with the thread that asked for it";
+    child.kill();
+    EXPECT_EQ (child.getExitStatus(), -SIGKILL) << "killed here, not by its parent's death";
+    marker.deleteFile();
 }
