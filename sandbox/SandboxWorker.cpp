@@ -100,10 +100,27 @@ struct SandboxWorker::Impl
         as some LV2 ones, takes that same lock itself). */
     const juce::CriticalSection& audioLock() const { return plugin->getCallbackLock(); }
 
+    /** Its callers hold the audio lock whenever the audio loop runs. */
     void prepare()
     {
         plugin->setRateAndBufferSizeDetails (rate, block);
         plugin->prepareToPlay (rate, block);
+        playSilentBlock();
+    }
+
+    /** Some plug-in hosts size their inner buffers on a plug-in's first block
+        (JUCE's VST3 host among them), and some plug-ins report their latency
+        only once they have run (LV2 ones, through their latency port): one
+        silent block here, before the host hears that the plug-in is ready, so
+        that the first chunk of audio meets a plug-in that has already run. */
+    void playSilentBlock()
+    {
+        const int width = juce::jmax (1, plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels());
+        juce::AudioBuffer<float> silence (width, juce::jmax (1, block));
+        silence.clear();
+        midi.clear();
+        plugin->processBlock (silence, midi);
+        midi.clear();
     }
 
     // One handler per request; each answers with its own reply.
