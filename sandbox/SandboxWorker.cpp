@@ -77,7 +77,7 @@ int mainChannels (juce::AudioPluginInstance& plugin, bool isInput)
 }
 } // namespace
 
-struct SandboxWorker::Impl
+struct SandboxWorker::Impl : private juce::AudioProcessorListener
 {
     Impl() { formats.addDefaultFormats(); }
 
@@ -123,6 +123,24 @@ struct SandboxWorker::Impl
         midi.clear();
     }
 
+    /** The host reads the plug-in's latency from the block whenever it likes,
+        so a change the plug-in makes by itself needs no request to be seen. */
+    void publishLatency()
+    {
+        if (header != nullptr && plugin != nullptr)
+            header->latency.store (plugin->getLatencySamples(), std::memory_order_release);
+    }
+
+    // On whichever thread the plug-in changed it: the audio loop (LV2) or
+    // the message thread (VST3).
+    void audioProcessorChanged (juce::AudioProcessor* changed, const ChangeDetails& details) override
+    {
+        if (details.latencyChanged && header != nullptr)
+            header->latency.store (changed->getLatencySamples(), std::memory_order_release);
+    }
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+
     // One handler per request; each answers with its own reply.
     juce::ValueTree load (const juce::ValueTree& request, juce::Thread& audio);
     juce::ValueTree scan (const juce::ValueTree& request);
@@ -138,7 +156,7 @@ private:
     juce::String createPlugin (const juce::ValueTree& request, const juce::PluginDescription& description);
     bool connectAudioPath (const juce::ValueTree& request);
     bool chooseSidechain();
-    juce::ValueTree okWithLatency() const;
+    juce::ValueTree okWithLatency();
     void makeWindow (const juce::String& title);
 };
 
@@ -155,8 +173,9 @@ juce::ValueTree success()
 }
 } // namespace
 
-juce::ValueTree SandboxWorker::Impl::okWithLatency() const
+juce::ValueTree SandboxWorker::Impl::okWithLatency()
 {
+    publishLatency();
     return success().setProperty (prop::latency, plugin->getLatencySamples(), nullptr);
 }
 
@@ -172,6 +191,7 @@ juce::String SandboxWorker::Impl::createPlugin (const juce::ValueTree& request, 
     plugin = formats.createPluginInstance (description, rate, block, error);
     if (plugin == nullptr)
         return error.isNotEmpty() ? error : "Couldn't load " + description.name + ".";
+    plugin->addListener (this);
 
     const auto layout = plugin->getBusesLayout();
     if (! layout.inputBuses.isEmpty() && ! layout.outputBuses.isEmpty())
@@ -208,6 +228,7 @@ bool SandboxWorker::Impl::connectAudioPath (const juce::ValueTree& request)
     if (mapping == nullptr || signal == nullptr)
         return false;
     header = block::header (mapping->getData());
+    publishLatency();
     return true;
 }
 
