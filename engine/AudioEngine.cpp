@@ -158,6 +158,25 @@ void AudioEngine::updateLatencyCompensation()
     latencyTotal.exchange (total);
 }
 
+bool AudioEngine::followSandboxedLatencies()
+{
+    bool changed = false;
+    for (const int id : getAllChainIds())
+    {
+        auto* chain = chainFor (id);
+        for (int i = 0; auto* slot = chain->getSlot (i); ++i)
+            if (slot->sandboxed != nullptr && slot->sandboxed->followPublishedLatency())
+                changed = true;
+    }
+
+    if (changed)
+    {
+        updateLatencyCompensation();
+        sendChangeMessage();
+    }
+    return changed;
+}
+
 //==============================================================================
 juce::Array<int> AudioEngine::getAllChainIds() const
 {

@@ -78,6 +78,12 @@ public:
     /** Recomputes every channel's latency delay against the slowest chain in use. */
     void updateLatencyCompensation();
 
+    /** Takes on the latencies that sandboxed plug-ins reported by themselves
+        since the last look (their workers publish each change) and, when one
+        changed, recomputes latency compensation and sends a change message,
+        as an edit would; true then. Message thread, now and then. */
+    bool followSandboxedLatencies();
+
     //==============================================================================
     // Chains
 

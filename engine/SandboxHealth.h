@@ -52,5 +52,11 @@ public:
     /** Sleeps until the worker answers what startBlock posted or until
         `untilTicks`, whichever comes first. Takes nothing back. */
     virtual void awaitAnswer (std::int64_t /*untilTicks*/) noexcept {}
+
+    /** Message thread, the one call not made on the audio thread: takes on
+        the latency the worker last published for its plug-in (which may
+        change it by itself at any time); true when that changed the
+        latency this plug-in reports. */
+    virtual bool followPublishedLatency() { return false; }
 };
 } // namespace cindral

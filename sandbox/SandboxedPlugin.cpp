@@ -96,6 +96,18 @@ void SandboxedPlugin::applyLatencyFrom (const juce::ValueTree& reply)
     setLatencySamples ((int) reply.getProperty (prop::latency, getLatencySamples()));
 }
 
+bool SandboxedPlugin::followPublishedLatency()
+{
+    if (header == nullptr || hasFailed())
+        return false;
+
+    const int published = juce::jmax (0, (int) header->latency.load (std::memory_order_acquire));
+    if (published == getLatencySamples())
+        return false;
+    setLatencySamples (published);
+    return true;
+}
+
 void SandboxedPlugin::noteNoReply()
 {
     if (process != nullptr && ! process->isRunning())

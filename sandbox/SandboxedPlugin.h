@@ -46,6 +46,7 @@ public:
     void awaitAnswer (std::int64_t untilTicks) noexcept override;
     /** Every chunk the worker failed to answer in time, for as long as this proxy lives. */
     int getMissedChunks() const noexcept override { return handOff.getTotalMisses(); }
+    bool followPublishedLatency() override;
     SandboxProcess* getProcess() const noexcept { return process.get(); }
     bool isEditorShown() const noexcept;
     juce::MemoryBlock copyLastState() const;

@@ -31,12 +31,17 @@ struct BlockHeader
         until the answer instead of spinning. Process-shared; the block is
         zero-filled, which is this semaphore at 0, and the host initialises it. */
     sem_t replied;
-    std::int32_t reserved[2];
+    /** Worker: the plug-in's latency in samples, stored whenever the plug-in
+        reports a new one (also on its own, after its first blocks or a change
+        of its look-ahead), so the host can follow it without asking. */
+    std::atomic<std::int32_t> latency;
+    std::int32_t reserved;
 };
 
 static_assert (std::atomic<std::int32_t>::is_always_lock_free, "header fields are shared between processes");
 static_assert (sizeof (BlockHeader) == 64, "the header is 64 bytes");
 static_assert (offsetof (BlockHeader, replied) % alignof (sem_t) == 0);
+static_assert (offsetof (BlockHeader, latency) == 56);
 
 namespace block
 {

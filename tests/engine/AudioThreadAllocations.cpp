@@ -5,15 +5,21 @@
 
 #include "tests/engine/AudioThreadAllocations.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <new>
+#include <pthread.h>
 
 namespace
 {
 thread_local bool counting = false;
 thread_local int counted = 0;
+thread_local bool inside = false;   // what the counting itself does is not counted
+std::atomic<bool> othersWatched { false };
+std::atomic<pthread_t> watcher {};
+std::atomic<int> othersCounted { 0 };
 
 bool calledFromAPlugin (const void* caller)
 {
@@ -30,6 +36,14 @@ bool calledFromAPlugin (const void* caller)
         if (! calledFromAPlugin (caller))
             ++counted;
         counting = true;
+    }
+    if (othersWatched.load (std::memory_order_acquire) && ! inside
+        && ! pthread_equal (pthread_self(), watcher.load (std::memory_order_relaxed)))
+    {
+        inside = true;
+        if (! calledFromAPlugin (caller))
+            othersCounted.fetch_add (1);
+        inside = false;
     }
     if (void* p = std::malloc (bytes != 0 ? bytes : 1))
         return p;
@@ -48,6 +62,17 @@ AllocationCount::AllocationCount()
 AllocationCount::~AllocationCount() { counting = false; }
 
 int AllocationCount::get() const { return counted; }
+
+OtherThreadAllocations::OtherThreadAllocations()
+{
+    othersCounted = 0;
+    watcher.store (pthread_self(), std::memory_order_relaxed);
+    othersWatched.store (true, std::memory_order_release);
+}
+
+OtherThreadAllocations::~OtherThreadAllocations() { othersWatched.store (false, std::memory_order_release); }
+
+int OtherThreadAllocations::get() const { return othersCounted.load(); }
 } // namespace engine_test
 
 // ThreadSanitizer's runtime defines these functions itself, so under it the

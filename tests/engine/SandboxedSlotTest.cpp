@@ -13,6 +13,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <optional>
+#include <utility>
 #include <signal.h>
 
 using namespace cindral;
@@ -57,6 +59,67 @@ void run (InsertChain& chain, juce::AudioBuffer<float>& buffer)
 {
     float* channels[] = { buffer.getWritePointer (0), buffer.getWritePointer (1) };
     chain.process (channels, buffer.getNumSamples(), nullptr, 1);
+}
+
+/** One block of the device through the engine's callback. */
+void callback (AudioEngine& engine, juce::AudioBuffer<float>& in, juce::AudioBuffer<float>& out)
+{
+    out.clear();
+    engine.audioDeviceIOCallbackWithContext (in.getArrayOfReadPointers(), in.getNumChannels(),
+                                             out.getArrayOfWritePointers(), out.getNumChannels(), in.getNumSamples(), {});
+}
+
+/** Channel 0 hard left and channel 1 hard right in Main, faded in on silence. */
+void panTwoChannelsApart (AudioEngine& engine)
+{
+    engine.setChannelCount (2);
+    engine.mainBus.outLeft = 0;
+    engine.mainBus.outRight = 1;
+    engine.channels[0]->pan = -1.0f;
+    engine.channels[1]->pan = 1.0f;
+    juce::AudioBuffer<float> in (2, blockSize), out (2, blockSize);
+    in.clear();
+    for (int b = 0; b < 6; ++b)
+        callback (engine, in, out);
+}
+
+/** Where an impulse played into both inputs at once (sample 100) comes out
+    on each side of Main; nothing when a sandboxed plug-in missed a chunk
+    meanwhile, which passes it dry (a busy machine), so the caller tries again. */
+std::optional<std::pair<int, int>> impulseArrivals (AudioEngine& engine, const sandbox::SandboxedPlugin* proxy)
+{
+    const int missedBefore = proxy != nullptr ? proxy->getMissedChunks() : 0;
+    juce::AudioBuffer<float> in (2, blockSize), out (2, blockSize);
+    int at[2] = { -1, -1 };
+    float peak[2] = { 0.0f, 0.0f };
+    for (int b = 0; b < 4; ++b)
+    {
+        in.clear();
+        if (b == 0)
+            for (int c = 0; c < 2; ++c)
+                in.setSample (c, 100, 0.25f);
+        callback (engine, in, out);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < blockSize; ++i)
+                if (std::abs (out.getSample (c, i)) > peak[c])
+                {
+                    peak[c] = std::abs (out.getSample (c, i));
+                    at[c] = b * blockSize + i;
+                }
+    }
+    if (proxy != nullptr && proxy->getMissedChunks() != missedBefore)
+        return std::nullopt;
+    return std::make_pair (at[0], at[1]);
+}
+
+/** The impulse's arrivals, tried up to five times past missed chunks. */
+std::pair<int, int> arrivalsOfAnImpulse (AudioEngine& engine, const sandbox::SandboxedPlugin* proxy)
+{
+    for (int attempt = 0; attempt < 5; ++attempt)
+        if (auto arrivals = impulseArrivals (engine, proxy))
+            return *arrivals;
+    ADD_FAILURE() << "the worker missed a chunk in every attempt";
+    return { -1, -1 };
 }
 
 class SandboxedSlots : public ::testing::Test
@@ -424,4 +487,77 @@ TEST_F (SandboxedSlots, AMovedSandboxedPluginTakesTheWidthOfItsNewChainWithItsEd
 
         engine->removePlugin (chainid::mainBus, 0);
     }
+}
+
+TEST_F (SandboxedSlots, ALookAheadPluginInASandboxIsLinedUpLikeOneInProcess)
+{
+    // LSP's limiter looks 5 ms ahead, and its LV2 latency port says so only
+    // once it has run: 240 samples at 48 kHz.
+    panTwoChannelsApart (*engine);
+    const auto limiter = engine_test::describe ("http://lsp-plug.in/plugins/lv2/sc_limiter_mono");
+    ASSERT_TRUE (limiter.name.isNotEmpty()) << "LSP's limiter is not installed";
+
+    for (const bool sandboxed : { false, true })
+    {
+        SCOPED_TRACE (sandboxed ? "sandboxed" : "in process");
+        engine->sandboxThirdParty = sandboxed;
+        juce::String error;
+        ASSERT_TRUE (engine->addPlugin (0, limiter, -1, error)) << error;
+        auto* slot = engine->channels[0]->chain.getSlot (0);
+        ASSERT_NE (slot, nullptr);
+        ASSERT_EQ (proxyOf (*slot) != nullptr, sandboxed);
+        slot->bypassed.exchange (false);
+        engine->updateLatencyCompensation();
+
+        EXPECT_EQ (slot->plugin->getLatencySamples(), 240);
+        EXPECT_EQ (engine->latencyTotal.load(), 240);
+        EXPECT_EQ (engine->channels[1]->latencyDelay.load(), 240) << "the dry channel waits for the limiter";
+
+        const auto [left, right] = arrivalsOfAnImpulse (*engine, proxyOf (*slot));
+        EXPECT_EQ (left, 100 + 240);
+        EXPECT_EQ (right, left) << "both channels reach Main together";
+        EXPECT_FALSE (slot->faulted.load());
+
+        engine->removePlugin (0, 0);
+    }
+}
+
+TEST_F (SandboxedSlots, ALatencyThePluginChangesByItselfReachesTheCompensation)
+{
+    // The project's plug-in takes a new latency in its next block and reports
+    // it then, on its own: no request carries it to the host.
+    panTwoChannelsApart (*engine);
+    juce::String error;
+    ASSERT_TRUE (engine->addPlugin (0, engine_test::describe (testPluginPath()), -1, error)) << error;
+    auto* slot = engine->channels[0]->chain.getSlot (0);
+    ASSERT_NE (slot, nullptr);
+    auto* proxy = proxyOf (*slot);
+    ASSERT_NE (proxy, nullptr);
+    slot->bypassed.exchange (false);
+    engine->updateLatencyCompensation();
+    ASSERT_EQ (engine->latencyTotal.load(), 0);
+
+    for (const int latency : { 300, 120 })
+    {
+        SCOPED_TRACE (latency);
+        setControl (*slot->plugin, "Latency", (float) latency / 20000.0f);
+
+        juce::AudioBuffer<float> in (2, blockSize), out (2, blockSize);
+        in.clear();
+        const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+        while (engine->latencyTotal.load() != latency && juce::Time::getMillisecondCounter() < deadline)
+        {
+            callback (*engine, in, out);
+            engine->followSandboxedLatencies();
+            juce::Thread::sleep (2);
+        }
+        EXPECT_EQ (proxy->getLatencySamples(), latency);
+        EXPECT_EQ (engine->latencyTotal.load(), latency);
+        EXPECT_FALSE (engine->followSandboxedLatencies()) << "nothing new to follow";
+
+        const auto [left, right] = arrivalsOfAnImpulse (*engine, proxy);
+        EXPECT_EQ (left, 100 + latency);
+        EXPECT_EQ (right, left) << "both channels reach Main together";
+    }
+    EXPECT_FALSE (slot->faulted.load());
 }

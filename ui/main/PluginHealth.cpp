@@ -46,6 +46,8 @@ HealthSweep sweepPluginHealth (AudioEngine& engine)
             }
         }
     }
+
+    found.latencyChanged = engine.followSandboxedLatencies();
     return found;
 }
 } // namespace cindral

@@ -9,6 +9,7 @@ struct HealthSweep
 {
     int newlyFaulted = 0;     ///< slots given reason 4 (crashed) or 5 (stalled) now
     int workersStopped = 0;   ///< hung workers whose process was still marked running
+    bool latencyChanged = false;   ///< a sandboxed plug-in reported a new latency, now compensated
 };
 
 /** Walks every chain's slots (each read through the chain's message-side
@@ -17,6 +18,7 @@ struct HealthSweep
     whose worker crashed, stalled or is no longer running (a slot already
     faulted keeps its first reason), and stops a worker that failed while
     its process is still marked running, so that no request waits for it.
+    Then has the engine follow the latencies the workers published.
     Message thread. */
 HealthSweep sweepPluginHealth (AudioEngine& engine);
 } // namespace cindral
