@@ -8,11 +8,19 @@
 #include "model/SessionRestore.h"
 #include "ui/Theme.h"
 
+#include "tests/common/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <juce_graphics/juce_graphics.h>
 
 #include <regex>
+
+// The application holds JUCE's one-instance lock in /var/tmp and listens on
+// the remote's 8420-8429: another Pondera or another program on the machine
+// must not decide these tests (see TestMain.cpp).
+PONDERA_TESTS_OWN_THEIR_LOCK_FOLDER
+PONDERA_TESTS_OWN_THEIR_NETWORK
 
 #define SKIP_WITHOUT_DISPLAY() \
     if (! haveDisplay()) GTEST_SKIP() << "needs a display (run under xvfb-run)"

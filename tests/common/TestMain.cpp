@@ -17,14 +17,17 @@
 #include <sched.h>
 #include <string>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 // Defined (by PONDERA_TESTS_OWN_THEIR_NETWORK) in the test executables whose
-// tests listen on fixed ports.
+// tests listen on fixed ports, and (by PONDERA_TESTS_OWN_THEIR_LOCK_FOLDER) in
+// those that start the application, whose one-instance lock lives in /var/tmp.
 extern "C" __attribute__ ((weak)) bool ponderaTestsOwnTheirNetwork();
+extern "C" __attribute__ ((weak)) bool ponderaTestsOwnTheirLockFolder();
 
 namespace
 {
@@ -67,23 +70,39 @@ bool writeFile (const char* path, const std::string& text)
     return written;
 }
 
+bool asked (bool (*optIn)()) { return optIn != nullptr && optIn(); }
+
 /** Moves this (forked, single-threaded) process into a network of its own,
-    with only a loopback device, which it brings up. errno on failure. */
-int enterNetworkOfItsOwn()
+    with only a loopback device, which it brings up, and/or a /var/tmp of its
+    own (an empty tmpfs: JUCE's lock files, such as the application's
+    one-instance lock, live there). errno on failure. */
+int enterNamespacesOfItsOwn (bool network, bool lockFolder)
 {
+    const int flags = (network ? CLONE_NEWNET : 0) | (lockFolder ? CLONE_NEWNS : 0);
     const auto uid = ::geteuid();
     const auto gid = ::getegid();
-    if (::unshare (CLONE_NEWNET) != 0)
+    if (::unshare (flags) != 0)
     {
         // Not allowed as this user: a user namespace of its own grants it,
         // keeping the same user and group ids inside.
-        if (::unshare (CLONE_NEWUSER | CLONE_NEWNET) != 0)
+        if (::unshare (CLONE_NEWUSER | flags) != 0)
             return errno;
         writeFile ("/proc/self/setgroups", "deny");
         if (! writeFile ("/proc/self/uid_map", std::to_string (uid) + " " + std::to_string (uid) + " 1")
             || ! writeFile ("/proc/self/gid_map", std::to_string (gid) + " " + std::to_string (gid) + " 1"))
             return errno != 0 ? errno : EPERM;
     }
+
+    if (lockFolder)
+    {
+        // Private first, so that the new /var/tmp never shows outside.
+        if (::mount (nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount ("tmpfs", "/var/tmp", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777,size=64m") != 0)
+            return errno;
+    }
+
+    if (! network)
+        return 0;
 
     const int fd = ::socket (AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
@@ -110,16 +129,20 @@ void passOn (int signal)
 
 /** Test executables that listen on fixed ports (a desk's own, the phone
     remote's) run their tests in a network of their own where the machine
-    allows it: another program holding one of those ports on this machine
-    then decides nothing. The tests run in a child started again from this
-    executable inside the new network; this process only waits for it and
-    returns its result. -1 when the tests are to run here (the machine's own
-    network): not asked for, already inside, only listing, or not allowed. */
-int runInNetworkOfItsOwn (char** argv)
+    allows it, and those that start the application with a /var/tmp of their
+    own: another program holding one of those ports, or another Pondera
+    holding JUCE's one-instance lock, on this machine then decides nothing.
+    The tests run in a child started again from this executable inside the
+    new namespaces; this process only waits for it and returns its result.
+    -1 when the tests are to run here (the machine's own network and
+    folders): not asked for, already inside, only listing, or not allowed. */
+int runInNamespacesOfItsOwn (char** argv)
 {
-    if (ponderaTestsOwnTheirNetwork == nullptr || ! ponderaTestsOwnTheirNetwork())
+    const bool network = asked (ponderaTestsOwnTheirNetwork);
+    const bool lockFolder = asked (ponderaTestsOwnTheirLockFolder);
+    if (! network && ! lockFolder)
         return -1;
-    if (std::getenv ("PONDERA_TEST_NETWORK") != nullptr)
+    if (std::getenv ("PONDERA_TEST_NAMESPACES") != nullptr)
         return -1;
     for (int i = 1; argv[i] != nullptr; ++i)
         if (std::strcmp (argv[i], "--gtest_list_tests") == 0)
@@ -140,14 +163,16 @@ int runInNetworkOfItsOwn (char** argv)
     if (child == 0)
     {
         ::close (report[0]);
-        int error = enterNetworkOfItsOwn();
+        int error = enterNamespacesOfItsOwn (network, lockFolder);
         if (error == 0)
         {
             // Ends with this process, whatever ends it (a test's time-out).
             ::prctl (PR_SET_PDEATHSIG, SIGKILL);
             if (::getppid() != parent)
                 ::_exit (1);
-            ::setenv ("PONDERA_TEST_NETWORK", "own", 1);
+            ::setenv ("PONDERA_TEST_NAMESPACES", "own", 1);
+            if (network)
+                ::setenv ("PONDERA_TEST_NETWORK", "own", 1);
             ::execv ("/proc/self/exe", argv);
             error = errno;
         }
@@ -164,8 +189,8 @@ int runInNetworkOfItsOwn (char** argv)
     {
         // It could not get there: the tests run here, in the machine's network.
         while (::waitpid (child, nullptr, 0) < 0 && errno == EINTR) {}
-        std::fprintf (stderr, "Note: no network of the tests' own on this machine (%s); they use the machine's.\n",
-                      std::strerror (error));
+        std::fprintf (stderr, "Note: no %s of the tests' own on this machine (%s); they use the machine's.\n",
+                      network ? "network" : "lock folder", std::strerror (error));
         return -1;
     }
 
@@ -213,7 +238,7 @@ int main (int argc, char** argv)
         if (std::string (argv[i]).rfind ("--cindral-sandbox:", 0) == 0)
             return 3;
 
-    if (const int code = runInNetworkOfItsOwn (argv); code >= 0)
+    if (const int code = runInNamespacesOfItsOwn (argv); code >= 0)
         return code;
 
     // As the application does first thing: a write to a pipe or socket whose

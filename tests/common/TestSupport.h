@@ -10,6 +10,14 @@
 #define PONDERA_TESTS_OWN_THEIR_NETWORK \
     extern "C" __attribute__ ((weak)) bool ponderaTestsOwnTheirNetwork() { return true; }
 
+/** Written once at namespace scope in a test file of an executable whose
+    tests start the application: JUCE lets one instance run per machine, by
+    a lock file in /var/tmp, so the executable runs its tests with a /var/tmp
+    of their own where the machine allows it (see TestMain.cpp), and another
+    Pondera running on the machine decides nothing. */
+#define PONDERA_TESTS_OWN_THEIR_LOCK_FOLDER \
+    extern "C" __attribute__ ((weak)) bool ponderaTestsOwnTheirLockFolder() { return true; }
+
 namespace testing_support
 {
 /** The temporary HOME this test process runs in (removed when it ends). */

@@ -16,6 +16,10 @@ PONDERA_TESTS_OWN_THEIR_NETWORK
 
 using namespace cindral;
 
+// As long as the desk panel searches: the stand-in answers from its own
+// thread, which a busy machine may not run within a shorter window.
+constexpr int deskPanelSearchMs = 1500;
+
 TEST (TestNetwork, IsTheTestsOwnWhereTheMachineAllowsIt)
 {
     const char* network = std::getenv ("PONDERA_TEST_NETWORK");
@@ -43,7 +47,7 @@ TEST (WingOnItsOwnPorts, IsFoundAndReadThroughTheDriversPort)
     ASSERT_TRUE (desk.start()) << "ports 2222 and 2223 on 127.0.0.1 are taken";
 
     const auto driver = remote::make ("WING", { 2222, false });
-    const auto found = driver->discover (100, "127.0.0.1");
+    const auto found = driver->discover (deskPanelSearchMs, "127.0.0.1");
     ASSERT_EQ (found.size(), 1u);
     EXPECT_EQ (found[0].ip, "127.0.0.1");
 
@@ -63,7 +67,7 @@ TEST (X32OnItsOwnPort, IsFoundAndReadWithTheFamilysDefaultPort)
     ASSERT_TRUE (desk.start()) << "port 10023 on 127.0.0.1 is taken";
 
     const auto driver = remote::make ("X32", { 0, false });
-    const auto found = driver->discover (100, "127.0.0.1");
+    const auto found = driver->discover (deskPanelSearchMs, "127.0.0.1");
     ASSERT_EQ (found.size(), 1u);
     EXPECT_EQ (found[0].ip, "127.0.0.1");
     EXPECT_EQ (remote::deskName (*driver, found[0]), "X32");

@@ -82,9 +82,11 @@ TEST (WingDiscovery, FindsTheStandInListingEachSenderAndSerialOnce)
 
     const auto driver = remote::make ("WING", { desk.discoveryPort(), false });
     std::vector<wing::Console> found;
-    const double ms = millisecondsFor ([&] { found = driver->discover (150, "127.0.0.1"); });
+    // As long as the desk panel searches: the stand-in answers from its own
+    // thread, which a busy machine may not run within a shorter window.
+    const double ms = millisecondsFor ([&] { found = driver->discover (1500, "127.0.0.1"); });
 
-    EXPECT_GE (ms, 149.0); // always waits out the time-out
+    EXPECT_GE (ms, 1499.0); // always waits out the time-out
     EXPECT_EQ (desk.discoveryRequests(), 1);
     ASSERT_EQ (found.size(), 3u);
     EXPECT_EQ (found[0].ip, "127.0.0.1");

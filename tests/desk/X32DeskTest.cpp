@@ -208,7 +208,7 @@ TEST_F (X32StandIn, DiscoversTheDeskAtItsSenderAddress)
                              { deskstandin::xinfo ("192.168.1.9", "FOH", "X32"), false },
                              { deskstandin::xinfo ("127.0.0.2", "Monitors", "M32"), true },
                              { deskstandin::xinfo ("127.0.0.1", "Stage", "XR18"), false } });
-    const auto found = x32Driver (desk->controlPort())->discover (300, " 127.0.0.1 ");
+    const auto found = x32Driver (desk->controlPort())->discover (1500, " 127.0.0.1 ");   // the desk panel's search time
     EXPECT_EQ (desk->discoveryRequests(), 1);
     ASSERT_EQ (found.size(), 2u);
     EXPECT_EQ (found[0].ip, "127.0.0.1");
