@@ -22,6 +22,9 @@
 #include "ui/WelcomeView.h"
 #include "ui/main/AddTile.h"
 #include "ui/main/ModeBand.h"
+#include "ui/main/RecordingControl.h"
+#include "ui/main/SessionControl.h"
+#include "ui/main/StartPageControl.h"
 #include "ui/main/StripRebuild.h"
 #include "ui/main/StripViewport.h"
 #include "ui/main/TopMenus.h"
@@ -159,6 +162,11 @@ public:
     /** The main window's close button: goes home from the mixer, asks for the
         PIN while locked; true only when the application should quit. */
     bool closeButtonQuits();
+    /** The session part: the current file, saving, loading, the autosave
+        and the channel Undo (SessionControl.h). */
+    SessionControl& sessions() { return sessionControl; }
+    /** The start page part: what the page shows and the way home (StartPageControl.h). */
+    StartPageControl& startPage() { return startPageControl; }
 
     //==============================================================================
     // Commands and tools
@@ -281,6 +289,8 @@ public:
     void addPendingRecording (const juce::File& folder);
     juce::File recordingsFolder() const;
     juce::File defaultRecordingsFolder() const;
+    /** Recording control's own part: its state and its work (RecordingControl.h). */
+    RecordingControl& recording() { return recordingControl; }
 
     // Vocal focus and crowd (MainFocus.cpp)
     /** The five-second room learn that sets the crowd mics' speaking threshold. */
@@ -300,6 +310,9 @@ public:
         snapshot. Call it whenever the whole mix is replaced (open, new,
         quick setup, going home), so that Undo never writes an old mix into it. */
     void dropChannelUndo();
+    /** Clears the channel selection and brings the strips, the routing
+        memory and an open audio I/O window in line with the engine's channels. */
+    void followChannelStructure();
     void duplicateChannel (int channel);
     void selectSameColour (juce::Colour colour);
     void colourAllByName();
@@ -406,7 +419,6 @@ public:
     juce::Array<int> layoutBuses;
     int tick = 0;
     juce::uint32 uptimeStartMs = juce::Time::getMillisecondCounter();
-    juce::File sessionFile;
     juce::StringArray recentPlugins;
     std::vector<float> channelActivity = std::vector<float> (128, 0.0f);
     juce::CriticalSection liveJsonLock;
@@ -426,20 +438,9 @@ public:
     std::map<juce::String, std::unique_ptr<juce::MidiOutput>> midiOutputs;
     /** Sends a "Send MIDI" key's messages; its output goes to midiOutputs. */
     userkeys::MidiSender keyMidi;
-    // Sessions and the start page: going home from the mixer offers to
-    // continue the mix in memory; an autosave failure is reported once a run.
-    bool cameBackHome = false;
-    bool autosaveFailureShown = false;
-    bool autosaveWrittenThisRun = false;
     WelcomeView welcomeView;
-    std::vector<float> welcomePeaks;
     double lastActivityMs = -1.0e9;
     int lastFaultCount = 0;
-    // Recording control (MainRecording*.cpp)
-    juce::File lastTakeFolder;
-    bool lastRecordMultitrack = true;
-    juce::uint64 lagFramesShown = 0;
-    bool writeFailureShown = false;   ///< the running take's write failure has had its banner
     /** The local time a take folder is named by; tests fix it. */
     std::function<juce::Time()> recordingClock { [] { return juce::Time::getCurrentTime(); } };
     /** Shows a folder in the file manager; tests record instead. */
@@ -447,15 +448,18 @@ public:
     /** Runs work on the message thread after a delay (the launch repair's
         restart, the room learn); tests run it by hand. */
     std::function<void (int ms, std::function<void()>)> afterDelay { [] (int ms, std::function<void()> work) { juce::Timer::callAfterDelay (ms, std::move (work)); } };
-
-    // Channels: the snapshot the Undo banner of the last channel change holds
-    std::weak_ptr<juce::ValueTree> channelUndo;
-    juce::String channelUndoTitle;
     // Keys and MIDI (menus): the F keys whose press fired a user key, held
     // until released; the clock and key state, which tests replace.
     std::array<bool, 8> functionKeyHeld {};
     std::function<double()> clockMs { [] { return juce::Time::getMillisecondCounterHiRes(); } };
     std::function<bool (int keyCode)> keyIsDown { [] (int code) { return juce::KeyPress::isKeyCurrentlyDown (code); } };
+private:
+    // The owned parts, built after the views they use and gone before them.
+    RecordingControl recordingControl { *this };
+    SessionControl sessionControl { *this };
+    StartPageControl startPageControl { *this };
+
+public:
     RemoteServer remote;
 
 private:
@@ -469,13 +473,11 @@ private:
 
     // One tick's steps (MainTimer.cpp)
     bool layoutOutOfDate() const;
-    void updateWelcomeMeters();
     void updateStripMeters();
     void updateMainMeters();
     void updateGlide();
     void updateActivity();
     void updateLiveModel();
-    void updateRecordMeters();
     void updateSlotRows();
     /** Every channel and bus strip draws its insert slots again. */
     void refreshInsertRows();

@@ -351,7 +351,7 @@ void MainComponent::deviceLost (const juce::String& key)
         if (deskFor (key).kind != 0)
             recordingStopNotice = stopped;
         juce::Component::SafePointer<MainComponent> self (this);
-        const auto folder = lastTakeFolder;
+        const auto folder = recordingControl.lastTakeFolder();
         actions.push_back ({ "Show the files", [self, folder]
                              {
                                  if (self == nullptr)
