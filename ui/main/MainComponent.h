@@ -21,6 +21,7 @@
 #include "ui/WingPanel.h"
 #include "ui/WelcomeView.h"
 #include "ui/main/AddTile.h"
+#include "ui/main/OwnedWindows.h"
 #include "ui/main/ModeBand.h"
 #include "ui/main/RecordingControl.h"
 #include "ui/main/SessionControl.h"
@@ -130,6 +131,8 @@ public:
     void setMixTarget (int target);
     /** Redraws every strip and the main section from the engine. */
     void refreshAll();
+    /** Every channel and bus strip draws its insert slots again. */
+    void refreshInsertRows();
 
     //==============================================================================
     // Small services
@@ -333,6 +336,9 @@ public:
     void toggleEditor (int chainId, int slot);
     /** Closes every editor window (before the mix is replaced or rebuilt). */
     void closeAllEditors();
+    /** The editor windows part: plug-in editors, the plug-in manager and the
+        other windows this window opened (OwnedWindows.h). */
+    OwnedWindows& windows() { return ownedWindows; }
     /** The add-plug-in search pointing at `anchor`: slot -1 adds, an index replaces. */
     void showAddPluginMenu (int chainId, int slot, juce::Component& anchor);
     /** Places a plug-in on a chain (replacing the slot when it is 0 or more)
@@ -403,8 +409,6 @@ public:
     bool autoRoute = true;
     bool autoSwitchToDesk = true;
     juce::StringArray manualDesks;
-    std::map<InsertSlot*, std::unique_ptr<PluginWindow>> editors;
-    std::unique_ptr<juce::FileChooser> fileChooser;
     juce::Rectangle<int> stripPanelArea, footerArea, targetLabelArea;
     juce::SortedSet<int> selectedChannels;
     juce::SortedSet<int> selectedBuses;
@@ -430,11 +434,6 @@ public:
     UserKeysBar userKeysBar;
     std::atomic<int> userKeyLearn { -1 };
     juce::Component::SafePointer<juce::Component> userKeyEditor;
-    /** The windows of their own this window opened (set-up dialogs, desk and
-        remote windows, the plug-in manager), while they are open. */
-    juce::Array<juce::Component::SafePointer<juce::Component>> launchedWindows;
-    /** The one plug-in manager window, while it is open. */
-    juce::Component::SafePointer<juce::Component> pluginManagerWindow;
     std::map<juce::String, std::unique_ptr<juce::MidiOutput>> midiOutputs;
     /** Sends a "Send MIDI" key's messages; its output goes to midiOutputs. */
     userkeys::MidiSender keyMidi;
@@ -458,6 +457,7 @@ private:
     RecordingControl recordingControl { *this };
     SessionControl sessionControl { *this };
     StartPageControl startPageControl { *this };
+    OwnedWindows ownedWindows { *this };
 
 public:
     RemoteServer remote;
@@ -479,8 +479,6 @@ private:
     void updateActivity();
     void updateLiveModel();
     void updateSlotRows();
-    /** Every channel and bus strip draws its insert slots again. */
-    void refreshInsertRows();
     void refreshStatus();
     StripArea stripArea();
 

@@ -332,7 +332,7 @@ TEST_F (SessionCommands, EveryReplacementOfTheMixClosesTheEditorsFirst)
         auto* raw = slot.get();
         engine->chainFor (0)->addInsert (std::move (slot), -1);
         raw->editorOpen = true;
-        w.editors[raw] = std::make_unique<EditorProbe> (raw, closedWithPlugin);
+        w.windows().adopt (raw, std::make_unique<EditorProbe> (raw, closedWithPlugin));
     };
 
     for (const auto& c : replacements (show))
@@ -341,7 +341,7 @@ TEST_F (SessionCommands, EveryReplacementOfTheMixClosesTheEditorsFirst)
         closedWithPlugin.clear();
         openEditor();
         c.replace();
-        EXPECT_TRUE (w.editors.empty());
+        EXPECT_TRUE (w.windows().noneOpen());
         EXPECT_EQ (closedWithPlugin, std::vector<bool> { true });
     }
 }
