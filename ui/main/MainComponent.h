@@ -21,8 +21,8 @@
 #include "ui/WingPanel.h"
 #include "ui/WelcomeView.h"
 #include "ui/main/AddTile.h"
-#include "ui/main/OwnedWindows.h"
 #include "ui/main/ModeBand.h"
+#include "ui/main/OwnedWindows.h"
 #include "ui/main/RecordingControl.h"
 #include "ui/main/SessionControl.h"
 #include "ui/main/StartPageControl.h"
@@ -57,8 +57,10 @@ class InsertSlot;
 
 /** The content of the main window and the one place where the program's
     parts meet. It refers to what its AppContext names and owns none of it;
-    it owns every view of the window, the open plug-in editors, the command
-    finder and the phone remote's server.
+    it owns every view of the window, the command finder, the phone remote's
+    server, and the parts that keep a concern's own state and work: recording
+    control, sessions, the start page, and the windows it opens (plug-in
+    editors among them). Its operations of those concerns forward to them.
 
     It never listens to the engine's per-channel state: the views write the
     engine's atomics and report through MixerActions, and one 33 ms timer

@@ -41,6 +41,43 @@ namespace
         // A worker that does not answer in time only costs the editor.
         worker->call (request, sandbox::timeout::request);
     }
+
+    /** The slot at `index` of a chain when it holds a plug-in, or null. */
+    InsertSlot* pluginSlot (AudioEngine& engine, int chainId, int index)
+    {
+        auto* chain = engine.chainFor (chainId);
+        auto* slot = chain != nullptr ? chain->getSlot (index) : nullptr;
+        return slot != nullptr && slot->plugin != nullptr ? slot : nullptr;
+    }
+
+    /** What the sidechain bar above a plug-in's editor asks of the window. */
+    SidechainHooks sidechainHooks (Self self, InsertSlot* slot)
+    {
+        SidechainHooks hooks;
+        hooks.isOn = [slot] { return ! slot->keys.empty(); };
+        hooks.onSidechain = [self, slot] (juce::Rectangle<int> from)
+        {
+            if (self == nullptr)
+                return;
+            // The plug-in may have moved since its window opened.
+            auto& e = self->engine;
+            for (const int id : e.getAllChainIds())
+                if (auto* c = e.chainFor (id))
+                    for (int i = 0; i < c->getNumSlots(); ++i)
+                        if (c->getSlot (i) == slot)
+                        {
+                            sidechain::show (e, id, i, from);
+                            return;
+                        }
+        };
+        return hooks;
+    }
+
+    /** An editor's title: the chain's name, "  ·  " and the plug-in's name. */
+    juce::String editorTitle (AudioEngine& engine, int chainId, const InsertSlot& slot)
+    {
+        return engine.chainName (chainId) + juce::String::fromUTF8 ("  \xc2\xb7  ") + slot.description.name;
+    }
 } // namespace
 
 OwnedWindows::OwnedWindows (MainComponent& window) : main (window) {}
@@ -50,14 +87,12 @@ OwnedWindows::OwnedWindows (MainComponent& window) : main (window) {}
 
 void OwnedWindows::open (int chainId, int index)
 {
-    auto& engine = main.engine;
-    auto* chain = engine.chainFor (chainId);
-    auto* slot = chain != nullptr ? chain->getSlot (index) : nullptr;
-    if (slot == nullptr || slot->plugin == nullptr)
+    auto* slot = pluginSlot (main.engine, chainId, index);
+    if (slot == nullptr)
         return;
 
     halvo::telemetry::Session::get().count ("plugin_editor_open");
-    const auto title = engine.chainName (chainId) + juce::String::fromUTF8 ("  \xc2\xb7  ") + slot->description.name;
+    const auto title = editorTitle (main.engine, chainId, *slot);
 
     if (slot->sandboxed != nullptr)
     {
@@ -92,43 +127,21 @@ void OwnedWindows::open (int chainId, int index)
     };
 
     const bool hasSidechain = slot->plugin->getBusCount (true) >= 2;
-    SidechainHooks hooks;
-    if (hasSidechain)
-    {
-        hooks.isOn = [slot] { return ! slot->keys.empty(); };
-        hooks.onSidechain = [self, slot] (juce::Rectangle<int> from)
-        {
-            if (self == nullptr)
-                return;
-            // The plug-in may have moved since its window opened.
-            auto& e = self->engine;
-            for (const int id : e.getAllChainIds())
-                if (auto* c = e.chainFor (id))
-                    for (int i = 0; i < c->getNumSlots(); ++i)
-                        if (c->getSlot (i) == slot)
-                        {
-                            sidechain::show (e, id, i, from);
-                            return;
-                        }
-        };
-    }
+    auto hooks = sidechainHooks (self, slot);
     showEditor (*window, std::move (editor), hasSidechain ? &hooks : nullptr);
     editors[slot] = std::move (window);
 }
 
 void OwnedWindows::toggle (int chainId, int index)
 {
-    auto& engine = main.engine;
-    auto* chain = engine.chainFor (chainId);
-    auto* slot = chain != nullptr ? chain->getSlot (index) : nullptr;
-    if (slot == nullptr || slot->plugin == nullptr)
+    auto* slot = pluginSlot (main.engine, chainId, index);
+    if (slot == nullptr)
         return;
 
     if (slot->sandboxed != nullptr)
     {
         halvo::telemetry::Session::get().count ("plugin_editor_open");
-        askWorkerToShow (*slot, engine.chainName (chainId) + juce::String::fromUTF8 ("  \xc2\xb7  ") + slot->description.name,
-                         true);
+        askWorkerToShow (*slot, editorTitle (main.engine, chainId, *slot), true);
     }
     else if (const auto shown = editors.find (slot); shown != editors.end() && ! shown->second->isMinimised())
     {
