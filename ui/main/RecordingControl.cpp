@@ -309,6 +309,17 @@ void RecordingControl::updateMeters()
 //==============================================================================
 // The REC button's menus
 
+void RecordingControl::showAtRecButton (const juce::PopupMenu& menu, std::function<void (MainComponent&, int)> chosen)
+{
+    Self self (&main);
+    main.effects->showMenu (menu, juce::PopupMenu::Options().withTargetComponent (&main.topBar.recButton),
+                            [self, chosen = std::move (chosen)] (int chosenId)
+                            {
+                                if (self != nullptr)
+                                    chosen (*self, chosenId);
+                            });
+}
+
 void RecordingControl::showIdleMenu()
 {
     const auto current = folder();
@@ -322,51 +333,43 @@ void RecordingControl::showIdleMenu()
     state.chosenFolderMissing = chosen.isNotEmpty() && ! (juce::File::isAbsolutePath (chosen) && juce::File (chosen).isDirectory());
     state.armed = armedChannelCount (main.engine);
 
-    Self self (&main);
-    main.effects->showMenu (recmenu::idleMenu (state), juce::PopupMenu::Options().withTargetComponent (&main.topBar.recButton),
-                            [self] (int chosenId)
-                            {
-                                if (self == nullptr)
-                                    return;
-                                auto& me = self->recording();
-                                switch (chosenId)
-                                {
-                                    case recmenu::recordAll:      me.start (true); break;
-                                    case recmenu::recordMainOnly: me.start (false); break;
-                                    case recmenu::armAll:         me.armEveryChannel (true); break;
-                                    case recmenu::disarmAll:      me.armEveryChannel (false); break;
-                                    case recmenu::showFolder:     me.reveal (me.folder()); break;
-                                    case recmenu::chooseFolder:   me.chooseFolder(); break;
-                                    case recmenu::backToDefault:
-                                        if (auto* s = self->context.userSettings)
-                                            s->removeValue ("recordingsFolder");
-                                        self->banner.show (RouteBanner::brass, juce::String ("Recordings are saved in ") + recmenu::defaultFolderText, {}, {}, 6);
-                                        break;
-                                    default: break;
-                                }
-                            });
+    showAtRecButton (recmenu::idleMenu (state), [] (MainComponent& window, int chosenId)
+    {
+        auto& me = window.recording();
+        switch (chosenId)
+        {
+            case recmenu::recordAll:      me.start (true); break;
+            case recmenu::recordMainOnly: me.start (false); break;
+            case recmenu::armAll:         me.armEveryChannel (true); break;
+            case recmenu::disarmAll:      me.armEveryChannel (false); break;
+            case recmenu::showFolder:     me.reveal (me.folder()); break;
+            case recmenu::chooseFolder:   me.chooseFolder(); break;
+            case recmenu::backToDefault:
+                if (auto* s = window.context.userSettings)
+                    s->removeValue ("recordingsFolder");
+                window.banner.show (RouteBanner::brass, juce::String ("Recordings are saved in ") + recmenu::defaultFolderText, {}, {}, 6);
+                break;
+            default: break;
+        }
+    });
 }
 
 void RecordingControl::showRunningMenu()
 {
     const juce::String saveFolder (main.engine.recording.savedFolder);
-    Self self (&main);
-    main.effects->showMenu (recmenu::runningMenu (saveFolder), juce::PopupMenu::Options().withTargetComponent (&main.topBar.recButton),
-                            [self] (int chosenId)
-                            {
-                                if (self == nullptr)
-                                    return;
-                                auto& me = self->recording();
-                                switch (chosenId)
-                                {
-                                    case recmenu::saveSoFar:      me.saveSoFar(); break;
-                                    case recmenu::saveAs:         me.saveAs(); break;
-                                    case recmenu::addMarker:      me.addMarker(); break;
-                                    case recmenu::stopTake:       me.askToStop(); break;
-                                    case recmenu::showTakeFolder: me.reveal (juce::File (juce::String (self->engine.recording.savedFolder))); break;
-                                    default: break;
-                                }
-                            });
+    showAtRecButton (recmenu::runningMenu (saveFolder), [] (MainComponent& window, int chosenId)
+    {
+        auto& me = window.recording();
+        switch (chosenId)
+        {
+            case recmenu::saveSoFar:      me.saveSoFar(); break;
+            case recmenu::saveAs:         me.saveAs(); break;
+            case recmenu::addMarker:      me.addMarker(); break;
+            case recmenu::stopTake:       me.askToStop(); break;
+            case recmenu::showTakeFolder: me.reveal (juce::File (juce::String (window.engine.recording.savedFolder))); break;
+            default: break;
+        }
+    });
 }
 
 void RecordingControl::chooseFolder()

@@ -1,6 +1,8 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
 
 namespace cindral
 {
@@ -78,6 +80,8 @@ private:
     void saveSoFar();
     void showReadyBanner (const juce::String& result);
     void showWriteFailure (const juce::String& title, const juce::String& detail);
+    /** Shows a menu at REC; a choice goes to `chosen` while the window lives. */
+    void showAtRecButton (const juce::PopupMenu& menu, std::function<void (MainComponent&, int chosenId)> chosen);
 
     JUCE_DECLARE_NON_COPYABLE (RecordingControl)
 };
