@@ -1,6 +1,6 @@
 // The channel structure from the main window: how many strips the session
-// has, adding and removing channels, duplicating one, and the banner's
-// one-step Undo that every such change offers.
+// has, adding and removing channels, duplicating one; every such change ends
+// in the session part's channel Undo.
 
 #include "ui/main/MainComponent.h"
 
@@ -18,7 +18,6 @@ namespace cindral
 namespace
 {
     constexpr int stripPitch = 106;   // one channel strip and its gap, as the strip layout places them
-    constexpr int undoSeconds = 20;
 
     int widthOf (AudioEngine& engine, int channel)
     {
@@ -169,48 +168,12 @@ void MainComponent::duplicateChannel (int channel)
     channelsChanged ("Duplicated " + name, "The copy is right after it, with its own copies of the plug-ins.", before);
 }
 
-void MainComponent::channelsChanged (const juce::String& title, const juce::String& detail, const juce::ValueTree& before)
+void MainComponent::followChannelStructure()
 {
     mixSelection.clearChannels();
     rebuildStrips();
     refreshAll();
     rememberCurrentRouting();
     refreshAudioIOPanel();
-
-    // The snapshot lives in the Undo action alone: when another message
-    // replaces the banner the snapshot goes with it. The window keeps a weak
-    // handle only to drop it when the whole mix is replaced.
-    auto snapshot = std::make_shared<juce::ValueTree> (before);
-    channelUndo = snapshot;
-    channelUndoTitle = title;
-    juce::Component::SafePointer<MainComponent> self (this);
-    banner.show (RouteBanner::green, title, detail, { { "Undo", [self, snapshot]
-    {
-        if (self == nullptr || ! snapshot->isValid())
-            return;
-        const auto tree = std::exchange (*snapshot, juce::ValueTree());
-        auto& main = *self;
-        main.closeAllEditors();
-        session::restore (main.engine, tree, {});   // what fails to load again stays an offline slot
-        main.selection().clearChannels();
-        main.rebuildStrips();
-        main.refreshAll();
-        main.rememberCurrentRouting();
-        main.refreshAudioIOPanel();
-        // Also hides a banner that remembering the routing may have shown.
-        main.banner.timerCallback();
-    } } }, undoSeconds);
-}
-
-void MainComponent::dropChannelUndo()
-{
-    if (auto snapshot = channelUndo.lock())
-    {
-        *snapshot = juce::ValueTree();
-        if (banner.isVisible() && banner.getTitle() == channelUndoTitle && banner.getNumActionButtons() == 1)
-            banner.timerCallback();   // hides it as its own time-out does
-    }
-    channelUndo.reset();
-    channelUndoTitle.clear();
 }
 } // namespace cindral

@@ -108,8 +108,7 @@ void MainComponent::readSettings()
     if (auto* cards = halvoui::helpInstance())                            // 3
         cards->setEnabled (flag ("helpCards", true));
 
-    const auto sessionPath = text ("sessionFile");                    // 4
-    sessionFile = juce::File::isAbsolutePath (sessionPath) ? juce::File (sessionPath) : juce::File();
+    sessionControl.startWith (text ("sessionFile"));                  // 4
     recentPlugins = mainsettings::nonBlankLines (text ("recentPlugins"));
 
     deviceRouting.setAutoRoute (flag ("autoRoute", true));                             // 5

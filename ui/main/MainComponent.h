@@ -26,6 +26,10 @@
 #include "ui/main/MixSelection.h"
 #include "ui/main/PhoneRemote.h"
 #include "ui/main/ModeBand.h"
+#include "ui/main/OwnedWindows.h"
+#include "ui/main/RecordingControl.h"
+#include "ui/main/SessionControl.h"
+#include "ui/main/StartPageControl.h"
 #include "ui/main/StripRebuild.h"
 #include "ui/main/StripViewport.h"
 #include "ui/main/TopMenus.h"
@@ -56,8 +60,10 @@ class InsertSlot;
 
 /** The content of the main window and the one place where the program's
     parts meet. It refers to what its AppContext names and owns none of it;
-    it owns every view of the window, the open plug-in editors, the command
-    finder and the phone remote's server.
+    it owns every view of the window, the command finder, the phone remote's
+    server, and the parts that keep a concern's own state and work: recording
+    control, sessions, the start page, and the windows it opens (plug-in
+    editors among them). Its operations of those concerns forward to them.
 
     It never listens to the engine's per-channel state: the views write the
     engine's atomics and report through MixerActions, and one 33 ms timer
@@ -137,6 +143,8 @@ public:
     void setMixTarget (int target);
     /** Redraws every strip and the main section from the engine. */
     void refreshAll();
+    /** Every channel and bus strip draws its insert slots again. */
+    void refreshInsertRows();
 
     //==============================================================================
     // Small services
@@ -169,6 +177,11 @@ public:
     /** The main window's close button: goes home from the mixer, asks for the
         PIN while locked; true only when the application should quit. */
     bool closeButtonQuits();
+    /** The session part: the current file, saving, loading, the autosave
+        and the channel Undo (SessionControl.h). */
+    SessionControl& sessions() { return sessionControl; }
+    /** The start page part: what the page shows and the way home (StartPageControl.h). */
+    StartPageControl& startPage() { return startPageControl; }
 
     //==============================================================================
     // Commands and tools
@@ -293,6 +306,8 @@ public:
     void addPendingRecording (const juce::File& folder);
     juce::File recordingsFolder() const;
     juce::File defaultRecordingsFolder() const;
+    /** Recording control's own part: its state and its work (RecordingControl.h). */
+    RecordingControl& recording() { return recordingControl; }
 
     // Vocal focus and crowd (MainFocus.cpp)
     /** The five-second room learn that sets the crowd mics' speaking threshold. */
@@ -312,6 +327,9 @@ public:
         snapshot. Call it whenever the whole mix is replaced (open, new,
         quick setup, going home), so that Undo never writes an old mix into it. */
     void dropChannelUndo();
+    /** Clears the channel selection and brings the strips, the routing
+        memory and an open audio I/O window in line with the engine's channels. */
+    void followChannelStructure();
     void duplicateChannel (int channel);
     void selectSameColour (juce::Colour colour);
     void colourAllByName();
@@ -332,6 +350,9 @@ public:
     void toggleEditor (int chainId, int slot);
     /** Closes every editor window (before the mix is replaced or rebuilt). */
     void closeAllEditors();
+    /** The editor windows part: plug-in editors, the plug-in manager and the
+        other windows this window opened (OwnedWindows.h). */
+    OwnedWindows& windows() { return ownedWindows; }
     /** The add-plug-in search pointing at `anchor`: slot -1 adds, an index replaces. */
     void showAddPluginMenu (int chainId, int slot, juce::Component& anchor);
     /** Places a plug-in on a chain (replacing the slot when it is 0 or more)
@@ -398,8 +419,6 @@ public:
     juce::Component::SafePointer<juce::Component> keyListenerHost;
     juce::TextButton openAudioSettingsButton { "Open audio settings" };
     RouteBanner banner;
-    std::map<InsertSlot*, std::unique_ptr<PluginWindow>> editors;
-    std::unique_ptr<juce::FileChooser> fileChooser;
     juce::Rectangle<int> stripPanelArea, footerArea, targetLabelArea;
     Swatches swatches;
     int layoutChannelCount = -1;
@@ -407,35 +426,14 @@ public:
     juce::Array<int> layoutBuses;
     int tick = 0;
     juce::uint32 uptimeStartMs = juce::Time::getMillisecondCounter();
-    juce::File sessionFile;
     juce::StringArray recentPlugins;
     VolunteerView volunteerView;
     bool volunteerMode = false;
     AddTile addTile;
     UserKeysBar userKeysBar;
-    /** The windows of their own this window opened (set-up dialogs, desk and
-        remote windows, the plug-in manager), while they are open. */
-    juce::Array<juce::Component::SafePointer<juce::Component>> launchedWindows;
-    /** The one plug-in manager window, while it is open. */
-    juce::Component::SafePointer<juce::Component> pluginManagerWindow;
-    // Sessions and the start page: going home from the mixer offers to
-    // continue the mix in memory; an autosave failure is reported once a run.
-    bool cameBackHome = false;
-    bool autosaveFailureShown = false;
-    bool autosaveWrittenThisRun = false;
     WelcomeView welcomeView;
-    std::vector<float> welcomePeaks;
     double lastActivityMs = -1.0e9;
     int lastFaultCount = 0;
-    // Recording control (MainRecording*.cpp)
-    juce::File lastTakeFolder;
-    bool lastRecordMultitrack = true;
-    juce::uint64 lagFramesShown = 0;
-    bool writeFailureShown = false;   ///< the running take's write failure has had its banner
-
-    // Channels: the snapshot the Undo banner of the last channel change holds
-    std::weak_ptr<juce::ValueTree> channelUndo;
-    juce::String channelUndoTitle;
 
 private:
     /** Remembers a window of its own this window opened, for closeLaunchedWindows. */
@@ -452,16 +450,12 @@ private:
 
     // One tick's steps (MainTimer.cpp)
     bool layoutOutOfDate() const;
-    void updateWelcomeMeters();
     void updateStripMeters();
     void updateMainMeters();
     void updateGlide();
     void updateActivity();
     void updateLiveModel();
-    void updateRecordMeters();
     void updateSlotRows();
-    /** Every channel and bus strip draws its insert slots again. */
-    void refreshInsertRows();
     void refreshStatus();
     StripArea stripArea();
 
@@ -521,7 +515,12 @@ private:
         its place. */
     std::unique_ptr<WindowEffects> effects = makeScreenEffects();
 
-    // Owned parts (they hold their own state; the window forwards to them)
+    // Owned parts (they hold their own state; the window forwards to them),
+    // built after the views they use and gone before them.
+    RecordingControl recordingControl { *this };
+    SessionControl sessionControl { *this };
+    StartPageControl startPageControl { *this };
+    OwnedWindows ownedWindows { *this };
     MidiKeys midiAndKeys;
     /** Declared last, so it goes first: no remote request reaches a
         half-destroyed window. */

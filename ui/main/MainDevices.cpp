@@ -345,7 +345,7 @@ void MainComponent::deviceLost (const juce::String& key)
         if (deskFor (key).kind != autoroute::Desk::Kind::plainInterface)
             deviceRouting.noteRecordingStop (stopped);
         juce::Component::SafePointer<MainComponent> self (this);
-        const auto folder = lastTakeFolder;
+        const auto folder = recordingControl.lastTakeFolder();
         actions.push_back ({ "Show the files", [self, folder]
                              {
                                  if (self != nullptr)

@@ -11,7 +11,7 @@ namespace cindral
 LiveModel MainComponent::buildLiveModel() const
 {
     LiveModel model;
-    model.session = sessionFile.existsAsFile() ? sessionFile.getFileNameWithoutExtension() : juce::String ("Untitled");
+    model.session = sessionControl.file().existsAsFile() ? sessionControl.file().getFileNameWithoutExtension() : juce::String ("Untitled");
 
     juce::StringArray names;
     for (int i = 0; i < engine.sceneManager.getNumScenes(); ++i)

@@ -82,34 +82,12 @@ MainComponent::~MainComponent()
 
     rememberCurrentRouting();                                          // 10
 
-    for (auto& [slot, window] : editors)                               // 11
-        if (slot != nullptr)
-            slot->editorOpen = false;
-    editors.clear();
+    ownedWindows.forgetAll();                                     // 11
 
     // The user key editor works on the engine, which may go soon after this
     // window; its own window goes with this one.
     if (auto* editor = midiAndKeys.editor())
         delete editor->getTopLevelComponent();
-}
-
-void MainComponent::keepLaunched (juce::Component* window)
-{
-    launchedWindows.removeIf ([] (const auto& w) { return w == nullptr; });
-    if (window != nullptr)
-        launchedWindows.add (window);
-}
-
-void MainComponent::closeLaunchedWindows()
-{
-    // Deleted rather than dismissed: a dismissal is carried out by the
-    // message loop, which may not run again. A modal window that is deleted
-    // leaves the modal stack by itself.
-    const auto windows = launchedWindows;
-    launchedWindows.clear();
-    for (const auto& window : windows)
-        if (auto* w = window.getComponent())
-            delete w;
 }
 
 void MainComponent::refreshAll()

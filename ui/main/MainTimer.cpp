@@ -18,12 +18,6 @@
 
 namespace cindral
 {
-namespace
-{
-    constexpr float welcomeFall = 0.86f;
-    constexpr float welcomeSignal = 0.0032f;
-} // namespace
-
 void MainComponent::timerCallback()
 {
     ++tick;                                                            // 1
@@ -34,7 +28,7 @@ void MainComponent::timerCallback()
 
     if (welcomeView.isVisible())                                       // 3
     {
-        updateWelcomeMeters();
+        startPageControl.updateMeters();
         if (work.welcomeRefresh)
             refreshWelcome();
     }
@@ -45,7 +39,7 @@ void MainComponent::timerCallback()
     updateMainMeters();                                                // 4
     updateGlide();                                                     // 5
     updateActivity();                                                  // 6
-    updateRecordMeters();
+    recordingControl.updateMeters();
 
     if (work.liveModel)                                                // 7
         updateLiveModel();
@@ -92,38 +86,6 @@ bool MainComponent::layoutOutOfDate() const
     if (busesInUse (engine) != layoutBuses)
         return true;
     return enginePairString (engine) != layoutPairs;
-}
-
-void MainComponent::updateWelcomeMeters()
-{
-    const int count = juce::jlimit (0, (int) engine.channels.size(), engine.activeChannelCount.load());
-    welcomePeaks.resize ((size_t) count);
-    for (int i = 0; i < count; ++i)
-    {
-        auto& ch = *engine.channels[(size_t) i];
-        welcomePeaks[(size_t) i] = std::max (ch.peakLeft.exchange (0.0f), ch.peakRight.exchange (0.0f));
-    }
-
-    if (welcomeView.levels.size() != count || welcomeView.lastSound.size() != count)
-    {
-        welcomeView.levels.clearQuick();
-        welcomeView.lastSound.clearQuick();
-        welcomeView.levels.insertMultiple (0, 0.0f, count);
-        welcomeView.lastSound.insertMultiple (0, 0.0, count);
-    }
-
-    const double now = juce::Time::getMillisecondCounterHiRes();
-    for (int i = 0; i < count; ++i)
-    {
-        const float peak = juce::jlimit (0.0f, 1.0f, welcomePeaks[(size_t) i]);
-        welcomeView.levels.set (i, std::max (welcomeView.levels[i] * welcomeFall, peak));
-        if (peak > welcomeSignal)
-            welcomeView.lastSound.set (i, now);
-    }
-
-    if (welcomeView.isShowing())
-        welcomeView.repaint (welcomeView.meterArea.getSmallestIntegerContainer().expanded (4)
-                                 .getIntersection (welcomeView.getLocalBounds()));
 }
 
 void MainComponent::updateStripMeters()
@@ -173,37 +135,6 @@ void MainComponent::updateLiveModel()
         remoteSide.publish (model);
 }
 
-void MainComponent::updateRecordMeters()
-{
-    auto& rec = engine.recording;
-    bool anyArmed = false;
-    for (auto* s : strips)
-        anyArmed = anyArmed || s->channel.armed.load();
-    // The sources are metered while any channel is armed, so the strips show
-    // what a take would get before it starts.
-    rec.setArmed (anyArmed);
-
-    const bool metering = anyArmed || rec.isRecording();
-    for (auto* s : strips)
-    {
-        auto& ch = s->channel;
-        if (! metering || ! ch.armed.load() || ch.noInput.load())
-        {
-            s->showRecordLevel (-1.0f, false);
-            continue;
-        }
-        const int first = ch.input.load() >= 0 ? ch.input.load() : s->index;
-        float peak = rec.meters.takePeak (first);
-        bool clip = rec.meters.clipped (first);
-        if (ch.stereo.load())
-        {
-            peak = std::max (peak, rec.meters.takePeak (first + 1));
-            clip = clip || rec.meters.clipped (first + 1);
-        }
-        s->showRecordLevel (peak, clip);
-    }
-}
-
 void MainComponent::refreshInsertRows()
 {
     for (auto* s : strips)
@@ -240,7 +171,7 @@ void MainComponent::refreshStatus()
     const bool compensationOn = engine.latencyCompensation.load();
 
     TopBar::Status next;
-    next.session = sessionFile.existsAsFile() ? sessionFile.getFileNameWithoutExtension() : juce::String ("Untitled");
+    next.session = sessionControl.file().existsAsFile() ? sessionControl.file().getFileNameWithoutExtension() : juce::String ("Untitled");
     next.uptime = status::uptimeText (juce::Time::getMillisecondCounter() - uptimeStartMs);
     next.cpu = juce::jlimit (0.0, 1.0, engine.deviceManager.getCpuUsage());
     next.latencyMs = status::latencyMs (device != nullptr ? device->getInputLatencyInSamples() : 0,

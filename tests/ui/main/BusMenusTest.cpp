@@ -149,17 +149,17 @@ TEST_F (BusMenus, ANewOutputWidthClosesTheChainsEditorsFirst)
     const auto openEditor = [&]
     {
         slot->editorOpen = true;
-        c.editors[slot] = std::make_unique<cindral::PluginWindow> ("editor");
+        c.windows().adopt (slot, std::make_unique<cindral::PluginWindow> ("editor"));
     };
 
     openEditor();
     c.showChannelOutputs (1, stripOf (1)->routeButton);
     fx->choose (3);   // pre-fader: the plug-ins keep running as they are
-    EXPECT_EQ (c.editors.size(), 1u);
+    EXPECT_EQ (c.windows().openCount(), 1u);
 
     c.showChannelOutputs (1, stripOf (1)->routeButton);
     fx->choose (6);   // a stereo pair prepares the chain's plug-ins again (a sandboxed one in a new slot)
-    EXPECT_TRUE (c.editors.empty());
+    EXPECT_TRUE (c.windows().noneOpen());
     ASSERT_EQ (engine->chainFor (1)->getNumSlots(), 1);
     EXPECT_FALSE (engine->chainFor (1)->getSlot (0)->editorOpen);
     EXPECT_EQ (ch (1).outWidth.load(), 2);

@@ -83,7 +83,7 @@ protected:
     void fakeEditor (cindral::InsertSlot* slot)
     {
         slot->editorOpen = true;
-        controller->editors[slot] = std::make_unique<cindral::PluginWindow> ("editor");
+        controller->windows().adopt (slot, std::make_unique<cindral::PluginWindow> ("editor"));
     }
 
     void clickBannerAction (int index = 0)
@@ -449,13 +449,13 @@ TEST_F (ChannelActions, RemovingAsksThenUndoPutsBackTheExactDocument)
     EXPECT_EQ (asked.message, "Their plug-ins, sends and scenes go with them. The channels after move up; their inputs "
                               "and outputs stay as they are. Undo on the banner brings them back.");
     EXPECT_EQ (asked.buttons, juce::StringArray ({ "Remove", "Cancel" }));
-    EXPECT_EQ (main.editors.size(), 1u) << "nothing closes before the answer";
+    EXPECT_EQ (main.windows().openCount(), 1u) << "nothing closes before the answer";
 
     fx->answer (0);
     EXPECT_EQ (namesInUse(), juce::StringArray ({ "Vox", "Gtr", "Kick", "Snare", "Pads", "Choir" }));
     EXPECT_EQ (engine->userKeys.keys[0].channels, (std::vector<int> { 4 }));
     EXPECT_EQ (ch (4).effectiveInput(), 6) << "Pads kept hearing its input";
-    EXPECT_TRUE (main.editors.empty());
+    EXPECT_TRUE (main.windows().noneOpen());
     EXPECT_FALSE (slot->editorOpen);
     EXPECT_EQ (main.banner.getTitle(), "Removed 2 channels");
     EXPECT_EQ (main.banner.getDetail(), "Undo brings back the channel, its plug-ins and its settings.");
@@ -480,7 +480,7 @@ TEST_F (ChannelActions, ARefusedOrCancelledRemovalChangesNothing)
                "Its plug-ins, sends and scenes go with it. The channels after move up; their inputs and outputs stay as "
                "they are. Undo on the banner brings it back.");
     fx->answer (1);
-    EXPECT_EQ (main.editors.size(), 1u) << "a cancelled removal leaves the editors open";
+    EXPECT_EQ (main.windows().openCount(), 1u) << "a cancelled removal leaves the editors open";
 
     main.askToRemoveChannels ({ 0 });
     fx->answer (0);
@@ -488,7 +488,7 @@ TEST_F (ChannelActions, ARefusedOrCancelledRemovalChangesNothing)
     EXPECT_EQ (fx->messages[0].first, "Couldn't remove Vox");
     EXPECT_EQ (fx->messages[0].second, "A session needs at least one channel.");
     EXPECT_EQ (engine->activeChannelCount.load(), 1);
-    EXPECT_TRUE (main.editors.empty()) << "a confirmed removal closes the editors even when it fails";
+    EXPECT_TRUE (main.windows().noneOpen()) << "a confirmed removal closes the editors even when it fails";
     EXPECT_FALSE (main.banner.isVisible());
 
     main.askToRemoveChannels ({});
@@ -507,7 +507,7 @@ TEST_F (ChannelActions, DuplicatingFromTheMenuAndUndoingIt)
     main.showChannelMenu (3, *strip (3));
     fx->choose (channelmenu::duplicate);
 
-    EXPECT_TRUE (main.editors.empty());
+    EXPECT_TRUE (main.windows().noneOpen());
     EXPECT_EQ (namesInUse()[4], "Kick 2");
     EXPECT_EQ (ch (4).input.load(), 3);
     EXPECT_EQ (ch (4).chain.getNumSlots(), 1);

@@ -123,7 +123,7 @@ TEST_F (Controller, AnEmptySettingsFileGivesTheDefaults)
 {
     auto& w = build();
     EXPECT_TRUE (w.topBar.helpBadge) << "the learn panel was never seen";
-    EXPECT_EQ (w.sessionFile, juce::File());
+    EXPECT_EQ (w.sessions().file(), juce::File());
     EXPECT_TRUE (w.recentPlugins.isEmpty());
     EXPECT_TRUE (w.devices().autoRoute());
     EXPECT_TRUE (w.devices().autoSwitchToDesk());

@@ -38,8 +38,9 @@ TEST_F (EditorWindows, OneWindowPerSlotThatTogglingCloses)
 
     w.openEditor (2, 0);
     w.openEditor (2, 0);
-    ASSERT_EQ (w.editors.size(), 1u) << "opening twice brings the one window forward";
-    auto* window = w.editors.at (&slot).get();
+    ASSERT_EQ (w.windows().openCount(), 1u) << "opening twice brings the one window forward";
+    auto* window = w.windows().windowFor (&slot);
+    ASSERT_NE (window, nullptr);
     EXPECT_TRUE (window->isVisible());
     EXPECT_TRUE (window->isOnDesktop());
     EXPECT_EQ (window->getName(), engine->chainName (2) + juce::String::fromUTF8 ("  \xc2\xb7  ") + "Comp");
@@ -47,17 +48,17 @@ TEST_F (EditorWindows, OneWindowPerSlotThatTogglingCloses)
 
     // A left click on the running plug-in toggles: this one closes it.
     w.insertClicked (2, 0, anchor, false);
-    EXPECT_TRUE (w.editors.empty());
+    EXPECT_TRUE (w.windows().noneOpen());
     EXPECT_FALSE (slot.editorOpen);
     w.insertClicked (2, 0, anchor, false);
-    EXPECT_EQ (w.editors.size(), 1u);
+    EXPECT_EQ (w.windows().openCount(), 1u);
 
     // Offline or missing slots open nothing.
     put (2, "Gone", false);
     w.openEditor (2, 1);
     w.openEditor (2, 7);
     w.openEditor (3000, 0);
-    EXPECT_EQ (w.editors.size(), 1u);
+    EXPECT_EQ (w.windows().openCount(), 1u);
 }
 
 TEST_F (EditorWindows, TheCloseButtonClosesLaterAndClearsTheMark)
@@ -65,12 +66,12 @@ TEST_F (EditorWindows, TheCloseButtonClosesLaterAndClearsTheMark)
     auto& w = window();
     auto& slot = put (0, "Verb");
     w.openEditor (0, 0);
-    ASSERT_EQ (w.editors.size(), 1u);
+    ASSERT_EQ (w.windows().openCount(), 1u);
 
-    w.editors.begin()->second->closeButtonPressed();
-    EXPECT_EQ (w.editors.size(), 1u) << "never deleted inside its own button's handler";
+    w.windows().windowFor (w.windows().openSlots().front())->closeButtonPressed();
+    EXPECT_EQ (w.windows().openCount(), 1u) << "never deleted inside its own button's handler";
     fx->runPending();
-    EXPECT_TRUE (w.editors.empty());
+    EXPECT_TRUE (w.windows().noneOpen());
     EXPECT_FALSE (slot.editorOpen);
 }
 
@@ -103,9 +104,9 @@ TEST_F (EditorWindows, EveryWayOfDeletingASlotClosesItsWindowFirst)
         engine->chainFor (1)->clearInserts();
         put (1, "Comp");
         w.openEditor (1, 0);
-        ASSERT_EQ (w.editors.size(), 1u);
+        ASSERT_EQ (w.windows().openCount(), 1u);
         c.remove();
-        EXPECT_TRUE (w.editors.empty());
+        EXPECT_TRUE (w.windows().noneOpen());
         int pluginWindows = 0;
         for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
             pluginWindows += dynamic_cast<PluginWindow*> (juce::Desktop::getInstance().getComponent (i)) != nullptr ? 1 : 0;
@@ -124,20 +125,20 @@ TEST_F (EditorWindows, APluginWithASidechainGetsTheBarAboveItsEditor)
     engine->chainFor (3)->addInsert (std::move (slot), -1);
 
     w.openEditor (3, 0);
-    ASSERT_EQ (w.editors.size(), 1u);
-    auto* content = w.editors.at (raw)->getContentComponent();
+    ASSERT_EQ (w.windows().openCount(), 1u);
+    auto* content = w.windows().windowFor (raw)->getContentComponent();
     ASSERT_NE (content, nullptr);
     EXPECT_EQ (content->getWidth(), 300) << "the bar is at least 300 px wide";
     EXPECT_EQ (content->getHeight(), 150 + 34);
     auto* editor = raw->plugin->getActiveEditor();
     ASSERT_NE (editor, nullptr);
     EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 34, 200, 150)) << "at the left, under the bar";
-    EXPECT_FALSE (w.editors.at (raw)->isResizable());
+    EXPECT_FALSE (w.windows().windowFor (raw)->isResizable());
 
     // Moving the plug-in keeps its window with it.
     w.insertDropped (3, 0, 6, 0, false);
     EXPECT_EQ (engine->chainFor (6)->getSlot (0), raw);
-    EXPECT_EQ (w.editors.size(), 1u);
+    EXPECT_EQ (w.windows().openCount(), 1u);
     w.closeAllEditors();
     EXPECT_FALSE (raw->editorOpen);
 }
@@ -204,7 +205,7 @@ TEST_F (EditorWindows, ASandboxedPluginGetsNoWindowHereAndADeadWorkerIsNotAsked)
     w.toggleEditor (1, 0);
     w.insertClicked (1, 0, anchor, false);
     EXPECT_LT (juce::Time::getMillisecondCounter() - started, 2000u);
-    EXPECT_TRUE (w.editors.empty()) << "the worker owns that window";
+    EXPECT_TRUE (w.windows().noneOpen()) << "the worker owns that window";
     EXPECT_FALSE (slot->editorOpen);
     EXPECT_FALSE (proxy->isEditorShown());
 }

@@ -118,7 +118,7 @@ TEST_F (PlacePlugin, AReplacementThatDoesNotLoadLeavesTheOldPluginWithItsSetting
     auto* old = &put (2, "Old");
     old->bypassed = true;
     w.openEditor (2, 0);
-    ASSERT_EQ (w.editors.size(), 1u);
+    ASSERT_EQ (w.windows().openCount(), 1u);
 
     const auto missing = knownEffect ("Not Here");
     w.placePlugin (2, 0, missing, { 2 });
@@ -128,13 +128,13 @@ TEST_F (PlacePlugin, AReplacementThatDoesNotLoadLeavesTheOldPluginWithItsSetting
     EXPECT_EQ (engine->chainFor (2)->getSlot (0), old) << "the old slot, untouched";
     EXPECT_NE (old->plugin, nullptr);
     EXPECT_TRUE (old->bypassed.load());
-    EXPECT_EQ (w.editors.size(), 1u) << "its editor stays open too";
+    EXPECT_EQ (w.windows().openCount(), 1u) << "its editor stays open too";
 
     // A replacement that loads takes the old one's place, closing its window first.
     w.placePlugin (2, 0, delay, { 2 });
     ASSERT_EQ (engine->chainFor (2)->getNumSlots(), 1);
     EXPECT_NE (engine->chainFor (2)->getSlot (0), old);
-    EXPECT_TRUE (w.editors.empty());
+    EXPECT_TRUE (w.windows().noneOpen());
 }
 
 TEST_F (PlacePlugin, TheReplaceTitleSurvivesASlotThatWentAway)

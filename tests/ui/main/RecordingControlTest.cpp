@@ -202,7 +202,7 @@ TEST_F (RecordingControl, ATakeRunsFromRecToStopAndIsReady)
     EXPECT_FALSE (engine->recording.isTakeRunning());
     EXPECT_FALSE (settings->containsKey ("recording.active"));
     EXPECT_EQ (settings->getValue ("recording.pending"), take.getFullPathName());
-    EXPECT_EQ (main.lastTakeFolder, take);
+    EXPECT_EQ (main.recording().lastTakeFolder(), take);
     main.updateRecordingStatus();
     EXPECT_EQ (settings->getValue ("recording.pending"), take.getFullPathName());
     release->store (true);
@@ -235,7 +235,7 @@ TEST_F (RecordingControl, ATakeRunsFromRecToStopAndIsReady)
     main.stopRecordingNow();
     const auto session = folder.getChildFile ("Sunday: service.pondera");
     ASSERT_TRUE (session.replaceWithText ("<CindralSession/>"));
-    main.sessionFile = session;
+    main.sessions().setFile (session);
     main.startRecording (false);
     EXPECT_EQ (takeFolder().getFileName(), juce::File::createLegalFileName ("Sunday: service") + " 2026-03-01 10-30");
     EXPECT_TRUE (take.getParentDirectory().getChildFile (takeFolder().getFileName()).isDirectory());
@@ -256,7 +256,7 @@ TEST_F (RecordingControl, StartRefusalsAndTheSilentMainQuestion)
     EXPECT_FALSE (engine->recording.isTakeRunning());
     fx->answer (0);
     ASSERT_TRUE (engine->recording.isTakeRunning());
-    EXPECT_TRUE (main.lastRecordMultitrack);
+    EXPECT_TRUE (main.recording().multitrackNext());
     EXPECT_TRUE (settings->getBoolValue ("recording.multitrack", false));
 
     // A second start while one runs is the recording's refusal, shown as such.
@@ -424,7 +424,7 @@ TEST_F (RecordingControl, SaveSoFarAndSaveAsByRenameAndByRedirection)
     play (0.5);
 
     main.stopRecordingNow();
-    EXPECT_EQ (main.lastTakeFolder, copy);
+    EXPECT_EQ (main.recording().lastTakeFolder(), copy);
     finishJobs();
     EXPECT_EQ (main.banner.getTitle(), "The recording is ready") << main.banner.getDetail();
     const auto wavs = namesIn (copy, "*.wav");
@@ -479,7 +479,7 @@ TEST_F (RecordingControl, ACutShortTakeIsReportedAndRecordedAgainInItsMode)
     main.finishInterruptedRecordings();
     EXPECT_FALSE (settings->containsKey ("recording.active"));
     EXPECT_EQ (settings->getValue ("recording.pending"), old.getFullPathName()) << "listed once";
-    EXPECT_EQ (main.lastTakeFolder, old);
+    EXPECT_EQ (main.recording().lastTakeFolder(), old);
     EXPECT_EQ (main.banner.getTone(), cindral::RouteBanner::amber);
     EXPECT_EQ (main.banner.getTitle(), "The last recording was cut short and has been repaired");
     EXPECT_EQ (main.banner.getDetail(), "The recording in \"Pondera 2026-02-22 10-00\" was cut short and has been repaired: "
@@ -495,7 +495,7 @@ TEST_F (RecordingControl, ACutShortTakeIsReportedAndRecordedAgainInItsMode)
     EXPECT_FALSE (engine->recording.isTakeRunning());
     fx->delayed[0].work();
     ASSERT_TRUE (engine->recording.isTakeRunning());
-    EXPECT_FALSE (main.lastRecordMultitrack) << "the mode of the cut-short take";
+    EXPECT_FALSE (main.recording().multitrackNext()) << "the mode of the cut-short take";
     EXPECT_EQ (namesIn (takeFolder(), "*.wav").size() + namesIn (takeFolder().getChildFile (".parts"), "*.wav").size(), 2)
         << "main mix only, though a channel is armed";
     EXPECT_NE (takeFolder(), old);
@@ -727,11 +727,11 @@ TEST_F (RecordingControl, RecordAndMarkerKeys)
     EXPECT_EQ (controller->banner.getTitle(), "Not recording");
     EXPECT_EQ (controller->banner.getDetail(), "A marker goes into a recording.");
 
-    controller->lastRecordMultitrack = false;
+    controller->recording().setMultitrackNext (false);
     keys.press (*engine, 0, now());
     keys.release (*engine, 0);
     ASSERT_TRUE (engine->recording.isTakeRunning());
-    EXPECT_FALSE (controller->lastRecordMultitrack);
+    EXPECT_FALSE (controller->recording().multitrackNext());
     EXPECT_TRUE (keys.isLit (*engine, 0));
 
     keys.press (*engine, 1, now());

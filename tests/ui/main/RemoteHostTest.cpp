@@ -485,9 +485,9 @@ TEST_F (RemoteHost, TheLiveModelFollowsTheStripsTheEngineAndTheSettings)
 
     auto saved = folder.getChildFile ("Sunday.pondera");
     ASSERT_TRUE (saved.replaceWithText ("<CindralSession/>"));
-    controller->sessionFile = saved;
+    controller->sessions().setFile (saved);
     EXPECT_EQ (controller->buildLiveModel().session, "Sunday");
-    controller->sessionFile = folder;
+    controller->sessions().setFile (folder);
     EXPECT_EQ (controller->buildLiveModel().session, "Untitled") << "a folder is no session";
 
     // The level is a peak hold falling by 0.8 a tick.

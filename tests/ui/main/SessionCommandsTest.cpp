@@ -115,7 +115,7 @@ TEST_F (SessionCommands, SaveWithoutAFileAsksForANameAndAppendsTheExtension)
     EXPECT_FALSE (folder.getChildFile ("Service 10.pondera").exists());
     EXPECT_EQ (cindral::session::loadFromFile (written).getChildWithName (cindral::session::ids::channel)
                    .getProperty (cindral::session::ids::name).toString(), "Kick");
-    EXPECT_EQ (w.sessionFile, written);
+    EXPECT_EQ (w.sessions().file(), written);
     EXPECT_EQ (settings->getValue ("sessionFile"), written.getFullPathName());
     EXPECT_EQ (recent(), juce::StringArray (written.getFullPathName()));
 
@@ -131,7 +131,7 @@ TEST_F (SessionCommands, SaveWithoutAFileAsksForANameAndAppendsTheExtension)
     ASSERT_EQ (screen->files.size(), 2u);
     EXPECT_EQ (screen->files.back().request.initial, written);
     screen->files.back().chosen (juce::File());   // cancelled
-    EXPECT_EQ (w.sessionFile, written);
+    EXPECT_EQ (w.sessions().file(), written);
     EXPECT_TRUE (screen->questions.empty() && screen->messages.empty());
 }
 
@@ -149,14 +149,14 @@ TEST_F (SessionCommands, SaveAsAsksBeforeReplacingTheFileTheExtensionLeadsTo)
     EXPECT_EQ (screen->questions[0].question.buttons, juce::StringArray ({ "Replace", "Cancel" }));
     screen->answer (1);
     EXPECT_EQ (existing.loadFileAsString(), before);
-    EXPECT_EQ (w.sessionFile, juce::File());
+    EXPECT_EQ (w.sessions().file(), juce::File());
     EXPECT_TRUE (recent().isEmpty());
 
     w.saveSessionAs();
     screen->files.back().chosen (folder.getChildFile ("Sunday"));
     screen->answer (0);
     EXPECT_TRUE (existing.loadFileAsString().contains ("New"));
-    EXPECT_EQ (w.sessionFile, existing);
+    EXPECT_EQ (w.sessions().file(), existing);
 
     // A chosen name that already carries the extension was asked about by
     // the chooser itself: no second question.
@@ -179,12 +179,12 @@ TEST_F (SessionCommands, AFailedWriteSaysWhereAndChangesNothing)
     ASSERT_EQ (screen->messages.size(), 1u);
     EXPECT_EQ (screen->messages[0].first, "Couldn't save");
     EXPECT_EQ (screen->messages[0].second, "Pondera couldn't write " + unwritable.getFullPathName());
-    EXPECT_EQ (w.sessionFile, juce::File());
+    EXPECT_EQ (w.sessions().file(), juce::File());
     EXPECT_EQ (settings->getValue ("sessionFile", "unset"), "unset");
     EXPECT_TRUE (recent().isEmpty());
 
     // A quick Save to a current file that has become unwritable.
-    w.sessionFile = unwritable;
+    w.sessions().setFile (unwritable);
     w.saveSession (false);
     ASSERT_EQ (screen->messages.size(), 2u);
     EXPECT_EQ (screen->messages[1].second, "Pondera couldn't write " + unwritable.getFullPathName());
@@ -209,7 +209,7 @@ TEST_F (SessionCommands, OpenLoadsTheChosenSessionAndRemembersIt)
     EXPECT_EQ (firstName(), "Lead vocal");
     EXPECT_EQ (engine->activeChannelCount.load(), 6);
     EXPECT_EQ (w.strips.size(), 6) << "the strips follow at once";
-    EXPECT_EQ (w.sessionFile, show);
+    EXPECT_EQ (w.sessions().file(), show);
     EXPECT_EQ (settings->getValue ("sessionFile"), show.getFullPathName());
     EXPECT_EQ (recent(), juce::StringArray (show.getFullPathName()));
     EXPECT_TRUE (screen->messages.empty());
@@ -248,7 +248,7 @@ TEST_F (SessionCommands, MissingPluginsAreListedAndTheFileStillBecomesCurrent)
     EXPECT_EQ (screen->messages[0].first, "Some plugins didn't load");
     EXPECT_TRUE (screen->messages[0].second.contains ("Gone Verb"));
     EXPECT_TRUE (screen->messages[0].second.endsWith ("\n\nTheir settings are kept. Click a red slot to try again."));
-    EXPECT_EQ (w.sessionFile, file);
+    EXPECT_EQ (w.sessions().file(), file);
     EXPECT_EQ (recent(), juce::StringArray (file.getFullPathName()));
     EXPECT_EQ (engine->chainFor (0)->getNumSlots(), 1) << "kept as an offline placeholder";
 }
@@ -276,7 +276,7 @@ TEST_F (SessionCommands, AFileThatIsNoSessionChangesNothingAndSaysSo)
         EXPECT_TRUE (screen->messages[0].second.startsWith ("This file isn't a Pondera session."));
         EXPECT_TRUE (screen->messages[0].second.contains (file.getFullPathName()));
         EXPECT_EQ (firstName(), "Edited");
-        EXPECT_EQ (w.sessionFile, current);
+        EXPECT_EQ (w.sessions().file(), current);
         EXPECT_EQ (settings->getValue ("sessionFile"), current.getFullPathName());
         EXPECT_EQ (recent(), recentBefore);
     }
@@ -304,13 +304,13 @@ TEST_F (SessionCommands, NewSessionClearsOnlyWhenConfirmed)
     screen->answer (-1);
     EXPECT_EQ (done, 0);
     EXPECT_EQ (firstName(), "Lead vocal");
-    EXPECT_EQ (w.sessionFile, show);
+    EXPECT_EQ (w.sessions().file(), show);
 
     w.newSession ([&] { ++done; });
     screen->answer (0);
     EXPECT_EQ (done, 1);
     EXPECT_NE (firstName(), "Lead vocal");
-    EXPECT_EQ (w.sessionFile, juce::File());
+    EXPECT_EQ (w.sessions().file(), juce::File());
     EXPECT_EQ (settings->getValue ("sessionFile", "unset"), "");
     EXPECT_EQ (recent(), juce::StringArray (show.getFullPathName())) << "the recent list is never touched";
 
@@ -332,7 +332,7 @@ TEST_F (SessionCommands, EveryReplacementOfTheMixClosesTheEditorsFirst)
         auto* raw = slot.get();
         engine->chainFor (0)->addInsert (std::move (slot), -1);
         raw->editorOpen = true;
-        w.editors[raw] = std::make_unique<EditorProbe> (raw, closedWithPlugin);
+        w.windows().adopt (raw, std::make_unique<EditorProbe> (raw, closedWithPlugin));
     };
 
     for (const auto& c : replacements (show))
@@ -341,7 +341,7 @@ TEST_F (SessionCommands, EveryReplacementOfTheMixClosesTheEditorsFirst)
         closedWithPlugin.clear();
         openEditor();
         c.replace();
-        EXPECT_TRUE (w.editors.empty());
+        EXPECT_TRUE (w.windows().noneOpen());
         EXPECT_EQ (closedWithPlugin, std::vector<bool> { true });
     }
 }
@@ -360,14 +360,14 @@ TEST_F (SessionCommands, ReplacingTheMixDropsTheChannelUndo)
         const auto before = cindral::session::capture (*engine);
         engine->channels[0]->name = previousName;
         w.channelsChanged ("Added a channel", {}, before);
-        ASSERT_FALSE (w.channelUndo.expired()) << "a channel change offers its Undo";
+        ASSERT_TRUE (w.sessions().offersChannelUndo()) << "a channel change offers its Undo";
         ASSERT_TRUE (w.banner.isVisible());
         ASSERT_EQ (w.banner.getNumActionButtons(), 1);
         const auto undo = w.banner.getActionButton (0)->onClick;   // as a click that arrives late would find it
         ASSERT_TRUE (undo != nullptr);
 
         c.replace();
-        EXPECT_TRUE (w.channelUndo.expired());
+        EXPECT_FALSE (w.sessions().offersChannelUndo());
         EXPECT_FALSE (w.banner.isVisible() && w.banner.getTitle() == "Added a channel");
 
         const auto replacedName = engine->channels[0]->name;
@@ -384,11 +384,11 @@ TEST_F (SessionCommands, AutosaveWritesTheDataFolderAndReportsAFailureOnce)
     auto& w = *controller;
     engine->channels[0]->name = "Saved";
     const auto current = writeSession ("Show.pondera", "x");
-    w.sessionFile = current;
+    w.sessions().setFile (current);
     w.autosave();
     const auto autosave = cindral::shell::autosaveFile (folder);
     EXPECT_TRUE (cindral::session::loadFromFile (autosave).toXmlString().contains ("Saved"));
-    EXPECT_EQ (w.sessionFile, current);
+    EXPECT_EQ (w.sessions().file(), current);
     EXPECT_TRUE (recent().isEmpty());
     EXPECT_FALSE (w.banner.isVisible());
 

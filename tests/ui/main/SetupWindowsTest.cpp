@@ -220,7 +220,7 @@ TEST_F (SetupWindows, TheAudioIOWindowsRequestsReachTheMix)
 TEST_F (SetupWindows, QuickSetupSkipStoresSetupDoneAndTouchesNothingElse)
 {
     const auto session = folder.getChildFile ("Sunday.pondera");
-    controller->sessionFile = session;
+    controller->sessions().setFile (session);
     settings->setValue ("sessionFile", session.getFullPathName());
     settings->setValue ("setupDone", false);
     const int channels = engine->activeChannelCount.load();
@@ -237,7 +237,7 @@ TEST_F (SetupWindows, QuickSetupSkipStoresSetupDoneAndTouchesNothingElse)
     settle();
     EXPECT_TRUE (settings->getBoolValue ("setupDone", false));
     EXPECT_TRUE (windows<juce::DialogWindow> ("Quick setup").empty());
-    EXPECT_EQ (controller->sessionFile, session);
+    EXPECT_EQ (controller->sessions().file(), session);
     EXPECT_EQ (settings->getValue ("sessionFile"), session.getFullPathName());
     EXPECT_EQ (engine->activeChannelCount.load(), channels);
     EXPECT_TRUE (look.alerts.empty());
@@ -260,8 +260,8 @@ TEST_F (SetupWindows, AFinishedBuildLeavesTheSessionFileAndShowsItsNotes)
         SCOPED_TRACE (c.what);
         look.alerts.clear();
         settings->setValue ("setupDone", false);
-        controller->sessionFile = folder.getChildFile ("Sunday.pondera");
-        settings->setValue ("sessionFile", controller->sessionFile.getFullPathName());
+        controller->sessions().setFile (folder.getChildFile ("Sunday.pondera"));
+        settings->setValue ("sessionFile", controller->sessions().file().getFullPathName());
 
         controller->showQuickSetup();
         settle();
@@ -275,7 +275,7 @@ TEST_F (SetupWindows, AFinishedBuildLeavesTheSessionFileAndShowsItsNotes)
 
         EXPECT_TRUE (windows<juce::DialogWindow> ("Quick setup").empty());
         EXPECT_TRUE (settings->getBoolValue ("setupDone", false));
-        EXPECT_EQ (controller->sessionFile, juce::File());
+        EXPECT_EQ (controller->sessions().file(), juce::File());
         EXPECT_EQ (settings->getValue ("sessionFile", "unset"), juce::String());
         EXPECT_EQ (controller->strips.size(), 12);
         ASSERT_EQ (look.alerts.size(), c.box ? 1u : 0u);

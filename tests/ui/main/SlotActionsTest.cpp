@@ -260,9 +260,9 @@ TEST_F (SlotActions, SidechainLinesNameThePluginsElsewhereThatTheStripKeys)
 
     // A line past the end opens nothing; a line opens the editor of its plug-in.
     w.sidechainLineClicked (0, 2);
-    EXPECT_TRUE (w.editors.empty());
+    EXPECT_TRUE (w.windows().noneOpen());
     w.sidechainLineClicked (0, 1);
-    ASSERT_EQ (w.editors.size(), 1u);
-    EXPECT_EQ (w.editors.begin()->first, engine->chainFor (4)->getSlot (0));
+    ASSERT_EQ (w.windows().openCount(), 1u);
+    EXPECT_EQ (w.windows().openSlots().front(), engine->chainFor (4)->getSlot (0));
     w.closeAllEditors();
 }

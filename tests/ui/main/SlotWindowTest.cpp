@@ -99,8 +99,8 @@ TEST_F (SlotWindow, ClicksOnRealSlotViewsOpenTheSearchAndTheEditor)
     // The plug-in: its editor in a window of its own.
     w.refreshAll();
     click (*strip->slots[0]);
-    ASSERT_EQ (w.editors.size(), 1u);
-    auto& editorWindow = *w.editors.begin()->second;
+    ASSERT_EQ (w.windows().openCount(), 1u);
+    auto& editorWindow = *w.windows().windowFor (w.windows().openSlots().front());
     EXPECT_TRUE (editorWindow.isOnDesktop());
     EXPECT_TRUE (editorWindow.isVisible());
     EXPECT_EQ (editorWindow.getName(), engine->chainName (0) + juce::String::fromUTF8 ("  \xc2\xb7  ") + own.name);
@@ -110,7 +110,7 @@ TEST_F (SlotWindow, ClicksOnRealSlotViewsOpenTheSearchAndTheEditor)
     ui_test::keepShot (editorWindow.createComponentSnapshot (editorWindow.getLocalBounds()), "slots-editor.png");
 
     click (*strip->slots[0]);
-    EXPECT_TRUE (w.editors.empty()) << "a second click closes it";
+    EXPECT_TRUE (w.windows().noneOpen()) << "a second click closes it";
 
     window.clearContentComponent();
     controller.reset();

@@ -86,7 +86,7 @@ TEST_F (StartPage, TheLastMixCardFollowsTheSessionFileTheAutosaveAndGoingHome)
     engine->sceneManager.add ("Chorus");
     engine->sceneManager.recall (1);
     const auto show = writeSession ("Sunday 10.30.pondera");
-    w.sessionFile = show;
+    w.sessions().setFile (show);
     w.refreshWelcome();
     EXPECT_EQ (page.lastName, "Sunday 10.30");
     EXPECT_EQ (page.continuePill.getButtonText(), "Continue Sunday 10.30");
@@ -103,7 +103,7 @@ TEST_F (StartPage, RecentSessionsShowFourExistingFilesOtherThanTheCurrentOne)
     for (int i = 1; i <= 6; ++i)
         files.add (writeSession ("S" + juce::String (i) + ".pondera").getFullPathName());
     const auto missing = folder.getChildFile ("Gone.pondera").getFullPathName();
-    w.sessionFile = juce::File (files[1]);
+    w.sessions().setFile (juce::File (files[1]));
     settings->setValue ("recentSessions", juce::StringArray { files[0], missing, files[1], folder.getFullPathName(),
                                                              files[2], files[0], files[3], files[4], files[5] }
                                               .joinIntoString ("\n"));
@@ -362,12 +362,12 @@ TEST_F (StartPage, ARealWindowShowsTheStartPageAndSavesAndOpensThroughTheChooser
     // A recent session clicked on the page opens it and leaves the page.
     w.welcomeView.onOpenRecent (juce::File (recent[1]));
     EXPECT_FALSE (w.welcomeView.isVisible());
-    EXPECT_EQ (w.sessionFile, juce::File (recent[1]));
+    EXPECT_EQ (w.sessions().file(), juce::File (recent[1]));
 
     // Open through the chooser brings the saved one back.
     w.openSession ({});
     screen->files.back().chosen (saved);
-    EXPECT_EQ (w.sessionFile, saved);
+    EXPECT_EQ (w.sessions().file(), saved);
     EXPECT_EQ (MainComponent::recentSessions (*settings)[0], saved.getFullPathName());
     w.removeFromDesktop();
 }

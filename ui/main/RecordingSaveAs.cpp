@@ -2,6 +2,8 @@
 // new name when a rename can do it, otherwise saving goes to the new folder
 // while the recorder keeps writing where it was.
 
+#include "ui/main/RecordingControl.h"
+
 #include "ui/main/MainComponent.h"
 
 #include "engine/AudioEngine.h"
@@ -136,9 +138,9 @@ namespace
     }
 } // namespace
 
-void MainComponent::saveRecordingAs()
+void RecordingControl::saveAs()
 {
-    auto& rec = engine.recording;
+    auto& rec = main.engine.recording;
     if (! rec.isTakeRunning())
         return;
     const juce::File saveFolder (juce::String (rec.savedFolder));
@@ -147,15 +149,15 @@ void MainComponent::saveRecordingAs()
     request.title = "Save the recording as";
     request.initial = recmenu::freeChild (saveFolder.getParentDirectory(), saveFolder.getFileName());
     request.save = true;
-    Self self (this);
-    effects->chooseFile (request, [self] (const juce::File& chosen)
+    Self self (&main);
+    main.windowEffects().chooseFile (request, [self] (const juce::File& chosen)
     {
         if (self == nullptr || chosen == juce::File() || ! self->engine.recording.isTakeRunning())
             return;
         const auto target = chosen.getParentDirectory().getChildFile (chosen.getFileNameWithoutExtension());
         if (target.exists())
         {
-            self->effects->showMessage ("Save the recording as", quotedName (target) + " already exists. Choose another name.");
+            self->windowEffects().showMessage ("Save the recording as", quotedName (target) + " already exists. Choose another name.");
             return;
         }
         saveTakeTo (self, target, 0);
