@@ -223,16 +223,6 @@ void resolveChainKeys (AudioEngine& engine, const KeyedChain& keyed, double now,
 }
 } // namespace
 
-int AudioEngine::busRank (int place) const
-{
-    return rankOfBus (*this, place);
-}
-
-int AudioEngine::chainRank (int chainId) const
-{
-    return rankOfChain (*this, chainId);
-}
-
 //==============================================================================
 std::vector<AudioEngine::KeySource> AudioEngine::keySources (int chainId) const
 {
@@ -271,7 +261,7 @@ std::vector<AudioEngine::KeySource> AudioEngine::keySources (int chainId) const
             s.reason = "A plug-in on a channel can be keyed by channels and inputs";
         else if (isMainRow && groupChain)
             s.reason = "This would feed back into itself";
-        else if (! isMainRow && busRank (place) >= chainRank (chainId))
+        else if (! isMainRow && rankOfBus (*this, place) >= rankOfChain (*this, chainId))
             s.reason = "This is mixed after it, so it can't key it in time";
         s.unavailable = s.reason.isNotEmpty();
         return s;

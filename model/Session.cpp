@@ -1,8 +1,10 @@
 #include "model/Session.h"
 
 #include "engine/AudioEngine.h"
+#include "model/SceneManager.h"
 #include "model/SendsText.h"
 #include "model/SessionIds.h"
+#include "model/UserKeys.h"
 #include "reading/Reading.h"
 
 namespace cindral::session

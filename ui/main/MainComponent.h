@@ -6,6 +6,8 @@
 #include "halvoui/CommandFinder.h"
 #include "desk/RoutingPresets.h"
 #include "model/ChainPresets.h"
+#include "model/SceneManager.h"
+#include "model/UserKeys.h"
 #include "remote/LiveModel.h"
 #include "remote/RemoteServer.h"
 #include "ui/BusStripView.h"
