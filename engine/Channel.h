@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Biquad.h"
+#include "engine/ChannelFlags.h"
 #include "engine/EngineIds.h"
 #include "engine/FiniteFloat.h"
 #include "engine/InsertChain.h"
@@ -26,7 +27,7 @@ constexpr float crowdDepthDb = 10.0f;
 constexpr float crowdLiftDb = 0.0f;
 constexpr int group = -1;                 ///< the main mix
 constexpr int focus = 0;                  ///< automatic
-constexpr int crowdKey = -1;              ///< automatic
+constexpr CrowdKey crowdKey = CrowdKey::automatic;
 constexpr int input = -1;                 ///< the channel's own index
 constexpr int directOut = -1;             ///< none
 constexpr int outWidth = 0;               ///< follows stereo
@@ -72,6 +73,14 @@ public:
     /** The device input this channel reads: its own index while `input` is negative. */
     int effectiveInput() const noexcept;
 
+    /** True when this channel's sound opens the crowd key: chosen so, or
+        automatic and speech. Audio thread too. */
+    bool keysCrowd() const noexcept
+    {
+        const auto key = crowdKey.load (std::memory_order_relaxed);
+        return key == CrowdKey::yes || (key == CrowdKey::automatic && speech.load (std::memory_order_relaxed));
+    }
+
     juce::String name;
     std::uint32_t colour;                     ///< ARGB
 
@@ -88,7 +97,7 @@ public:
     std::atomic<float> mainLevel { 0.0f };    ///< audio thread publishes
     FiniteFloat crowdDepthDb { channeldefaults::crowdDepthDb };
     FiniteFloat crowdLiftDb { channeldefaults::crowdLiftDb };
-    std::atomic<int> crowdKey { channeldefaults::crowdKey };         ///< -1 automatic, 0 no, 1 yes
+    std::atomic<CrowdKey> crowdKey { channeldefaults::crowdKey };
     std::atomic<bool> speech { false };
     std::atomic<float> crowdDb { 0.0f };      ///< audio thread publishes
     std::atomic<float> detectorLevel { 0.0f };///< audio thread publishes

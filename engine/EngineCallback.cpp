@@ -347,9 +347,7 @@ forcedinline static FaderPan faderAndPan (const Channel& ch, bool twoSided) noex
 forcedinline static void feedCrowdDetector (Channel& ch, int role, const ChannelPass& pass, float fader) noexcept
 {
     float detected = 0.0f;
-    const int crowdKey = ch.crowdKey.load (relaxed);
-    const bool feedsDetector = role != focus::crowd
-                               && (crowdKey == 1 || (crowdKey < 0 && ch.speech.load (relaxed)));
+    const bool feedsDetector = role != focus::crowd && ch.keysCrowd();
     if (feedsDetector && pass.m > 0)
         detected = runCrowdDetector (ch, pass.L, pass.twoSided ? pass.R : nullptr, fader, pass.m);
     ch.detectorLevel.store (detected, relaxed);

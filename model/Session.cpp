@@ -88,7 +88,7 @@ juce::ValueTree captureChannel (AudioEngine& engine, int index, bool withInserts
            .setProperty ("noInput", ch.noInput.load(), nullptr)
            .setProperty ("crowdDepthDb", level (ch.crowdDepthDb), nullptr)
            .setProperty ("crowdLiftDb", level (ch.crowdLiftDb), nullptr)
-           .setProperty ("crowdKey", ch.crowdKey.load(), nullptr)
+           .setProperty ("crowdKey", (int) ch.crowdKey.load(), nullptr)
            .setProperty (ids::sends, sendsText (ch.sends), nullptr);
 
     if (withInserts)

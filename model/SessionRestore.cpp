@@ -54,7 +54,7 @@ void restoreChannelSettings (AudioEngine& engine, int index, const juce::ValueTr
     ch.noInput.store (flagOf (e, "noInput", false));
     ch.crowdDepthDb.store ((float) safe::number (e.getProperty ("crowdDepthDb"), 0.0, 30.0, channeldefaults::crowdDepthDb));
     ch.crowdLiftDb.store ((float) safe::number (e.getProperty ("crowdLiftDb"), 0.0, 6.0, channeldefaults::crowdLiftDb));
-    ch.crowdKey.store (safe::integer (e.getProperty ("crowdKey"), -1, 1, channeldefaults::crowdKey));
+    ch.crowdKey.store ((CrowdKey) safe::integer (e.getProperty ("crowdKey"), -1, 1, (int) channeldefaults::crowdKey));
 
     if (e.hasProperty (ids::sends))
     {

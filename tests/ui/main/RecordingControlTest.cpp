@@ -688,7 +688,7 @@ TEST_F (RecordingControl, RoomLearnHearsTheSpeakersMicThroughTheEngine)
     auto& main = *controller;
     auto& pastor = *engine->channels[0];
     pastor.name = "Pastor";
-    pastor.crowdKey = 1;
+    pastor.crowdKey = CrowdKey::yes;
     engine->updateFocusRoles();
     const auto before = engine->crowdThresholdDb.load();
 
