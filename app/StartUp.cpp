@@ -14,6 +14,7 @@
 #include "app/core/Settings.h"
 #include "app/core/StartRules.h"
 #include "engine/AudioEngine.h"
+#include "model/SceneManager.h"
 #include "platform/DeviceWatch.h"
 #include "engine/PluginListOrder.h"
 #include "halvoui/HelpCards.h"

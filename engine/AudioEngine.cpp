@@ -6,7 +6,11 @@ namespace cindral
 {
 AudioEngine::AudioEngine()
     : masterDb (mainBus.faderDb),
-      alive (std::make_shared<bool> (true))
+      ownUserKeys (makeUserKeys()),
+      userKeys (*ownUserKeys),
+      alive (std::make_shared<bool> (true)),
+      ownSceneManager (makeSceneManager (*this)),
+      sceneManager (*ownSceneManager)
 {
     formatManager.addDefaultFormats();
     installSandboxScanner();

@@ -5,8 +5,7 @@
 #include "engine/EngineIds.h"
 #include "engine/InsertChain.h"
 #include "engine/KeyTaps.h"
-#include "model/SceneManager.h"
-#include "model/UserKeys.h"
+#include "engine/ModelParts.h"
 #include "recording/Recording.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -332,7 +331,10 @@ public:
     Bus mainBus { true };
     std::array<std::unique_ptr<Bus>, numAuxBuses> auxBuses;
     std::array<std::unique_ptr<Channel>, numChannelRecords> channels;
-    UserKeys userKeys;
+private:
+    OwnedPart<UserKeys> ownUserKeys;
+public:
+    UserKeys& userKeys;
 
     std::atomic<int> activeChannelCount { 0 };       ///< channels in use: the first this many records
     std::atomic<int> numOutputs { 2 };
@@ -383,8 +385,11 @@ public:
 
     bool callbackRegistered = false;                 ///< set by the application after adding the callback
     std::shared_ptr<bool> alive;
+private:
     // Last, so that it is deleted first and no fade touches the engine any more.
-    SceneManager sceneManager { *this };
+    OwnedPart<SceneManager> ownSceneManager;
+public:
+    SceneManager& sceneManager;
 
 private:
     /** Makes the latency lines of the first `count` channels (clamped), then
@@ -395,18 +400,20 @@ private:
     friend class SlotPreload;
     SlotPreload* preload = nullptr;   ///< message thread: workers a session or preset load started ahead
 
-    // The sandbox half of slot creation lives in its own file (EngineSandboxSlots.cpp).
-    std::unique_ptr<InsertSlot> createSandboxedSlot (const juce::PluginDescription& description,
-                                                     juce::String& error, int busChannels);
+    // The sandbox half of slot creation lives in its own file (EngineSandboxSlots.cpp):
+    // a proxy for a plug-in in a worker, or null with `error` perhaps set.
+    std::unique_ptr<juce::AudioPluginInstance> createSandboxedPlugin (const juce::PluginDescription& description,
+                                                                      juce::String& error, int busChannels);
     juce::MemoryBlock sandboxedStateOf (InsertSlot& slot);
     void installSandboxScanner();
 
     std::unique_ptr<InsertSlot> recreate (InsertSlot& old, const juce::MemoryBlock& state, int busChannels,
                                           juce::String& error);
+    InsertSlot* slotAt (int chainId, int index);
+    /** Rebuilds the existing slot at a place from `state`; the old one stays when that fails. */
+    bool replaceSlot (int chainId, int index, const juce::MemoryBlock& state, juce::String& error);
     void restartSandboxedSlots (InsertChain& chain);
-    int busRank (int place) const;
     void handOffToRecorder (const float* const* inputs, int numInputs, int offset, int numSamples) noexcept;
-    int chainRank (int chainId) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioEngine)
 };

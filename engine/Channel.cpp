@@ -11,8 +11,38 @@ Channel::Channel (int n)
       index (n)
 {
     for (auto& send : sends)
-        send.exchange (-60.0f);
+        send.exchange (channeldefaults::sendDb);
     buffer.clear();
+}
+
+void Channel::resetSettings()
+{
+    namespace d = channeldefaults;
+    name = "Input " + juce::String (index + 1);
+    colour = session::defaultColourFor (index);
+    trimDb.store (d::trimDb);
+    faderDb.store (d::faderDb);
+    pan.store (d::pan);
+    mute.store (false);
+    solo.store (false);
+    toMain.store (d::toMain);
+    directOut.store (d::directOut);
+    directOutPre.store (false);
+    outWidth.store (d::outWidth);
+    deskChannel.store (d::deskChannel);
+    group.store (d::group);
+    focus.store (d::focus);
+    stereo.store (false);
+    pairedRight.store (false);
+    recallSafe.store (false);
+    armed.store (false);
+    input.store (d::input);
+    noInput.store (false);
+    crowdDepthDb.store (d::crowdDepthDb);
+    crowdLiftDb.store (d::crowdLiftDb);
+    crowdKey.store (d::crowdKey);
+    for (auto& s : sends)
+        s.store (d::sendDb);
 }
 
 void Channel::ensureLatencyLines()

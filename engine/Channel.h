@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Biquad.h"
+#include "engine/ChannelFlags.h"
 #include "engine/EngineIds.h"
 #include "engine/FiniteFloat.h"
 #include "engine/InsertChain.h"
@@ -14,6 +15,26 @@
 
 namespace cindral
 {
+/** The settings a fresh channel has, that a reset gives back, and that a
+    session which leaves one out (or holds a damaged one) loads. */
+namespace channeldefaults
+{
+constexpr float trimDb = 0.0f;
+constexpr float faderDb = 0.0f;
+constexpr float pan = 0.0f;
+constexpr float sendDb = -60.0f;          ///< off
+constexpr float crowdDepthDb = 10.0f;
+constexpr float crowdLiftDb = 0.0f;
+constexpr int group = -1;                 ///< the main mix
+constexpr int focus = 0;                  ///< automatic
+constexpr CrowdKey crowdKey = CrowdKey::automatic;
+constexpr int input = -1;                 ///< the channel's own index
+constexpr int directOut = -1;             ///< none
+constexpr int outWidth = 0;               ///< follows stereo
+constexpr int deskChannel = 0;
+constexpr bool toMain = true;
+} // namespace channeldefaults
+
 /** The record of one input channel, 0..127. The engine creates all 128 once
     and never replaces them, so references stay valid for the engine's life.
 
@@ -44,39 +65,52 @@ public:
         while the callback does not read this record. Lines, once made, stay. */
     void ensureLatencyLines();
 
+    /** Gives every user setting its default: name "Input n+1", default colour,
+        mono, no routing beyond the main mix, sends off. Leaves the chain, the
+        focus role and what the audio thread publishes alone. Message thread. */
+    void resetSettings();
+
     /** The device input this channel reads: its own index while `input` is negative. */
     int effectiveInput() const noexcept;
+
+    /** True when this channel's sound opens the crowd key: chosen so, or
+        automatic and speech. Audio thread too. */
+    bool keysCrowd() const noexcept
+    {
+        const auto key = crowdKey.load (std::memory_order_relaxed);
+        return key == CrowdKey::yes || (key == CrowdKey::automatic && speech.load (std::memory_order_relaxed));
+    }
 
     juce::String name;
     std::uint32_t colour;                     ///< ARGB
 
-    FiniteFloat trimDb { 0.0f };
-    FiniteFloat faderDb { 0.0f };      ///< -59.95 and below is off
-    FiniteFloat pan { 0.0f };          ///< -1 left .. +1 right
+    FiniteFloat trimDb { channeldefaults::trimDb };
+    FiniteFloat faderDb { channeldefaults::faderDb };  ///< -59.95 and below is off
+    FiniteFloat pan { channeldefaults::pan };          ///< -1 left .. +1 right
     std::atomic<bool> mute { false };
     std::atomic<bool> solo { false };
     std::atomic<bool> recallSafe { false };
-    std::atomic<int> group { -1 };            ///< -1 main mix, else the aux place of its group
-    std::atomic<int> focus { 0 };             ///< the user's choice: 0 automatic, else a role 1..6
+    std::atomic<int> group { channeldefaults::group };            ///< -1 main mix, else the aux place of its group
+    std::atomic<int> focus { channeldefaults::focus };             ///< the user's choice: 0 automatic, else a role 1..6
     std::atomic<int> focusRole { 4 };         ///< the role in effect (updateFocusRoles)
     std::atomic<float> focusDipDb { 0.0f };   ///< audio thread publishes
     std::atomic<float> mainLevel { 0.0f };    ///< audio thread publishes
-    FiniteFloat crowdDepthDb { 10.0f };
-    FiniteFloat crowdLiftDb { 0.0f };
-    std::atomic<int> crowdKey { -1 };         ///< -1 automatic, 0 no, 1 yes
+    FiniteFloat crowdDepthDb { channeldefaults::crowdDepthDb };
+    FiniteFloat crowdLiftDb { channeldefaults::crowdLiftDb };
+    std::atomic<CrowdKey> crowdKey { channeldefaults::crowdKey };
     std::atomic<bool> speech { false };
     std::atomic<float> crowdDb { 0.0f };      ///< audio thread publishes
     std::atomic<float> detectorLevel { 0.0f };///< audio thread publishes
     std::atomic<bool> armed { false };
     std::atomic<bool> stereo { false };
     std::atomic<bool> pairedRight { false };  ///< the right half of the previous channel's pair
-    std::atomic<int> input { -1 };            ///< 0-based device input; -1 own index
+    std::atomic<int> input { channeldefaults::input };            ///< 0-based device input; -1 own index
     std::atomic<bool> noInput { false };
-    std::atomic<bool> toMain { true };
-    std::atomic<int> directOut { -1 };        ///< 0-based device output; -1 none
+    std::atomic<bool> toMain { channeldefaults::toMain };
+    std::atomic<int> directOut { channeldefaults::directOut };        ///< 0-based device output; -1 none
     std::atomic<bool> directOutPre { false };
-    std::atomic<int> outWidth { 0 };          ///< 0 follows stereo, 1 mono, 2 stereo
-    std::atomic<int> deskChannel { 0 };
+    std::atomic<int> outWidth { channeldefaults::outWidth };          ///< 0 follows stereo, 1 mono, 2 stereo
+    std::atomic<int> deskChannel { channeldefaults::deskChannel };
     std::array<std::atomic<float>, numAuxBuses> sends;  ///< dB, -60 off
     std::atomic<bool> keyed { false };
     int index;

@@ -27,26 +27,15 @@ juce::String AudioEngine::trustedManufacturer (const juce::PluginDescription& de
     return {};
 }
 
-std::unique_ptr<InsertSlot> AudioEngine::createSandboxedSlot (const juce::PluginDescription& description,
-                                                              juce::String& error, int busChannels)
+std::unique_ptr<juce::AudioPluginInstance> AudioEngine::createSandboxedPlugin (const juce::PluginDescription& description,
+                                                                        juce::String& error, int busChannels)
 {
     const double rate = sampleRate.load();
     const int block = blockSize.load();
     std::unique_ptr<sandbox::SandboxedPlugin> proxy;
     if (preload == nullptr || ! preload->take (description, busChannels, rate, block, proxy, error))
         proxy = sandbox::createSandboxedPlugin (description, rate, block, busChannels, error);
-    if (proxy == nullptr)
-    {
-        if (error.isEmpty())
-            error = "Couldn't load " + description.name + " in its sandbox.";
-        return {};
-    }
-
-    auto slot = std::make_unique<InsertSlot>();
-    slot->description = description;
-    slot->hasSidechainBus = proxy->getBusCount (true) >= 2;
-    slot->setPlugin (std::move (proxy));
-    return slot;
+    return proxy;
 }
 
 juce::MemoryBlock AudioEngine::sandboxedStateOf (InsertSlot& slot)

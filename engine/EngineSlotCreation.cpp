@@ -17,14 +17,13 @@ bool AudioEngine::runsInProcess (const juce::String& manufacturer) const
 std::unique_ptr<InsertSlot> AudioEngine::createSlot (const juce::PluginDescription& description,
                                                      juce::String& error, int busChannels)
 {
-    if (! runsInProcess (trustedManufacturer (description)))
-        return createSandboxedSlot (description, error, busChannels);
-
-    auto instance = formatManager.createPluginInstance (description, sampleRate.load(), blockSize.load(), error);
+    const bool inProcess = runsInProcess (trustedManufacturer (description));
+    auto instance = inProcess ? formatManager.createPluginInstance (description, sampleRate.load(), blockSize.load(), error)
+                              : createSandboxedPlugin (description, error, busChannels);
     if (instance == nullptr)
     {
         if (error.isEmpty())
-            error = "Couldn't load " + description.name + ".";
+            error = "Couldn't load " + description.name + (inProcess ? "." : " in its sandbox.");
         return {};
     }
 
@@ -54,13 +53,28 @@ std::unique_ptr<InsertSlot> AudioEngine::recreate (InsertSlot& old, const juce::
     return fresh;
 }
 
-bool AudioEngine::restartSlot (int chainId, int index, juce::String& error)
+InsertSlot* AudioEngine::slotAt (int chainId, int index)
 {
     auto* chain = chainFor (chainId);
-    if (chain == nullptr)
+    return chain != nullptr ? chain->getSlot (index) : nullptr;
+}
+
+bool AudioEngine::replaceSlot (int chainId, int index, const juce::MemoryBlock& state, juce::String& error)
+{
+    auto& chain = *chainFor (chainId);
+    auto fresh = recreate (*chain.getSlot (index), state, chain.busChannels.load(), error);
+    if (fresh == nullptr)
         return false;
 
-    auto* old = chain->getSlot (index);
+    chain.replaceInsert (index, std::move (fresh));
+    updateLatencyCompensation();
+    sendChangeMessage();
+    return true;
+}
+
+bool AudioEngine::restartSlot (int chainId, int index, juce::String& error)
+{
+    auto* old = slotAt (chainId, index);
     if (old == nullptr)
         return false;
 
@@ -74,38 +88,20 @@ bool AudioEngine::restartSlot (int chainId, int index, juce::String& error)
     else
         state = old->savedState;
 
-    auto fresh = recreate (*old, state, chain->busChannels.load(), error);
-    if (fresh == nullptr)
-        return false;
-
-    chain->replaceInsert (index, std::move (fresh));
-    updateLatencyCompensation();
-    sendChangeMessage();
-    return true;
+    return replaceSlot (chainId, index, state, error);
 }
 
 bool AudioEngine::bringOnline (int chainId, int index, juce::String& error)
 {
-    auto* chain = chainFor (chainId);
-    if (chain == nullptr)
-        return false;
-
-    auto* old = chain->getSlot (index);
+    auto* old = slotAt (chainId, index);
     if (old == nullptr)
         return false;
     if (old->plugin != nullptr)
         return true;
 
-    auto fresh = recreate (*old, old->savedState, chain->busChannels.load(), error);
-    if (fresh == nullptr)
-    {
-        old->offlineReason = error;
-        return false;
-    }
-
-    chain->replaceInsert (index, std::move (fresh));
-    updateLatencyCompensation();
-    sendChangeMessage();
-    return true;
+    if (replaceSlot (chainId, index, old->savedState, error))
+        return true;
+    old->offlineReason = error;
+    return false;
 }
 } // namespace cindral

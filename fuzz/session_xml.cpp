@@ -9,6 +9,7 @@
 #include "fuzz/FuzzSupport.h"
 
 #include "engine/AudioEngine.h"
+#include "model/SceneManager.h"
 #include "model/SessionRestore.h"
 #include "reading/Reading.h"
 #include "reading/StateText.h"

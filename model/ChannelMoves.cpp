@@ -4,9 +4,11 @@
 #include "engine/EngineIds.h"
 #include "engine/InsertSlot.h"
 #include "model/SafeValues.h"
+#include "model/SceneManager.h"
 #include "model/Session.h"
 #include "model/SessionIds.h"
 #include "model/SessionRestore.h"
+#include "model/UserKeys.h"
 
 #include <algorithm>
 #include <map>

@@ -1,8 +1,10 @@
 #include "model/Session.h"
 
 #include "engine/AudioEngine.h"
+#include "model/SceneManager.h"
 #include "model/SendsText.h"
 #include "model/SessionIds.h"
+#include "model/UserKeys.h"
 #include "reading/Reading.h"
 
 namespace cindral::session
@@ -86,7 +88,7 @@ juce::ValueTree captureChannel (AudioEngine& engine, int index, bool withInserts
            .setProperty ("noInput", ch.noInput.load(), nullptr)
            .setProperty ("crowdDepthDb", level (ch.crowdDepthDb), nullptr)
            .setProperty ("crowdLiftDb", level (ch.crowdLiftDb), nullptr)
-           .setProperty ("crowdKey", ch.crowdKey.load(), nullptr)
+           .setProperty ("crowdKey", (int) ch.crowdKey.load(), nullptr)
            .setProperty (ids::sends, sendsText (ch.sends), nullptr);
 
     if (withInserts)

@@ -4,7 +4,9 @@
 #include "engine/DefaultColours.h"
 #include "engine/SlotPreload.h"
 #include "model/SafeValues.h"
+#include "model/SceneManager.h"
 #include "model/SessionIds.h"
+#include "model/UserKeys.h"
 #include "reading/StateText.h"
 
 #include <limits>
@@ -35,30 +37,30 @@ void restoreChannelSettings (AudioEngine& engine, int index, const juce::ValueTr
     if (e.hasProperty (ids::colour))
         ch.colour = (std::uint32_t) e.getProperty (ids::colour).toString().getHexValue32();
 
-    ch.trimDb.store ((float) safe::number (e.getProperty (ids::trimDb), safe::minTrimDb, safe::maxTrimDb, 0.0));
-    ch.faderDb.store (levelOf (e, ids::faderDb, 0.0));
-    ch.pan.store ((float) safe::number (e.getProperty (ids::pan), -1.0, 1.0, 0.0));
+    ch.trimDb.store ((float) safe::number (e.getProperty (ids::trimDb), safe::minTrimDb, safe::maxTrimDb, channeldefaults::trimDb));
+    ch.faderDb.store (levelOf (e, ids::faderDb, channeldefaults::faderDb));
+    ch.pan.store ((float) safe::number (e.getProperty (ids::pan), -1.0, 1.0, channeldefaults::pan));
     ch.mute.store (flagOf (e, ids::mute, false));
     ch.solo.store (flagOf (e, ids::solo, false));
-    ch.toMain.store (flagOf (e, ids::toMain, true));
-    ch.directOut.store (safe::choice (e.getProperty (ids::directOut), -1, lastDevicePosition, -1));
+    ch.toMain.store (flagOf (e, ids::toMain, channeldefaults::toMain));
+    ch.directOut.store (safe::choice (e.getProperty (ids::directOut), -1, lastDevicePosition, channeldefaults::directOut));
     ch.directOutPre.store (flagOf (e, ids::directPre, false));
-    ch.deskChannel.store (safe::integer (e.getProperty (ids::deskChannel), 0, 1 << 20, 0));
-    ch.group.store (safe::choice (e.getProperty (ids::group), -1, numAuxBuses - 1, -1));
-    ch.focus.store (safe::choice (e.getProperty (ids::focus), 0, 6, 0));
+    ch.deskChannel.store (safe::integer (e.getProperty (ids::deskChannel), 0, 1 << 20, channeldefaults::deskChannel));
+    ch.group.store (safe::choice (e.getProperty (ids::group), -1, numAuxBuses - 1, channeldefaults::group));
+    ch.focus.store (safe::choice (e.getProperty (ids::focus), 0, 6, channeldefaults::focus));
     ch.recallSafe.store (flagOf (e, ids::recallSafe, false));
     ch.armed.store (flagOf (e, ids::armed, false));
-    ch.input.store (safe::choice (e.getProperty (ids::input), -1, lastDevicePosition, -1));
+    ch.input.store (safe::choice (e.getProperty (ids::input), -1, lastDevicePosition, channeldefaults::input));
     ch.noInput.store (flagOf (e, "noInput", false));
-    ch.crowdDepthDb.store ((float) safe::number (e.getProperty ("crowdDepthDb"), 0.0, 30.0, 10.0));
-    ch.crowdLiftDb.store ((float) safe::number (e.getProperty ("crowdLiftDb"), 0.0, 6.0, 0.0));
-    ch.crowdKey.store (safe::integer (e.getProperty ("crowdKey"), -1, 1, -1));
+    ch.crowdDepthDb.store ((float) safe::number (e.getProperty ("crowdDepthDb"), 0.0, 30.0, channeldefaults::crowdDepthDb));
+    ch.crowdLiftDb.store ((float) safe::number (e.getProperty ("crowdLiftDb"), 0.0, 6.0, channeldefaults::crowdLiftDb));
+    ch.crowdKey.store ((CrowdKey) safe::integer (e.getProperty ("crowdKey"), -1, 1, (int) channeldefaults::crowdKey));
 
     if (e.hasProperty (ids::sends))
     {
         const auto pieces = juce::StringArray::fromTokens (e.getProperty (ids::sends).toString(), ",", {});
         for (int k = 0; k < pieces.size() && k < numAuxBuses; ++k)
-            ch.sends[(size_t) k].store ((float) safe::level (safe::pieceNumber (pieces[k]), -60.0));
+            ch.sends[(size_t) k].store ((float) safe::level (safe::pieceNumber (pieces[k]), channeldefaults::sendDb));
     }
 }
 
@@ -83,32 +85,8 @@ void resetChannel (AudioEngine& engine, int index)
 
     ch.chain.clearInserts();
     ch.chain.fxOff.store (false);
-    ch.name = "Input " + juce::String (index + 1);
-    ch.colour = defaultColourFor (index);
-    ch.trimDb.store (0.0f);
-    ch.faderDb.store (0.0f);
-    ch.pan.store (0.0f);
-    ch.mute.store (false);
-    ch.solo.store (false);
-    ch.toMain.store (true);
-    ch.directOut.store (-1);
-    ch.directOutPre.store (false);
-    ch.outWidth.store (0);
-    ch.deskChannel.store (0);
-    ch.group.store (-1);
-    ch.focus.store (0);
-    ch.stereo.store (false);
-    ch.pairedRight.store (false);
-    ch.recallSafe.store (false);
-    ch.armed.store (false);
-    ch.input.store (-1);
-    ch.noInput.store (false);
-    ch.crowdDepthDb.store (10.0f);
-    ch.crowdLiftDb.store (0.0f);
-    ch.crowdKey.store (-1);
+    ch.resetSettings();
     ch.chain.setBusChannels (1);
-    for (auto& s : ch.sends)
-        s.store (-60.0f);
 }
 } // namespace cindral::session
 

@@ -213,9 +213,8 @@ void ChannelStripView::refreshFocusButton()
         text = roleText;
         if (dip > 0)
             text << " -" << dip;
-        const int ck = channel.crowdKey.load();
         bool keysCrowd = false;
-        if (ck == 1 || (ck < 0 && channel.speech.load()))
+        if (channel.keysCrowd())
             for (int i = 0; i < engine.activeChannelCount.load() && ! keysCrowd; ++i)
                 keysCrowd = ! engine.channels[(size_t) i]->pairedRight.load() && engine.channels[(size_t) i]->focusRole.load() == 6;
         if (keysCrowd)

@@ -1,4 +1,5 @@
 #include "ui/UserKeysBar.h"
+#include "model/UserKeys.h"
 
 #include "engine/AudioEngine.h"
 #include "halvoui/Fonts.h"

@@ -1,6 +1,7 @@
 // Capture + save of a full 128-channel session against restore of the same
 // file, side by side in one run; per-channel times come from the counters.
 #include "engine/AudioEngine.h"
+#include "model/SceneManager.h"
 #include "model/Session.h"
 #include "model/SessionRestore.h"
 #include "sandbox/SandboxChild.h"

@@ -5,6 +5,7 @@
 // the timer period one refresh takes (0.01 = 1 %).
 
 #include "engine/AudioEngine.h"
+#include "model/UserKeys.h"
 #include "remote/LiveModel.h"
 #include "ui/Theme.h"
 #include "ui/UserKeysBar.h"

@@ -215,7 +215,7 @@ TEST (Callback, CrowdMicsDipWhileTheKeyIsOpenByMode)
     auto& e = rig.engine;
     e.channels[0]->focus = focus::crowd;
     e.channels[0]->pan = -1.0f;
-    e.channels[1]->crowdKey = 1;
+    e.channels[1]->crowdKey = CrowdKey::yes;
     e.channels[1]->toMain = false;
     e.channels[1]->pan = 1.0f;
     e.crowdAttackMs = 5.0f;
@@ -265,7 +265,7 @@ TEST (Callback, ABadInputSampleRestartsTheCrowdDetectorInsteadOfDeafeningIt)
         Rig rig (1, 1, 1);
         auto& e = rig.engine;
         auto& speaker = *e.channels[0];
-        speaker.crowdKey = 1;
+        speaker.crowdKey = CrowdKey::yes;
         e.crowdHoldMs = 0.0f;
 
         auto feed = [&] (bool withBadSample)

@@ -71,7 +71,7 @@ TEST (EnginePrepare, AFreshEngineHasItsDefaults)
         EXPECT_EQ (c.index, n);
         EXPECT_EQ (c.focusRole.load(), 4);
         EXPECT_EQ (c.crowdDepthDb.load(), 10.0f);
-        EXPECT_EQ (c.crowdKey.load(), -1);
+        EXPECT_EQ (c.crowdKey.load(), CrowdKey::automatic);
         EXPECT_EQ (c.chain.busChannels.load(), 1);
         EXPECT_TRUE (c.audio.delayLeft.empty()) << "no channel is in use yet";
         for (auto& send : c.sends)

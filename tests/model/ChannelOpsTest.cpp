@@ -1,6 +1,8 @@
 #include "model/ChannelOps.h"
 
 #include "engine/AudioEngine.h"
+#include "model/SceneManager.h"
+#include "model/UserKeys.h"
 #include "tests/model/ModelTestSupport.h"
 
 #include <gtest/gtest.h>

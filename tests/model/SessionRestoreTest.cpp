@@ -1,7 +1,9 @@
+#include "model/SceneManager.h"
 #include "model/SessionRestore.h"
 
 #include "engine/AudioEngine.h"
 #include "model/Session.h"
+#include "model/UserKeys.h"
 #include "tests/common/TestSupport.h"
 #include "tests/model/ModelTestSupport.h"
 

@@ -27,7 +27,7 @@ TEST (SessionSettings, ChannelSettingsRoundTripThroughTheElement)
     ch.mute = true; ch.solo = true; ch.toMain = false;
     ch.directOut = 12; ch.directOutPre = true; ch.deskChannel = 33; ch.group = 4; ch.focus = 2;
     ch.recallSafe = true; ch.armed = true; ch.input = 20; ch.noInput = true;
-    ch.crowdDepthDb = 14.0f; ch.crowdLiftDb = 2.0f; ch.crowdKey = 1;
+    ch.crowdDepthDb = 14.0f; ch.crowdLiftDb = 2.0f; ch.crowdKey = CrowdKey::yes;
     ch.sends[0] = -6.0f; ch.sends[7] = 4.25f;
 
     const auto element = session::captureChannel (a, 9, false);
@@ -35,6 +35,22 @@ TEST (SessionSettings, ChannelSettingsRoundTripThroughTheElement)
     auto again = session::captureChannel (b, 3, false);
     again.setProperty ("index", 9, nullptr);
     EXPECT_TRUE (again.isEquivalentTo (element)) << again.toXmlString() << element.toXmlString();
+}
+
+TEST (SessionSettings, StoredCrowdKeyNumbersLoadAsTheirChoiceAndAreWrittenBackUnchanged)
+{
+    struct Case { int stored; CrowdKey loaded; };
+    const Case cases[] { { -1, CrowdKey::automatic }, { 0, CrowdKey::no }, { 1, CrowdKey::yes } };
+    for (const auto& c : cases)
+    {
+        AudioEngine engine;
+        session::restoreChannelSettings (engine, 2, channelWith ("crowdKey", c.stored));
+        EXPECT_EQ (engine.channels[2]->crowdKey.load(), c.loaded) << c.stored;
+
+        const auto written = session::captureChannel (engine, 2, false);
+        ASSERT_TRUE (written.getProperty ("crowdKey").isInt()) << c.stored;
+        EXPECT_EQ ((int) written.getProperty ("crowdKey"), c.stored);
+    }
 }
 
 TEST (SessionSettings, MissingValuesTakeDefaultsAndOutOfRangeValuesAreMadeSafe)
@@ -45,8 +61,8 @@ TEST (SessionSettings, MissingValuesTakeDefaultsAndOutOfRangeValuesAreMadeSafe)
         { "crowdDepthDb", 45, [] (const Channel& c) { return c.crowdDepthDb.load(); }, 30 },
         { "crowdDepthDb", -3, [] (const Channel& c) { return c.crowdDepthDb.load(); }, 0 },
         { "crowdLiftDb", 9, [] (const Channel& c) { return c.crowdLiftDb.load(); }, 6 },
-        { "crowdKey", 7, [] (const Channel& c) { return c.crowdKey.load(); }, 1 },
-        { "crowdKey", -5, [] (const Channel& c) { return c.crowdKey.load(); }, -1 },
+        { "crowdKey", 7, [] (const Channel& c) { return (int) c.crowdKey.load(); }, 1 },
+        { "crowdKey", -5, [] (const Channel& c) { return (int) c.crowdKey.load(); }, -1 },
         { "faderDb", "nan", [] (const Channel& c) { return c.faderDb.load(); }, 0 },
         { "faderDb", inf, [] (const Channel& c) { return c.faderDb.load(); }, 0 },
         { "faderDb", 1e30, [] (const Channel& c) { return c.faderDb.load(); }, 10 },

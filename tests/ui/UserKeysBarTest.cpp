@@ -1,3 +1,4 @@
+#include "model/UserKeys.h"
 #include "ui/UserKeysBar.h"
 
 #include "engine/AudioEngine.h"

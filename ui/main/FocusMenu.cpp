@@ -38,11 +38,11 @@ juce::PopupMenu build (const State& s)
 
     juce::PopupMenu crowd;
     {
-        const bool keys = s.crowdKey == 1 || (s.crowdKey < 0 && s.speech);
+        const bool keys = s.crowdKey == CrowdKey::yes || (s.crowdKey == CrowdKey::automatic && s.speech);
         juce::PopupMenu key;
-        key.addItem (crowdKeyAuto, "Auto: a speaking Lead (pastor, pulpit, MC) keys the crowd", true, s.crowdKey < 0);
-        key.addItem (crowdKeyYes, "Yes", true, s.crowdKey == 1);
-        key.addItem (crowdKeyNo, "No", true, s.crowdKey == 0);
+        key.addItem (crowdKeyAuto, "Auto: a speaking Lead (pastor, pulpit, MC) keys the crowd", true, s.crowdKey == CrowdKey::automatic);
+        key.addItem (crowdKeyYes, "Yes", true, s.crowdKey == CrowdKey::yes);
+        key.addItem (crowdKeyNo, "No", true, s.crowdKey == CrowdKey::no);
         crowd.addSubMenu (juce::String ("Keys the crowd (") + (keys ? "yes" : "no") + ")", key);
     }
     crowd.addSeparator();
@@ -93,7 +93,7 @@ Choice choiceFor (int id)
     if (id == learnRoom)
         return { S::learn, 0.0f };
     if (id == crowdKeyAuto || id == crowdKeyYes || id == crowdKeyNo)
-        return { S::crowdKey, id == crowdKeyAuto ? -1.0f : id == crowdKeyYes ? 1.0f : 0.0f };
+        return { S::crowdKey, (float) (int) (id == crowdKeyAuto ? CrowdKey::automatic : id == crowdKeyYes ? CrowdKey::yes : CrowdKey::no) };
     if (inRange (modeBase, 3))
         return { S::crowdMode, (float) (id - modeBase) };
     if (inRange (depthBase, (int) std::size (depths)))

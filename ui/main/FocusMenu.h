@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/ChannelFlags.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <optional>
@@ -14,7 +16,7 @@ struct State
     int targets = 1;          ///< channels the choice applies to
     int focus = 0;            ///< the channel's own choice, 0 automatic
     int autoRole = 4;         ///< the role its name suggests
-    int crowdKey = -1;        ///< -1 automatic, 1 yes, 0 no
+    CrowdKey crowdKey = CrowdKey::automatic;
     bool speech = false;      ///< an automatic key would key the crowd
     float crowdDepthDb = 10.0f;
     float crowdLiftDb = 0.0f;

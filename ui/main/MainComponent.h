@@ -7,6 +7,8 @@
 #include "halvoui/Skin.h"
 #include "desk/RoutingPresets.h"
 #include "model/ChainPresets.h"
+#include "model/SceneManager.h"
+#include "model/UserKeys.h"
 #include "ui/BusStripView.h"
 #include "ui/ChannelStripView.h"
 #include "ui/MasterPanel.h"

@@ -35,7 +35,7 @@ namespace
             switch (choice.setting)
             {
                 case S::role:     channel.focus.exchange ((int) v); break;
-                case S::crowdKey: channel.crowdKey.exchange ((int) v); break;
+                case S::crowdKey: channel.crowdKey.exchange ((CrowdKey) (int) v); break;
                 case S::depth:    channel.crowdDepthDb.exchange (v); break;
                 case S::lift:     channel.crowdLiftDb.exchange (v); break;
                 default: break;

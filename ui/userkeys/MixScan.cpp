@@ -1,4 +1,5 @@
 #include "ui/userkeys/MixScan.h"
+#include "model/SceneManager.h"
 
 #include "engine/AudioEngine.h"
 #include "engine/InsertSlot.h"

@@ -1,4 +1,5 @@
 #include "ui/userkeys/PluginList.h"
+#include "model/UserKeys.h"
 
 #include "engine/AudioEngine.h"
 #include "engine/InsertSlot.h"

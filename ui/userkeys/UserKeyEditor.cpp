@@ -1,4 +1,5 @@
 #include "ui/userkeys/UserKeyEditor.h"
+#include "model/UserKeys.h"
 
 #include "engine/AudioEngine.h"
 #include "engine/InsertSlot.h"

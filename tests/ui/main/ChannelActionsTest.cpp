@@ -4,7 +4,9 @@
 // Menus and dialogs go to a recorder that the tests answer by hand.
 
 #include "model/ChannelColours.h"
+#include "model/SceneManager.h"
 #include "model/Session.h"
+#include "model/UserKeys.h"
 #include "tests/common/PluginSupport.h"
 #include "tests/common/TestSupport.h"
 #include "tests/halvoui/UiTestSupport.h"

@@ -2,6 +2,8 @@
 // fresh window shows, what it reads from the settings (the remote's PIN
 // above all), and what closing it undoes at once.
 
+#include "model/SceneManager.h"
+#include "model/UserKeys.h"
 #include "tests/common/TestSupport.h"
 #include "remote/RemoteServer.h"
 #include "tests/ui/main/ControllerFixture.h"

@@ -2,6 +2,8 @@
 // and the volunteer lock with its engineer PIN, over a real controller and
 // real dialogs under the display server.
 
+#include "model/SceneManager.h"
+#include "model/UserKeys.h"
 #include "tests/common/TestSupport.h"
 #include "ControllerFixture.h"
 

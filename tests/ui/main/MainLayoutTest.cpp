@@ -2,6 +2,7 @@
 // rows that come and go above the mixer, the learn panel, the mix-target
 // bar's children, and windows too small for what they hold.
 
+#include "model/UserKeys.h"
 #include "ui/main/MainLayout.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,8 @@
 // and MIDI as the main window runs them, over a real engine, with the screen
 // replaced by a recorder so every menu and question is read as data.
 
+#include "model/SceneManager.h"
+#include "model/UserKeys.h"
 #include "tests/common/TestSupport.h"
 #include "ControllerFixture.h"
 #include "RecordedEffects.h"

@@ -1,6 +1,7 @@
 // MIDI as the main window reads it: scene binding texts, learning a user
 // key's trigger, and which key a message presses or releases when.
 
+#include "model/UserKeys.h"
 #include "ui/main/MidiTriggers.h"
 
 #include <gtest/gtest.h>

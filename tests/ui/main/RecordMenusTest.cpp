@@ -169,16 +169,16 @@ TEST (FocusMenu, HeaderRolesAndTicks)
 
 TEST (FocusMenu, KeysTheCrowdTitleFollowsTheSettingAndTheSpeechFlag)
 {
-    struct Case { int key; bool speech; const char* title; };
-    const Case cases[] = { { -1, true, "Keys the crowd (yes)" }, { -1, false, "Keys the crowd (no)" },
-                           { 1, false, "Keys the crowd (yes)" }, { 0, true, "Keys the crowd (no)" } };
+    struct Case { CrowdKey key; bool speech; const char* title; };
+    const Case cases[] = { { CrowdKey::automatic, true, "Keys the crowd (yes)" }, { CrowdKey::automatic, false, "Keys the crowd (no)" },
+                           { CrowdKey::yes, false, "Keys the crowd (yes)" }, { CrowdKey::no, true, "Keys the crowd (no)" } };
     for (const auto& c : cases)
     {
         focusmenu::State state;
         state.crowdKey = c.key;
         state.speech = c.speech;
         const auto menu = focusmenu::build (state);
-        EXPECT_NE (findText (*findText (menu, "Crowd mics")->subMenu, c.title), nullptr) << c.key << " " << c.speech;
+        EXPECT_NE (findText (*findText (menu, "Crowd mics")->subMenu, c.title), nullptr) << (int) c.key << " " << c.speech;
     }
 }
 

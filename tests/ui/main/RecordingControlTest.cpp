@@ -2,6 +2,7 @@
 // test audio device into the real recorder: takes, their folders, the REC
 // menus, save and save as, the launch repair, the focus menu and the keys.
 
+#include "model/UserKeys.h"
 #include "tests/common/TestSupport.h"
 #include "ControllerFixture.h"
 #include "RecordedEffects.h"
@@ -680,7 +681,7 @@ TEST_F (RecordingControl, RoomLearnHearsTheSpeakersMicThroughTheEngine)
     auto& main = *controller;
     auto& pastor = *engine->channels[0];
     pastor.name = "Pastor";
-    pastor.crowdKey = 1;
+    pastor.crowdKey = CrowdKey::yes;
     engine->updateFocusRoles();
     const auto before = engine->crowdThresholdDb.load();
 

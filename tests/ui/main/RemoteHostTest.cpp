@@ -4,6 +4,7 @@
 // server, the live model it serves, and the whole road through the real
 // server on loopback.
 
+#include "model/SceneManager.h"
 #include "tests/common/TestSupport.h"
 #include "tests/halvoui/UiTestSupport.h"
 #include "tests/remote/RemoteTestSupport.h"

@@ -1,6 +1,7 @@
 // What the main window does with clicks, menus, bypass buttons and drags on
 // insert slots, over a real engine and a recorder in place of the screen.
 
+#include "model/UserKeys.h"
 #include "tests/ui/main/SlotTestSupport.h"
 
 #include "ui/PluginSearch.h"

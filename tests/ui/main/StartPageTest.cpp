@@ -2,6 +2,7 @@
 // mixer, the close button and the volunteer lock's escapes, over a real
 // controller with test audio devices and a real settings file.
 
+#include "model/SceneManager.h"
 #include "tests/common/TestSupport.h"
 #include "tests/common/TestAudioDevice.h"
 #include "tests/ui/main/ControllerFixture.h"

@@ -1,5 +1,6 @@
 // The plug-in and delay list of the user key editor, on real plug-ins: the
 // project's test VST3 and real LV2 delays, in process and in a sandbox worker.
+#include "model/UserKeys.h"
 #include "ui/userkeys/UserKeyEditor.h"
 
 #include "engine/AudioEngine.h"

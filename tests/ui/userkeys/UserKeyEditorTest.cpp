@@ -1,3 +1,4 @@
+#include "model/UserKeys.h"
 #include "ui/userkeys/UserKeyEditor.h"
 
 #include "engine/AudioEngine.h"
