@@ -235,242 +235,304 @@ static bool startChannel (AudioEngine& engine, Channel& ch, const SubBlock& sb, 
     return ch.chain.start (pass.both.data(), m, &engine, keysource::forChannel (ch.index));
 }
 
+/** What the mute, fader and pan settled on for one channel's sub-block. */
+struct FaderPan
+{
+    bool muted = false;
+    float fader = 0.0f;
+    float panL = 1.0f, panR = 1.0f;
+};
+
+/** A channel's peaks after its crowd gain, before its fader. */
+struct Peaks
+{
+    float left = 0.0f, right = 0.0f;
+};
+
+// Each step below is called once per channel and sub-block; forced inline,
+// they cost what the one long function did.
+
+/** Latency line: always written, so a delay that changes finds recent audio. */
+forcedinline static void runLatencyLine (Channel& ch, const ChannelPass& pass) noexcept
+{
+    const int m = pass.m;
+    const int d = juce::jlimit (0, Channel::maxLatencyDelay, ch.latencyDelay.load (relaxed));
+    constexpr int size = Channel::delayLineLength;
+    float* lineL = ch.audio.delayLeft.data();
+    float* lineR = ch.audio.delayRight.data();
+    int p = ch.audio.delayWritePos;
+
+    // Written before it is read, in runs short enough (size - d) that no
+    // read lands where a later sample of the same run is written.
+    const int run = d > 0 ? size - d : m;
+    for (int done = 0; done < m; done += run)
+    {
+        const int k = juce::jmin (run, m - done);
+        writeRing (lineL, size, p, pass.L + done, k);
+        writeRing (lineR, size, p, pass.twoSided ? pass.R + done : nullptr, k);
+        if (d > 0)
+        {
+            const int readAt = p - d < 0 ? p - d + size : p - d;
+            readRing (pass.L + done, lineL, size, readAt, k);
+            if (pass.twoSided)
+                readRing (pass.R + done, lineR, size, readAt, k);
+        }
+        p = (p + k) % size;
+    }
+    ch.audio.delayWritePos = p;
+}
+
+/** Crowd mics follow the crowd key, ramping across the sub-block. */
+forcedinline static void applyCrowdGain (Channel& ch, int role, const MainTarget& main,
+                                         const ChannelPass& pass) noexcept
+{
+    if (role != focus::crowd)
+    {
+        ch.crowdDb.store (0.0f, relaxed);
+        return;
+    }
+
+    const int m = pass.m;
+    const float depth = ch.crowdDepthDb.load (relaxed);
+    const float lift = ch.crowdLiftDb.load (relaxed);
+    const float db0 = (1.0f - main.crowdFrom) * lift - main.crowdFrom * depth;
+    const float db1 = (1.0f - main.crowdTo) * lift - main.crowdTo * depth;
+    const float g0 = levels::dbToGain (db0);
+    const float g1 = levels::dbToGain (db1);
+    const float step = (g1 - g0) / (float) (m >= 2 ? m : 1);
+    for (int i = 0; i < m; ++i)
+    {
+        const float g = g0 + (float) i * step;
+        pass.L[i] *= g;
+        pass.R[i] *= g;
+    }
+    ch.crowdDb.store (db1, relaxed);
+}
+
+/** Meters */
+forcedinline static Peaks meter (Channel& ch, const ChannelPass& pass) noexcept
+{
+    Peaks peaks;
+    peaks.left = peakOf (pass.L, pass.m);
+    peaks.right = pass.twoSided ? peakOf (pass.R, pass.m) : peaks.left;  // otherwise R is a copy of L
+    raisePeak (ch.peakLeft, peaks.left);
+    raisePeak (ch.peakRight, peaks.right);
+    raisePeak (ch.peak, juce::jmax (peaks.left, peaks.right));
+    return peaks;
+}
+
+/** Fader and pan: balance for a two-sided channel, constant power for a mono one. */
+forcedinline static FaderPan faderAndPan (const Channel& ch, bool twoSided) noexcept
+{
+    FaderPan fp;
+    fp.muted = ch.mute.load (relaxed);
+    fp.fader = fp.muted ? 0.0f : levels::faderToGain (ch.faderDb.load (relaxed));
+    const float rawPan = ch.pan.load (relaxed);
+    const float p = std::isfinite (rawPan) ? juce::jlimit (-1.0f, 1.0f, rawPan) : 0.0f;
+    if (twoSided)
+    {
+        fp.panL = p > 0.0f ? 1.0f - p : 1.0f;
+        fp.panR = p < 0.0f ? 1.0f + p : 1.0f;
+    }
+    else
+    {
+        const float angle = (p + 1.0f) * juce::MathConstants<float>::pi * 0.25f;
+        fp.panL = std::cos (angle);
+        fp.panR = std::sin (angle);
+    }
+    return fp;
+}
+
+/** Crowd key detector: speakers feed it after their fader; crowd mics never do. */
+forcedinline static void feedCrowdDetector (Channel& ch, int role, const ChannelPass& pass, float fader) noexcept
+{
+    float detected = 0.0f;
+    const int crowdKey = ch.crowdKey.load (relaxed);
+    const bool feedsDetector = role != focus::crowd
+                               && (crowdKey == 1 || (crowdKey < 0 && ch.speech.load (relaxed)));
+    if (feedsDetector && pass.m > 0)
+        detected = runCrowdDetector (ch, pass.L, pass.twoSided ? pass.R : nullptr, fader, pass.m);
+    ch.detectorLevel.store (detected, relaxed);
+}
+
+/** Main mix or group: the channel's group when it is an active stereo group, else the main mix. */
+forcedinline static void feedMainOrGroup (Channel& ch, int role, bool soloOut, const MainTarget& main,
+                                          const std::array<BusTarget, numAuxBuses>& buses,
+                                          const ChannelPass& pass, const FaderPan& fp, Peaks peaks) noexcept
+{
+    float* targetL = main.left;
+    float* targetR = main.right;
+    const int g = ch.group.load (relaxed);
+    if (g >= 0 && g < numAuxBuses)
+    {
+        const auto& bus = buses[(size_t) g];
+        if (bus.active && bus.group && bus.stereo)
+        {
+            targetL = bus.left;
+            targetR = bus.right;
+        }
+    }
+
+    const bool fed = ch.toMain.load (relaxed) && ! soloOut;
+    const float gain = fed ? fp.fader : 0.0f;
+
+    float f = 1.0f;
+    const bool focusApplies = main.focusOn && (role == focus::voice || role == focus::other || role == focus::instrument);
+    if (focusApplies)
+        f = role == focus::instrument ? main.leadGain * main.voicesGain : main.leadGain;
+    ch.focusDipDb.store (focusApplies ? levels::gainToDisplayDb (f) : 0.0f, relaxed);
+
+    ch.audio.mainGainLeft.setTargetValue (fp.panL * f * gain);
+    ch.audio.mainGainRight.setTargetValue (fp.panR * f * gain);
+    addRampedPair (targetL, targetR, pass.L, pass.R, ch.audio.mainGainLeft, ch.audio.mainGainRight, pass.m);
+
+    ch.mainLevel.store (fed ? juce::jmax (peaks.left, peaks.right) * fp.fader : 0.0f, relaxed);
+}
+
+/** One send: panned into a stereo bus, folded into a mono one from a two-sided channel, or as it is. */
+forcedinline static void feedSend (Channel& ch, int b, const BusTarget& bus, const ChannelPass& pass,
+                                   const FaderPan& fp) noexcept
+{
+    auto& left = ch.audio.sendGainLeft[(size_t) b];
+    auto& right = ch.audio.sendGainRight[(size_t) b];
+    if (! bus.active)
+    {
+        silence (left);
+        silence (right);
+        return;
+    }
+
+    const int m = pass.m;
+    float s = fp.muted ? 0.0f : levels::faderToGain (ch.sends[(size_t) b].load (relaxed));
+    if (! bus.preFader)
+        s *= fp.fader;
+
+    if (bus.stereo)
+    {
+        left.setTargetValue (fp.panL * s);
+        right.setTargetValue (fp.panR * s);
+        if (! (atRest (left) && atRest (right)))
+            addRampedPair (bus.left, bus.right, pass.L, pass.R, left, right, m);
+    }
+    else if (pass.twoSided)
+    {
+        left.setTargetValue (s * 0.5f);
+        right.setTargetValue (s * 0.5f);
+        if (atRest (left) && atRest (right))
+            return;
+        if (steadyPair (left, right))
+        {
+            addBoth (bus.left, pass.L, pass.R, left.getCurrentValue(), right.getCurrentValue(), m);
+            return;
+        }
+        addRamped (bus.left, pass.L, left, m);
+        addRamped (bus.left, pass.R, right, m);
+    }
+    else
+    {
+        left.setTargetValue (s);
+        right.setTargetValue (0.0f);
+        if (atRest (left) && atRest (right))
+            return;
+        addRamped (bus.left, pass.L, left, m);
+        right.skip (m);
+    }
+}
+
+/** Sends */
+forcedinline static void feedSends (Channel& ch, const std::array<BusTarget, numAuxBuses>& buses,
+                                    const ChannelPass& pass, const FaderPan& fp) noexcept
+{
+    for (int b = 0; b < numAuxBuses; ++b)
+        feedSend (ch, b, buses[(size_t) b], pass, fp);
+}
+
+/** A stereo direct output: each side to its own output; a pair cut short by the device keeps its left. */
+forcedinline static void addDirectPair (juce::SmoothedValue<float>& ramp, float* outL, float* outR,
+                                        const ChannelPass& pass) noexcept
+{
+    const float* L = pass.L;
+    const float* R = pass.R;
+    if (! ramp.isSmoothing())
+    {
+        const float g = ramp.getCurrentValue();
+        FVO::addWithMultiply (outL, L, g, pass.m);
+        if (outR != nullptr)
+            FVO::addWithMultiply (outR, R, g, pass.m);
+        return;
+    }
+    for (int i = 0; i < pass.m; ++i)
+    {
+        const float g = ramp.getNextValue();
+        outL[i] += L[i] * g;
+        if (outR != nullptr)
+            outR[i] += R[i] * g;
+    }
+}
+
+/** A two-sided channel on one direct output: both sides, folded to mono. */
+forcedinline static void addDirectFolded (juce::SmoothedValue<float>& ramp, float* out, const ChannelPass& pass) noexcept
+{
+    const float* L = pass.L;
+    const float* R = pass.R;
+    if (! ramp.isSmoothing())
+    {
+        const float g = ramp.getCurrentValue();
+        for (int i = 0; i < pass.m; ++i)
+            out[i] += (L[i] + R[i]) * 0.5f * g;
+        return;
+    }
+    for (int i = 0; i < pass.m; ++i)
+        out[i] += (L[i] + R[i]) * 0.5f * ramp.getNextValue();
+}
+
+/** Direct output: into the engine's output mix, before or after the fader. */
+forcedinline static void feedDirectOutput (AudioEngine& engine, Channel& ch, const SubBlock& sb,
+                                           const ChannelPass& pass, const FaderPan& fp) noexcept
+{
+    auto& ramp = ch.audio.directGain;
+    int o = ch.directOut.load (relaxed);
+    if (pass.stereoOut && o >= 0)
+        o &= ~1;
+    float* const* engineOuts = engine.audio.outputs.data();
+    if (o < 0 || o >= sb.outCount || engineOuts[o] == nullptr)
+    {
+        silence (ramp);
+        return;
+    }
+
+    const float target = fp.muted ? 0.0f : (ch.directOutPre.load (relaxed) ? 1.0f : fp.fader);
+    ramp.setTargetValue (target);
+    if (atRest (ramp))
+        return;
+
+    if (pass.stereoOut)
+        addDirectPair (ramp, engineOuts[o], o + 1 < sb.outCount ? engineOuts[o + 1] : nullptr, pass);
+    else if (pass.twoSided)
+        addDirectFolded (ramp, engineOuts[o], pass);
+    else
+        addRamped (engineOuts[o], pass.L, ramp, pass.m);
+}
+
 /** The remaining per-channel steps, once the chain is done: latency line,
     crowd gain, meters, detector, main or group feed, sends, direct output. */
 static void finishChannel (AudioEngine& engine, Channel& ch, const SubBlock& sb, const MainTarget& main,
                            const std::array<BusTarget, numAuxBuses>& buses, const ChannelPass& pass) noexcept
 {
-    const int m = pass.m;
     const bool soloOut = sb.anySolo && ! ch.solo.load (relaxed);
-    const bool stereoOut = pass.stereoOut;
-    const bool twoSided = pass.twoSided;
-    float* L = pass.L;
-    float* R = pass.R;
 
-    // Latency line: always written, so a delay that changes finds recent audio.
-    {
-        const int d = juce::jlimit (0, Channel::maxLatencyDelay, ch.latencyDelay.load (relaxed));
-        constexpr int size = Channel::delayLineLength;
-        float* lineL = ch.audio.delayLeft.data();
-        float* lineR = ch.audio.delayRight.data();
-        int p = ch.audio.delayWritePos;
+    runLatencyLine (ch, pass);
+    if (! pass.twoSided)
+        FVO::copy (pass.R, pass.L, pass.m);
 
-        // Written before it is read, in runs short enough (size - d) that no
-        // read lands where a later sample of the same run is written.
-        const int run = d > 0 ? size - d : m;
-        for (int done = 0; done < m; done += run)
-        {
-            const int k = juce::jmin (run, m - done);
-            writeRing (lineL, size, p, L + done, k);
-            writeRing (lineR, size, p, twoSided ? R + done : nullptr, k);
-            if (d > 0)
-            {
-                const int readAt = p - d < 0 ? p - d + size : p - d;
-                readRing (L + done, lineL, size, readAt, k);
-                if (twoSided)
-                    readRing (R + done, lineR, size, readAt, k);
-            }
-            p = (p + k) % size;
-        }
-        ch.audio.delayWritePos = p;
-    }
-
-    if (! twoSided)
-        FVO::copy (R, L, m);
-
-    // Crowd mics follow the crowd key, ramping across the sub-block.
     const int role = ch.focusRole.load (relaxed);
-    if (role == focus::crowd)
-    {
-        const float depth = ch.crowdDepthDb.load (relaxed);
-        const float lift = ch.crowdLiftDb.load (relaxed);
-        const float db0 = (1.0f - main.crowdFrom) * lift - main.crowdFrom * depth;
-        const float db1 = (1.0f - main.crowdTo) * lift - main.crowdTo * depth;
-        const float g0 = levels::dbToGain (db0);
-        const float g1 = levels::dbToGain (db1);
-        const float step = (g1 - g0) / (float) (m >= 2 ? m : 1);
-        for (int i = 0; i < m; ++i)
-        {
-            const float g = g0 + (float) i * step;
-            L[i] *= g;
-            R[i] *= g;
-        }
-        ch.crowdDb.store (db1, relaxed);
-    }
-    else
-    {
-        ch.crowdDb.store (0.0f, relaxed);
-    }
-
-    // Meters
-    const float peakL = peakOf (L, m);
-    const float peakR = twoSided ? peakOf (R, m) : peakL;  // otherwise R is a copy of L
-    raisePeak (ch.peakLeft, peakL);
-    raisePeak (ch.peakRight, peakR);
-    raisePeak (ch.peak, juce::jmax (peakL, peakR));
-
-    // Fader and pan
-    const bool muted = ch.mute.load (relaxed);
-    const float fader = muted ? 0.0f : levels::faderToGain (ch.faderDb.load (relaxed));
-    const float rawPan = ch.pan.load (relaxed);
-    const float p = std::isfinite (rawPan) ? juce::jlimit (-1.0f, 1.0f, rawPan) : 0.0f;
-    float panL, panR;
-    if (twoSided)
-    {
-        panL = p > 0.0f ? 1.0f - p : 1.0f;
-        panR = p < 0.0f ? 1.0f + p : 1.0f;
-    }
-    else
-    {
-        const float angle = (p + 1.0f) * juce::MathConstants<float>::pi * 0.25f;
-        panL = std::cos (angle);
-        panR = std::sin (angle);
-    }
-
-    // Crowd key detector
-    float detected = 0.0f;
-    const int crowdKey = ch.crowdKey.load (relaxed);
-    const bool feedsDetector = role != focus::crowd
-                               && (crowdKey == 1 || (crowdKey < 0 && ch.speech.load (relaxed)));
-    if (feedsDetector && m > 0)
-        detected = runCrowdDetector (ch, L, twoSided ? R : nullptr, fader, m);
-    ch.detectorLevel.store (detected, relaxed);
-
-    // Main mix or group
-    {
-        float* targetL = main.left;
-        float* targetR = main.right;
-        const int g = ch.group.load (relaxed);
-        if (g >= 0 && g < numAuxBuses)
-        {
-            const auto& bus = buses[(size_t) g];
-            if (bus.active && bus.group && bus.stereo)
-            {
-                targetL = bus.left;
-                targetR = bus.right;
-            }
-        }
-
-        const bool fed = ch.toMain.load (relaxed) && ! soloOut;
-        const float gain = fed ? fader : 0.0f;
-
-        float f = 1.0f;
-        const bool focusApplies = main.focusOn && (role == focus::voice || role == focus::other || role == focus::instrument);
-        if (focusApplies)
-            f = role == focus::instrument ? main.leadGain * main.voicesGain : main.leadGain;
-        ch.focusDipDb.store (focusApplies ? levels::gainToDisplayDb (f) : 0.0f, relaxed);
-
-        ch.audio.mainGainLeft.setTargetValue (panL * f * gain);
-        ch.audio.mainGainRight.setTargetValue (panR * f * gain);
-        addRampedPair (targetL, targetR, L, R, ch.audio.mainGainLeft, ch.audio.mainGainRight, m);
-
-        ch.mainLevel.store (fed ? juce::jmax (peakL, peakR) * fader : 0.0f, relaxed);
-    }
-
-    // Sends
-    for (int b = 0; b < numAuxBuses; ++b)
-    {
-        auto& left = ch.audio.sendGainLeft[(size_t) b];
-        auto& right = ch.audio.sendGainRight[(size_t) b];
-        const auto& bus = buses[(size_t) b];
-        if (! bus.active)
-        {
-            silence (left);
-            silence (right);
-            continue;
-        }
-
-        float s = muted ? 0.0f : levels::faderToGain (ch.sends[(size_t) b].load (relaxed));
-        if (! bus.preFader)
-            s *= fader;
-
-        if (bus.stereo)
-        {
-            left.setTargetValue (panL * s);
-            right.setTargetValue (panR * s);
-            if (atRest (left) && atRest (right))
-                continue;
-            addRampedPair (bus.left, bus.right, L, R, left, right, m);
-        }
-        else if (twoSided)
-        {
-            left.setTargetValue (s * 0.5f);
-            right.setTargetValue (s * 0.5f);
-            if (atRest (left) && atRest (right))
-                continue;
-            if (steadyPair (left, right))
-            {
-                addBoth (bus.left, L, R, left.getCurrentValue(), right.getCurrentValue(), m);
-                continue;
-            }
-            addRamped (bus.left, L, left, m);
-            addRamped (bus.left, R, right, m);
-        }
-        else
-        {
-            left.setTargetValue (s);
-            right.setTargetValue (0.0f);
-            if (atRest (left) && atRest (right))
-                continue;
-            addRamped (bus.left, L, left, m);
-            right.skip (m);
-        }
-    }
-
-    // Direct output
-    {
-        int o = ch.directOut.load (relaxed);
-        if (stereoOut && o >= 0)
-            o &= ~1;
-        float* const* engineOuts = engine.audio.outputs.data();
-        if (o < 0 || o >= sb.outCount || engineOuts[o] == nullptr)
-        {
-            silence (ch.audio.directGain);
-            return;
-        }
-
-        const float target = muted ? 0.0f : (ch.directOutPre.load (relaxed) ? 1.0f : fader);
-        ch.audio.directGain.setTargetValue (target);
-        if (atRest (ch.audio.directGain))
-            return;
-
-        float* outL = engineOuts[o];
-        if (stereoOut)
-        {
-            float* outR = o + 1 < sb.outCount ? engineOuts[o + 1] : nullptr;
-            if (! ch.audio.directGain.isSmoothing())
-            {
-                const float g = ch.audio.directGain.getCurrentValue();
-                FVO::addWithMultiply (outL, L, g, m);
-                if (outR != nullptr)
-                    FVO::addWithMultiply (outR, R, g, m);
-                return;
-            }
-            for (int i = 0; i < m; ++i)
-            {
-                const float g = ch.audio.directGain.getNextValue();
-                outL[i] += L[i] * g;
-                if (outR != nullptr)
-                    outR[i] += R[i] * g;
-            }
-        }
-        else if (twoSided)
-        {
-            if (! ch.audio.directGain.isSmoothing())
-            {
-                const float g = ch.audio.directGain.getCurrentValue();
-                for (int i = 0; i < m; ++i)
-                    outL[i] += (L[i] + R[i]) * 0.5f * g;
-                return;
-            }
-            for (int i = 0; i < m; ++i)
-                outL[i] += (L[i] + R[i]) * 0.5f * ch.audio.directGain.getNextValue();
-        }
-        else
-        {
-            addRamped (outL, L, ch.audio.directGain, m);
-        }
-    }
+    applyCrowdGain (ch, role, main, pass);
+    const Peaks peaks = meter (ch, pass);
+    const FaderPan fp = faderAndPan (ch, pass.twoSided);
+    feedCrowdDetector (ch, role, pass, fp.fader);
+    feedMainOrGroup (ch, role, soloOut, main, buses, pass, fp, peaks);
+    feedSends (ch, buses, pass, fp);
+    feedDirectOutput (engine, ch, sb, pass, fp);
 }
 
 //==============================================================================
@@ -692,6 +754,146 @@ static void runChannelsInTurn (AudioEngine& engine, int nch, const SubBlock& sb,
 }
 
 //==============================================================================
+/** Every output, the ones beyond what the engine uses included: a device
+    hands over buffers holding whatever they held before. */
+static void clearDeviceOutputs (float* const* deviceOutputs, int numDeviceOutputs, int numSamples) noexcept
+{
+    if (deviceOutputs == nullptr || numSamples <= 0)
+        return;
+    for (int o = 0; o < numDeviceOutputs; ++o)
+        if (deviceOutputs[o] != nullptr)
+            FVO::clear (deviceOutputs[o], numSamples);
+}
+
+/** A fixed share of the period for all waits on sandbox workers, never under 0.5 ms. */
+static void startWaitBudget (AudioEngine& engine, int numSamples) noexcept
+{
+    const double rate = juce::jmax (1.0, engine.sampleRate.load (relaxed));
+    const double ticksPerSecond = (double) platform::clockTicksPerSecond();
+    const double forTests = engine.sandboxWaitBudgetForTests.load (relaxed);
+    const double seconds = forTests > 0.0 ? forTests
+                                          : juce::jmax (sandboxWaitShare * numSamples / rate, sandboxWaitFloorSeconds);
+    engine.audio.callbackStart = platform::clockTicks();
+    engine.audio.budgetTicksPerSample = seconds * ticksPerSecond / (double) juce::jmax (1, numSamples);
+}
+
+/** One budget for every sandboxed wait of the callback, spread over its sub-blocks. */
+static std::int64_t waitDeadline (const AudioEngine& engine, const SubBlock& sb) noexcept
+{
+    const auto& audio = engine.audio;
+    return audio.callbackStart + (std::int64_t) ((double) (sb.offset + sb.n) * audio.budgetTicksPerSample);
+}
+
+/** Channel keys: the trimmed input, before the chain, held 50 ms after the last key goes. */
+static void copyChannelKeys (AudioEngine& engine, int nch, const SubBlock& sb) noexcept
+{
+    auto& audio = engine.audio;
+    const int n = sb.n;
+    for (int c = 0; c < nch; ++c)
+    {
+        auto& ch = *engine.channels[(size_t) c];
+        if (ch.keyed.load (relaxed))
+            ch.audio.keyHold = (int) (engine.sampleRate.load (relaxed) * 0.05);
+        else if (ch.audio.keyHold > 0)
+            ch.audio.keyHold -= n;
+        else
+            continue;
+
+        const int in = ch.effectiveInput();
+        const bool noInput = ch.noInput.load (relaxed);
+        const float trim = levels::dbToGain (ch.trimDb.load (relaxed));
+        auto copyKey = [&] (int buffer, int input)
+        {
+            float* dest = audio.keyBuffers.getWritePointer (buffer);
+            const float* src = noInput ? nullptr : deviceInput (sb.inputs, sb.numInputs, input, sb.offset);
+            if (src != nullptr)
+                FVO::multiply (dest, src, trim, n);
+            else
+                FVO::clear (dest, n);
+        };
+        copyKey (2 * c, in);
+        if (ch.stereo.load (relaxed))
+            copyKey (2 * c + 1, in + 1);
+    }
+}
+
+/** The main bus, cleared, with the focus and crowd gains this sub-block mixes at. */
+static MainTarget mainTargetOf (AudioEngine& engine, int n) noexcept
+{
+    auto& audio = engine.audio;
+    MainTarget main;
+    engine.mainBus.buffer.clear (0, n);
+    main.left = engine.mainBus.buffer.getWritePointer (0);
+    main.right = engine.mainBus.buffer.getWritePointer (1);
+    main.focusOn = engine.focusOn.load (relaxed);
+    main.leadGain = audio.leadGain;
+    main.voicesGain = audio.voicesGain;
+    main.crowdFrom = audio.crowdGainBefore;
+    main.crowdTo = audio.crowdGain;
+    audio.crowdGainBefore = audio.crowdGain;
+    return main;
+}
+
+/** The active aux buses, cleared, with the settings this sub-block mixes at. */
+static std::array<BusTarget, numAuxBuses> busTargetsOf (AudioEngine& engine, int n) noexcept
+{
+    std::array<BusTarget, numAuxBuses> buses;
+    for (int b = 0; b < numAuxBuses; ++b)
+    {
+        auto& bus = *engine.auxBuses[(size_t) b];
+        if (! bus.active.load (relaxed))
+            continue;
+        bus.buffer.clear (0, n);
+        auto& t = buses[(size_t) b];
+        t.active = true;
+        t.stereo = bus.stereo.load (relaxed);
+        t.preFader = bus.preFader.load (relaxed);
+        t.group = bus.group.load (relaxed);
+        t.left = bus.buffer.getWritePointer (0);
+        t.right = t.stereo ? bus.buffer.getWritePointer (1) : t.left;
+    }
+    return buses;
+}
+
+/** Groups and plain buses, the main bus, then the buses keyed from it. */
+static void finishBuses (AudioEngine& engine, const SubBlock& sb, const std::array<BusTarget, numAuxBuses>& buses,
+                         float* const* deviceOutputs) noexcept
+{
+    auto& audio = engine.audio;
+    float* mainLeft = engine.mainBus.buffer.getWritePointer (0);
+    float* mainRight = engine.mainBus.buffer.getWritePointer (1);
+    auto finishAux = [&] (bool afterMain)
+    {
+        for (int b = 0; b < numAuxBuses; ++b)
+        {
+            auto& bus = *engine.auxBuses[(size_t) b];
+            const auto& t = buses[(size_t) b];
+            if (! t.active || (bus.afterMain.load (relaxed) && ! t.group) != afterMain)
+                continue;
+            applyBusInput (bus, sb);
+            bus.finish (sb.n, deviceOutputs, sb.outCount, sb.offset, afterMain ? nullptr : mainLeft,
+                        afterMain ? nullptr : mainRight, &engine, keysource::forAuxBus (b), audio.subBlock);
+        }
+    };
+
+    finishAux (false);
+    applyBusInput (engine.mainBus, sb);
+    engine.mainBus.finish (sb.n, deviceOutputs, sb.outCount, sb.offset, nullptr, nullptr, &engine,
+                           keysource::mainBus, audio.subBlock);
+    finishAux (true);
+}
+
+/** The direct outputs' mix, added to the device's outputs at the sub-block's offset. */
+static void addDirectOutputs (const AudioEngine& engine, const SubBlock& sb, float* const* deviceOutputs) noexcept
+{
+    if (deviceOutputs == nullptr)
+        return;
+    for (int o = 0; o < sb.outCount; ++o)
+        if (deviceOutputs[o] != nullptr)
+            FVO::add (deviceOutputs[o] + sb.offset, engine.audio.outputs[(size_t) o], sb.n);
+}
+
+//==============================================================================
 void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, int numDeviceInputs,
                                                     float* const* deviceOutputs, int numDeviceOutputs,
                                                     int numSamples, const juce::AudioIODeviceCallbackContext&)
@@ -705,28 +907,8 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, 
     const int outCount = juce::jlimit (0, maxDeviceChannels, numDeviceOutputs);
     const bool anySolo = anyChannelSoloed (nch);
 
-    // Every output, the ones beyond what the engine uses included: a device
-    // hands over buffers holding whatever they held before.
-    auto clearDevice = [&]
-    {
-        if (deviceOutputs == nullptr || numSamples <= 0)
-            return;
-        for (int o = 0; o < numDeviceOutputs; ++o)
-            if (deviceOutputs[o] != nullptr)
-                FVO::clear (deviceOutputs[o], numSamples);
-    };
-    clearDevice();
-
-    {
-        // A fixed share of the period for all waits on sandbox workers, never under 0.5 ms.
-        const double rate = juce::jmax (1.0, sampleRate.load (relaxed));
-        const double ticksPerSecond = (double) platform::clockTicksPerSecond();
-        const double forTests = sandboxWaitBudgetForTests.load (relaxed);
-        const double seconds = forTests > 0.0 ? forTests
-                                              : juce::jmax (sandboxWaitShare * numSamples / rate, sandboxWaitFloorSeconds);
-        audio.callbackStart = platform::clockTicks();
-        audio.budgetTicksPerSample = seconds * ticksPerSecond / (double) juce::jmax (1, numSamples);
-    }
+    clearDeviceOutputs (deviceOutputs, numDeviceOutputs, numSamples);
+    startWaitBudget (*this, numSamples);
 
     for (int offset = 0; offset < numSamples; offset += largest)
     {
@@ -739,113 +921,25 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, 
         audio.inputCount = sb.numInputs;
         audio.offset = offset;
 
-        // Channel keys: the trimmed input, before the chain.
-        for (int c = 0; c < nch; ++c)
-        {
-            auto& ch = *channels[(size_t) c];
-            if (ch.keyed.load (relaxed))
-                ch.audio.keyHold = (int) (sampleRate.load (relaxed) * 0.05);
-            else if (ch.audio.keyHold > 0)
-                ch.audio.keyHold -= n;
-            else
-                continue;
-
-            const int in = ch.effectiveInput();
-            const bool noInput = ch.noInput.load (relaxed);
-            const float trim = levels::dbToGain (ch.trimDb.load (relaxed));
-            auto copyKey = [&] (int buffer, int input)
-            {
-                float* dest = audio.keyBuffers.getWritePointer (buffer);
-                const float* src = noInput ? nullptr : deviceInput (sb.inputs, sb.numInputs, input, offset);
-                if (src != nullptr)
-                    FVO::multiply (dest, src, trim, n);
-                else
-                    FVO::clear (dest, n);
-            };
-            copyKey (2 * c, in);
-            if (ch.stereo.load (relaxed))
-                copyKey (2 * c + 1, in + 1);
-        }
-
-        MainTarget main;
-        mainBus.buffer.clear (0, n);
-        main.left = mainBus.buffer.getWritePointer (0);
-        main.right = mainBus.buffer.getWritePointer (1);
-        main.focusOn = focusOn.load (relaxed);
-        main.leadGain = audio.leadGain;
-        main.voicesGain = audio.voicesGain;
-        main.crowdFrom = audio.crowdGainBefore;
-        main.crowdTo = audio.crowdGain;
-        audio.crowdGainBefore = audio.crowdGain;
-
-        std::array<BusTarget, numAuxBuses> buses;
-        for (int b = 0; b < numAuxBuses; ++b)
-        {
-            auto& bus = *auxBuses[(size_t) b];
-            if (! bus.active.load (relaxed))
-                continue;
-            bus.buffer.clear (0, n);
-            auto& t = buses[(size_t) b];
-            t.active = true;
-            t.stereo = bus.stereo.load (relaxed);
-            t.preFader = bus.preFader.load (relaxed);
-            t.group = bus.group.load (relaxed);
-            t.left = bus.buffer.getWritePointer (0);
-            t.right = t.stereo ? bus.buffer.getWritePointer (1) : t.left;
-        }
-
+        copyChannelKeys (*this, nch, sb);
+        const MainTarget main = mainTargetOf (*this, n);
+        const auto buses = busTargetsOf (*this, n);
         for (int o = 0; o < outCount; ++o)
             FVO::clear (audio.outputs[(size_t) o], n);
 
-        // One budget for every sandboxed wait of the callback, spread over its sub-blocks.
-        const auto deadline = audio.callbackStart
-                              + (std::int64_t) ((double) (offset + n) * audio.budgetTicksPerSample);
         if (overlapHandOffsForTests.load (relaxed))
-            runChannelsOverlapped (*this, nch, sb, main, buses, deadline);
+            runChannelsOverlapped (*this, nch, sb, main, buses, waitDeadline (*this, sb));
         else
-            runChannelsInTurn (*this, nch, sb, main, buses, deadline);
+            runChannelsInTurn (*this, nch, sb, main, buses, waitDeadline (*this, sb));
 
         updateVocalFocus (*this, nch, n);
         updateCrowdKey (*this, nch, n);
-
-        // Groups and plain buses, the main bus, then the buses keyed from it.
-        float* mainLeft = mainBus.buffer.getWritePointer (0);
-        float* mainRight = mainBus.buffer.getWritePointer (1);
-        for (int b = 0; b < numAuxBuses; ++b)
-        {
-            auto& bus = *auxBuses[(size_t) b];
-            if (buses[(size_t) b].active && (! bus.afterMain.load (relaxed) || buses[(size_t) b].group))
-            {
-                applyBusInput (bus, sb);
-                bus.finish (n, deviceOutputs, outCount, offset, mainLeft, mainRight, this,
-                            keysource::forAuxBus (b), audio.subBlock);
-            }
-        }
-
-        applyBusInput (mainBus, sb);
-        mainBus.finish (n, deviceOutputs, outCount, offset, nullptr, nullptr, this, keysource::mainBus,
-                        audio.subBlock);
-
-        for (int b = 0; b < numAuxBuses; ++b)
-        {
-            auto& bus = *auxBuses[(size_t) b];
-            if (buses[(size_t) b].active && bus.afterMain.load (relaxed) && ! buses[(size_t) b].group)
-            {
-                applyBusInput (bus, sb);
-                bus.finish (n, deviceOutputs, outCount, offset, nullptr, nullptr, this,
-                            keysource::forAuxBus (b), audio.subBlock);
-            }
-        }
-
+        finishBuses (*this, sb, buses, deviceOutputs);
         handOffToRecorder (sb.inputs, sb.numInputs, offset, n);
-
-        if (deviceOutputs != nullptr)
-            for (int o = 0; o < outCount; ++o)
-                if (deviceOutputs[o] != nullptr)
-                    FVO::add (deviceOutputs[o] + offset, audio.outputs[(size_t) o], n);
+        addDirectOutputs (*this, sb, deviceOutputs);
     }
 
     if (outputsHeld.load (relaxed) && numDeviceOutputs > 0)
-        clearDevice();
+        clearDeviceOutputs (deviceOutputs, numDeviceOutputs, numSamples);
 }
 } // namespace cindral

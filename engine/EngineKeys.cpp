@@ -29,22 +29,208 @@ bool holdsStoredKey (const InsertChain& chain)
             return true;
     return false;
 }
-} // namespace
 
-int AudioEngine::busRank (int place) const
+/** Where a bus sums: groups and plain buses without keys first, the main bus
+    at 100, buses with keyed plug-ins after it. */
+int rankOfBus (const AudioEngine& engine, int place)
 {
-    const auto& bus = *auxBuses[(size_t) place];
+    const auto& bus = *engine.auxBuses[(size_t) place];
     if (bus.group.load() || ! holdsStoredKey (bus.chain))
         return place;
     return afterMainRank + place;
 }
 
-int AudioEngine::chainRank (int chainId) const
+int rankOfChain (const AudioEngine& engine, int chainId)
 {
     if (chainid::isMainBus (chainId))
         return mainRank;
     const int place = chainId - chainid::firstAuxBus;
-    return auxBuses[(size_t) place]->group.load() ? place : afterMainRank + place;
+    return engine.auxBuses[(size_t) place]->group.load() ? place : afterMainRank + place;
+}
+
+/** What resolving every chain's keys finds the callback must copy, and
+    which plain buses must sum after the main bus. */
+struct KeyUse
+{
+    std::array<bool, numChannelRecords> channelKeyed {};
+    std::array<bool, numAuxBuses> busKeyed {}, afterMain {};
+    bool mainKeyed = false;
+};
+
+/** The chain whose keys are being resolved. */
+struct KeyedChain
+{
+    int chainId = 0;
+    int own = 0;            ///< the key source of the chain's own signal
+    int inUse = 0;          ///< channels in use
+    int busLag = 0;         ///< how far the buses lag the device input
+    bool busChain = false;
+    bool plainBusChain = false;
+};
+
+/** A key place resolved: the stored key it sounds (0 none) and its delay in samples. */
+struct ResolvedKey
+{
+    int target = 0;
+    int delay = 0;
+};
+
+/** A key on a bus chain: the main mix for a plain bus, or a bus summed before this one. */
+ResolvedKey resolveBusKey (const AudioEngine& engine, const KeyedChain& chain, int v, int lag, KeyUse& use)
+{
+    const int s = storedkey::sourceOf (v);
+    if (s == keysource::mainBus)
+    {
+        if (! chain.plainBusChain)
+            return {};
+        use.mainKeyed = true;
+        return { v, lag - chain.busLag };
+    }
+    if (const int b = keysource::auxBusOf (s); b >= 0)
+    {
+        if (engine.auxBuses[(size_t) b]->active.load() && rankOfBus (engine, b) < rankOfChain (engine, chain.chainId))
+        {
+            use.busKeyed[(size_t) b] = true;
+            return { v, lag - chain.busLag };
+        }
+    }
+    return {};
+}
+
+/** One stored key: its own signal, a device input, a channel in use, or (on
+    a bus) a bus summed in time. `lag` is how late the slot's signal is. */
+ResolvedKey resolveKey (const AudioEngine& engine, const KeyedChain& chain, int v, int lag, KeyUse& use)
+{
+    const int s = storedkey::sourceOf (v);
+    if (s == chain.own)
+        return { v, 0 };
+    if (s >= keysource::firstDeviceInput)
+        return s - keysource::firstDeviceInput < engine.numInputs.load() ? ResolvedKey { v, lag } : ResolvedKey {};
+    if (s >= 1)
+    {
+        const int c = keysource::channelOf (s);
+        if (c < 0 || c >= chain.inUse || engine.channels[(size_t) c]->pairedRight.load())
+            return {};
+        use.channelKeyed[(size_t) c] = true;
+        return { v, lag };
+    }
+    return chain.busChain ? resolveBusKey (engine, chain, v, lag, use) : ResolvedKey {};
+}
+
+/** The sidechain input: on with the first key, off only after a half-second
+    without any, so that editing keys does not keep re-preparing the plug-in. */
+void updateSidechainInput (InsertChain& chain, InsertSlot& slot, double now)
+{
+    bool wanted = slot.sidechainOn;
+    if (! slot.keys.empty())
+    {
+        slot.keysEmptySince = 0.0;
+        wanted = true;
+    }
+    else if (slot.sidechainOn)
+    {
+        if (slot.keysEmptySince <= 0.0)
+            slot.keysEmptySince = now;
+        else if (now - slot.keysEmptySince > sidechainOffHoldSeconds)
+            wanted = false;
+    }
+
+    if (wanted != slot.sidechainOn)
+        chain.setSidechain (slot, wanted);
+}
+
+/** How far the signal entering slot `index` lags the device input. */
+int lagBefore (const InsertChain& chain, const KeyedChain& keyed, int index)
+{
+    int lag = 0;
+    for (int j = 0; j < index; ++j)
+        if (auto* before = chain.getSlot (j))
+            lag += before->activeLatencySamples();
+    return keyed.busChain ? lag + keyed.busLag : lag;
+}
+
+/** Publishes what each key place of a slot sounds; delay lines are made,
+    zeroed, before the audio thread can see them. */
+void resolveSlotKeys (const AudioEngine& engine, const KeyedChain& chain, InsertSlot& slot, int lag, KeyUse& use)
+{
+    bool anyDelay = false;
+    for (int k = 0; k < InsertSlot::maxKeys; ++k)
+    {
+        const int v = k < (int) slot.keys.size() ? slot.keys[(size_t) k] : 0;
+        ResolvedKey key;
+        if (v != 0 && slot.sidechainChannels > 0)
+            key = resolveKey (engine, chain, v, lag, use);
+
+        const int delay = key.target != 0 ? juce::jlimit (0, InsertSlot::keyRingLength - 1, key.delay) : 0;
+        slot.keyTargets[(size_t) k].store (key.target);
+        slot.keyDelays[(size_t) k].store (delay);
+        anyDelay = anyDelay || delay > 0;
+    }
+
+    if (anyDelay)
+        slot.ensureKeyRing();
+}
+
+/** Tells a plug-in the name and colour of the chain it sits in, once per change. */
+void tellPlace (InsertSlot& slot, const juce::String& label, const juce::String& name, juce::Colour colour)
+{
+    if (label == slot.labelSent)
+        return;
+    slot.labelSent = label;
+    juce::AudioProcessor::TrackProperties properties;
+    properties.name = name;
+    properties.colour = colour;
+    slot.plugin->updateTrackProperties (properties);
+}
+
+/** Every key of one chain's plug-ins resolved, and each told where it sits. */
+void resolveChainKeys (AudioEngine& engine, const KeyedChain& keyed, double now, KeyUse& use)
+{
+    const int chainId = keyed.chainId;
+    auto& chain = *engine.chainFor (chainId);
+    if (chain.getNumSlots() == 0)
+        return;
+
+    const juce::String name = engine.chainName (chainId);
+
+    juce::String label;
+    juce::Colour colour;
+    if (chainid::isChannel (chainId))
+    {
+        colour = juce::Colour (engine.channels[(size_t) chainId]->colour);
+        label = engine.channels[(size_t) chainId]->name + "|" + juce::String::toHexString ((juce::int64) colour.getARGB());
+    }
+    else
+    {
+        label = name + "|0";
+    }
+
+    for (int i = 0; i < chain.getNumSlots(); ++i)
+    {
+        auto* slot = chain.getSlot (i);
+        if (slot == nullptr || slot->plugin == nullptr)
+            continue;
+
+        updateSidechainInput (chain, *slot, now);
+        resolveSlotKeys (engine, keyed, *slot, lagBefore (chain, keyed, i), use);
+
+        // A plain bus with a keyed plug-in waits for everything it may be keyed by.
+        if (keyed.plainBusChain && ! slot->keys.empty())
+            use.afterMain[(size_t) (chainId - chainid::firstAuxBus)] = true;
+
+        tellPlace (*slot, label, name, colour);
+    }
+}
+} // namespace
+
+int AudioEngine::busRank (int place) const
+{
+    return rankOfBus (*this, place);
+}
+
+int AudioEngine::chainRank (int chainId) const
+{
+    return rankOfChain (*this, chainId);
 }
 
 //==============================================================================
@@ -156,13 +342,9 @@ void AudioEngine::applyKeys()
 {
     const double now = keyClock != nullptr ? keyClock() : juce::Time::getMillisecondCounterHiRes() * 0.001;
     const int inUse = juce::jlimit (0, numChannelRecords, activeChannelCount.load());
-    const bool compensate = latencyCompensation.load();
-    const int busLag = compensate ? latencyTotal.load() : 0;
+    const int busLag = latencyCompensation.load() ? latencyTotal.load() : 0;
 
-    std::array<bool, numChannelRecords> channelKeyed {};
-    std::array<bool, numAuxBuses> busKeyed {}, afterMainFlags {};
-    bool mainKeyed = false;
-
+    KeyUse use;
     for (int chainId : getAllChainIds())
     {
         if (chainid::isChannel (chainId) && chainId >= inUse)
@@ -170,148 +352,25 @@ void AudioEngine::applyKeys()
         if (chainid::isAuxBus (chainId) && ! auxBuses[(size_t) (chainId - chainid::firstAuxBus)]->active.load())
             continue;
 
-        auto& chain = *chainFor (chainId);
-        const int own = ownSourceOf (chainId);
-        const bool busChain = ! chainid::isChannel (chainId);
-        const bool plainBusChain = chainid::isAuxBus (chainId)
-                                   && ! auxBuses[(size_t) (chainId - chainid::firstAuxBus)]->group.load();
-
-        juce::String label;
-        juce::Colour colour;
-        if (chainid::isChannel (chainId))
-        {
-            colour = juce::Colour (channels[(size_t) chainId]->colour);
-            label = channels[(size_t) chainId]->name + "|" + juce::String::toHexString ((juce::int64) colour.getARGB());
-        }
-        else
-        {
-            label = chainName (chainId) + "|0";
-        }
-
-        for (int i = 0; i < chain.getNumSlots(); ++i)
-        {
-            auto* slot = chain.getSlot (i);
-            if (slot == nullptr || slot->plugin == nullptr)
-                continue;
-
-            // 1. The sidechain input: on with the first key, off only after a
-            //    half-second without any, so that editing keys does not keep
-            //    re-preparing the plug-in.
-            bool wanted = slot->sidechainOn;
-            if (! slot->keys.empty())
-            {
-                slot->keysEmptySince = 0.0;
-                wanted = true;
-            }
-            else if (slot->sidechainOn)
-            {
-                if (slot->keysEmptySince <= 0.0)
-                    slot->keysEmptySince = now;
-                else if (now - slot->keysEmptySince > sidechainOffHoldSeconds)
-                    wanted = false;
-            }
-
-            if (wanted != slot->sidechainOn)
-                chain.setSidechain (*slot, wanted);
-
-            // 2. How far the signal entering this slot lags the device input.
-            int lag = 0;
-            for (int j = 0; j < i; ++j)
-                if (auto* before = chain.getSlot (j))
-                    lag += before->activeLatencySamples();
-            if (busChain)
-                lag += busLag;
-
-            // 3. Each key place.
-            bool anyDelay = false;
-            for (int k = 0; k < InsertSlot::maxKeys; ++k)
-            {
-                const int v = k < (int) slot->keys.size() ? slot->keys[(size_t) k] : 0;
-                int target = 0;
-                int delay = 0;
-
-                if (v != 0 && slot->sidechainChannels > 0)
-                {
-                    const int s = storedkey::sourceOf (v);
-                    if (s == own)
-                    {
-                        target = v;
-                    }
-                    else if (s >= keysource::firstDeviceInput)
-                    {
-                        if (s - keysource::firstDeviceInput < numInputs.load())
-                        {
-                            target = v;
-                            delay = lag;
-                        }
-                    }
-                    else if (s >= 1)
-                    {
-                        const int c = keysource::channelOf (s);
-                        if (c >= 0 && c < inUse && ! channels[(size_t) c]->pairedRight.load())
-                        {
-                            channelKeyed[(size_t) c] = true;
-                            target = v;
-                            delay = lag;
-                        }
-                    }
-                    else if (busChain)
-                    {
-                        if (s == keysource::mainBus)
-                        {
-                            if (plainBusChain)
-                            {
-                                mainKeyed = true;
-                                target = v;
-                                delay = lag - busLag;
-                            }
-                        }
-                        else if (const int b = keysource::auxBusOf (s); b >= 0)
-                        {
-                            if (auxBuses[(size_t) b]->active.load() && busRank (b) < chainRank (chainId))
-                            {
-                                busKeyed[(size_t) b] = true;
-                                target = v;
-                                delay = lag - busLag;
-                            }
-                        }
-                    }
-                }
-
-                delay = target != 0 ? juce::jlimit (0, InsertSlot::keyRingLength - 1, delay) : 0;
-                slot->keyTargets[(size_t) k].store (target);
-                slot->keyDelays[(size_t) k].store (delay);
-                anyDelay = anyDelay || delay > 0;
-            }
-
-            // 4. Delay lines are made, zeroed, before the audio thread can see them.
-            if (anyDelay)
-                slot->ensureKeyRing();
-
-            // 5. A plain bus with a keyed plug-in waits for everything it may be keyed by.
-            if (plainBusChain && ! slot->keys.empty())
-                afterMainFlags[(size_t) (chainId - chainid::firstAuxBus)] = true;
-
-            // 6. Tell the plug-in where it sits.
-            if (label != slot->labelSent)
-            {
-                slot->labelSent = label;
-                juce::AudioProcessor::TrackProperties properties;
-                properties.name = chainName (chainId);
-                properties.colour = colour;
-                slot->plugin->updateTrackProperties (properties);
-            }
-        }
+        KeyedChain keyed;
+        keyed.chainId = chainId;
+        keyed.own = ownSourceOf (chainId);
+        keyed.inUse = inUse;
+        keyed.busLag = busLag;
+        keyed.busChain = ! chainid::isChannel (chainId);
+        keyed.plainBusChain = chainid::isAuxBus (chainId)
+                              && ! auxBuses[(size_t) (chainId - chainid::firstAuxBus)]->group.load();
+        resolveChainKeys (*this, keyed, now, use);
     }
 
     for (int c = 0; c < numChannelRecords; ++c)
-        channels[(size_t) c]->keyed.exchange (channelKeyed[(size_t) c]);
+        channels[(size_t) c]->keyed.exchange (use.channelKeyed[(size_t) c]);
     for (int b = 0; b < numAuxBuses; ++b)
     {
-        auxBuses[(size_t) b]->keyed.exchange (busKeyed[(size_t) b]);
-        auxBuses[(size_t) b]->afterMain.exchange (afterMainFlags[(size_t) b]);
+        auxBuses[(size_t) b]->keyed.exchange (use.busKeyed[(size_t) b]);
+        auxBuses[(size_t) b]->afterMain.exchange (use.afterMain[(size_t) b]);
     }
-    mainBus.keyed.exchange (mainKeyed);
+    mainBus.keyed.exchange (use.mainKeyed);
 }
 
 //==============================================================================
