@@ -219,23 +219,22 @@ struct Peaks
 };
 
 /** A channel's steady feeds into the main mix and the buses, gathered in
-    the order the channel feeds them and run in one pass over its samples
-    (mix::addFeeds) when a ramping feed comes next or the channel is done, so
-    that every target gets its sums in the same order as feeding one after
-    another. A one-sided channel's R is its L. */
+    the order the channel feeds them and run together (mix::addFeeds) when a
+    ramping feed comes next or the channel is done, so that every target gets
+    its sums in the same order as before. A one-sided channel's R is its L. */
 struct FeedBatch
 {
-    std::array<mix::Feed, 2 * (numAuxBuses + 1)> feeds;
+    mix::Feed feeds[2 * (numAuxBuses + 1)];   // left unset: filled as far as used
     int count = 0;
 
     void add (mix::Feed::Kind kind, float* target, float* other, float gain, float otherGain) noexcept
     {
-        feeds[(size_t) count++] = { kind, target, other, gain, otherGain };
+        feeds[count++] = { kind, target, other, gain, otherGain };
     }
 
     void flush (const ChannelPass& pass) noexcept
     {
-        mix::addFeeds (pass.L, pass.R, feeds.data(), count, pass.m);
+        mix::addFeeds (pass.L, pass.R, feeds, count, pass.m);
         count = 0;
     }
 };

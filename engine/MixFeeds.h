@@ -6,7 +6,7 @@
 
 // Pieces of the mixing callback's per-channel work that make its cost follow
 // the audio, not the number of settings looked at: levels converted only when
-// they move, and one pass over a channel's samples for all of its steady feeds.
+// they move, and all of a channel's steady feeds run in one go.
 // Everything here runs on the audio thread: no locks, no allocation.
 namespace cindral::mix
 {
@@ -59,10 +59,12 @@ struct PanCache
 struct Feed
 {
     enum class Kind { pair, both, leftOnly, rightOnly };
-    Kind kind = Kind::pair;
-    float* left = nullptr;
-    float* right = nullptr;
-    float gainLeft = 0.0f, gainRight = 0.0f;
+    // No member initialisers: a channel's list of feeds is made on every
+    // block and filled as far as it is used.
+    Kind kind;
+    float* left;
+    float* right;
+    float gainLeft, gainRight;
 };
 
 namespace detail
@@ -81,68 +83,54 @@ inline void store (float* p, Four v) noexcept
     std::memcpy (p, &v, sizeof v);
 }
 
-/** One feed over samples [from, from + 4). */
-inline void feedFour (const Feed& f, Four x, Four y, int i) noexcept
+/** dest += source x gain. */
+inline void addScaled (float* dest, const float* source, float gain, int n) noexcept
 {
-    switch (f.kind)
-    {
-        case Feed::Kind::pair:
-            store (f.left + i, load (f.left + i) + x * f.gainLeft);
-            store (f.right + i, load (f.right + i) + y * f.gainRight);
-            break;
-        case Feed::Kind::both:
-            store (f.left + i, (load (f.left + i) + x * f.gainLeft) + y * f.gainRight);
-            break;
-        case Feed::Kind::leftOnly:
-            store (f.left + i, load (f.left + i) + x * f.gainLeft);
-            break;
-        case Feed::Kind::rightOnly:
-            store (f.left + i, load (f.left + i) + y * f.gainLeft);
-            break;
-    }
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        store (dest + i, load (dest + i) + load (source + i) * gain);
+    for (; i < n; ++i)
+        dest[i] += source[i] * gain;
 }
 
-inline void feedOne (const Feed& f, float x, float y, int i) noexcept
+/** dest = (dest + a x ga) + b x gb. */
+inline void addScaledBoth (float* dest, const float* a, const float* b, float ga, float gb, int n) noexcept
 {
-    switch (f.kind)
-    {
-        case Feed::Kind::pair:
-            f.left[i] += x * f.gainLeft;
-            f.right[i] += y * f.gainRight;
-            break;
-        case Feed::Kind::both:
-            f.left[i] = (f.left[i] + x * f.gainLeft) + y * f.gainRight;
-            break;
-        case Feed::Kind::leftOnly:
-            f.left[i] += x * f.gainLeft;
-            break;
-        case Feed::Kind::rightOnly:
-            f.left[i] += y * f.gainLeft;
-            break;
-    }
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        store (dest + i, (load (dest + i) + load (a + i) * ga) + load (b + i) * gb);
+    for (; i < n; ++i)
+        dest[i] = (dest[i] + a[i] * ga) + b[i] * gb;
 }
 } // namespace detail
 
 /** Adds the channel's sides a and b (the same pointer for a one-sided
-    channel) into every feed, in one pass over the samples. Each target sample
-    gets the same operations in the same order as feeding one target after
-    another would give it, so the sums are the same bit for bit, also when two
-    feeds share a target. */
+    channel) into every feed, one feed after another, so that each target
+    gets the same operations in the same order as the callback's ramps give
+    it at rest, bit for bit, also when two feeds share a target. What it
+    saves is the call, the checks and the setting up of each. */
 inline void addFeeds (const float* a, const float* b, const Feed* feeds, int count, int n) noexcept
 {
-    if (count <= 0)
-        return;
-    int i = 0;
-    for (; i + 4 <= n; i += 4)
+    for (int f = 0; f < count; ++f)
     {
-        const auto x = detail::load (a + i);
-        const auto y = detail::load (b + i);
-        for (int f = 0; f < count; ++f)
-            detail::feedFour (feeds[f], x, y, i);
+        const auto& feed = feeds[f];
+        switch (feed.kind)
+        {
+            case Feed::Kind::pair:
+                detail::addScaled (feed.left, a, feed.gainLeft, n);
+                detail::addScaled (feed.right, b, feed.gainRight, n);
+                break;
+            case Feed::Kind::both:
+                detail::addScaledBoth (feed.left, a, b, feed.gainLeft, feed.gainRight, n);
+                break;
+            case Feed::Kind::leftOnly:
+                detail::addScaled (feed.left, a, feed.gainLeft, n);
+                break;
+            case Feed::Kind::rightOnly:
+                detail::addScaled (feed.left, b, feed.gainLeft, n);
+                break;
+        }
     }
-    for (; i < n; ++i)
-        for (int f = 0; f < count; ++f)
-            detail::feedOne (feeds[f], a[i], b[i], i);
 }
 
 /** How many of the newest samples of a latency line's right side hold what
