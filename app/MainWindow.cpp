@@ -6,8 +6,11 @@
 namespace cindral
 {
 MainWindow::MainWindow (const juce::String& title, const AppContext& context)
-    : DocumentWindow (title, theme::colour::bg0, DocumentWindow::allButtons)
+    : DocumentWindow (title, theme::colour::bg0, DocumentWindow::allButtons, false)
 {
+    // Made whole before it goes on the desktop: a native title bar, being
+    // resizable and a look change each make a window already there again,
+    // and every such window costs a round of the X server's work.
     setUsingNativeTitleBar (true);
 
     auto* content = new MainComponent (context);
@@ -18,6 +21,7 @@ MainWindow::MainWindow (const juce::String& title, const AppContext& context)
     setResizable (true, false);
     setResizeLimits (1000, 720, 10000, 10000);
     centreWithSize (1440, 900);
+    addToDesktop();
     setVisible (true);
 }
 

@@ -5,6 +5,7 @@
 #include "engine/EngineIds.h"
 #include "engine/FiniteFloat.h"
 #include "engine/InsertChain.h"
+#include "engine/MixFeeds.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -135,6 +136,10 @@ public:
         juce::SmoothedValue<float> mainGainLeft, mainGainRight;
         juce::SmoothedValue<float> directGain;
         std::array<juce::SmoothedValue<float>, numAuxBuses> sendGainLeft, sendGainRight;
+        mix::LevelCache trimLevel, faderLevel;      ///< trimDb and faderDb as gains, converted when they move
+        std::array<mix::LevelCache, numAuxBuses> sendLevels;
+        mix::PanCache pan;                          ///< the constant-power law of a one-sided channel
+        mix::RightSideAge rightAge;                 ///< what delayRight holds of the channel's right side
         Biquad highPass, lowPass;                   ///< the crowd key detector
         int keyHold = 0;                            ///< samples the key copy goes on after `keyed` clears
     };

@@ -81,41 +81,10 @@ void addRamped (float* dest, const float* source, juce::SmoothedValue<float>& ra
         dest[i] += source[i] * ramp.getNextValue();
 }
 
-/** left += a x ga and right += b x gb in one pass over the sources. */
-void addPair (float* __restrict left, float* __restrict right, const float* a, const float* b,
-              float ga, float gb, int n) noexcept
-{
-    for (int i = 0; i < n; ++i)
-    {
-        left[i] += a[i] * ga;
-        right[i] += b[i] * gb;
-    }
-}
-
-/** dest += a x ga, then += b x gb, in one pass. */
-void addBoth (float* __restrict dest, const float* a, const float* b, float ga, float gb, int n) noexcept
-{
-    for (int i = 0; i < n; ++i)
-        dest[i] = (dest[i] + a[i] * ga) + b[i] * gb;
-}
-
 /** Both ramps at rest on non-zero gains: one steady pass can feed both sides. */
 bool steadyPair (const juce::SmoothedValue<float>& a, const juce::SmoothedValue<float>& b) noexcept
 {
     return ! a.isSmoothing() && ! b.isSmoothing() && a.getCurrentValue() != 0.0f && b.getCurrentValue() != 0.0f;
-}
-
-/** left += a x rampA and right += b x rampB, in one pass while both ramps rest. */
-void addRampedPair (float* left, float* right, const float* a, const float* b,
-                    juce::SmoothedValue<float>& rampA, juce::SmoothedValue<float>& rampB, int n) noexcept
-{
-    if (steadyPair (rampA, rampB))
-    {
-        addPair (left, right, a, b, rampA.getCurrentValue(), rampB.getCurrentValue(), n);
-        return;
-    }
-    addRamped (left, a, rampA, n);
-    addRamped (right, b, rampB, n);
 }
 
 /** Copies n samples into a ring at p, wrapping; a null source writes silence. */
@@ -228,7 +197,7 @@ static bool startChannel (AudioEngine& engine, Channel& ch, const SubBlock& sb, 
         FVO::copy (R, L, m);
 
     // Trim
-    ch.audio.trimGain.setTargetValue (levels::dbToGain (ch.trimDb.load (relaxed)));
+    ch.audio.trimGain.setTargetValue (ch.audio.trimLevel (ch.trimDb.load (relaxed), levels::dbToGain));
     applyRamp (ch.audio.trimGain, L, twoSided ? R : nullptr, m);
 
     // Inserts
@@ -249,6 +218,52 @@ struct Peaks
     float left = 0.0f, right = 0.0f;
 };
 
+/** A channel's steady feeds into the main mix and the buses, gathered in
+    the order the channel feeds them and run together (mix::addFeeds) when a
+    ramping feed comes next or the channel is done, so that every target gets
+    its sums in the same order as before. A one-sided channel's R is its L. */
+struct FeedBatch
+{
+    mix::Feed feeds[2 * (numAuxBuses + 1)];   // left unset: filled as far as used
+    int count = 0;
+
+    void add (mix::Feed::Kind kind, float* target, float* other, float gain, float otherGain) noexcept
+    {
+        feeds[count++] = { kind, target, other, gain, otherGain };
+    }
+
+    void flush (const ChannelPass& pass) noexcept
+    {
+        mix::addFeeds (pass.L, pass.R, feeds, count, pass.m);
+        count = 0;
+    }
+};
+
+/** left += L x rampL and right += R x rampR: gathered while both ramps rest,
+    otherwise at once, after what was gathered before. */
+forcedinline static void feedPair (FeedBatch& batch, float* left, float* right, const ChannelPass& pass,
+                                   juce::SmoothedValue<float>& rampL, juce::SmoothedValue<float>& rampR) noexcept
+{
+    if (! rampL.isSmoothing() && ! rampR.isSmoothing())
+    {
+        const float gl = rampL.getCurrentValue();
+        const float gr = rampR.getCurrentValue();
+        if (gl != 0.0f && gr != 0.0f)
+        {
+            batch.add (mix::Feed::Kind::pair, left, right, gl, gr);
+            return;
+        }
+        if (gl != 0.0f)
+            batch.add (mix::Feed::Kind::leftOnly, left, nullptr, gl, 0.0f);
+        if (gr != 0.0f)
+            batch.add (mix::Feed::Kind::rightOnly, right, nullptr, gr, 0.0f);
+        return;
+    }
+    batch.flush (pass);
+    addRamped (left, pass.L, rampL, pass.m);
+    addRamped (right, pass.R, rampR, pass.m);
+}
+
 // Each step below is called once per channel and sub-block; forced inline,
 // they cost what the one long function did.
 
@@ -264,18 +279,34 @@ forcedinline static void runLatencyLine (Channel& ch, const ChannelPass& pass) n
 
     // Written before it is read, in runs short enough (size - d) that no
     // read lands where a later sample of the same run is written.
+    // A one-sided channel leaves the right line alone; what that line held
+    // from before reads back as silence once the channel has two sides again.
+    auto& age = ch.audio.rightAge;
     const int run = d > 0 ? size - d : m;
     for (int done = 0; done < m; done += run)
     {
         const int k = juce::jmin (run, m - done);
         writeRing (lineL, size, p, pass.L + done, k);
-        writeRing (lineR, size, p, pass.twoSided ? pass.R + done : nullptr, k);
+        if (pass.twoSided)
+        {
+            writeRing (lineR, size, p, pass.R + done, k);
+            age.written (k, size);
+        }
+        else
+        {
+            age.oneSided();
+        }
         if (d > 0)
         {
             const int readAt = p - d < 0 ? p - d + size : p - d;
             readRing (pass.L + done, lineL, size, readAt, k);
             if (pass.twoSided)
-                readRing (pass.R + done, lineR, size, readAt, k);
+            {
+                const int silent = age.zeroed (d, k);
+                FVO::clear (pass.R + done, silent);
+                if (silent < k)
+                    readRing (pass.R + done + silent, lineR, size, (readAt + silent) % size, k - silent);
+            }
         }
         p = (p + k) % size;
     }
@@ -304,7 +335,8 @@ forcedinline static void applyCrowdGain (Channel& ch, int role, const MainTarget
     {
         const float g = g0 + (float) i * step;
         pass.L[i] *= g;
-        pass.R[i] *= g;
+        if (pass.twoSided)
+            pass.R[i] *= g;
     }
     ch.crowdDb.store (db1, relaxed);
 }
@@ -322,11 +354,11 @@ forcedinline static Peaks meter (Channel& ch, const ChannelPass& pass) noexcept
 }
 
 /** Fader and pan: balance for a two-sided channel, constant power for a mono one. */
-forcedinline static FaderPan faderAndPan (const Channel& ch, bool twoSided) noexcept
+forcedinline static FaderPan faderAndPan (Channel& ch, bool twoSided) noexcept
 {
     FaderPan fp;
     fp.muted = ch.mute.load (relaxed);
-    fp.fader = fp.muted ? 0.0f : levels::faderToGain (ch.faderDb.load (relaxed));
+    fp.fader = fp.muted ? 0.0f : ch.audio.faderLevel (ch.faderDb.load (relaxed), levels::faderToGain);
     const float rawPan = ch.pan.load (relaxed);
     const float p = std::isfinite (rawPan) ? juce::jlimit (-1.0f, 1.0f, rawPan) : 0.0f;
     if (twoSided)
@@ -336,9 +368,9 @@ forcedinline static FaderPan faderAndPan (const Channel& ch, bool twoSided) noex
     }
     else
     {
-        const float angle = (p + 1.0f) * juce::MathConstants<float>::pi * 0.25f;
-        fp.panL = std::cos (angle);
-        fp.panR = std::sin (angle);
+        ch.audio.pan.update (p);
+        fp.panL = ch.audio.pan.left;
+        fp.panR = ch.audio.pan.right;
     }
     return fp;
 }
@@ -356,7 +388,8 @@ forcedinline static void feedCrowdDetector (Channel& ch, int role, const Channel
 /** Main mix or group: the channel's group when it is an active stereo group, else the main mix. */
 forcedinline static void feedMainOrGroup (Channel& ch, int role, bool soloOut, const MainTarget& main,
                                           const std::array<BusTarget, numAuxBuses>& buses,
-                                          const ChannelPass& pass, const FaderPan& fp, Peaks peaks) noexcept
+                                          const ChannelPass& pass, const FaderPan& fp, Peaks peaks,
+                                          FeedBatch& batch) noexcept
 {
     float* targetL = main.left;
     float* targetR = main.right;
@@ -382,14 +415,14 @@ forcedinline static void feedMainOrGroup (Channel& ch, int role, bool soloOut, c
 
     ch.audio.mainGainLeft.setTargetValue (fp.panL * f * gain);
     ch.audio.mainGainRight.setTargetValue (fp.panR * f * gain);
-    addRampedPair (targetL, targetR, pass.L, pass.R, ch.audio.mainGainLeft, ch.audio.mainGainRight, pass.m);
+    feedPair (batch, targetL, targetR, pass, ch.audio.mainGainLeft, ch.audio.mainGainRight);
 
     ch.mainLevel.store (fed ? juce::jmax (peaks.left, peaks.right) * fp.fader : 0.0f, relaxed);
 }
 
 /** One send: panned into a stereo bus, folded into a mono one from a two-sided channel, or as it is. */
 forcedinline static void feedSend (Channel& ch, int b, const BusTarget& bus, const ChannelPass& pass,
-                                   const FaderPan& fp) noexcept
+                                   const FaderPan& fp, FeedBatch& batch) noexcept
 {
     auto& left = ch.audio.sendGainLeft[(size_t) b];
     auto& right = ch.audio.sendGainRight[(size_t) b];
@@ -401,7 +434,7 @@ forcedinline static void feedSend (Channel& ch, int b, const BusTarget& bus, con
     }
 
     const int m = pass.m;
-    float s = fp.muted ? 0.0f : levels::faderToGain (ch.sends[(size_t) b].load (relaxed));
+    float s = fp.muted ? 0.0f : ch.audio.sendLevels[(size_t) b] (ch.sends[(size_t) b].load (relaxed), levels::faderToGain);
     if (! bus.preFader)
         s *= fp.fader;
 
@@ -410,7 +443,7 @@ forcedinline static void feedSend (Channel& ch, int b, const BusTarget& bus, con
         left.setTargetValue (fp.panL * s);
         right.setTargetValue (fp.panR * s);
         if (! (atRest (left) && atRest (right)))
-            addRampedPair (bus.left, bus.right, pass.L, pass.R, left, right, m);
+            feedPair (batch, bus.left, bus.right, pass, left, right);
     }
     else if (pass.twoSided)
     {
@@ -420,9 +453,10 @@ forcedinline static void feedSend (Channel& ch, int b, const BusTarget& bus, con
             return;
         if (steadyPair (left, right))
         {
-            addBoth (bus.left, pass.L, pass.R, left.getCurrentValue(), right.getCurrentValue(), m);
+            batch.add (mix::Feed::Kind::both, bus.left, nullptr, left.getCurrentValue(), right.getCurrentValue());
             return;
         }
+        batch.flush (pass);
         addRamped (bus.left, pass.L, left, m);
         addRamped (bus.left, pass.R, right, m);
     }
@@ -432,17 +466,26 @@ forcedinline static void feedSend (Channel& ch, int b, const BusTarget& bus, con
         right.setTargetValue (0.0f);
         if (atRest (left) && atRest (right))
             return;
-        addRamped (bus.left, pass.L, left, m);
+        if (! left.isSmoothing())
+        {
+            if (const float g = left.getCurrentValue(); g != 0.0f)
+                batch.add (mix::Feed::Kind::leftOnly, bus.left, nullptr, g, 0.0f);
+        }
+        else
+        {
+            batch.flush (pass);
+            addRamped (bus.left, pass.L, left, m);
+        }
         right.skip (m);
     }
 }
 
 /** Sends */
 forcedinline static void feedSends (Channel& ch, const std::array<BusTarget, numAuxBuses>& buses,
-                                    const ChannelPass& pass, const FaderPan& fp) noexcept
+                                    const ChannelPass& pass, const FaderPan& fp, FeedBatch& batch) noexcept
 {
     for (int b = 0; b < numAuxBuses; ++b)
-        feedSend (ch, b, buses[(size_t) b], pass, fp);
+        feedSend (ch, b, buses[(size_t) b], pass, fp, batch);
 }
 
 /** A stereo direct output: each side to its own output; a pair cut short by the device keeps its left. */
@@ -520,17 +563,23 @@ static void finishChannel (AudioEngine& engine, Channel& ch, const SubBlock& sb,
     const bool soloOut = sb.anySolo && ! ch.solo.load (relaxed);
 
     runLatencyLine (ch, pass);
+
+    // A one-sided channel's right side is its left: nothing is copied, the
+    // steps below read L where they would read R.
+    ChannelPass sides = pass;
     if (! pass.twoSided)
-        FVO::copy (pass.R, pass.L, pass.m);
+        sides.R = sides.L;
 
     const int role = ch.focusRole.load (relaxed);
-    applyCrowdGain (ch, role, main, pass);
-    const Peaks peaks = meter (ch, pass);
-    const FaderPan fp = faderAndPan (ch, pass.twoSided);
-    feedCrowdDetector (ch, role, pass, fp.fader);
-    feedMainOrGroup (ch, role, soloOut, main, buses, pass, fp, peaks);
-    feedSends (ch, buses, pass, fp);
-    feedDirectOutput (engine, ch, sb, pass, fp);
+    applyCrowdGain (ch, role, main, sides);
+    const Peaks peaks = meter (ch, sides);
+    const FaderPan fp = faderAndPan (ch, sides.twoSided);
+    feedCrowdDetector (ch, role, sides, fp.fader);
+    FeedBatch batch;
+    feedMainOrGroup (ch, role, soloOut, main, buses, sides, fp, peaks, batch);
+    feedSends (ch, buses, sides, fp, batch);
+    batch.flush (sides);
+    feedDirectOutput (engine, ch, sb, sides, fp);
 }
 
 //==============================================================================
@@ -799,7 +848,7 @@ static void copyChannelKeys (AudioEngine& engine, int nch, const SubBlock& sb) n
 
         const int in = ch.effectiveInput();
         const bool noInput = ch.noInput.load (relaxed);
-        const float trim = levels::dbToGain (ch.trimDb.load (relaxed));
+        const float trim = ch.audio.trimLevel (ch.trimDb.load (relaxed), levels::dbToGain);
         auto copyKey = [&] (int buffer, int input)
         {
             float* dest = audio.keyBuffers.getWritePointer (buffer);

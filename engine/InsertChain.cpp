@@ -310,14 +310,16 @@ void InsertChain::prepare (double rate, int block)
     blockSize.store (juce::jmax (1, block));
     const int samples = blockSize.load();
 
+    // A smaller block keeps the memory it has: every record's chain is
+    // prepared at start-up, first for 512 samples, then for the device's block.
     if (audio.scratch.getNumChannels() != scratchChannels || audio.scratch.getNumSamples() != samples)
     {
-        audio.scratch.setSize (scratchChannels, samples);
+        audio.scratch.setSize (scratchChannels, samples, false, false, true);
         audio.scratch.clear();
     }
     if (audio.dry.getNumChannels() != 2 || audio.dry.getNumSamples() != samples)
     {
-        audio.dry.setSize (2, samples);
+        audio.dry.setSize (2, samples, false, false, true);
         audio.dry.clear();
     }
 

@@ -4,6 +4,13 @@
 // arithmetic of the same work (trim, ramped fader, constant-power pan into
 // the main mix, 8 stereo sends, a peak meter per channel). The counter
 // "rt_share" is the block's cost as a share of its real-time duration.
+//
+// engineAgainstBare runs the two side by side at 128 channels sending to all
+// 8 stereo buses, blocks of 32 to 512: turn by turn, a few blocks of each,
+// timed on the thread's own CPU clock so that time the thread spends
+// descheduled on a busy machine counts for neither. Counters engine_us and
+// bare_us are per block, ratio is engine / bare; run with
+// --benchmark_repetitions=5 for medians.
 
 #include "engine/AudioEngine.h"
 
@@ -11,6 +18,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <ctime>
 
 namespace
 {
@@ -128,6 +136,46 @@ void bareReference (benchmark::State& state)
     measure (state, block, [&] { rig.run (sends); });
 }
 
+double threadSeconds() noexcept
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
+}
+
+void engineAgainstBare (benchmark::State& state)
+{
+    constexpr int channels = 128, turn = 8;
+    const int block = (int) state.range (0);
+    Callback engine (channels, block, true);
+    Reference bare (channels, block);
+
+    // Ramps settle and every line and buffer is touched before timing starts.
+    for (int i = 0; i < 4 * (int) (rate / block); ++i)
+    {
+        engine.run();
+        bare.run (true);
+    }
+
+    double engineSeconds = 0.0, bareSeconds = 0.0;
+    for (auto _ : state)
+    {
+        const double t0 = threadSeconds();
+        for (int i = 0; i < turn; ++i)
+            engine.run();
+        const double t1 = threadSeconds();
+        for (int i = 0; i < turn; ++i)
+            bare.run (true);
+        const double t2 = threadSeconds();
+        engineSeconds += t1 - t0;
+        bareSeconds += t2 - t1;
+    }
+    const double blocks = (double) turn * (double) juce::jmax<int64_t> (1, state.iterations());
+    state.counters["engine_us"] = 1.0e6 * engineSeconds / blocks;
+    state.counters["bare_us"] = 1.0e6 * bareSeconds / blocks;
+    state.counters["ratio"] = bareSeconds > 0.0 ? engineSeconds / bareSeconds : 0.0;
+}
+
 void arguments (benchmark::internal::Benchmark* b)
 {
     b->ArgNames ({ "channels", "block", "sends" });
@@ -140,3 +188,4 @@ void arguments (benchmark::internal::Benchmark* b)
 
 BENCHMARK (engineCallback)->Apply (arguments);
 BENCHMARK (bareReference)->Apply (arguments);
+BENCHMARK (engineAgainstBare)->ArgName ("block")->Arg (32)->Arg (64)->Arg (128)->Arg (256)->Arg (512);

@@ -1,0 +1,158 @@
+#pragma once
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+// Pieces of the mixing callback's per-channel work that make its cost follow
+// the audio, not the number of settings looked at: levels converted only when
+// they move, and all of a channel's steady feeds run in one go.
+// Everything here runs on the audio thread: no locks, no allocation.
+namespace cindral::mix
+{
+/** A level in dB and the gain it gives, kept from block to block so that the
+    conversion (a powf) runs only when the level moves. Equal levels give the
+    same gain bit for bit (0 and -0 dB both give 1), and NaN never equals
+    itself, so a fresh cache, or a level that is not a number, is converted
+    every time. */
+struct LevelCache
+{
+    float db = std::numeric_limits<float>::quiet_NaN();
+    float gain = 0.0f;
+
+    template <typename Convert>
+    float operator() (float level, Convert&& convert) noexcept
+    {
+        if (! (level == db))
+        {
+            db = level;
+            gain = convert (level);
+        }
+        return gain;
+    }
+};
+
+/** The constant-power pan law of a one-sided channel, worked out again only
+    when the position moves. */
+struct PanCache
+{
+    float position = std::numeric_limits<float>::quiet_NaN();
+    float left = 0.0f, right = 0.0f;
+
+    /** `p` is already clamped to -1..1. */
+    void update (float p) noexcept
+    {
+        if (p == position)
+            return;
+        position = p;
+        const float angle = (p + 1.0f) * 3.14159265358979323846f * 0.25f;
+        left = std::cos (angle);
+        right = std::sin (angle);
+    }
+};
+
+/** One steady feed of a channel into a bus or the main mix.
+    pair:      left += a x gainLeft, right += b x gainRight (a stereo target);
+    both:      left = (left + a x gainLeft) + b x gainRight (a two-sided channel into a mono bus);
+    leftOnly:  left += a x gainLeft (one side of a target whose other gain is 0, or a mono bus);
+    rightOnly: left += b x gainLeft (the other side of such a target). */
+struct Feed
+{
+    enum class Kind { pair, both, leftOnly, rightOnly };
+    // No member initialisers: a channel's list of feeds is made on every
+    // block and filled as far as it is used.
+    Kind kind;
+    float* left;
+    float* right;
+    float gainLeft, gainRight;
+};
+
+namespace detail
+{
+using Four = float __attribute__ ((vector_size (16)));
+
+inline Four load (const float* p) noexcept
+{
+    Four v;
+    std::memcpy (&v, p, sizeof v);
+    return v;
+}
+
+inline void store (float* p, Four v) noexcept
+{
+    std::memcpy (p, &v, sizeof v);
+}
+
+/** dest += source x gain. */
+inline void addScaled (float* dest, const float* source, float gain, int n) noexcept
+{
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        store (dest + i, load (dest + i) + load (source + i) * gain);
+    for (; i < n; ++i)
+        dest[i] += source[i] * gain;
+}
+
+/** dest = (dest + a x ga) + b x gb. */
+inline void addScaledBoth (float* dest, const float* a, const float* b, float ga, float gb, int n) noexcept
+{
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        store (dest + i, (load (dest + i) + load (a + i) * ga) + load (b + i) * gb);
+    for (; i < n; ++i)
+        dest[i] = (dest[i] + a[i] * ga) + b[i] * gb;
+}
+} // namespace detail
+
+/** Adds the channel's sides a and b (the same pointer for a one-sided
+    channel) into every feed, one feed after another, so that each target
+    gets the same operations in the same order as the callback's ramps give
+    it at rest, bit for bit, also when two feeds share a target. What it
+    saves is the call, the checks and the setting up of each. */
+inline void addFeeds (const float* a, const float* b, const Feed* feeds, int count, int n) noexcept
+{
+    for (int f = 0; f < count; ++f)
+    {
+        const auto& feed = feeds[f];
+        switch (feed.kind)
+        {
+            case Feed::Kind::pair:
+                detail::addScaled (feed.left, a, feed.gainLeft, n);
+                detail::addScaled (feed.right, b, feed.gainRight, n);
+                break;
+            case Feed::Kind::both:
+                detail::addScaledBoth (feed.left, a, b, feed.gainLeft, feed.gainRight, n);
+                break;
+            case Feed::Kind::leftOnly:
+                detail::addScaled (feed.left, a, feed.gainLeft, n);
+                break;
+            case Feed::Kind::rightOnly:
+                detail::addScaled (feed.left, b, feed.gainLeft, n);
+                break;
+        }
+    }
+}
+
+/** How many of the newest samples of a latency line's right side hold what
+    the channel's right side played (silence included): a one-sided channel
+    leaves that side unwritten, so what it holds from before is not read back.
+    Reading `k` samples `d` behind a run of `k` just written, the first
+    zeroed() of them are older than that and read as silence. */
+struct RightSideAge
+{
+    int fresh = std::numeric_limits<int>::max();   ///< a zeroed line holds nothing but silence
+
+    void oneSided() noexcept { fresh = 0; }
+
+    void written (int k, int limit) noexcept
+    {
+        fresh = fresh >= limit - k ? limit : fresh + k;
+    }
+
+    int zeroed (int d, int k) const noexcept
+    {
+        const long long stale = (long long) d + k - fresh;
+        return stale <= 0 ? 0 : (stale >= k ? k : (int) stale);
+    }
+};
+} // namespace cindral::mix
