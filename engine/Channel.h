@@ -136,10 +136,10 @@ public:
         juce::SmoothedValue<float> mainGainLeft, mainGainRight;
         juce::SmoothedValue<float> directGain;
         std::array<juce::SmoothedValue<float>, numAuxBuses> sendGainLeft, sendGainRight;
-        mix::LevelCache trimLevel, faderLevel;      ///< trimDb and faderDb as gains, converted when they move
-        std::array<mix::LevelCache, numAuxBuses> sendLevels;
-        mix::PanCache pan;                          ///< the constant-power law of a one-sided channel
-        mix::RightSideAge rightAge;                 ///< what delayRight holds of the channel's right side
+        mixfeeds::LevelCache trimLevel, faderLevel;      ///< trimDb and faderDb as gains, converted when they move
+        std::array<mixfeeds::LevelCache, numAuxBuses> sendLevels;
+        mixfeeds::PanCache pan;                          ///< the constant-power law of a one-sided channel
+        mixfeeds::RightSideAge rightAge;                 ///< what delayRight holds of the channel's right side
         Biquad highPass, lowPass;                   ///< the crowd key detector
         int keyHold = 0;                            ///< samples the key copy goes on after `keyed` clears
     };

@@ -219,22 +219,22 @@ struct Peaks
 };
 
 /** A channel's steady feeds into the main mix and the buses, gathered in
-    the order the channel feeds them and run together (mix::addFeeds) when a
+    the order the channel feeds them and run together (mixfeeds::addFeeds) when a
     ramping feed comes next or the channel is done, so that every target gets
     its sums in the same order as before. A one-sided channel's R is its L. */
 struct FeedBatch
 {
-    mix::Feed feeds[2 * (numAuxBuses + 1)];   // left unset: filled as far as used
+    mixfeeds::Feed feeds[2 * (numAuxBuses + 1)];   // left unset: filled as far as used
     int count = 0;
 
-    void add (mix::Feed::Kind kind, float* target, float* other, float gain, float otherGain) noexcept
+    void add (mixfeeds::Feed::Kind kind, float* target, float* other, float gain, float otherGain) noexcept
     {
         feeds[count++] = { kind, target, other, gain, otherGain };
     }
 
     void flush (const ChannelPass& pass) noexcept
     {
-        mix::addFeeds (pass.L, pass.R, feeds, count, pass.m);
+        mixfeeds::addFeeds (pass.L, pass.R, feeds, count, pass.m);
         count = 0;
     }
 };
@@ -250,13 +250,13 @@ forcedinline static void feedPair (FeedBatch& batch, float* left, float* right, 
         const float gr = rampR.getCurrentValue();
         if (gl != 0.0f && gr != 0.0f)
         {
-            batch.add (mix::Feed::Kind::pair, left, right, gl, gr);
+            batch.add (mixfeeds::Feed::Kind::pair, left, right, gl, gr);
             return;
         }
         if (gl != 0.0f)
-            batch.add (mix::Feed::Kind::leftOnly, left, nullptr, gl, 0.0f);
+            batch.add (mixfeeds::Feed::Kind::leftOnly, left, nullptr, gl, 0.0f);
         if (gr != 0.0f)
-            batch.add (mix::Feed::Kind::rightOnly, right, nullptr, gr, 0.0f);
+            batch.add (mixfeeds::Feed::Kind::rightOnly, right, nullptr, gr, 0.0f);
         return;
     }
     batch.flush (pass);
@@ -453,7 +453,7 @@ forcedinline static void feedSend (Channel& ch, int b, const BusTarget& bus, con
             return;
         if (steadyPair (left, right))
         {
-            batch.add (mix::Feed::Kind::both, bus.left, nullptr, left.getCurrentValue(), right.getCurrentValue());
+            batch.add (mixfeeds::Feed::Kind::both, bus.left, nullptr, left.getCurrentValue(), right.getCurrentValue());
             return;
         }
         batch.flush (pass);
@@ -469,7 +469,7 @@ forcedinline static void feedSend (Channel& ch, int b, const BusTarget& bus, con
         if (! left.isSmoothing())
         {
             if (const float g = left.getCurrentValue(); g != 0.0f)
-                batch.add (mix::Feed::Kind::leftOnly, bus.left, nullptr, g, 0.0f);
+                batch.add (mixfeeds::Feed::Kind::leftOnly, bus.left, nullptr, g, 0.0f);
         }
         else
         {

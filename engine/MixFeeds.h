@@ -8,7 +8,7 @@
 // the audio, not the number of settings looked at: levels converted only when
 // they move, and all of a channel's steady feeds run in one go.
 // Everything here runs on the audio thread: no locks, no allocation.
-namespace cindral::mix
+namespace cindral::mixfeeds
 {
 /** A level in dB and the gain it gives, kept from block to block so that the
     conversion (a powf) runs only when the level moves. Equal levels give the
@@ -155,4 +155,4 @@ struct RightSideAge
         return stale <= 0 ? 0 : (stale >= k ? k : (int) stale);
     }
 };
-} // namespace cindral::mix
+} // namespace cindral::mixfeeds

@@ -14,7 +14,7 @@ using namespace cindral;
 
 TEST (MixFeeds, OnePassSumsAsFeedingOneTargetAfterAnotherBitForBit)
 {
-    using Kind = mix::Feed::Kind;
+    using Kind = mixfeeds::Feed::Kind;
     for (int n : { 1, 3, 4, 7, 32, 33, 64 })
     {
         SCOPED_TRACE (n);
@@ -29,7 +29,7 @@ TEST (MixFeeds, OnePassSumsAsFeedingOneTargetAfterAnotherBitForBit)
         std::vector<std::vector<float>> fused (8, std::vector<float> ((size_t) n, 0.1f)), reference = fused;
         auto feedsInto = [] (std::vector<std::vector<float>>& t)
         {
-            return std::vector<mix::Feed> {
+            return std::vector<mixfeeds::Feed> {
                 { Kind::pair, t[0].data(), t[1].data(), 0.3f, 0.7f },
                 { Kind::pair, t[0].data(), t[1].data(), 0.123f, 0.456f },
                 { Kind::both, t[2].data(), nullptr, 0.25f, 0.5f },
@@ -40,7 +40,7 @@ TEST (MixFeeds, OnePassSumsAsFeedingOneTargetAfterAnotherBitForBit)
         };
 
         const auto feeds = feedsInto (fused);
-        mix::addFeeds (a.data(), b.data(), feeds.data(), (int) feeds.size(), n);
+        mixfeeds::addFeeds (a.data(), b.data(), feeds.data(), (int) feeds.size(), n);
 
         for (const auto& f : feedsInto (reference))
             for (int i = 0; i < n; ++i)
@@ -60,7 +60,7 @@ TEST (MixFeeds, OnePassSumsAsFeedingOneTargetAfterAnotherBitForBit)
 
 TEST (MixFeeds, ALevelIsConvertedOnlyWhenItMoves)
 {
-    mix::LevelCache cache;
+    mixfeeds::LevelCache cache;
     int conversions = 0;
     auto convert = [&] (float db) { ++conversions; return db > -100.0f && std::isfinite (db) ? std::pow (10.0f, db / 20.0f) : 0.0f; };
 
