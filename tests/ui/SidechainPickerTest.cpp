@@ -18,6 +18,28 @@ namespace sc = cindral::sidechain;
 
 using testing_support::KeyedPlugin;
 
+/** A call-out box that the panel can dismiss, deleted when it is, as the one
+    launchAsynchronously makes, but inside `host` instead of on the desktop.
+    JUCE's own closes itself whenever another program has the keyboard focus,
+    and the tests beside this one on the same display open windows of theirs. */
+juce::CallOutBox& launchInside (juce::Component& host, std::unique_ptr<juce::Component> content,
+                                juce::Rectangle<int> area)
+{
+    struct Owner : juce::ModalComponentManager::Callback
+    {
+        Owner (std::unique_ptr<juce::Component> c, juce::Rectangle<int> a, juce::Component& parent)
+            : content (std::move (c)), box (*content, a, &parent)
+        {
+            box.setVisible (true);
+            box.enterModalState (true, this);   // the manager deletes its callback, and with it the box
+        }
+        void modalStateFinished (int) override {}
+        std::unique_ptr<juce::Component> content;
+        juce::CallOutBox box;
+    };
+    return (new Owner (std::move (content), area, host))->box;
+}
+
 class PickerFixture : public ::testing::Test
 {
 protected:
@@ -235,7 +257,9 @@ TEST_F (PickerFixture, FollowsChangesMadeElsewhereAndClosesWhenThePluginGoes)
     auto owned = sc::createPanel (engine, 2, 0);
     auto* box = owned.get();
     auto& list = listOf (*box);
-    auto& callout = juce::CallOutBox::launchAsynchronously (std::move (owned), { 200, 200, 30, 20 }, nullptr);
+    juce::Component host;
+    host.setBounds (0, 0, 1200, 900);
+    auto& callout = launchInside (host, std::move (owned), { 200, 200, 30, 20 });
     juce::Component::SafePointer<juce::Component> alive (&callout);
     const int before = list.getHeight();
 
@@ -254,7 +278,9 @@ TEST_F (PickerFixture, FollowsChangesMadeElsewhereAndClosesWhenThePluginGoes)
 TEST_F (PickerFixture, ClosesWhenReplacedByAPluginWithoutSidechain)
 {
     auto& slot = place (2);
-    auto& callout = juce::CallOutBox::launchAsynchronously (sc::createPanel (engine, 2, 0), { 200, 200, 30, 20 }, nullptr);
+    juce::Component host;
+    host.setBounds (0, 0, 1200, 900);
+    auto& callout = launchInside (host, sc::createPanel (engine, 2, 0), { 200, 200, 30, 20 });
     juce::Component::SafePointer<juce::Component> alive (&callout);
     testing_support::settleMessages (250);
     ASSERT_NE (alive, nullptr);
