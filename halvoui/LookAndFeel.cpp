@@ -2,6 +2,7 @@
 
 #include "halvoui/Colours.h"
 #include "halvoui/Fonts.h"
+#include "halvoui/KnobCap.h"
 #include "halvoui/Skin.h"
 
 namespace halvoui
@@ -14,7 +15,7 @@ bool flag (const juce::Component& component, const juce::Identifier& name)
     return (bool) component.getProperties().getWithDefault (name, false);
 }
 
-LookAndFeel::LookAndFeel()
+LookAndFeel::LookAndFeel() : capCache (std::make_unique<KnobCapCache>())
 {
     applyColours();
 }

@@ -2,6 +2,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
+
+namespace halvoui { class KnobCapCache; }
+
 namespace halvoui
 {
 /** The maker's restyling of JUCE's widgets: the palette for every colour id
@@ -63,7 +67,12 @@ public:
         change; overrides call this version first. */
     virtual void applyColours();
 
+    /** The knob's cap images (tests compare them with the layers drawn directly). */
+    KnobCapCache& knobCapCache() noexcept { return *capCache; }
+
 private:
+    std::unique_ptr<KnobCapCache> capCache;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LookAndFeel)
 };
 

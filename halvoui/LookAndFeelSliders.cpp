@@ -5,6 +5,7 @@
 #include "halvoui/LookAndFeel.h"
 
 #include "halvoui/Colours.h"
+#include "halvoui/KnobCap.h"
 #include "halvoui/LookGeometry.h"
 #include "halvoui/Skin.h"
 #include "halvoui/SliderMotion.h"
@@ -171,16 +172,6 @@ juce::Path lobedBody (juce::Point<float> c, float r, float a, float offset)
     return body;
 }
 
-/** A ring `thickness` wide centred on the ellipse in `area`: what drawEllipse
-    draws, as one fill. */
-void fillRing (juce::Graphics& g, juce::Rectangle<float> area, float thickness)
-{
-    juce::Path ring;
-    ring.addEllipse (area.expanded (thickness / 2.0f));
-    ring.addEllipse (area.reduced (thickness / 2.0f));
-    ring.setUsingNonZeroWinding (false);
-    g.fillPath (ring);
-}
 } // namespace
 
 void LookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float,
@@ -227,19 +218,7 @@ void LookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, 
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x0d));
     g.fillPath (grooves);
 
-    const float rc = 0.78f * r;
-    const auto capArea = juce::Rectangle<float> (2.0f * rc, 2.0f * rc).withCentre (c);
-    g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (0xff2c2d31), c.y - rc, juce::Colour (0xff0b0b0d), c.y + rc));
-    g.fillEllipse (capArea);
-    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0xcc));
-    fillRing (g, capArea, 1.2f);
-    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x12));
-    fillRing (g, capArea.reduced (1.2f), 1.0f);
-
-    const float glossWidth = juce::jmax (2.0f * rc - 0.24f * rc, 0.0f);
-    g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha ((juce::uint8) 0x29), c.x - 0.2f * rc, c.y - 0.9f * rc,
-                                             juce::Colours::white.withAlpha ((juce::uint8) 0), c.x, c.y - 0.05f * rc, false));
-    g.fillEllipse (c.x - rc + 0.12f * rc, c.y - rc + 0.12f * rc, glossWidth, juce::jmax (glossWidth - 0.75f * rc, 0.0f));
+    capCache->draw (g, c, 0.78f * r, KnobCapLook {});
 
     const bool small = r <= 30.0f;
     juce::Path pointer;
