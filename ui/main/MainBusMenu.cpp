@@ -42,7 +42,7 @@ void MainComponent::showBusMenu (int bus, juce::Component& target)
         auto& me = *self;
         if (me.handlePresetResult (chosen, presetMenuBaseId, presets, chains))
             return;
-        auto* b = me.engine.auxBus (bus);
+        auto* b = me.getEngine().auxBus (bus);
         if (b == nullptr || ! b->active.load())
             return;
         // The strip the menu pointed at may have been rebuilt meanwhile.
@@ -54,7 +54,7 @@ void MainComponent::showBusMenu (int bus, juce::Component& target)
                 me.selectAllBuses();
                 return;
             case busmenu::group:
-                me.engine.setBusGroup (bus, ! b->group.load());
+                me.getEngine().setBusGroup (bus, ! b->group.load());
                 me.rebuildStrips();
                 me.refreshAll();
                 return;
@@ -107,7 +107,7 @@ void MainComponent::renameBus (int bus)
                           if (self == nullptr || button != 0)
                               return;
                           const auto name = typed.trim();
-                          auto* renamed = self->engine.auxBus (bus);
+                          auto* renamed = self->getEngine().auxBus (bus);
                           if (name.isEmpty() || renamed == nullptr || ! renamed->active.load())
                               return;
                           renamed->name = name;
@@ -136,7 +136,7 @@ void MainComponent::showAddBusMenu (juce::Component& target)
         if (kind == nullptr)
             return;
 
-        const int bus = me.engine.addAuxBus (busmenu::nextName (me.engine, kind->baseName), kind->stereo, kind->preFader);
+        const int bus = me.getEngine().addAuxBus (busmenu::nextName (me.getEngine(), kind->baseName), kind->stereo, kind->preFader);
         if (bus < 0)
         {
             me.windowEffects().showMessage ("No more buses", "Pondera has room for " + juce::String (numAuxBuses) + " buses.");
@@ -146,8 +146,8 @@ void MainComponent::showAddBusMenu (juce::Component& target)
         me.rebuildStrips();
         // The faders now set the sends to the new mix, whose strip is at the right end.
         me.setMixTarget (bus);
-        me.stripViewport.setViewPosition (me.stripHolder.getWidth(), 0);
-        me.showBusOutputs (bus, me.addBusButton);
+        me.getStripViewport().setViewPosition (me.getStripHolder().getWidth(), 0);
+        me.showBusOutputs (bus, me.getAddBusButton());
     });
 }
 } // namespace cindral

@@ -184,7 +184,7 @@ void MainComponent::newGroup (std::vector<int> channels)
     {
         if (self == nullptr || button != 0)
             return;
-        auto& engine = self->engine;
+        auto& engine = self->getEngine();
         auto groupName = texts[0].trim();
         if (groupName.isEmpty())
             groupName = "Group";
@@ -206,8 +206,8 @@ void MainComponent::newGroup (std::vector<int> channels)
 
         self->rebuildStrips();
         self->refreshAll();
-        self->stripViewport.setViewPosition (self->stripHolder.getWidth(), 0);
-        self->banner.show (RouteBanner::green, "Group \"" + groupName + "\" made",
+        self->getStripViewport().setViewPosition (self->getStripHolder().getWidth(), 0);
+        self->getBanner().show (RouteBanner::green, "Group \"" + groupName + "\" made",
                            channels.empty() ? juce::String ("Send channels to it from their output chip (at the bottom of each strip).")
                                             : count + " channels go into it; it goes into Main L/R.",
                            {}, 6);

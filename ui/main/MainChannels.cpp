@@ -39,7 +39,7 @@ void MainComponent::showChannelCountMenu()
             return;
         if (const int count = channelcount::requestedFor (chosen); count >= 0)
         {
-            self->engine.setChannelCount (count);
+            self->getEngine().setChannelCount (count);
             return;
         }
         if (chosen != channelcount::otherNumber)
@@ -47,11 +47,11 @@ void MainComponent::showChannelCountMenu()
         const WindowEffects::Question question { "Channel strips",
                                                  "How many channels? (1 to " + juce::String (numChannelRecords) + ")",
                                                  { "OK", "Cancel" } };
-        self->effects->askText (question, juce::String (self->engine.activeChannelCount.load()), false,
+        self->effects->askText (question, juce::String (self->getEngine().activeChannelCount.load()), false,
                                 [self] (int button, const juce::String& text)
                                 {
                                     if (self != nullptr && button == 0)
-                                        self->engine.setChannelCount (channelcount::parseCount (text));
+                                        self->getEngine().setChannelCount (channelcount::parseCount (text));
                                 });
     });
 }
@@ -140,10 +140,10 @@ void MainComponent::askToRemoveChannels (juce::Array<int> channels)
     {
         if (self == nullptr || button != 0)
             return;
-        const auto before = session::capture (self->engine);
+        const auto before = session::capture (self->getEngine());
         self->closeAllEditors();
         juce::String error;
-        if (! channelops::removeChannels (self->engine, channels, error))
+        if (! channelops::removeChannels (self->getEngine(), channels, error))
         {
             self->effects->showMessage ("Couldn't remove " + subject, error);
             return;

@@ -398,6 +398,51 @@ public:
     PhoneRemote& phoneRemote() { return remoteSide; }
 
     //==============================================================================
+    // The views and the window's own state, for the parts and the tests. Each
+    // hands out the member itself: the window stays the one owner.
+    std::unique_ptr<halvo::CommandFinder>& getFinder() noexcept { return finder; }
+    AppContext& getContext() noexcept { return context; }
+    const AppContext& getContext() const noexcept { return context; }
+    AudioEngine& getEngine() const noexcept { return engine; }
+    TopBar& getTopBar() noexcept { return topBar; }
+    std::unique_ptr<halvoui::LearnPanel>& getLearnPanel() noexcept { return learnPanel; }
+    juce::Component& getTargetBar() noexcept { return targetBar; }
+    juce::OwnedArray<juce::TextButton>& getTargetButtons() noexcept { return targetButtons; }
+    juce::TextButton& getAddBusButton() noexcept { return addBusButton; }
+    juce::TextButton& getChannelCountButton() noexcept { return channelCountButton; }
+    juce::TextButton& getModeButton() noexcept { return modeButton; }
+    juce::TextButton& getAudioIOButton() noexcept { return audioIOButton; }
+    ModeBand& getModeBand() noexcept { return modeBand; }
+    StripViewport& getStripViewport() noexcept { return stripViewport; }
+    juce::Component& getStripHolder() noexcept { return stripHolder; }
+    juce::OwnedArray<ChannelStripView>& getStrips() noexcept { return strips; }
+    const juce::OwnedArray<ChannelStripView>& getStrips() const noexcept { return strips; }
+    juce::OwnedArray<BusStripView>& getBusStrips() noexcept { return busStrips; }
+    const juce::OwnedArray<BusStripView>& getBusStrips() const noexcept { return busStrips; }
+    MasterPanel& getMasterPanel() noexcept { return masterPanel; }
+    SceneBar& getSceneBar() noexcept { return sceneBar; }
+    juce::Component::SafePointer<juce::Component>& getSceneListPanel() noexcept { return sceneListPanel; }
+    juce::TextButton& getOpenAudioSettingsButton() noexcept { return openAudioSettingsButton; }
+    RouteBanner& getBanner() noexcept { return banner; }
+    Swatches& getSwatches() noexcept { return swatches; }
+    /** The engine's stereo pairs as the last strip layout saw them. */
+    const juce::String& getLayoutPairs() const noexcept { return layoutPairs; }
+    /** The UI timer's tick count. */
+    int& getTick() noexcept { return tick; }
+    /** When the top bar's elapsed time started counting. */
+    juce::uint32& getUptimeStartMs() noexcept { return uptimeStartMs; }
+    juce::StringArray& getRecentPlugins() noexcept { return recentPlugins; }
+    VolunteerView& getVolunteerView() noexcept { return volunteerView; }
+    /** Whether volunteer mode is on; setVolunteerMode() is the way to switch it. */
+    bool& getVolunteerMode() noexcept { return volunteerMode; }
+    AddTile& getAddTile() noexcept { return addTile; }
+    UserKeysBar& getUserKeysBar() noexcept { return userKeysBar; }
+    WelcomeView& getWelcomeView() noexcept { return welcomeView; }
+    double& getLastActivityMs() noexcept { return lastActivityMs; }
+    int& getLastFaultCount() noexcept { return lastFaultCount; }
+
+private:
+    //==============================================================================
     // Members, in construction order (see the class comment)
     std::unique_ptr<halvo::CommandFinder> finder;
     AppContext context;
@@ -437,7 +482,6 @@ public:
     double lastActivityMs = -1.0e9;
     int lastFaultCount = 0;
 
-private:
     /** Remembers a window of its own this window opened, for closeLaunchedWindows. */
     void keepLaunched (juce::Component* window);
     void buildChildren();

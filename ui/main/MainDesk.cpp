@@ -79,7 +79,7 @@ void MainComponent::showWingPanel (WingPanel::Action action, const juce::String&
     };
     core.getHostStrips = [self]
     {
-        return self != nullptr ? wing::hostStrips (self->engine) : std::vector<wing::Strip>();
+        return self != nullptr ? wing::hostStrips (self->getEngine()) : std::vector<wing::Strip>();
     };
     core.onNames = [self] (const std::map<int, juce::String>& names)
     {
@@ -192,9 +192,9 @@ void MainComponent::wingQuickSwitch (bool through)
         banner.show (RouteBanner::Tone::amber, "Couldn't switch the desk", message,
                      { { "Open the desk setup", [self]
                          {
-                             if (self != nullptr && self->context.userSettings != nullptr)
+                             if (self != nullptr && self->getContext().userSettings != nullptr)
                                  self->showWingPanel (WingPanel::Action::setUp,
-                                                      self->context.userSettings->getValue ("remote.family", "WING"));
+                                                      self->getContext().userSettings->getValue ("remote.family", "WING"));
                          } } },
                      0);
         return;

@@ -17,11 +17,11 @@ namespace
 
     void refreshAfterFocusChange (MainComponent& main)
     {
-        for (auto* strip : main.strips)
+        for (auto* strip : main.getStrips())
             strip->refreshFromEngine();
-        for (auto* strip : main.busStrips)
+        for (auto* strip : main.getBusStrips())
             strip->refreshFromEngine();
-        main.masterPanel.refresh();
+        main.getMasterPanel().refresh();
         main.repaint();
     }
 
@@ -93,9 +93,9 @@ void MainComponent::showFocusMenu (int channel, juce::Component& anchor)
                                self->crowdLearn();
                                return;
                            }
-                           apply (self->engine, targets, choice);
+                           apply (self->getEngine(), targets, choice);
                            halvo::telemetry::Session::get().count ("focus_change");
-                           self->engine.updateFocusRoles();
+                           self->getEngine().updateFocusRoles();
                            refreshAfterFocusChange (*self);
                        });
 }
@@ -110,7 +110,7 @@ void MainComponent::crowdLearn()
     {
         if (self == nullptr)
             return;
-        auto& engine = self->engine;
+        auto& engine = self->getEngine();
         int finished = 2;
         const bool done = engine.learnState.compare_exchange_strong (finished, 0);
         const auto threshold = done ? focusmenu::learnedThreshold (engine.learnMaxDb.load()) : std::nullopt;

@@ -84,14 +84,14 @@ void MainComponent::askSavePreset (int chainId)
         {
             if (self == nullptr)
                 return;
-            const auto saved = chainpresets::save (self->engine, chainId, presetName, chainpresets::folder());
+            const auto saved = chainpresets::save (self->getEngine(), chainId, presetName, chainpresets::folder());
             if (saved.error.isNotEmpty())
             {
                 self->effects->showMessage ("Couldn't save the preset", saved.error);
                 return;
             }
             halvo::telemetry::Session::get().count ("chain_preset_save");
-            self->banner.show (RouteBanner::green, "Saved " + quoted (saved.file.getFileNameWithoutExtension()),
+            self->getBanner().show (RouteBanner::green, "Saved " + quoted (saved.file.getFileNameWithoutExtension()),
                                "Load it on any " + word + " from its menu, here or in Brightfold.", {}, 6);
         };
 

@@ -43,7 +43,7 @@ void MainComponent::showQuickSetup()
     wizard.onClose = [self, closeDialog]
     {
         if (self != nullptr)
-            if (auto* s = self->context.userSettings)
+            if (auto* s = self->getContext().userSettings)
                 s->setValue ("setupDone", true);
         if (closeDialog)
             closeDialog();

@@ -45,7 +45,7 @@ void MainComponent::showChannelInputs (int channel, juce::Component& target)
     const auto channels = routemenus::menuChannels (engine, channel, mixSelection.channels());
     showRouteMenu (routemenus::channelInputs (engine, channel, channels), target, [channels] (MainComponent& me, int chosen)
     {
-        return routemenus::applyChannelInput (me.engine, channels, chosen);
+        return routemenus::applyChannelInput (me.getEngine(), channels, chosen);
     });
 }
 
@@ -59,8 +59,8 @@ void MainComponent::showChannelOutputs (int channel, juce::Component& target)
         if (routemenus::preparesPluginsAgain (chosen))
             for (const int c : channels)
                 if (c >= 0 && c < numChannelRecords)
-                    me.closeEditorsOf (me.engine.channels[(size_t) c]->chain);
-        const auto choice = routemenus::applyChannelOutput (me.engine, channel, channels, chosen);
+                    me.closeEditorsOf (me.getEngine().channels[(size_t) c]->chain);
+        const auto choice = routemenus::applyChannelOutput (me.getEngine(), channel, channels, chosen);
         using Then = routemenus::OutputChoice::Then;
         switch (choice.then)
         {
@@ -72,7 +72,7 @@ void MainComponent::showChannelOutputs (int channel, juce::Component& target)
                 return false;
             case Then::refresh:
                 if (const auto& n = choice.notice; n.title.isNotEmpty())
-                    me.banner.show (n.tone, n.title, n.detail, {}, n.seconds);
+                    me.getBanner().show (n.tone, n.title, n.detail, {}, n.seconds);
                 return true;
             case Then::nothing:
                 return false;
@@ -85,7 +85,7 @@ void MainComponent::showBusInputs (int bus, juce::Component& target)
 {
     showRouteMenu (routemenus::busInputs (engine, bus), target, [bus] (MainComponent& me, int chosen)
     {
-        return routemenus::applyBusInput (me.engine, bus, chosen);
+        return routemenus::applyBusInput (me.getEngine(), bus, chosen);
     });
 }
 
@@ -96,7 +96,7 @@ void MainComponent::showBusOutputs (int bus, juce::Component& target)
     const bool stereo = bus == -1 || (aux != nullptr && aux->stereo.load());
     showRouteMenu (routemenus::busOutputs (engine, bus), target, [bus, stereo] (MainComponent& me, int chosen)
     {
-        switch (routemenus::applyBusOutput (me.engine, bus, stereo, chosen))
+        switch (routemenus::applyBusOutput (me.getEngine(), bus, stereo, chosen))
         {
             case routemenus::BusOutputThen::routingWindow: me.showRouting(); return false;
             case routemenus::BusOutputThen::refresh:       return true;
@@ -117,14 +117,14 @@ void MainComponent::showMainBusMenu (juce::Component& target)
         switch (chosen)
         {
             case routemenus::mainInput:
-                me.showBusInputs (-1, me.masterPanel.inputButton);
+                me.showBusInputs (-1, me.getMasterPanel().inputButton);
                 break;
             case routemenus::mainOutput:
-                me.showBusOutputs (-1, me.masterPanel.outputButton);
+                me.showBusOutputs (-1, me.getMasterPanel().outputButton);
                 break;
             case routemenus::mainEffects:
-                me.engine.mainBus.chain.fxOff.store (! me.engine.mainBus.chain.fxOff.load());
-                me.masterPanel.refresh();
+                me.getEngine().mainBus.chain.fxOff.store (! me.getEngine().mainBus.chain.fxOff.load());
+                me.getMasterPanel().refresh();
                 break;
             case routemenus::mainAudioIO:
                 me.showAudioIO (1);

@@ -95,12 +95,12 @@ void MainComponent::chooseRoutingMode (bool desk)
         if (button != 0 || self == nullptr)
             return;
         auto& me = *self;
-        if (auto* s = me.context.userSettings)
+        if (auto* s = me.getContext().userSettings)
             s->setValue ("routing.mode", desk ? "desk" : "mixer");
         me.routeNow (desk);
         me.refreshAll();
         me.refreshModeBand();
-        if (me.welcomeView.isVisible())
+        if (me.getWelcomeView().isVisible())
             me.refreshWelcome();
     });
 }
@@ -128,7 +128,7 @@ void MainComponent::showRoutingModeMenu (juce::Component& at)
             case mixerItem: self->chooseRoutingMode (false); break;
             case routingItem: self->showRouting(); break;
             case showBandItem:
-                if (auto* s = self->context.userSettings)
+                if (auto* s = self->getContext().userSettings)
                     s->setValue (bandHiddenKey, false);
                 self->refreshModeBand();
                 break;

@@ -22,7 +22,7 @@ namespace
 
     BusStripView* busStripOf (MainComponent& main, int bus)
     {
-        for (auto* b : main.busStrips)
+        for (auto* b : main.getBusStrips())
             if (b->index == bus)
                 return b;
         return nullptr;
@@ -32,18 +32,18 @@ namespace
     void showChannelSelection (MainComponent& main)
     {
         const auto& chosen = main.selection();
-        for (auto* s : main.strips)
+        for (auto* s : main.getStrips())
             s->setSelected (chosen.isChannelSelected (s->index));
-        main.masterPanel.channel = chosen.channelAnchor();
-        main.masterPanel.selectedCount = chosen.channels().size();
-        main.masterPanel.refresh();
-        main.swatches.repaint();
+        main.getMasterPanel().channel = chosen.channelAnchor();
+        main.getMasterPanel().selectedCount = chosen.channels().size();
+        main.getMasterPanel().refresh();
+        main.getSwatches().repaint();
     }
 
     void showBusSelection (MainComponent& main)
     {
         const auto& selected = main.selection().buses();
-        for (auto* b : main.busStrips)
+        for (auto* b : main.getBusStrips())
             if (b->selected != selected.contains (b->index))
             {
                 b->selected = selected.contains (b->index);
@@ -54,7 +54,7 @@ namespace
     juce::Array<int> stripChannels (const MainComponent& main)
     {
         juce::Array<int> channels;
-        for (auto* s : main.strips)
+        for (auto* s : main.getStrips())
             channels.add (s->index);
         return channels;
     }
@@ -62,7 +62,7 @@ namespace
     juce::Array<int> stripBuses (const MainComponent& main)
     {
         juce::Array<int> buses;
-        for (auto* b : main.busStrips)
+        for (auto* b : main.getBusStrips())
             buses.add (b->index);
         return buses;
     }

@@ -101,7 +101,7 @@ void MainComponent::askToUpdateScene()
                   {
                       // update() ignores a scene removed while the question was open.
                       if (button == 0 && self != nullptr)
-                          self->engine.sceneManager.update (index);
+                          self->getEngine().sceneManager.update (index);
                   });
 }
 

@@ -36,13 +36,13 @@ void MainComponent::askToLock()
                             if (button != 0 || self == nullptr)
                                 return;
                             const auto pin = volunteer::acceptedNewPin (texts[0], texts[1]);
-                            if (pin.isEmpty() || self->context.userSettings == nullptr)
+                            if (pin.isEmpty() || self->getContext().userSettings == nullptr)
                             {
-                                self->banner.show (RouteBanner::Tone::amber, "Not locked",
+                                self->getBanner().show (RouteBanner::Tone::amber, "Not locked",
                                                    "The PIN must be 4 or more digits, typed the same twice.", {}, 8);
                                 return;
                             }
-                            self->context.userSettings->setValue ("volunteer.pinHash", pinHash (pin));
+                            self->getContext().userSettings->setValue ("volunteer.pinHash", pinHash (pin));
                             self->setVolunteerMode (true);
                         });
 }
@@ -66,12 +66,12 @@ void MainComponent::askToUnlock()
                         {
                             if (button != 0 || self == nullptr)
                                 return;
-                            const auto now = self->context.userSettings != nullptr ? self->context.userSettings->getValue ("volunteer.pinHash")
+                            const auto now = self->getContext().userSettings != nullptr ? self->getContext().userSettings->getValue ("volunteer.pinHash")
                                                                                    : juce::String();
                             if (volunteer::pinMatches (texts[0], now))
                                 self->setVolunteerMode (false);
                             else
-                                self->banner.show (RouteBanner::Tone::amber, "Wrong PIN", "Pondera stays in volunteer mode.", {}, 6);
+                                self->getBanner().show (RouteBanner::Tone::amber, "Wrong PIN", "Pondera stays in volunteer mode.", {}, 6);
                         });
 }
 

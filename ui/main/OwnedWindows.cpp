@@ -60,7 +60,7 @@ namespace
             if (self == nullptr)
                 return;
             // The plug-in may have moved since its window opened.
-            auto& e = self->engine;
+            auto& e = self->getEngine();
             for (const int id : e.getAllChainIds())
                 if (auto* c = e.chainFor (id))
                     for (int i = 0; i < c->getNumSlots(); ++i)
@@ -87,12 +87,12 @@ OwnedWindows::OwnedWindows (MainComponent& window) : main (window) {}
 
 void OwnedWindows::open (int chainId, int index)
 {
-    auto* slot = pluginSlot (main.engine, chainId, index);
+    auto* slot = pluginSlot (main.getEngine(), chainId, index);
     if (slot == nullptr)
         return;
 
     halvo::telemetry::Session::get().count ("plugin_editor_open");
-    const auto title = editorTitle (main.engine, chainId, *slot);
+    const auto title = editorTitle (main.getEngine(), chainId, *slot);
 
     if (slot->sandboxed != nullptr)
     {
@@ -134,14 +134,14 @@ void OwnedWindows::open (int chainId, int index)
 
 void OwnedWindows::toggle (int chainId, int index)
 {
-    auto* slot = pluginSlot (main.engine, chainId, index);
+    auto* slot = pluginSlot (main.getEngine(), chainId, index);
     if (slot == nullptr)
         return;
 
     if (slot->sandboxed != nullptr)
     {
         halvo::telemetry::Session::get().count ("plugin_editor_open");
-        askWorkerToShow (*slot, editorTitle (main.engine, chainId, *slot), true);
+        askWorkerToShow (*slot, editorTitle (main.getEngine(), chainId, *slot), true);
     }
     else if (const auto shown = editors.find (slot); shown != editors.end() && ! shown->second->isMinimised())
     {
@@ -230,9 +230,9 @@ void OwnedWindows::showPluginManager()
 
     // The component blacklists what a leftover marker names (a scan that took
     // the application down); the marker has then done its work.
-    const auto marker = main.context.dataFolder.getChildFile ("plugin-scan.marker");
-    auto list = std::make_unique<juce::PluginListComponent> (main.engine.formatManager, main.engine.knownPlugins, marker,
-                                                             main.context.userSettings, true);
+    const auto marker = main.getContext().dataFolder.getChildFile ("plugin-scan.marker");
+    auto list = std::make_unique<juce::PluginListComponent> (main.getEngine().formatManager, main.getEngine().knownPlugins, marker,
+                                                             main.getContext().userSettings, true);
     marker.deleteFile();
     list->setSize (780, 560);
     halvo::telemetry::Session::get().count ("page_plugin_manager");

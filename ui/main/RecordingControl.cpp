@@ -51,24 +51,24 @@ void RecordingControl::reveal (const juce::File& folder)
 
 void RecordingControl::armEveryChannel (bool armed)
 {
-    const int count = main.engine.activeChannelCount.load();
+    const int count = main.getEngine().activeChannelCount.load();
     for (int i = 0; i < count; ++i)
-        main.engine.channels[(size_t) i]->armed.store (armed);
-    for (auto* strip : main.strips)
+        main.getEngine().channels[(size_t) i]->armed.store (armed);
+    for (auto* strip : main.getStrips())
         strip->updateMeter();
 }
 
 void RecordingControl::saveSoFar()
 {
     std::string error;
-    if (main.engine.recording.save (error))
+    if (main.getEngine().recording.save (error))
     {
         halvo::telemetry::Session::get().count ("record_save");
-        main.banner.show (RouteBanner::brass, "Saving the recording so far...", "Still recording.", {}, 4);
+        main.getBanner().show (RouteBanner::brass, "Saving the recording so far...", "Still recording.", {}, 4);
     }
     else
     {
-        main.banner.show (RouteBanner::amber, "Could not save the recording", juce::String (error), {}, 8);
+        main.getBanner().show (RouteBanner::amber, "Could not save the recording", juce::String (error), {}, 8);
     }
 }
 
@@ -82,7 +82,7 @@ juce::File RecordingControl::defaultFolder() const
 
 juce::File RecordingControl::folder() const
 {
-    auto* settings = main.context.userSettings;
+    auto* settings = main.getContext().userSettings;
     const auto path = settings != nullptr ? settings->getValue ("recordingsFolder") : juce::String();
     if (path.isNotEmpty() && juce::File::isAbsolutePath (path) && juce::File (path).isDirectory())
         return juce::File (path);
@@ -95,7 +95,7 @@ juce::File RecordingControl::folder() const
 
 void RecordingControl::addPending (const juce::File& takeFolder)
 {
-    if (auto* s = main.context.userSettings)
+    if (auto* s = main.getContext().userSettings)
         shell::addPendingRecording (*s, takeFolder);
 }
 
@@ -104,7 +104,7 @@ void RecordingControl::addPending (const juce::File& takeFolder)
 
 void RecordingControl::start (bool multitrack)
 {
-    auto& engine = main.engine;
+    auto& engine = main.getEngine();
     if (! multitrack && engine.mainBus.input.load() == -1)
     {
         Self self (&main);
@@ -132,7 +132,7 @@ void RecordingControl::start (bool multitrack)
     }
 
     halvo::telemetry::Session::get().count (multitrack ? "record_multitrack" : "record_start");
-    if (auto* s = main.context.userSettings)
+    if (auto* s = main.getContext().userSettings)
     {
         // Left behind by a crash, this names the take the next launch repairs.
         s->setValue ("recording.active", takeFolder.getFullPathName());
@@ -156,7 +156,7 @@ void RecordingControl::askToStop()
 
 void RecordingControl::toggle()
 {
-    if (main.engine.recording.isTakeRunning())
+    if (main.getEngine().recording.isTakeRunning())
         askToStop();
     else
         start (lastMultitrack);
@@ -164,14 +164,14 @@ void RecordingControl::toggle()
 
 void RecordingControl::stopNow()
 {
-    auto& rec = main.engine.recording;
+    auto& rec = main.getEngine().recording;
     if (! rec.isTakeRunning())
         return;
     const juce::File take (juce::String (rec.folder));
     lastTake = juce::File (juce::String (rec.savedFolder));
     rec.stop();
     addPending (take);
-    if (auto* s = main.context.userSettings)
+    if (auto* s = main.getContext().userSettings)
     {
         s->removeValue ("recording.active");
         s->saveIfNeeded();
@@ -181,14 +181,14 @@ void RecordingControl::stopNow()
 
 void RecordingControl::addMarker()
 {
-    auto& rec = main.engine.recording;
+    auto& rec = main.getEngine().recording;
     if (! rec.isTakeRunning())
     {
-        main.banner.show (RouteBanner::brass, "Not recording", "A marker goes into a recording.", {}, 3);
+        main.getBanner().show (RouteBanner::brass, "Not recording", "A marker goes into a recording.", {}, 3);
         return;
     }
     rec.addMarker (("Marker " + juce::String ((int) rec.markers.size() + 1)).toStdString());
-    main.banner.show (RouteBanner::brass, "Marker " + juce::String ((int) rec.markers.size()) + " added", {}, {}, 3);
+    main.getBanner().show (RouteBanner::brass, "Marker " + juce::String ((int) rec.markers.size()) + " added", {}, {}, 3);
 }
 
 //==============================================================================
@@ -199,14 +199,14 @@ void RecordingControl::showWriteFailure (const juce::String& title, const juce::
     // Kept until closed: a take that no longer reaches the drive must
     // not pass as one that does.
     writeFailureShown = true;
-    const juce::File takeFolder (juce::String (main.engine.recording.savedFolder));
-    main.banner.show (RouteBanner::amber, title, detail, { showFilesAction (Self (&main), takeFolder) }, 0);
+    const juce::File takeFolder (juce::String (main.getEngine().recording.savedFolder));
+    main.getBanner().show (RouteBanner::amber, title, detail, { showFilesAction (Self (&main), takeFolder) }, 0);
 }
 
 void RecordingControl::updateStatus()
 {
-    auto& rec = main.engine.recording;
-    auto& banner = main.banner;
+    auto& rec = main.getEngine().recording;
+    auto& banner = main.getBanner();
     if (const auto notice = rec.takeNotice(); ! notice.empty())
         banner.show (RouteBanner::amber, "Recording", juce::String (notice), {}, 0);
 
@@ -214,7 +214,7 @@ void RecordingControl::updateStatus()
     {
         const auto stats = rec.recorder.getStats();
         const auto failure = recmenu::writeFailureNotice (stats);
-        main.topBar.setRecording (true, failure.allFailed ? juce::String ("Not saving") : recmenu::elapsedLabel (stats.framesCaptured, stats.sampleRate),
+        main.getTopBar().setRecording (true, failure.allFailed ? juce::String ("Not saving") : recmenu::elapsedLabel (stats.framesCaptured, stats.sampleRate),
                                   false, failure.any ? failure.title + ". " + failure.detail : juce::String());
         if (failure.any && ! writeFailureShown)
         {
@@ -239,19 +239,19 @@ void RecordingControl::updateStatus()
     lagFramesShown = 0;
     writeFailureShown = false;
     const bool busy = rec.isStillFinishing() || rec.busy.load();
-    main.topBar.setRecording (false, {}, busy);
+    main.getTopBar().setRecording (false, {}, busy);
     std::string result;
     if (busy || ! rec.takeJobResult (result))
         return;
 
-    if (auto* s = main.context.userSettings)
+    if (auto* s = main.getContext().userSettings)
         s->removeValue ("recording.pending");
     showReadyBanner (juce::String (result));
 }
 
 void RecordingControl::showReadyBanner (const juce::String& result)
 {
-    auto& banner = main.banner;
+    auto& banner = main.getBanner();
     // The launch repair's banner already names the take it finished and shows
     // its files; replacing it would leave the user never told that the take
     // was cut short, nor that recording began again on its own.
@@ -273,16 +273,16 @@ void RecordingControl::showReadyBanner (const juce::String& result)
 
 void RecordingControl::updateMeters()
 {
-    auto& rec = main.engine.recording;
+    auto& rec = main.getEngine().recording;
     bool anyArmed = false;
-    for (auto* s : main.strips)
+    for (auto* s : main.getStrips())
         anyArmed = anyArmed || s->channel.armed.load();
     // The sources are metered while any channel is armed, so the strips show
     // what a take would get before it starts.
     rec.setArmed (anyArmed);
 
     const bool metering = anyArmed || rec.isRecording();
-    for (auto* s : main.strips)
+    for (auto* s : main.getStrips())
     {
         auto& ch = s->channel;
         if (! metering || ! ch.armed.load() || ch.noInput.load())
@@ -308,7 +308,7 @@ void RecordingControl::updateMeters()
 void RecordingControl::showAtRecButton (const juce::PopupMenu& menu, std::function<void (MainComponent&, int)> chosen)
 {
     Self self (&main);
-    main.windowEffects().showMenu (menu, juce::PopupMenu::Options().withTargetComponent (&main.topBar.recButton),
+    main.windowEffects().showMenu (menu, juce::PopupMenu::Options().withTargetComponent (&main.getTopBar().recButton),
                             [self, chosen = std::move (chosen)] (int chosenId)
                             {
                                 if (self != nullptr)
@@ -320,14 +320,14 @@ void RecordingControl::showIdleMenu()
 {
     const auto current = folder();
     const auto fallback = defaultFolder();
-    auto* settings = main.context.userSettings;
+    auto* settings = main.getContext().userSettings;
     const auto chosen = settings != nullptr ? settings->getValue ("recordingsFolder") : juce::String();
 
     recmenu::IdleState state;
     state.ownFolder = ! current.getFullPathName().equalsIgnoreCase (fallback.getFullPathName());
     state.folderText = state.ownFolder ? current.getFullPathName() : juce::String (recmenu::defaultFolderText);
     state.chosenFolderMissing = chosen.isNotEmpty() && ! (juce::File::isAbsolutePath (chosen) && juce::File (chosen).isDirectory());
-    state.armed = armedChannelCount (main.engine);
+    state.armed = armedChannelCount (main.getEngine());
 
     showAtRecButton (recmenu::idleMenu (state), [] (MainComponent& window, int chosenId)
     {
@@ -341,9 +341,9 @@ void RecordingControl::showIdleMenu()
             case recmenu::showFolder:     me.reveal (me.folder()); break;
             case recmenu::chooseFolder:   me.chooseFolder(); break;
             case recmenu::backToDefault:
-                if (auto* s = window.context.userSettings)
+                if (auto* s = window.getContext().userSettings)
                     s->removeValue ("recordingsFolder");
-                window.banner.show (RouteBanner::brass, juce::String ("Recordings are saved in ") + recmenu::defaultFolderText, {}, {}, 6);
+                window.getBanner().show (RouteBanner::brass, juce::String ("Recordings are saved in ") + recmenu::defaultFolderText, {}, {}, 6);
                 break;
             default: break;
         }
@@ -352,7 +352,7 @@ void RecordingControl::showIdleMenu()
 
 void RecordingControl::showRunningMenu()
 {
-    const juce::String saveFolder (main.engine.recording.savedFolder);
+    const juce::String saveFolder (main.getEngine().recording.savedFolder);
     showAtRecButton (recmenu::runningMenu (saveFolder), [] (MainComponent& window, int chosenId)
     {
         auto& me = window.recording();
@@ -362,7 +362,7 @@ void RecordingControl::showRunningMenu()
             case recmenu::saveAs:         me.saveAs(); break;
             case recmenu::addMarker:      me.addMarker(); break;
             case recmenu::stopTake:       me.askToStop(); break;
-            case recmenu::showTakeFolder: me.reveal (juce::File (juce::String (window.engine.recording.savedFolder))); break;
+            case recmenu::showTakeFolder: me.reveal (juce::File (juce::String (window.getEngine().recording.savedFolder))); break;
             default: break;
         }
     });
@@ -379,9 +379,9 @@ void RecordingControl::chooseFolder()
     {
         if (self == nullptr || chosen == juce::File() || ! chosen.isDirectory())
             return;
-        if (auto* s = self->context.userSettings)
+        if (auto* s = self->getContext().userSettings)
             s->setValue ("recordingsFolder", chosen.getFullPathName());
-        self->banner.show (RouteBanner::green, "Recordings are saved in " + chosen.getFileName(), chosen.getFullPathName(), {}, 6);
+        self->getBanner().show (RouteBanner::green, "Recordings are saved in " + chosen.getFileName(), chosen.getFullPathName(), {}, 6);
     });
 }
 
@@ -390,22 +390,22 @@ void RecordingControl::chooseFolder()
 
 void RecordingControl::finishInterrupted()
 {
-    if (main.context.userSettings == nullptr)
+    if (main.getContext().userSettings == nullptr)
         return;
-    const auto take = shell::finishInterruptedRecordings (*main.context.userSettings, main.engine.recording);
+    const auto take = shell::finishInterruptedRecordings (*main.getContext().userSettings, main.getEngine().recording);
     if (take.folder == juce::File())
         return;
 
     lastTake = take.folder;
     Self self (&main);
-    main.banner.show (RouteBanner::amber, interruptedTitle, take.summary + " Recording again in a new take.",
+    main.getBanner().show (RouteBanner::amber, interruptedTitle, take.summary + " Recording again in a new take.",
                       { showFilesAction (self, take.folder) }, 0);
 
     const bool multitrack = take.multitrack;
     main.windowEffects().afterDelay (1500, [self, multitrack]
     {
         // A take the user started meanwhile is theirs; do not stack another.
-        if (self != nullptr && ! self->engine.recording.isTakeRunning())
+        if (self != nullptr && ! self->getEngine().recording.isTakeRunning())
             self->startRecording (multitrack);
     });
 }

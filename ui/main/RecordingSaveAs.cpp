@@ -93,7 +93,7 @@ namespace
         if (self == nullptr)
             return;
         auto& main = *self;
-        auto& rec = main.engine.recording;
+        auto& rec = main.getEngine().recording;
         if (! rec.isTakeRunning())
             return;
 
@@ -121,7 +121,7 @@ namespace
         }
         // The take may have moved: the launch repair must find it where it is
         // now if the program stops before the settings are saved again.
-        if (auto* s = main.context.userSettings)
+        if (auto* s = main.getContext().userSettings)
         {
             s->setValue ("recording.active", juce::String (rec.folder));
             s->saveIfNeeded();
@@ -134,13 +134,13 @@ namespace
             return;
         }
         halvo::telemetry::Session::get().count ("record_save_as");
-        main.banner.show (RouteBanner::brass, "Saving the recording as " + quotedName (target) + "...", "Still recording.", {}, 4);
+        main.getBanner().show (RouteBanner::brass, "Saving the recording as " + quotedName (target) + "...", "Still recording.", {}, 4);
     }
 } // namespace
 
 void RecordingControl::saveAs()
 {
-    auto& rec = main.engine.recording;
+    auto& rec = main.getEngine().recording;
     if (! rec.isTakeRunning())
         return;
     const juce::File saveFolder (juce::String (rec.savedFolder));
@@ -152,7 +152,7 @@ void RecordingControl::saveAs()
     Self self (&main);
     main.windowEffects().chooseFile (request, [self] (const juce::File& chosen)
     {
-        if (self == nullptr || chosen == juce::File() || ! self->engine.recording.isTakeRunning())
+        if (self == nullptr || chosen == juce::File() || ! self->getEngine().recording.isTakeRunning())
             return;
         const auto target = chosen.getParentDirectory().getChildFile (chosen.getFileNameWithoutExtension());
         if (target.exists())

@@ -44,7 +44,7 @@ SessionControl::SessionControl (MainComponent& window) : main (window) {}
 void SessionControl::setFile (const juce::File& file)
 {
     current = file;
-    if (auto* settings = main.context.userSettings)
+    if (auto* settings = main.getContext().userSettings)
         settings->setValue ("sessionFile", file == juce::File() ? juce::String() : file.getFullPathName());
 }
 
@@ -61,7 +61,7 @@ void SessionControl::save (bool asNewFile)
     if (! asNewFile && current != juce::File())
     {
         // A quick Save keeps the file, the setting and the recent list as they are.
-        if (session::saveToFile (session::capture (main.engine), current))
+        if (session::saveToFile (session::capture (main.getEngine()), current))
             halvo::telemetry::Session::get().count ("session_save");
         else
             main.windowEffects().showMessage ("Couldn't save", "Pondera couldn't write " + current.getFullPathName());
@@ -85,7 +85,7 @@ void SessionControl::save (bool asNewFile)
         {
             if (self == nullptr)
                 return;
-            if (! session::saveToFile (session::capture (self->engine), file))
+            if (! session::saveToFile (session::capture (self->getEngine()), file))
             {
                 self->windowEffects().showMessage ("Couldn't save", "Pondera couldn't write " + file.getFullPathName());
                 return;
@@ -119,7 +119,7 @@ void SessionControl::newSession (std::function<void()> done)
                       if (button != 0 || self == nullptr)
                           return;
                       self->sessions().mixAboutToBeReplaced();
-                      session::resetToDefault (self->engine);
+                      session::resetToDefault (self->getEngine());
                       halvo::telemetry::Session::get().count ("session_new");
                       self->sessions().setFile ({});
                       self->applyRoutingModeQuietly();
@@ -170,7 +170,7 @@ bool SessionControl::load (const juce::File& file)
     // Opened by hand, a session loads every plug-in, also after an unclean exit.
     session::RestoreOptions options;
     options.safeMode = false;
-    const auto failed = session::restore (main.engine, document, options);
+    const auto failed = session::restore (main.getEngine(), document, options);
     if (! failed.isEmpty())
         usage.error ("plugin_load_failed");
 
@@ -195,7 +195,7 @@ juce::StringArray SessionControl::recent (juce::PropertiesFile& settings)
 
 void SessionControl::remember (const juce::File& file)
 {
-    if (auto* settings = main.context.userSettings)
+    if (auto* settings = main.getContext().userSettings)
         settings->setValue ("recentSessions",
                             sessionrules::remembered (recent (*settings), file.getFullPathName()).joinIntoString ("\n"));
 }
@@ -203,13 +203,13 @@ void SessionControl::remember (const juce::File& file)
 void SessionControl::autosave()
 {
     main.rememberCurrentRouting();
-    const auto tree = session::capture (main.engine);
+    const auto tree = session::capture (main.getEngine());
     juce::String why;
     // The newest file is ours once this run has written it; before that it
     // may be a damaged one the start could not move out of the way.
     const bool checkNewest = ! autosaveWrittenThisRun;
     const bool written = shell::writeAutosave (
-        main.context.dataFolder, [&tree] (const juce::File& f) { return session::saveToFile (tree, f); }, checkNewest,
+        main.getContext().dataFolder, [&tree] (const juce::File& f) { return session::saveToFile (tree, f); }, checkNewest,
         [] (const juce::File& f) { return session::loadFromFile (f).isValid(); }, juce::Time::getCurrentTime(), why);
     autosaveWrittenThisRun = autosaveWrittenThisRun || written;
     if (written || autosaveFailureShown)
@@ -219,7 +219,7 @@ void SessionControl::autosave()
     // and keep it on screen until the user has seen it.
     autosaveFailureShown = true;
     halvo::telemetry::Session::get().error ("autosave_failed");
-    main.banner.show (RouteBanner::amber, "Autosave failed", why + " Save your session with Save as to keep it safe.", {}, 0);
+    main.getBanner().show (RouteBanner::amber, "Autosave failed", why + " Save your session with Save as to keep it safe.", {}, 0);
 }
 
 void SessionControl::mixAboutToBeReplaced()
@@ -244,17 +244,17 @@ void SessionControl::channelsChanged (const juce::String& title, const juce::Str
     channelUndo = snapshot;
     channelUndoTitle = title;
     Self self (&main);
-    main.banner.show (RouteBanner::green, title, detail, { { "Undo", [self, snapshot]
+    main.getBanner().show (RouteBanner::green, title, detail, { { "Undo", [self, snapshot]
     {
         if (self == nullptr || ! snapshot->isValid())
             return;
         const auto tree = std::exchange (*snapshot, juce::ValueTree());
         auto& window = *self;
         window.closeAllEditors();
-        session::restore (window.engine, tree, {});   // what fails to load again stays an offline slot
+        session::restore (window.getEngine(), tree, {});   // what fails to load again stays an offline slot
         window.followChannelStructure();
         // Also hides a banner that remembering the routing may have shown.
-        window.banner.timerCallback();
+        window.getBanner().timerCallback();
     } } }, undoSeconds);
 }
 
@@ -263,7 +263,7 @@ void SessionControl::dropChannelUndo()
     if (auto snapshot = channelUndo.lock())
     {
         *snapshot = juce::ValueTree();
-        auto& banner = main.banner;
+        auto& banner = main.getBanner();
         if (banner.isVisible() && banner.getTitle() == channelUndoTitle && banner.getNumActionButtons() == 1)
             banner.timerCallback();   // hides it as its own time-out does
     }

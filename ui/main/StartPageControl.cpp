@@ -30,15 +30,15 @@ juce::String StartPageControl::welcomeName() const
 {
     // The passwd entry, not JUCE's full name: on Linux that is the login name,
     // which the login-name rule would always turn away.
-    auto* settings = main.context.userSettings;
+    auto* settings = main.getContext().userSettings;
     const auto typed = settings != nullptr ? settings->getValue ("userName") : juce::String();
     return shell::greetingName (typed, platform::userFullName(), juce::SystemStats::getLogonName());
 }
 
 void StartPageControl::refresh()
 {
-    auto& page = main.welcomeView;
-    auto& engine = main.engine;
+    auto& page = main.getWelcomeView();
+    auto& engine = main.getEngine();
     page.greetName = welcomeName().trim();
     page.repaint();
 
@@ -51,7 +51,7 @@ void StartPageControl::refresh()
         page.deskPill.repaint();
     }
 
-    const auto saved = shell::autosaveFile (main.context.dataFolder);
+    const auto saved = shell::autosaveFile (main.getContext().dataFolder);
     const auto sessionFile = main.sessions().file();
     const bool hasSession = sessionFile.existsAsFile();
     page.hasLast = hasSession || saved.existsAsFile() || cameBackHome;
@@ -72,7 +72,7 @@ void StartPageControl::refresh()
         page.continuePill.repaint();
     }
 
-    auto* settings = main.context.userSettings;
+    auto* settings = main.getContext().userSettings;
     const auto recent = settings != nullptr ? SessionControl::recent (*settings) : juce::StringArray();
     page.recent = shell::recentForStartPage (recent.joinIntoString ("\n"), sessionFile);
     page.resized();
@@ -83,18 +83,18 @@ void StartPageControl::refresh()
 
 void StartPageControl::refreshAudio()
 {
-    auto& engine = main.engine;
+    auto& engine = main.getEngine();
     welcome::AudioFacts facts;
     facts.keys = main.listDeviceKeys();
     main.currentDeviceSize (facts.inputs, facts.outputs);
     facts.compensationSamples = engine.latencyCompensation.load() ? engine.latencyTotal.load() : 0;
     facts.engineRate = engine.sampleRate.load();
-    welcome::showAudio (main.welcomeView, welcome::describeAudio (engine.deviceManager, facts));
+    welcome::showAudio (main.getWelcomeView(), welcome::describeAudio (engine.deviceManager, facts));
 }
 
 void StartPageControl::changeDeviceSetup (double rate, int bufferSize)
 {
-    auto& devices = main.engine.deviceManager;
+    auto& devices = main.getEngine().deviceManager;
     auto setup = devices.getAudioDeviceSetup();
     if (rate > 0.0)
         setup.sampleRate = rate;
@@ -117,23 +117,23 @@ void StartPageControl::askUserName()
                                  if (button != 0 || self == nullptr)
                                      return;
                                  // Empty stores empty: the name comes from the system again.
-                                 if (auto* s = self->context.userSettings)
+                                 if (auto* s = self->getContext().userSettings)
                                      s->setValue ("userName", texts[0].trim().substring (0, 30));
-                                 self->welcomeView.greetName = self->startPage().welcomeName().trim();
-                                 self->welcomeView.repaint();
+                                 self->getWelcomeView().greetName = self->startPage().welcomeName().trim();
+                                 self->getWelcomeView().repaint();
                              });
 }
 
 void StartPageControl::show()
 {
     refresh();
-    main.welcomeView.setVisible (true);
-    main.welcomeView.toFront (true);
+    main.getWelcomeView().setVisible (true);
+    main.getWelcomeView().toFront (true);
 }
 
 bool StartPageControl::closeSessionToHome()
 {
-    if (main.welcomeView.isVisible() || main.volunteerMode)
+    if (main.getWelcomeView().isVisible() || main.getVolunteerMode())
         return false;
 
     Self self (&main);
@@ -144,11 +144,11 @@ bool StartPageControl::closeSessionToHome()
         self->sessions().mixAboutToBeReplaced();
         self->sessions().autosave();
         self->startPage().cameBackHome = true;
-        if (! self->volunteerMode)
+        if (! self->getVolunteerMode())
             self->startPage().show();
     };
 
-    if (main.engine.recording.isTakeRunning())
+    if (main.getEngine().recording.isTakeRunning())
     {
         // The take keeps running either way; only the view changes.
         main.windowEffects().ask ({ "Pondera is recording",
@@ -169,7 +169,7 @@ bool StartPageControl::closeButtonQuits()
 {
     // Closing must not be a way round the PIN: a locked window stays, and
     // asks for it.
-    if (main.volunteerMode)
+    if (main.getVolunteerMode())
     {
         main.askToUnlock();
         return false;
@@ -179,8 +179,8 @@ bool StartPageControl::closeButtonQuits()
 
 void StartPageControl::updateMeters()
 {
-    auto& engine = main.engine;
-    auto& page = main.welcomeView;
+    auto& engine = main.getEngine();
+    auto& page = main.getWelcomeView();
     const int count = juce::jlimit (0, (int) engine.channels.size(), engine.activeChannelCount.load());
     peaks.resize ((size_t) count);
     for (int i = 0; i < count; ++i)

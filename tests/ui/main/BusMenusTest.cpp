@@ -40,7 +40,7 @@ protected:
 
     cindral::ChannelStripView* stripOf (int channel)
     {
-        for (auto* s : controller->strips)
+        for (auto* s : controller->getStrips())
             if (s->index == channel)
                 return s;
         return nullptr;
@@ -48,7 +48,7 @@ protected:
 
     cindral::BusStripView* busStripOf (int b)
     {
-        for (auto* s : controller->busStrips)
+        for (auto* s : controller->getBusStrips())
             if (s->index == b)
                 return s;
         return nullptr;
@@ -107,19 +107,19 @@ TEST_F (BusMenus, AMixGivesWayToAChannelThatTakesItsInput)
     c.showBusInputs (b, *busStripOf (b));
     fx->choose (107);
     ASSERT_EQ (bus (b).input.load(), 7);
-    EXPECT_FALSE (c.banner.isVisible());
+    EXPECT_FALSE (c.getBanner().isVisible());
 
     ch (2).name = "Vox";
     c.showChannelInputs (2, stripOf (2)->inputButton);
     fx->choose (107);
     EXPECT_EQ (ch (2).input.load(), 7);
     EXPECT_EQ (bus (b).input.load(), -1) << "the mix hears nothing now";
-    EXPECT_TRUE (c.banner.isVisible());
-    EXPECT_EQ (c.banner.getTone(), cindral::RouteBanner::amber);
-    EXPECT_EQ (c.banner.getTitle(), "A mix gave way to a channel");
-    EXPECT_TRUE (c.banner.getDetail().contains ("Talkback") && c.banner.getDetail().contains ("8")
-                 && c.banner.getDetail().contains ("Vox") && c.banner.getDetail().endsWith (" hears nothing."))
-        << c.banner.getDetail();
+    EXPECT_TRUE (c.getBanner().isVisible());
+    EXPECT_EQ (c.getBanner().getTone(), cindral::RouteBanner::amber);
+    EXPECT_EQ (c.getBanner().getTitle(), "A mix gave way to a channel");
+    EXPECT_TRUE (c.getBanner().getDetail().contains ("Talkback") && c.getBanner().getDetail().contains ("8")
+                 && c.getBanner().getDetail().contains ("Vox") && c.getBanner().getDetail().endsWith (" hears nothing."))
+        << c.getBanner().getDetail();
 }
 
 TEST_F (BusMenus, AWiderOutputThatMovesOrLosesItsPairSaysSoInTheBanner)
@@ -130,9 +130,9 @@ TEST_F (BusMenus, AWiderOutputThatMovesOrLosesItsPairSaysSoInTheBanner)
     c.showChannelOutputs (1, stripOf (1)->routeButton);
     fx->choose (6);
     EXPECT_EQ (ch (1).directOut.load(), 4);
-    EXPECT_TRUE (c.banner.isVisible());
-    EXPECT_EQ (c.banner.getTone(), cindral::RouteBanner::brass);
-    EXPECT_EQ (c.banner.getTitle(), "Vox now returns on a pair");
+    EXPECT_TRUE (c.getBanner().isVisible());
+    EXPECT_EQ (c.getBanner().getTone(), cindral::RouteBanner::brass);
+    EXPECT_EQ (c.getBanner().getTitle(), "Vox now returns on a pair");
 
     c.showChannelOutputs (1, stripOf (1)->routeButton);
     fx->choose (9);
@@ -168,8 +168,8 @@ TEST_F (BusMenus, ANewOutputWidthClosesTheChainsEditorsFirst)
 TEST_F (BusMenus, ANewMixIsNamedShownOnTheFadersAndAsksForItsOutputs)
 {
     auto& c = *controller;
-    c.showAddBusMenu (c.addBusButton);
-    EXPECT_EQ (lastMenu().options.getTargetComponent(), &c.addBusButton);
+    c.showAddBusMenu (c.getAddBusButton());
+    EXPECT_EQ (lastMenu().options.getTargetComponent(), &c.getAddBusButton());
     fx->choose (2);
 
     auto& iem = bus (0);
@@ -182,14 +182,14 @@ TEST_F (BusMenus, ANewMixIsNamedShownOnTheFadersAndAsksForItsOutputs)
     EXPECT_EQ (c.getMixTarget(), 0);
     ASSERT_NE (busStripOf (0), nullptr) << "the strips were rebuilt";
     EXPECT_EQ (header (lastMenu()), "IEM 1 goes out of");
-    EXPECT_EQ (lastMenu().options.getTargetComponent(), &c.addBusButton);
+    EXPECT_EQ (lastMenu().options.getTargetComponent(), &c.getAddBusButton());
     fx->choose (102);
     EXPECT_EQ (iem.outLeft.load(), 2);
     EXPECT_EQ (iem.outRight.load(), 3);
 
-    c.showAddBusMenu (c.addBusButton);
+    c.showAddBusMenu (c.getAddBusButton());
     fx->choose (1);
-    c.showAddBusMenu (c.addBusButton);
+    c.showAddBusMenu (c.getAddBusButton());
     fx->choose (1);
     EXPECT_EQ (bus (2).name, "Wedge 2");
     EXPECT_FALSE (bus (2).stereo.load());
@@ -197,13 +197,13 @@ TEST_F (BusMenus, ANewMixIsNamedShownOnTheFadersAndAsksForItsOutputs)
 
     for (int n = 3; n < cindral::numAuxBuses; ++n)
     {
-        c.showAddBusMenu (c.addBusButton);
+        c.showAddBusMenu (c.getAddBusButton());
         fx->choose (3);
     }
     EXPECT_EQ (bus (7).name, "Livestream 5");
     EXPECT_FALSE (bus (7).preFader.load());
     const auto menusBefore = fx->menus.size();
-    c.showAddBusMenu (c.addBusButton);
+    c.showAddBusMenu (c.getAddBusButton());
     fx->choose (4);
     ASSERT_EQ (fx->messages.size(), 1u);
     EXPECT_EQ (fx->messages[0].first, "No more buses");
@@ -335,7 +335,7 @@ TEST_F (BusMenus, RenamingABusTrimsAndIgnoresAnEmptyName)
     fx->answer (0, "  Drums wedge \n");
     EXPECT_EQ (bus (b).name, "Drums wedge");
     bool onTargetBar = false;
-    for (auto* button : c.targetButtons)
+    for (auto* button : c.getTargetButtons())
         onTargetBar = onTargetBar || button->getButtonText().contains ("Drums wedge");
     EXPECT_TRUE (onTargetBar) << "the mix-target bar shows the new name";
 
@@ -351,7 +351,7 @@ TEST_F (BusMenus, RenamingABusTrimsAndIgnoresAnEmptyName)
 TEST_F (BusMenus, TheMainMenuOpensMainsOwnMenusAtItsButtons)
 {
     auto& c = *controller;
-    auto& panel = c.masterPanel;
+    auto& panel = c.getMasterPanel();
     ASSERT_TRUE (panel.onMainMenu != nullptr);
     panel.onMainMenu (panel.menuAnchor);
     EXPECT_EQ (header (lastMenu()), "Main L/R");
@@ -390,7 +390,7 @@ TEST_F (BusMenus, AnswersAfterTheWindowIsGoneChangeNothing)
     c.showChannelOutputs (1, stripOf (1)->routeButton);
     c.showBusMenu (b, *busStripOf (b));
     c.showBusInputs (b, *busStripOf (b));
-    c.showAddBusMenu (c.addBusButton);
+    c.showAddBusMenu (c.getAddBusButton());
     c.renameBus (b);
     auto menus = fx->menus;
     auto rename = fx->questions.back().answered;

@@ -47,7 +47,7 @@ protected:
 
     cindral::ChannelStripView* strip (int channel)
     {
-        for (auto* s : controller->strips)
+        for (auto* s : controller->getStrips())
             if (s->index == channel)
                 return s;
         return nullptr;
@@ -90,7 +90,7 @@ protected:
 
     void clickBannerAction (int index = 0)
     {
-        auto* button = controller->banner.getActionButton (index);
+        auto* button = controller->getBanner().getActionButton (index);
         ASSERT_NE (button, nullptr);
         button->onClick();
     }
@@ -263,14 +263,14 @@ TEST_F (ChannelActions, MovingTheSelectionStepsOverHiddenHalvesAndSelectAllTakes
     for (int i = 0; i < 5; ++i)
         main.moveSelection (1, false);
     EXPECT_EQ (selected(), juce::Array<int> ({ 7 })) << "the last strip keeps it";
-    EXPECT_EQ (main.masterPanel.channel, 7);
-    const auto view = main.stripViewport.getViewArea();
+    EXPECT_EQ (main.getMasterPanel().channel, 7);
+    const auto view = main.getStripViewport().getViewArea();
     EXPECT_GE (view.getRight(), strip (7)->getRight()) << "the cursor's strip is scrolled into view";
 
     main.selectAllChannels();
     EXPECT_EQ (selected(), juce::Array<int> ({ 0, 1, 2, 3, 4, 6, 7 }));
     EXPECT_EQ (main.selection().channelAnchor(), 7);
-    EXPECT_EQ (main.masterPanel.selectedCount, 7);
+    EXPECT_EQ (main.getMasterPanel().selectedCount, 7);
 
     engine->addAuxBus ("A", true, true);
     engine->addAuxBus ("B", true, true);
@@ -278,7 +278,7 @@ TEST_F (ChannelActions, MovingTheSelectionStepsOverHiddenHalvesAndSelectAllTakes
     main.selectAllBuses();
     EXPECT_TRUE (main.selection().busesSelectedLast());
     EXPECT_EQ (main.selection().busAnchor(), 0);
-    EXPECT_TRUE (main.busStrips[0]->selected && main.busStrips[1]->selected);
+    EXPECT_TRUE (main.getBusStrips()[0]->selected && main.getBusStrips()[1]->selected);
 }
 
 //==============================================================================
@@ -351,7 +351,7 @@ TEST_F (ChannelActions, ColouringAStereoChannelColoursItsHalfAndSelectByColourTa
     main.selectSameColour (red);
     EXPECT_EQ (selected(), juce::Array<int> ({ 0, 4 }));
     EXPECT_EQ (main.selection().channelAnchor(), 0);
-    EXPECT_EQ (main.masterPanel.selectedCount, 2);
+    EXPECT_EQ (main.getMasterPanel().selectedCount, 2);
 
     const auto odd = juce::Colour (0xff010203);
     main.selectChannel (6, none);
@@ -371,26 +371,26 @@ TEST_F (ChannelActions, AddingNamesWhatWasAddedAndScrollsToIt)
     main.setSize (1000, 800);
 
     main.addChannels (-1, false, 1);
-    EXPECT_EQ (main.banner.getTitle(), "Added Input 9");
-    EXPECT_EQ (main.banner.getDetail(), "On the next free input. Undo takes it away again.");
-    EXPECT_EQ (main.banner.getActionButton (0)->getButtonText(), "Undo");
+    EXPECT_EQ (main.getBanner().getTitle(), "Added Input 9");
+    EXPECT_EQ (main.getBanner().getDetail(), "On the next free input. Undo takes it away again.");
+    EXPECT_EQ (main.getBanner().getActionButton (0)->getButtonText(), "Undo");
 
     main.addChannels (-1, true, 3);
-    EXPECT_EQ (main.banner.getTitle(), "Added 3 stereo channels");
+    EXPECT_EQ (main.getBanner().getTitle(), "Added 3 stereo channels");
     juce::StringArray shown;
-    for (auto* s : main.strips)
+    for (auto* s : main.getStrips())
         shown.add (s->channel.name);
     EXPECT_EQ (shown.joinIntoString (","), "Vox,Gtr,Keys,Kick,Snare,Bass,Pads,Choir,Input 9,Inputs 10-11,Inputs 12-13,Inputs 14-15")
         << "each pair on the next free pair of inputs";
     EXPECT_TRUE (ch (9).stereo.load() && ch (11).stereo.load() && ch (13).stereo.load());
-    const int furthest = main.stripHolder.getWidth() - main.stripViewport.getViewWidth();
-    EXPECT_EQ (main.stripViewport.getViewPositionX(),
-               juce::jlimit (0, furthest, 106 * 15 - main.stripViewport.getViewWidth() / 2));
-    EXPECT_GT (main.stripViewport.getViewPositionX(), 0);
+    const int furthest = main.getStripHolder().getWidth() - main.getStripViewport().getViewWidth();
+    EXPECT_EQ (main.getStripViewport().getViewPositionX(),
+               juce::jlimit (0, furthest, 106 * 15 - main.getStripViewport().getViewWidth() / 2));
+    EXPECT_GT (main.getStripViewport().getViewPositionX(), 0);
     EXPECT_TRUE (selected().size() <= 1) << "the selection was cleared";
 
     main.addChannels (-1, true, 1);
-    EXPECT_EQ (main.banner.getDetail(), "No input was free, so it has none yet: click its IN button to choose one.");
+    EXPECT_EQ (main.getBanner().getDetail(), "No input was free, so it has none yet: click its IN button to choose one.");
     EXPECT_TRUE (ch (15).noInput.load());
     EXPECT_EQ (ch (15).name, "Channel 16");
 
@@ -423,7 +423,7 @@ TEST_F (ChannelActions, TheAddDialogReadsItsFieldsAndStopsWhereTheRecordsRunOut)
 
     fx->answerForm (0, { "500", "Stereo" });
     EXPECT_EQ (engine->activeChannelCount.load(), 127) << "59 stereo channels fit in the 118 records left";
-    EXPECT_EQ (main.banner.getTitle(), "Added 59 stereo channels");
+    EXPECT_EQ (main.getBanner().getTitle(), "Added 59 stereo channels");
 
     main.addChannels (-1, true, 1);
     ASSERT_EQ (fx->messages.size(), 1u);
@@ -459,14 +459,14 @@ TEST_F (ChannelActions, RemovingAsksThenUndoPutsBackTheExactDocument)
     EXPECT_EQ (ch (4).effectiveInput(), 6) << "Pads kept hearing its input";
     EXPECT_TRUE (main.windows().noneOpen());
     EXPECT_FALSE (slot->editorOpen);
-    EXPECT_EQ (main.banner.getTitle(), "Removed 2 channels");
-    EXPECT_EQ (main.banner.getDetail(), "Undo brings back the channel, its plug-ins and its settings.");
+    EXPECT_EQ (main.getBanner().getTitle(), "Removed 2 channels");
+    EXPECT_EQ (main.getBanner().getDetail(), "Undo brings back the channel, its plug-ins and its settings.");
 
     ch (5).faderDb = 3.0f;   // an edit after the removal is lost by the undo
     clickBannerAction();
     EXPECT_EQ (document(), before);
-    EXPECT_FALSE (main.banner.isVisible());
-    EXPECT_EQ ((int) main.strips.size(), 8);
+    EXPECT_FALSE (main.getBanner().isVisible());
+    EXPECT_EQ ((int) main.getStrips().size(), 8);
 }
 
 TEST_F (ChannelActions, ARefusedOrCancelledRemovalChangesNothing)
@@ -491,7 +491,7 @@ TEST_F (ChannelActions, ARefusedOrCancelledRemovalChangesNothing)
     EXPECT_EQ (fx->messages[0].second, "A session needs at least one channel.");
     EXPECT_EQ (engine->activeChannelCount.load(), 1);
     EXPECT_TRUE (main.windows().noneOpen()) << "a confirmed removal closes the editors even when it fails";
-    EXPECT_FALSE (main.banner.isVisible());
+    EXPECT_FALSE (main.getBanner().isVisible());
 
     main.askToRemoveChannels ({});
     EXPECT_EQ (fx->questions.size(), 2u) << "an empty list asks nothing";
@@ -513,8 +513,8 @@ TEST_F (ChannelActions, DuplicatingFromTheMenuAndUndoingIt)
     EXPECT_EQ (namesInUse()[4], "Kick 2");
     EXPECT_EQ (ch (4).input.load(), 3);
     EXPECT_EQ (ch (4).chain.getNumSlots(), 1);
-    EXPECT_EQ (main.banner.getTitle(), "Duplicated Kick");
-    EXPECT_EQ (main.banner.getDetail(), "The copy is right after it, with its own copies of the plug-ins.");
+    EXPECT_EQ (main.getBanner().getTitle(), "Duplicated Kick");
+    EXPECT_EQ (main.getBanner().getDetail(), "The copy is right after it, with its own copies of the plug-ins.");
     EXPECT_TRUE (selected().size() <= 1);
 
     // What the user sees: the copy's strip and the green banner with Undo.
@@ -524,7 +524,7 @@ TEST_F (ChannelActions, DuplicatingFromTheMenuAndUndoingIt)
     const auto shot = main.createComponentSnapshot (main.getLocalBounds(), false);
     main.setLookAndFeel (nullptr);
     ui_test::keepShot (shot, "channels-duplicated.png");
-    const auto bannerArea = main.banner.getBounds();
+    const auto bannerArea = main.getBanner().getBounds();
     int green = 0;
     for (int y = bannerArea.getY(); y < bannerArea.getBottom(); ++y)
         for (int x = bannerArea.getX(); x < bannerArea.getRight(); ++x)
@@ -548,19 +548,19 @@ TEST_F (ChannelActions, ReplacingTheMixDropsTheUndoAndItsSnapshot)
 {
     auto& main = open();
     main.addChannels (-1, false, 1);
-    ASSERT_TRUE (main.banner.isVisible());
-    auto undo = main.banner.getActionButton (0)->onClick;
+    ASSERT_TRUE (main.getBanner().isVisible());
+    auto undo = main.getBanner().getActionButton (0)->onClick;
 
     main.dropChannelUndo();
-    EXPECT_FALSE (main.banner.isVisible());
+    EXPECT_FALSE (main.getBanner().isVisible());
     undo();
     EXPECT_EQ (engine->activeChannelCount.load(), 9) << "an Undo after the mix was replaced does nothing";
 
     main.addChannels (-1, false, 1);
-    main.banner.show (cindral::RouteBanner::amber, "Something else", {}, {}, 0);
+    main.getBanner().show (cindral::RouteBanner::amber, "Something else", {}, {}, 0);
     main.dropChannelUndo();
-    EXPECT_TRUE (main.banner.isVisible()) << "another message stays";
-    EXPECT_EQ (main.banner.getTitle(), "Something else");
+    EXPECT_TRUE (main.getBanner().isVisible()) << "another message stays";
+    EXPECT_EQ (main.getBanner().getTitle(), "Something else");
 }
 
 TEST_F (ChannelActions, TheChannelCountMenuOnlyChangesTheRequestedCount)
@@ -568,7 +568,7 @@ TEST_F (ChannelActions, TheChannelCountMenuOnlyChangesTheRequestedCount)
     auto& main = open();
     main.showChannelCountMenu();
     ASSERT_EQ (fx->menus.size(), 1u);
-    EXPECT_EQ (fx->menus.back().options.getTargetComponent(), &main.channelCountButton);
+    EXPECT_EQ (fx->menus.back().options.getTargetComponent(), &main.getChannelCountButton());
 
     fx->choose (cindral::channelcount::fixedBase + 16);
     EXPECT_EQ (engine->channelCount.load(), 16);
@@ -589,7 +589,7 @@ TEST_F (ChannelActions, TheChannelCountMenuOnlyChangesTheRequestedCount)
     fx->choose (cindral::channelcount::otherNumber);
     fx->answer (1, "40");
     EXPECT_EQ (engine->channelCount.load(), 12);
-    EXPECT_FALSE (main.banner.isVisible()) << "no banner and no undo for a count";
+    EXPECT_FALSE (main.getBanner().isVisible()) << "no banner and no undo for a count";
 }
 
 //==============================================================================
@@ -615,15 +615,15 @@ TEST_F (ChannelActions, ColourByNameColoursWhatItKnowsAndCountsTheRest)
     EXPECT_EQ (ch (3).colour, palette[7].colour.getARGB()) << "the right half of the keys pair";
     EXPECT_EQ (ch (4).colour, untouched);
     EXPECT_EQ (ch (7).colour, palette[1].colour.getARGB());
-    EXPECT_EQ (main.banner.getTitle(), "Coloured 4 channels by name");
-    EXPECT_EQ (main.banner.getDetail(), "3 names didn't say what they are; colour those with the swatches above the strips.");
-    EXPECT_EQ (main.banner.getNumActionButtons(), 0);
+    EXPECT_EQ (main.getBanner().getTitle(), "Coloured 4 channels by name");
+    EXPECT_EQ (main.getBanner().getDetail(), "3 names didn't say what they are; colour those with the swatches above the strips.");
+    EXPECT_EQ (main.getBanner().getNumActionButtons(), 0);
 
     engine->setChannelCount (2);
     main.rebuildStrips();
     main.colourAllByName();
-    EXPECT_EQ (main.banner.getTitle(), "Coloured 2 channels by name");
-    EXPECT_EQ (main.banner.getDetail(), "Vocals red, speech pink, drums orange, bass yellow, guitars green, keys blue, playback violet, FX teal.");
+    EXPECT_EQ (main.getBanner().getTitle(), "Coloured 2 channels by name");
+    EXPECT_EQ (main.getBanner().getDetail(), "Vocals red, speech pink, drums orange, bass yellow, guitars green, keys blue, playback violet, FX teal.");
 }
 
 TEST_F (ChannelActions, ANewGroupIsNamedByItsChannelsAndTakesThem)
@@ -652,8 +652,8 @@ TEST_F (ChannelActions, ANewGroupIsNamedByItsChannelsAndTakesThem)
     fx->answerForm (0, { "  " });
     EXPECT_TRUE (engine->auxBus (0)->group.load());
     EXPECT_EQ (engine->auxBus (0)->name, "Group");
-    EXPECT_EQ (main.banner.getTitle(), "Group \"Group\" made");
-    EXPECT_EQ (main.banner.getDetail(), "Send channels to it from their output chip (at the bottom of each strip).");
+    EXPECT_EQ (main.getBanner().getTitle(), "Group \"Group\" made");
+    EXPECT_EQ (main.getBanner().getDetail(), "Send channels to it from their output chip (at the bottom of each strip).");
 
     main.newGroup ({ 5 });
     EXPECT_EQ (fx->forms.back().question.message, "1 channel goes into it, and it goes into Main L/R.");
@@ -665,8 +665,8 @@ TEST_F (ChannelActions, ANewGroupIsNamedByItsChannelsAndTakesThem)
     EXPECT_FALSE (engine->auxBus (1)->preFader.load());
     EXPECT_TRUE (ch (5).toMain.load());
     EXPECT_EQ (ch (5).group.load(), 1);
-    EXPECT_EQ (main.banner.getDetail(), "1 channels go into it; it goes into Main L/R.");
-    EXPECT_EQ ((int) main.busStrips.size(), 2);
+    EXPECT_EQ (main.getBanner().getDetail(), "1 channels go into it; it goes into Main L/R.");
+    EXPECT_EQ ((int) main.getBusStrips().size(), 2);
 
     main.newGroup ({ 0, 1, 2 });
     EXPECT_EQ (fx->forms.back().question.message, "3 channels go into it, and it goes into Main L/R.");

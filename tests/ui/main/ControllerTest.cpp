@@ -42,25 +42,25 @@ TEST_F (Controller, AFreshWindowShowsTheMixerAndHidesEverythingElse)
         settings->setValue ("volunteer.locked", c.locked);
         auto& w = build();
 
-        for (auto* always : std::initializer_list<juce::Component*> { &w.topBar, &w.targetBar, &w.stripViewport,
-                                                                      &w.masterPanel, &w.userKeysBar })
+        for (auto* always : std::initializer_list<juce::Component*> { &w.getTopBar(), &w.getTargetBar(), &w.getStripViewport(),
+                                                                      &w.getMasterPanel(), &w.getUserKeysBar() })
             EXPECT_TRUE (always->isVisible()) << always->getName();
-        EXPECT_EQ (w.sceneBar.getParentComponent(), &w);
-        for (auto* bar : std::initializer_list<juce::Component*> { &w.addBusButton, &w.channelCountButton, &w.modeButton,
-                                                                   &w.audioIOButton })
-            EXPECT_EQ (bar->getParentComponent(), &w.targetBar);
-        EXPECT_TRUE (w.swatches.isVisible()) << "1440 wide leaves room for every colour";
-        EXPECT_EQ (w.targetButtons.size(), 1) << "\"Main L/R\" alone: no bus is in use";
+        EXPECT_EQ (w.getSceneBar().getParentComponent(), &w);
+        for (auto* bar : std::initializer_list<juce::Component*> { &w.getAddBusButton(), &w.getChannelCountButton(), &w.getModeButton(),
+                                                                   &w.getAudioIOButton() })
+            EXPECT_EQ (bar->getParentComponent(), &w.getTargetBar());
+        EXPECT_TRUE (w.getSwatches().isVisible()) << "1440 wide leaves room for every colour";
+        EXPECT_EQ (w.getTargetButtons().size(), 1) << "\"Main L/R\" alone: no bus is in use";
 
-        EXPECT_FALSE (w.welcomeView.isVisible());
-        EXPECT_FALSE (w.banner.isVisible());
-        EXPECT_FALSE (w.modeBand.isVisible());
-        EXPECT_EQ (w.volunteerView.isVisible(), c.locked);
-        EXPECT_EQ (w.openAudioSettingsButton.isVisible(), c.channels < 0);
+        EXPECT_FALSE (w.getWelcomeView().isVisible());
+        EXPECT_FALSE (w.getBanner().isVisible());
+        EXPECT_FALSE (w.getModeBand().isVisible());
+        EXPECT_EQ (w.getVolunteerView().isVisible(), c.locked);
+        EXPECT_EQ (w.getOpenAudioSettingsButton().isVisible(), c.channels < 0);
 
         // The add tile lives in the strip holder, so it scrolls with the strips.
-        EXPECT_EQ (w.addTile.getParentComponent(), &w.stripHolder);
-        EXPECT_EQ (w.strips.size(), std::max (c.channels, 0));
+        EXPECT_EQ (w.getAddTile().getParentComponent(), &w.getStripHolder());
+        EXPECT_EQ (w.getStrips().size(), std::max (c.channels, 0));
         EXPECT_EQ (w.getWidth(), 1440);
         EXPECT_EQ (w.getHeight(), 900);
 
@@ -124,16 +124,16 @@ TEST_F (Controller, TheStoredRemotePinIsKeptOnlyWhenItIsFourAsciiDigits)
 TEST_F (Controller, AnEmptySettingsFileGivesTheDefaults)
 {
     auto& w = build();
-    EXPECT_TRUE (w.topBar.helpBadge) << "the learn panel was never seen";
+    EXPECT_TRUE (w.getTopBar().helpBadge) << "the learn panel was never seen";
     EXPECT_EQ (w.sessions().file(), juce::File());
-    EXPECT_TRUE (w.recentPlugins.isEmpty());
+    EXPECT_TRUE (w.getRecentPlugins().isEmpty());
     EXPECT_TRUE (w.devices().autoRoute());
     EXPECT_TRUE (w.devices().autoSwitchToDesk());
     EXPECT_TRUE (w.devices().memory().hasType ("DeviceRouting"));
     EXPECT_EQ (w.devices().memory().getNumChildren(), 0);
     EXPECT_TRUE (w.devices().manualDesks().isEmpty());
     EXPECT_FALSE (w.phoneRemote().server().isRunning());
-    EXPECT_FALSE (w.volunteerMode);
+    EXPECT_FALSE (w.getVolunteerMode());
 }
 
 TEST_F (Controller, SettingsOfTheWindowAreReadWithTheirFallbacks)
@@ -145,8 +145,8 @@ TEST_F (Controller, SettingsOfTheWindowAreReadWithTheirFallbacks)
     settings->setValue ("autoSwitchToDesk", false);
     auto& w = build();
 
-    EXPECT_FALSE (w.topBar.helpBadge);
-    EXPECT_EQ (w.recentPlugins, juce::StringArray ("VST3-A", "VST3-B"));
+    EXPECT_FALSE (w.getTopBar().helpBadge);
+    EXPECT_EQ (w.getRecentPlugins(), juce::StringArray ("VST3-A", "VST3-B"));
     EXPECT_EQ (w.devices().manualDesks(), juce::StringArray ("ALSA|Desk one", "ALSA|Desk two"));
     EXPECT_TRUE (w.devices().memory().hasType ("DeviceRouting")) << "another document is ignored";
     EXPECT_EQ (w.devices().memory().getNumChildren(), 0);
@@ -199,7 +199,7 @@ TEST_F (Controller, ClosingTheWindowStopsARunningRecording)
     ASSERT_TRUE (engine->recording.start (takeFolder.getFullPathName().toStdString(), 48000.0, "Test",
                                           sources.sources(), error)) << error;
     settings->setValue ("recording.active", takeFolder.getFullPathName());
-    ASSERT_TRUE (w.engine.recording.isTakeRunning());
+    ASSERT_TRUE (w.getEngine().recording.isTakeRunning());
 
     // A job still at work (a save in progress) holds the take's finishing
     // work back, so the close cuts it off: were it left to finish first, the
@@ -246,10 +246,10 @@ TEST_F (Controller, ClosingTheWindowWaitsForAStuckRecordingJobOnlyBriefly)
 TEST_F (Controller, ElapsedRestartsAndHideKeepsTheRoutingLineAway)
 {
     auto& w = build();
-    w.uptimeStartMs -= 3'600'000;
+    w.getUptimeStartMs() -= 3'600'000;
     const auto selection = w.selection().channels();
-    w.topBar.onElapsedClick();
-    EXPECT_LE (juce::Time::getMillisecondCounter() - w.uptimeStartMs, 1000u) << "the elapsed time starts again at 0";
+    w.getTopBar().onElapsedClick();
+    EXPECT_LE (juce::Time::getMillisecondCounter() - w.getUptimeStartMs(), 1000u) << "the elapsed time starts again at 0";
     EXPECT_EQ (w.selection().channels(), selection) << "nothing else is touched";
 
     // Every channel back on its own output before the fader: the band explains it.
@@ -261,15 +261,15 @@ TEST_F (Controller, ElapsedRestartsAndHideKeepsTheRoutingLineAway)
         ch.directOut = -1;
     }
     w.refreshModeBand();
-    ASSERT_TRUE (w.modeBand.isVisible());
-    const int stripsTop = w.stripViewport.getY();
+    ASSERT_TRUE (w.getModeBand().isVisible());
+    const int stripsTop = w.getStripViewport().getY();
 
-    w.modeBand.hideButton.onClick();
+    w.getModeBand().hideButton.onClick();
     EXPECT_TRUE (settings->getBoolValue ("routing.bandHidden", false));
-    EXPECT_FALSE (w.modeBand.isVisible());
-    EXPECT_EQ (w.stripViewport.getY(), stripsTop - 30) << "the band's row is given back";
+    EXPECT_FALSE (w.getModeBand().isVisible());
+    EXPECT_EQ (w.getStripViewport().getY(), stripsTop - 30) << "the band's row is given back";
     tickTimes (30);
-    EXPECT_FALSE (w.modeBand.isVisible()) << "the routing-mode refresh keeps it hidden";
+    EXPECT_FALSE (w.getModeBand().isVisible()) << "the routing-mode refresh keeps it hidden";
 }
 
 TEST_F (Controller, UserKeysMarkTheTakeAndLightWithTheWindowsState)
@@ -313,7 +313,7 @@ TEST_F (Controller, AnArmedStripShowsTheRecordersOwnLevelAndClip)
     engine->channels[2]->armed = true;
     tickTimes (1);
     ASSERT_TRUE (engine->recording.isArmed()) << "armed channels are metered before a take";
-    EXPECT_LT (w.strips[0]->recordLevel, 0.0f) << "a disarmed strip shows no record level";
+    EXPECT_LT (w.getStrips()[0]->recordLevel, 0.0f) << "a disarmed strip shows no record level";
 
     // One block with input 3 at half scale and one sample at full scale.
     juce::AudioBuffer<float> in (8, 256), out (8, 256);
@@ -323,13 +323,13 @@ TEST_F (Controller, AnArmedStripShowsTheRecordersOwnLevelAndClip)
     in.setSample (2, 100, 1.0f);
     engine->audioDeviceIOCallbackWithContext (in.getArrayOfReadPointers(), 8, out.getArrayOfWritePointers(), 8, 256, {});
     tickTimes (1);
-    EXPECT_FLOAT_EQ (w.strips[2]->recordLevel, 1.0f);
-    EXPECT_TRUE (w.strips[2]->recordClip);
-    EXPECT_LT (w.strips[1]->recordLevel, 0.0f);
+    EXPECT_FLOAT_EQ (w.getStrips()[2]->recordLevel, 1.0f);
+    EXPECT_TRUE (w.getStrips()[2]->recordClip);
+    EXPECT_LT (w.getStrips()[1]->recordLevel, 0.0f);
 
     engine->channels[2]->armed = false;
     tickTimes (1);
-    EXPECT_LT (w.strips[2]->recordLevel, 0.0f);
+    EXPECT_LT (w.getStrips()[2]->recordLevel, 0.0f);
     EXPECT_FALSE (engine->recording.isArmed());
 }
 
@@ -339,14 +339,14 @@ TEST_F (Controller, TheSceneListsLearnButtonsNameTheTriggerAndFollowTheLearning)
     auto openList = [&]
     {
         w.showSceneList();
-        return dynamic_cast<cindral::SceneListPanel*> (w.sceneListPanel.getComponent());
+        return dynamic_cast<cindral::SceneListPanel*> (w.getSceneListPanel().getComponent());
     };
     auto closeList = [&]
     {
-        if (auto* panel = w.sceneListPanel.getComponent())
+        if (auto* panel = w.getSceneListPanel().getComponent())
             if (auto* box = panel->findParentComponentOfClass<juce::CallOutBox>())
                 box->dismiss();
-        testing_support::pumpMessagesUntil ([&] { return w.sceneListPanel == nullptr; }, 2000);
+        testing_support::pumpMessagesUntil ([&] { return w.getSceneListPanel() == nullptr; }, 2000);
     };
 
     auto* list = openList();
@@ -370,7 +370,7 @@ TEST_F (Controller, TheSceneListsLearnButtonsNameTheTriggerAndFollowTheLearning)
     engine->sceneManager.add ({});
     EXPECT_TRUE (list->list.isVisible());
     closeList();
-    EXPECT_EQ (w.sceneListPanel, nullptr);
+    EXPECT_EQ (w.getSceneListPanel(), nullptr);
 }
 
 namespace

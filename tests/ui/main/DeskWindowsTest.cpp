@@ -83,8 +83,8 @@ protected:
     juce::StringArray bannerButtons() const
     {
         juce::StringArray texts;
-        for (int i = 0; i < controller->banner.getNumActionButtons(); ++i)
-            texts.add (controller->banner.getActionButton (i)->getButtonText());
+        for (int i = 0; i < controller->getBanner().getNumActionButtons(); ++i)
+            texts.add (controller->getBanner().getActionButton (i)->getButtonText());
         return texts;
     }
 
@@ -92,7 +92,7 @@ protected:
     {
         const int i = bannerButtons().indexOf (bannerButton);
         ASSERT_GE (i, 0) << bannerButton;
-        controller->banner.getActionButton (i)->triggerClick();
+        controller->getBanner().getActionButton (i)->triggerClick();
         settle();
     }
 
@@ -131,13 +131,13 @@ TEST_F (DeskWindows, CopyingNamesNamesTheStripsFromWhatTheyHear)
     engine->channels[2]->name = "Keep";
     w.showWingPanel (WingPanel::Action::copyNames, {});
 
-    ASSERT_TRUE (testing_support::pumpMessagesUntil ([&w] { return w.banner.getTitle().startsWith ("Named"); }, 15000));
-    EXPECT_EQ (w.banner.getTitle(), "Named 2 strips from the desk");
+    ASSERT_TRUE (testing_support::pumpMessagesUntil ([&w] { return w.getBanner().getTitle().startsWith ("Named"); }, 15000));
+    EXPECT_EQ (w.getBanner().getTitle(), "Named 2 strips from the desk");
     EXPECT_EQ (bannerButtons(), juce::StringArray ("Colour them by name"));
     EXPECT_EQ (engine->channels[0]->name, "Kick");
     EXPECT_EQ (engine->channels[1]->name, "Snare");
     EXPECT_EQ (engine->channels[2]->name, "Keep");
-    EXPECT_EQ (w.strips[0]->nameLabel.getText(), "Kick") << "the strip shows it at once";
+    EXPECT_EQ (w.getStrips()[0]->nameLabel.getText(), "Kick") << "the strip shows it at once";
     screen_test::saveScreen (screen_test::renderOf (w), "desk_names_banner");
 }
 
@@ -147,13 +147,13 @@ TEST_F (DeskWindows, MirrorAndNamesNeedTheDeskAsTheAudioDevice)
     w.devices().setDeskPanelFamily ("WING");
     const auto before = engine->channels[0]->directOut.load();
     w.mirrorStrips ({ { 1, "Vox", 1, false, 1, false } });
-    EXPECT_EQ (w.banner.getTitle(), "Choose the desk in Audio settings");
+    EXPECT_EQ (w.getBanner().getTitle(), "Choose the desk in Audio settings");
     EXPECT_EQ (bannerButtons(), juce::StringArray ("Audio settings"));
     EXPECT_EQ (engine->channels[0]->directOut.load(), before) << "nothing changes";
     EXPECT_NE (engine->channels[0]->name, "Vox");
 
     w.applyDeskNames ({ { 1, "Vox" } });
-    EXPECT_EQ (w.banner.getTitle(), "Choose the desk in Audio settings");
+    EXPECT_EQ (w.getBanner().getTitle(), "Choose the desk in Audio settings");
     EXPECT_NE (engine->channels[0]->name, "Vox");
 
     click ("Audio settings");
@@ -165,11 +165,11 @@ TEST_F (DeskWindows, MirroringMatchesTheStripsWithUndo)
     auto& w = buildOn ("WING");
     w.devices().setDeskPanelFamily ("WING");
     w.mirrorStrips ({ { 1, "Vox", 1, false, 1, false }, { 2, "Keys", 3, true, 3, true } });
-    EXPECT_EQ (w.banner.getTone(), RouteBanner::Tone::green);
-    EXPECT_EQ (w.banner.getTitle(), "Pondera matches the desk");
-    EXPECT_EQ (w.banner.getDetail(), "2 strips match the desk: 2 return to it.");
+    EXPECT_EQ (w.getBanner().getTone(), RouteBanner::Tone::green);
+    EXPECT_EQ (w.getBanner().getTitle(), "Pondera matches the desk");
+    EXPECT_EQ (w.getBanner().getDetail(), "2 strips match the desk: 2 return to it.");
     EXPECT_EQ (engine->activeChannelCount.load(), 3);
-    EXPECT_EQ (w.strips.size(), 2) << "the strips are rebuilt";
+    EXPECT_EQ (w.getStrips().size(), 2) << "the strips are rebuilt";
     EXPECT_TRUE (w.devices().memory().getChildWithProperty ("device", w.devices().currentKey()).isValid());
 
     click ("Undo");
@@ -196,9 +196,9 @@ TEST_F (DeskWindows, TheDeskStateComesFromTheReportNotItsWords)
         settings->setValue ("remote.deskThrough", ! c.through);
         w.deskReported ({ c.title, "detail", c.ok, c.through });
         EXPECT_EQ (settings->getBoolValue ("remote.deskThrough", ! c.through), c.through);
-        EXPECT_EQ (w.banner.getTone(), c.tone);
-        EXPECT_EQ (w.banner.getTitle(), c.title);
-        EXPECT_EQ (w.banner.getNumActionButtons(), 0);
+        EXPECT_EQ (w.getBanner().getTone(), c.tone);
+        EXPECT_EQ (w.getBanner().getTitle(), c.title);
+        EXPECT_EQ (w.getBanner().getNumActionButtons(), 0);
     }
 }
 
@@ -208,8 +208,8 @@ TEST_F (DeskWindows, TheQuickSwitchFlipsTheDeskAndOffersTheWayBack)
     auto& w = buildOn ("USB Audio CODEC");
 
     w.wingQuickSwitch (false);
-    EXPECT_EQ (w.banner.getTitle(), "Couldn't switch the desk");
-    EXPECT_EQ (w.banner.getDetail(), "Pondera hasn't set up a desk over the network yet (Setup > Desk).");
+    EXPECT_EQ (w.getBanner().getTitle(), "Couldn't switch the desk");
+    EXPECT_EQ (w.getBanner().getDetail(), "Pondera hasn't set up a desk over the network yet (Setup > Desk).");
     EXPECT_EQ (bannerButtons(), juce::StringArray ("Open the desk setup"));
     EXPECT_FALSE (settings->containsKey ("remote.deskThrough"));
 
@@ -219,15 +219,15 @@ TEST_F (DeskWindows, TheQuickSwitchFlipsTheDeskAndOffersTheWayBack)
     settings->setValue (deskmemory::originalKey ("wing", "S1"), readDesk (*driver, 2223).toXmlString());
 
     w.wingQuickSwitch (false);
-    EXPECT_EQ (w.banner.getTitle(), "WING: desk only");
-    EXPECT_EQ (w.banner.getTone(), RouteBanner::Tone::amber);
+    EXPECT_EQ (w.getBanner().getTitle(), "WING: desk only");
+    EXPECT_EQ (w.getBanner().getTone(), RouteBanner::Tone::amber);
     EXPECT_EQ (bannerButtons(), juce::StringArray ("Back through Pondera"));
     EXPECT_FALSE (settings->getBoolValue ("remote.deskThrough", true));
     EXPECT_FALSE (driver->isSwitchedThrough (readDesk (*driver, 2223)));
 
     click ("Back through Pondera");
-    EXPECT_EQ (w.banner.getTitle(), "WING: through Pondera");
-    EXPECT_EQ (w.banner.getTone(), RouteBanner::Tone::green);
+    EXPECT_EQ (w.getBanner().getTitle(), "WING: through Pondera");
+    EXPECT_EQ (w.getBanner().getTone(), RouteBanner::Tone::green);
     EXPECT_EQ (bannerButtons(), juce::StringArray ("Desk only"));
     EXPECT_TRUE (settings->getBoolValue ("remote.deskThrough", false));
     EXPECT_TRUE (driver->isSwitchedThrough (readDesk (*driver, 2223)));

@@ -96,8 +96,8 @@ protected:
     juce::StringArray bannerButtons() const
     {
         juce::StringArray texts;
-        for (int i = 0; i < controller->banner.getNumActionButtons(); ++i)
-            texts.add (controller->banner.getActionButton (i)->getButtonText());
+        for (int i = 0; i < controller->getBanner().getNumActionButtons(); ++i)
+            texts.add (controller->getBanner().getActionButton (i)->getButtonText());
         return texts;
     }
 
@@ -154,13 +154,13 @@ TEST_F (DeviceChanges, ANewlyPluggedDeskIsSwitchedToOrOffered)
 
         EXPECT_TRUE (controller->devices().deviceKeys().contains (keyOf (c.plugged)));
         EXPECT_EQ (current(), keyOf (c.switches ? c.plugged : c.inUse));
-        const bool offered = controller->banner.isVisible() && bannerButtons().contains ("Switch to it");
+        const bool offered = controller->getBanner().isVisible() && bannerButtons().contains ("Switch to it");
         EXPECT_EQ (offered, c.offers);
         if (c.offers)
         {
-            EXPECT_EQ (controller->banner.getTitle(), "Behringer WING connected");
-            EXPECT_EQ (controller->banner.getDetail(), "Pondera is using X32. Switch to the new desk?");
-            controller->banner.getActionButton (0)->triggerClick();
+            EXPECT_EQ (controller->getBanner().getTitle(), "Behringer WING connected");
+            EXPECT_EQ (controller->getBanner().getDetail(), "Pondera is using X32. Switch to the new desk?");
+            controller->getBanner().getActionButton (0)->triggerClick();
             settle (600);
             EXPECT_EQ (current(), keyOf (c.plugged)) << "the offer's button switches";
         }
@@ -184,8 +184,8 @@ TEST_F (DeviceChanges, ALostDeskHoldsTheOutputsAndGetsItsRoutingBackWhenItReturn
     EXPECT_TRUE (engine->outputsHeld.load());
     EXPECT_EQ (outputPeak(), 0.0f) << "nothing of the desk's routing plays on the stand-in";
     EXPECT_EQ (w.devices().awaitedDesk(), keyOf ("WING"));
-    EXPECT_EQ (w.banner.getTone(), RouteBanner::Tone::amber);
-    EXPECT_EQ (w.banner.getTitle(), "Lost Behringer WING");
+    EXPECT_EQ (w.getBanner().getTone(), RouteBanner::Tone::amber);
+    EXPECT_EQ (w.getBanner().getTitle(), "Lost Behringer WING");
     EXPECT_EQ (bannerButtons(), juce::StringArray ("Use USB Audio CODEC instead"));
     EXPECT_EQ (directOuts(), deskRouting) << "the routing stays as it was, silent";
     EXPECT_TRUE (w.devices().memory().getChildWithProperty ("device", keyOf ("WING")).isValid())
@@ -203,8 +203,8 @@ TEST_F (DeviceChanges, ALostDeskHoldsTheOutputsAndGetsItsRoutingBackWhenItReturn
     EXPECT_FALSE (engine->outputsHeld.load());
     EXPECT_TRUE (w.devices().awaitedDesk().isEmpty());
     EXPECT_EQ (directOuts(), deskRouting) << "the routing used with the desk is back";
-    EXPECT_EQ (w.banner.getTone(), RouteBanner::Tone::green);
-    EXPECT_EQ (w.banner.getTitle(), "Behringer WING is back");
+    EXPECT_EQ (w.getBanner().getTone(), RouteBanner::Tone::green);
+    EXPECT_EQ (w.getBanner().getTitle(), "Behringer WING is back");
     EXPECT_EQ (bannerButtons(), juce::StringArray ({ "Desk setup steps", "Undo" }));
     EXPECT_EQ (settings->getValue ("lastDesk"), keyOf ("WING"));
     EXPECT_GT (outputPeak(), 0.0f) << "audible again";
@@ -221,14 +221,14 @@ TEST_F (DeviceChanges, TheLossBannersButtonPlaysOnThisComputerInstead)
     ASSERT_TRUE (engine->outputsHeld.load());
     ASSERT_EQ (bannerButtons(), juce::StringArray ("Use USB Audio CODEC instead"));
 
-    w.banner.getActionButton (0)->triggerClick();
+    w.getBanner().getActionButton (0)->triggerClick();
     settle (50);
     EXPECT_FALSE (engine->outputsHeld.load());
     EXPECT_TRUE (w.devices().awaitedDesk().isEmpty());
     // A device never seen before is routed as a mixer, without a banner.
     EXPECT_TRUE (engine->channels[0]->toMain.load());
     EXPECT_EQ (engine->mainBus.outLeft.load(), 0);
-    EXPECT_FALSE (w.banner.isVisible());
+    EXPECT_FALSE (w.getBanner().isVisible());
 }
 
 TEST_F (DeviceChanges, SwitchingAwayFromAPluggedDeskIsNoLoss)
@@ -242,7 +242,7 @@ TEST_F (DeviceChanges, SwitchingAwayFromAPluggedDeskIsNoLoss)
     EXPECT_FALSE (engine->outputsHeld.load());
     EXPECT_TRUE (w.devices().awaitedDesk().isEmpty());
     // Never seen, plain, mode "desk": routed as inserts with a result banner.
-    EXPECT_EQ (w.banner.getTitle(), "USB Audio CODEC (8 in / 8 out)");
+    EXPECT_EQ (w.getBanner().getTitle(), "USB Audio CODEC (8 in / 8 out)");
     EXPECT_TRUE (bannerButtons().contains ("Mix in Pondera instead"));
     EXPECT_TRUE (w.devices().memory().getChildWithProperty ("device", keyOf ("WING")).isValid());
 }
@@ -263,7 +263,7 @@ TEST_F (DeviceChanges, OnlyTheLastOfTwoQuickSwitchesActs)
 
     EXPECT_EQ (current(), keyOf ("USB Audio CODEC"));
     EXPECT_EQ (settings->getValue ("lastDesk"), juce::String()) << "the WING's turn never came";
-    EXPECT_EQ (w.banner.getTitle(), "USB Audio CODEC (8 in / 8 out)");
+    EXPECT_EQ (w.getBanner().getTitle(), "USB Audio CODEC (8 in / 8 out)");
 }
 
 TEST_F (DeviceChanges, NoDeviceAfterAPlainInterfaceRoutesNothing)
@@ -275,7 +275,7 @@ TEST_F (DeviceChanges, NoDeviceAfterAPlainInterfaceRoutesNothing)
     engine->deviceManager.closeAudioDevice();
     settle (700);
     EXPECT_TRUE (w.devices().currentKey().isEmpty());
-    EXPECT_FALSE (w.banner.isVisible());
+    EXPECT_FALSE (w.getBanner().isVisible());
     EXPECT_FALSE (engine->outputsHeld.load());
     EXPECT_EQ (directOuts(), before);
 }
@@ -294,8 +294,8 @@ TEST_F (DeviceChanges, ATakeStoppedByTheNewRateIsSaidInTheBanner)
     ASSERT_TRUE (w.switchToDevice (keyOf ("Studio Interface")));
     settle (700);
     EXPECT_FALSE (engine->recording.isTakeRunning());
-    EXPECT_EQ (w.banner.getTitle(), "The recording stopped");
-    EXPECT_TRUE (w.banner.getDetail().contains ("44100")) << w.banner.getDetail();
+    EXPECT_EQ (w.getBanner().getTitle(), "The recording stopped");
+    EXPECT_TRUE (w.getBanner().getDetail().contains ("44100")) << w.getBanner().getDetail();
 }
 
 TEST_F (DeviceChanges, AnInterfaceThatDiesMidTakeIsToldAtOnceEndsTheTakeAndComesBack)
@@ -318,23 +318,23 @@ TEST_F (DeviceChanges, AnInterfaceThatDiesMidTakeIsToldAtOnceEndsTheTakeAndComes
     // Shut down from under the window, as JACK does when its server dies.
     testing_support::currentTestDevice (engine->deviceManager)->close();
     ASSERT_TRUE (watch.poll().deviceDied);
-    EXPECT_EQ (w.banner.getTone(), RouteBanner::Tone::amber) << "told at once, before any change message";
-    EXPECT_EQ (w.banner.getTitle(), "Lost USB Audio CODEC");
-    EXPECT_TRUE (w.banner.getDetail().contains ("opens it again as soon as it is back")) << w.banner.getDetail();
-    EXPECT_TRUE (w.banner.getDetail().contains ("The recording stopped there")) << w.banner.getDetail();
+    EXPECT_EQ (w.getBanner().getTone(), RouteBanner::Tone::amber) << "told at once, before any change message";
+    EXPECT_EQ (w.getBanner().getTitle(), "Lost USB Audio CODEC");
+    EXPECT_TRUE (w.getBanner().getDetail().contains ("opens it again as soon as it is back")) << w.getBanner().getDetail();
+    EXPECT_TRUE (w.getBanner().getDetail().contains ("The recording stopped there")) << w.getBanner().getDetail();
     EXPECT_EQ (bannerButtons(), juce::StringArray ("Show the files"));
     EXPECT_FALSE (engine->recording.isTakeRunning()) << "REC is not left counting a take without audio";
 
     settle (700);
     EXPECT_EQ (current(), "") << "no other device plays the show meanwhile";
-    EXPECT_EQ (w.banner.getTitle(), "Lost USB Audio CODEC") << "the banner stays";
+    EXPECT_EQ (w.getBanner().getTitle(), "Lost USB Audio CODEC") << "the banner stays";
 
     // Still listed: the next look opens it again, and the window says so.
     watch.poll();
     settle (700);
     EXPECT_EQ (current(), keyOf ("USB Audio CODEC"));
-    EXPECT_EQ (w.banner.getTone(), RouteBanner::Tone::green);
-    EXPECT_EQ (w.banner.getTitle(), "USB Audio CODEC is back");
+    EXPECT_EQ (w.getBanner().getTone(), RouteBanner::Tone::green);
+    EXPECT_EQ (w.getBanner().getTitle(), "USB Audio CODEC is back");
     EXPECT_GT (outputPeak(), 0.0f) << "it plays again";
 
     controller.reset();   // before the watch it was hooked to
@@ -387,7 +387,7 @@ TEST_F (DeviceChanges, TheLaunchWaitsForTheLastDeskWhenAnyOutputWouldPlay)
         EXPECT_EQ (w.devices().awaitedDesk(), c.holds ? keyOf ("WING") : juce::String());
         if (c.holds)
         {
-            EXPECT_EQ (w.banner.getTitle(), "Waiting for Behringer WING");
+            EXPECT_EQ (w.getBanner().getTitle(), "Waiting for Behringer WING");
             EXPECT_EQ (bannerButtons(), juce::StringArray ("Use this computer instead"));
             EXPECT_EQ (outputPeak(), 0.0f);
         }
@@ -405,17 +405,17 @@ class EngineChanges : public main_test::ControllerFixture {};
 TEST_F (EngineChanges, AnEditRefreshesTheStripsInPlaceUnlessTheLayoutChanged)
 {
     auto& w = build();
-    auto* first = w.strips[0];
+    auto* first = w.getStrips()[0];
 
     engine->channels[0]->name = "Kick";
     w.changeListenerCallback (engine.get());
-    EXPECT_EQ (w.strips[0], first) << "a rename keeps the strips";
-    EXPECT_EQ (w.strips[0]->nameLabel.getText(), "Kick") << "and shows the new name at once";
+    EXPECT_EQ (w.getStrips()[0], first) << "a rename keeps the strips";
+    EXPECT_EQ (w.getStrips()[0]->nameLabel.getText(), "Kick") << "and shows the new name at once";
 
     juce::String error;
     ASSERT_TRUE (engine->setChannelStereo (0, true, error)) << error;
     w.changeListenerCallback (engine.get());
-    EXPECT_EQ (w.strips.size(), 7) << "a new pair rebuilds them";
-    EXPECT_EQ (w.layoutPairs, "-a------");
+    EXPECT_EQ (w.getStrips().size(), 7) << "a new pair rebuilds them";
+    EXPECT_EQ (w.getLayoutPairs(), "-a------");
 }
 } // namespace

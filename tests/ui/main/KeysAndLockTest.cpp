@@ -86,7 +86,7 @@ TEST_F (UserKeyEditorWindowTest, OneEditorWindowAtATimeAndClosingEndsLearning)
     auto& main = build();
     ASSERT_TRUE (editorWindows().empty());
 
-    main.userKeysBar.onEditKey (0);
+    main.getUserKeysBar().onEditKey (0);
     settle();
     auto windows = editorWindows();
     ASSERT_EQ (windows.size(), 1u);
@@ -100,7 +100,7 @@ TEST_F (UserKeyEditorWindowTest, OneEditorWindowAtATimeAndClosingEndsLearning)
     first->onLearn (0);
     EXPECT_EQ (main.midiKeys().learningKey(), 0);
     EXPECT_TRUE (first->isLearning());
-    main.userKeysBar.onEditKey (2);
+    main.getUserKeysBar().onEditKey (2);
     settle();
     windows = editorWindows();
     ASSERT_EQ (windows.size(), 1u);
@@ -118,7 +118,7 @@ TEST_F (UserKeyEditorWindowTest, OneEditorWindowAtATimeAndClosingEndsLearning)
     EXPECT_EQ (main.midiKeys().learningKey(), -1);
     EXPECT_TRUE (editorWindows().empty());
 
-    main.userKeysBar.onEditKey (2);
+    main.getUserKeysBar().onEditKey (2);
     settle();
     windows = editorWindows();
     ASSERT_EQ (windows.size(), 1u);
@@ -137,7 +137,7 @@ TEST_F (UserKeyEditorWindowTest, OneEditorWindowAtATimeAndClosingEndsLearning)
     EXPECT_EQ (main.midiKeys().editor(), nullptr);
 
     // Closing the main window takes an open editor with it (it works on the engine).
-    main.userKeysBar.onEditKey (5);
+    main.getUserKeysBar().onEditKey (5);
     settle();
     ASSERT_EQ (editorWindows().size(), 1u);
     controller.reset();
@@ -167,8 +167,8 @@ TEST_F (UserKeyEditorWindowTest, SendMidiKeyRangeChecksAndShowsWhyNothingWentOut
 
     press();
     EXPECT_TRUE (sent.empty());
-    EXPECT_EQ (main.banner.getTitle(), "MIDI out: no device chosen");
-    EXPECT_EQ (main.banner.getDetail(), "Right-click the key to choose one.");
+    EXPECT_EQ (main.getBanner().getTitle(), "MIDI out: no device chosen");
+    EXPECT_EQ (main.getBanner().getDetail(), "Right-click the key to choose one.");
 
     key.outDevice = "Desk MIDI";
     struct Case { int type, channel, number, value; int wantChannel, wantNumber, wantValue; };
@@ -218,10 +218,10 @@ TEST_F (UserKeyEditorWindowTest, SendMidiKeyRangeChecksAndShowsWhyNothingWentOut
     key.outDevice = "No Such Device 4711";
     for (int i = 0; i < 2; ++i)
     {
-        main.banner.setVisible (false);
+        main.getBanner().setVisible (false);
         press();
-        EXPECT_TRUE (main.banner.isVisible());
-        EXPECT_EQ (main.banner.getTitle(), "MIDI out: No Such Device 4711 isn't connected");
+        EXPECT_TRUE (main.getBanner().isVisible());
+        EXPECT_EQ (main.getBanner().getTitle(), "MIDI out: No Such Device 4711 isn't connected");
     }
 }
 
@@ -247,11 +247,11 @@ TEST_F (UserKeyEditorWindowTest, WindowKindsThatCannotActSayWhyAndChangeNothing)
         keys.keys[3].kind = c.kind;
         keys.keys[3].target = c.target;
         keys.keys[3].pluginUid = c.uid;
-        main.banner.setVisible (false);
+        main.getBanner().setVisible (false);
         pressKey (3);
-        EXPECT_TRUE (main.banner.isVisible());
-        EXPECT_EQ (main.banner.getTitle(), c.title);
-        EXPECT_EQ (main.banner.getDetail(), c.detail);
+        EXPECT_TRUE (main.getBanner().isVisible());
+        EXPECT_EQ (main.getBanner().getTitle(), c.title);
+        EXPECT_EQ (main.getBanner().getDetail(), c.detail);
         EXPECT_EQ (openAlert(), nullptr);
         EXPECT_EQ (engine->sceneManager.getNumScenes(), 0);
     }
@@ -316,7 +316,7 @@ TEST_F (UserKeyEditorWindowTest, SceneUpdateAsksThenTakesTheCurrentMix)
     openAlert()->exitModalState (1);
     settle();
     EXPECT_EQ (scenes.getNumScenes(), 0);
-    EXPECT_FALSE (main.banner.isVisible() && main.banner.getTitle() == "No scene to update");
+    EXPECT_FALSE (main.getBanner().isVisible() && main.getBanner().getTitle() == "No scene to update");
 }
 
 //==============================================================================
@@ -341,13 +341,13 @@ protected:
 
     bool looksLocked()
     {
-        return controller->volunteerMode && controller->volunteerView.isVisible() && ! controller->sceneBar.isEnabled()
+        return controller->getVolunteerMode() && controller->getVolunteerView().isVisible() && ! controller->getSceneBar().isEnabled()
                && settings->getBoolValue ("volunteer.locked", false);
     }
 
     bool looksUnlocked()
     {
-        return ! controller->volunteerMode && ! controller->volunteerView.isVisible() && controller->sceneBar.isEnabled()
+        return ! controller->getVolunteerMode() && ! controller->getVolunteerView().isVisible() && controller->getSceneBar().isEnabled()
                && ! settings->getBoolValue ("volunteer.locked", false);
     }
 };
@@ -364,7 +364,7 @@ TEST_F (VolunteerLockTest, FirstLockChoosesAPinAndOnlyTheRightPinUnlocks)
     answer (1, { { "pin", "123" }, { "again", "123" } });
     EXPECT_TRUE (looksUnlocked());
     EXPECT_EQ (settings->getValue ("volunteer.pinHash"), "");
-    EXPECT_EQ (main.banner.getTitle(), "Not locked");
+    EXPECT_EQ (main.getBanner().getTitle(), "Not locked");
 
     // Cancel does nothing, whatever was typed.
     main.askToLock();
@@ -379,21 +379,21 @@ TEST_F (VolunteerLockTest, FirstLockChoosesAPinAndOnlyTheRightPinUnlocks)
     EXPECT_EQ (settings->getValue ("volunteer.pinHash"), cindral::pinHash ("2468"));
     EXPECT_FALSE (settings->getFile().loadFileAsString().contains ("2468"));
     main.setVisible (true);
-    const auto view = main.volunteerView.getBoundsInParent();
+    const auto view = main.getVolunteerView().getBoundsInParent();
     EXPECT_FALSE (view.isEmpty());
     for (const auto at : { view.getCentre(), view.getTopLeft().translated (4, 4), view.getBottomRight().translated (-4, -4) })
     {
         auto* hit = main.getComponentAt (at);
-        EXPECT_TRUE (hit == &main.volunteerView || main.volunteerView.isParentOf (hit)) << "the view covers the mixer at " << at.toString();
+        EXPECT_TRUE (hit == &main.getVolunteerView() || main.getVolunteerView().isParentOf (hit)) << "the view covers the mixer at " << at.toString();
     }
 
     // Wrong PIN and Cancel keep it locked.
-    main.volunteerView.onUnlock();
+    main.getVolunteerView().onUnlock();
     ASSERT_NE (openAlert(), nullptr);
     EXPECT_EQ (openAlert()->getName(), "Engineer PIN");
     answer (1, { { "pin", "2469" } });
     EXPECT_TRUE (looksLocked());
-    EXPECT_EQ (main.banner.getTitle(), "Wrong PIN");
+    EXPECT_EQ (main.getBanner().getTitle(), "Wrong PIN");
     main.askToUnlock();
     answer (0, { { "pin", "2468" } });
     EXPECT_TRUE (looksLocked());
@@ -481,7 +481,7 @@ TEST_F (VolunteerLockTest, TypingThePinAndReturnInTheRealDialogsLocksAndUnlocks)
     pressReturn (*lock);
     ASSERT_TRUE (testing_support::pumpMessagesUntil ([this] { return openAlert() == nullptr; }, 5000));
     settle();
-    EXPECT_TRUE (looksLocked()) << main.banner.getTitle();
+    EXPECT_TRUE (looksLocked()) << main.getBanner().getTitle();
 
     // Unlocking: the PIN typed straight away, then Return.
     main.askToUnlock();
@@ -493,6 +493,6 @@ TEST_F (VolunteerLockTest, TypingThePinAndReturnInTheRealDialogsLocksAndUnlocks)
     pressReturn (*unlock);
     ASSERT_TRUE (testing_support::pumpMessagesUntil ([this] { return openAlert() == nullptr; }, 5000));
     settle();
-    EXPECT_TRUE (looksUnlocked()) << main.banner.getTitle() << ": " << main.banner.getDetail();
+    EXPECT_TRUE (looksUnlocked()) << main.getBanner().getTitle() << ": " << main.getBanner().getDetail();
 }
 } // namespace main_test

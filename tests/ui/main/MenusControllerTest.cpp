@@ -88,7 +88,7 @@ TEST_F (MenusTest, EachTopMenuButtonOpensItsMenuUnderItAndRunsThePick)
     auto& w = open();
     for (int menu = 0; menu < 4; ++menu)
     {
-        auto& button = w.topBar.menuButtons[(size_t) menu];
+        auto& button = w.getTopBar().menuButtons[(size_t) menu];
         w.showTopMenu (cmd::menuAt (menu), button);
         ASSERT_EQ (screen->menus.size(), (size_t) menu + 1);
         const auto& shown = screen->menus.back();
@@ -117,9 +117,9 @@ TEST_F (MenusTest, VolunteerModeLeavesOnlyTheUnlockItemUnderEveryButton)
     w.setVolunteerMode (true);
     for (int menu = 0; menu < 4; ++menu)
     {
-        w.showTopMenu (cmd::menuAt (menu), w.topBar.menuButtons[(size_t) menu]);
+        w.showTopMenu (cmd::menuAt (menu), w.getTopBar().menuButtons[(size_t) menu]);
         const auto& shown = screen->menus.back();
-        EXPECT_EQ (shown.options.getTargetComponent(), &w.topBar.menuButtons[(size_t) menu]);
+        EXPECT_EQ (shown.options.getTargetComponent(), &w.getTopBar().menuButtons[(size_t) menu]);
         EXPECT_EQ (shown.options.getMinimumWidth(), 240);
         const auto all = RecordedEffects::items (shown.menu);
         ASSERT_EQ (all.size(), 2u);
@@ -133,20 +133,20 @@ TEST_F (MenusTest, VolunteerModeLeavesOnlyTheUnlockItemUnderEveryButton)
 
     // The finder button and Ctrl+K show the same menu under Find.
     w.showFinder();
-    EXPECT_EQ (w.finder, nullptr);
-    EXPECT_EQ (screen->menus.back().options.getTargetComponent(), &w.topBar.findButton);
+    EXPECT_EQ (w.getFinder(), nullptr);
+    EXPECT_EQ (screen->menus.back().options.getTargetComponent(), &w.getTopBar().findButton);
     EXPECT_TRUE (w.keyPressed (press ('k', ctrl), nullptr));
     EXPECT_EQ (screen->menus.size(), 6u);
-    EXPECT_EQ (w.finder, nullptr);
+    EXPECT_EQ (w.getFinder(), nullptr);
     EXPECT_EQ (countOf ("find_open"), 0);
 
     // REC, the SAFE MODE cell and the routing cell start, stop, restart and
     // reroute: locked, each offers the unlock item only.
     marker.existedAtStart = true;   // SAFE MODE would offer to start held-back plug-ins
     const std::pair<const char*, std::function<void()>> lockedCells[] = {
-        { "REC", [&w] { w.topBar.onRecord(); } },
-        { "SAFE MODE", [&w] { w.topBar.onSafeModeClick(); } },
-        { "routing", [&w] { w.topBar.onRoutingClick(); } },
+        { "REC", [&w] { w.getTopBar().onRecord(); } },
+        { "SAFE MODE", [&w] { w.getTopBar().onSafeModeClick(); } },
+        { "routing", [&w] { w.getTopBar().onRoutingClick(); } },
     };
     for (const auto& [cell, click] : lockedCells)
     {
@@ -160,16 +160,16 @@ TEST_F (MenusTest, VolunteerModeLeavesOnlyTheUnlockItemUnderEveryButton)
         EXPECT_TRUE (screen->questions.empty()) << cell;
         EXPECT_TRUE (screen->messages.empty()) << cell;
     }
-    EXPECT_EQ (screen->menus.back().options.getTargetComponent(), &w.topBar);
+    EXPECT_EQ (screen->menus.back().options.getTargetComponent(), &w.getTopBar());
     marker.existedAtStart = false;
 
     // The welcome page command does nothing while locked.
-    w.welcomeView.setVisible (false);
+    w.getWelcomeView().setVisible (false);
     w.runMenuCommand (cmd::welcomePage);
-    EXPECT_FALSE (w.welcomeView.isVisible());
+    EXPECT_FALSE (w.getWelcomeView().isVisible());
     w.setVolunteerMode (false);
     w.runMenuCommand (cmd::welcomePage);
-    EXPECT_TRUE (w.welcomeView.isVisible());
+    EXPECT_TRUE (w.getWelcomeView().isVisible());
 }
 
 TEST_F (MenusTest, DispatcherTable)
@@ -345,10 +345,10 @@ TEST_F (MenusTest, TheFinderListsTheMenusAndRunsThePickAfterItsHandler)
     auto& w = open();
     w.setBounds (0, 0, 1200, 800);
     w.showFinder();
-    ASSERT_NE (w.finder, nullptr);
-    EXPECT_EQ (w.finder->getParentComponent(), &w);
-    EXPECT_EQ (w.finder->getBounds(), w.getLocalBounds());
-    EXPECT_TRUE (w.finder->isVisible());
+    ASSERT_NE (w.getFinder(), nullptr);
+    EXPECT_EQ (w.getFinder()->getParentComponent(), &w);
+    EXPECT_EQ (w.getFinder()->getBounds(), w.getLocalBounds());
+    EXPECT_TRUE (w.getFinder()->isVisible());
     EXPECT_EQ (countOf ("find_open"), 1);
 
     const auto commands = w.finderCommands();
@@ -367,9 +367,9 @@ TEST_F (MenusTest, TheFinderListsTheMenusAndRunsThePickAfterItsHandler)
 
     // A disabled command is listed after the enabled matches and never runs.
     ASSERT_EQ (engine->countFaultedPlugins(), 0);
-    w.finder->getEditor().setText ("turn", false);
-    w.finder->refresh();
-    const auto shown = w.finder->getShown();
+    w.getFinder()->getEditor().setText ("turn", false);
+    w.getFinder()->refresh();
+    const auto shown = w.getFinder()->getShown();
     ASSERT_FALSE (shown.empty());
     EXPECT_EQ (shown.back().name, "Turn auto-bypassed plugins back on");
     EXPECT_FALSE (shown.back().enabled);
@@ -377,40 +377,40 @@ TEST_F (MenusTest, TheFinderListsTheMenusAndRunsThePickAfterItsHandler)
         EXPECT_TRUE (shown[i].enabled);
 
     // A pick: run later, then the finder goes.
-    w.finder->onRun (605);
-    w.finder->onClose();
+    w.getFinder()->onRun (605);
+    w.getFinder()->onClose();
     EXPECT_EQ (engine->focusLeadDb.load(), 5.0f) << "not inside the finder's own handler";
-    EXPECT_NE (w.finder, nullptr);
+    EXPECT_NE (w.getFinder(), nullptr);
     screen->runPending();
     EXPECT_EQ (engine->focusLeadDb.load(), 5.0f);
-    EXPECT_EQ (w.finder, nullptr);
+    EXPECT_EQ (w.getFinder(), nullptr);
 
-    w.finder.reset();
+    w.getFinder().reset();
     w.runMenuCommand (cmd::findCommand);
-    ASSERT_NE (w.finder, nullptr);
-    w.finder->onRun (612);
+    ASSERT_NE (w.getFinder(), nullptr);
+    w.getFinder()->onRun (612);
     screen->runPending();
     EXPECT_EQ (engine->focusLeadDb.load(), 12.0f);
 
     // Ctrl+K closes an open finder; a close posted before it finds nothing to do.
-    w.finder->onClose();
+    w.getFinder()->onClose();
     EXPECT_TRUE (w.keyPressed (press ('k', ctrl), nullptr));
-    EXPECT_EQ (w.finder, nullptr);
+    EXPECT_EQ (w.getFinder(), nullptr);
     screen->runPending();
     EXPECT_EQ (countOf ("find_open"), 2);
 
     // Escape, then Ctrl+K again before the close was carried out: the key
     // opens a new finder, and the old one's close leaves the new one alone.
     ASSERT_TRUE (w.keyPressed (press ('k', ctrl), nullptr));
-    ASSERT_NE (w.finder, nullptr);
-    w.finder->getEditor().onEscapeKey();
-    EXPECT_FALSE (w.finder->isVisible());
+    ASSERT_NE (w.getFinder(), nullptr);
+    w.getFinder()->getEditor().onEscapeKey();
+    EXPECT_FALSE (w.getFinder()->isVisible());
     EXPECT_TRUE (w.keyPressed (press ('k', ctrl), nullptr));
-    ASSERT_NE (w.finder, nullptr);
-    EXPECT_TRUE (w.finder->isVisible());
-    const auto* reopened = w.finder.get();
+    ASSERT_NE (w.getFinder(), nullptr);
+    EXPECT_TRUE (w.getFinder()->isVisible());
+    const auto* reopened = w.getFinder().get();
     screen->runPending();
-    EXPECT_EQ (w.finder.get(), reopened) << "the second Ctrl+K was swallowed";
+    EXPECT_EQ (w.getFinder().get(), reopened) << "the second Ctrl+K was swallowed";
     EXPECT_EQ (countOf ("find_open"), 4);
 }
 
@@ -418,19 +418,19 @@ TEST_F (MenusTest, LearnPanelOpensOnceClearsTheNewsDotAndClosesAfterItsClick)
 {
     auto& w = open();
     settings->setValue ("learn.seen", "0.30.0");
-    w.topBar.helpBadge = true;
+    w.getTopBar().helpBadge = true;
     w.setLearnOpen (true);
-    ASSERT_NE (w.learnPanel, nullptr);
-    EXPECT_EQ (w.learnPanel->getParentComponent(), &w);
-    EXPECT_TRUE (w.learnPanel->isVisible());
-    EXPECT_TRUE (w.learnPanel->isOpaque());
-    EXPECT_FALSE (w.topBar.helpBadge);
+    ASSERT_NE (w.getLearnPanel(), nullptr);
+    EXPECT_EQ (w.getLearnPanel()->getParentComponent(), &w);
+    EXPECT_TRUE (w.getLearnPanel()->isVisible());
+    EXPECT_TRUE (w.getLearnPanel()->isOpaque());
+    EXPECT_FALSE (w.getTopBar().helpBadge);
     EXPECT_EQ (settings->getValue ("learn.seen"), "0.31.0");
     EXPECT_EQ (countOf ("learn_open"), 1);
 
-    auto* panel = w.learnPanel.get();
+    auto* panel = w.getLearnPanel().get();
     w.setLearnOpen (true);
-    EXPECT_EQ (w.learnPanel.get(), panel);
+    EXPECT_EQ (w.getLearnPanel().get(), panel);
     EXPECT_EQ (countOf ("learn_open"), 1);
 
     juce::PopupMenu help;
@@ -439,16 +439,16 @@ TEST_F (MenusTest, LearnPanelOpensOnceClearsTheNewsDotAndClosesAfterItsClick)
 
     ASSERT_TRUE (panel->onClose != nullptr);
     panel->onClose();
-    EXPECT_EQ (w.learnPanel.get(), panel) << "not deleted under its own click";
+    EXPECT_EQ (w.getLearnPanel().get(), panel) << "not deleted under its own click";
     screen->runPending();
-    EXPECT_EQ (w.learnPanel, nullptr);
+    EXPECT_EQ (w.getLearnPanel(), nullptr);
     screen->runPending();
 
     w.runMenuCommand (cmd::learn);
-    EXPECT_NE (w.learnPanel, nullptr);
+    EXPECT_NE (w.getLearnPanel(), nullptr);
     EXPECT_EQ (countOf ("learn_open"), 2);
     w.runMenuCommand (cmd::learn);
-    EXPECT_EQ (w.learnPanel, nullptr);
+    EXPECT_EQ (w.getLearnPanel(), nullptr);
 }
 
 //==============================================================================
@@ -610,14 +610,14 @@ TEST_F (KeysTest, ShortcutsOnTheWelcomePageAndInVolunteerMode)
     auto& w = openWithKeys();
     auto& scenes = engine->sceneManager;
 
-    w.welcomeView.setVisible (true);
+    w.getWelcomeView().setVisible (true);
     EXPECT_FALSE (w.keyPressed (press ('s', ctrl), nullptr));
     EXPECT_TRUE (screen->files.empty());
     EXPECT_TRUE (w.keyPressed (press ('o', ctrl), nullptr));
     ASSERT_EQ (screen->files.size(), 1u) << "the session chooser";
     EXPECT_FALSE (screen->files[0].request.save);
     EXPECT_FALSE (w.keyPressed (press ('w', ctrl), nullptr)) << "already home";
-    w.welcomeView.setVisible (false);
+    w.getWelcomeView().setVisible (false);
 
     w.setVolunteerMode (true);
     const auto questionsBefore = screen->questions.size();
@@ -662,12 +662,12 @@ TEST_F (KeysTest, UpdatingASceneWithNoCurrentSceneSaysSo)
     for (const auto& c : cases)
     {
         c.arrange();
-        w.banner.setVisible (false);
+        w.getBanner().setVisible (false);
         w.keyStateChanged (false, nullptr);   // F4 let go
         EXPECT_TRUE (w.keyPressed (press (juce::KeyPress::F4Key), nullptr)) << c.what;
         settle();
-        EXPECT_TRUE (w.banner.isVisible()) << c.what;
-        EXPECT_EQ (w.banner.getTitle(), "No scene to update") << c.what;
+        EXPECT_TRUE (w.getBanner().isVisible()) << c.what;
+        EXPECT_EQ (w.getBanner().getTitle(), "No scene to update") << c.what;
     }
 }
 
@@ -819,7 +819,7 @@ TEST_F (MenusWindowTest, MenuButtonAndCtrlKOnScreen)
     ASSERT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
 
     // The Tools button: its menu appears under it.
-    auto& tools = w.topBar.menuButtons[2];
+    auto& tools = w.getTopBar().menuButtons[2];
     tools.triggerClick();
     ASSERT_TRUE (testing_support::pumpMessagesUntil ([] { return juce::Component::getCurrentlyModalComponent() != nullptr; }, 3000));
     // Read at once: under a display server without a window manager the
@@ -840,21 +840,21 @@ TEST_F (MenusWindowTest, MenuButtonAndCtrlKOnScreen)
     // the control code 0x0b, which a text field does not insert.
     const juce::KeyPress ctrlK ('k', juce::ModifierKeys::commandModifier, 0x0b);
     peer->handleKeyPress (ctrlK);
-    ASSERT_NE (w.finder, nullptr);
-    EXPECT_TRUE (w.finder->isShowing());
-    EXPECT_EQ (w.finder->getBounds(), w.getLocalBounds());
-    auto& field = w.finder->getEditor();
+    ASSERT_NE (w.getFinder(), nullptr);
+    EXPECT_TRUE (w.getFinder()->isShowing());
+    EXPECT_EQ (w.getFinder()->getBounds(), w.getLocalBounds());
+    auto& field = w.getFinder()->getEditor();
     EXPECT_TRUE (testing_support::pumpMessagesUntil ([&] { return field.hasKeyboardFocus (false); }, 2000))
         << "typing goes to the search field";
-    w.finder->getEditor().setText ("crowd", false);
-    w.finder->refresh();
+    w.getFinder()->getEditor().setText ("crowd", false);
+    w.getFinder()->refresh();
     keepPicture (w.createComponentSnapshot (w.getLocalBounds()), "menus-finder.png");
-    ASSERT_FALSE (w.finder->getShown().empty());
-    EXPECT_TRUE (w.finder->getShown()[0].path.startsWith ("Tools"));
+    ASSERT_FALSE (w.getFinder()->getShown().empty());
+    EXPECT_TRUE (w.getFinder()->getShown()[0].path.startsWith ("Tools"));
 
     // The same key closes it, from inside the search field.
     peer->handleKeyPress (ctrlK);
-    EXPECT_EQ (w.finder, nullptr);
+    EXPECT_EQ (w.getFinder(), nullptr);
 
     window.clearContentComponent();
     window.removeFromDesktop();

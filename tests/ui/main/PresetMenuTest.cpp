@@ -102,9 +102,9 @@ TEST_F (Presets, SavingAsksForANameAndAsksBeforeReplacing)
     const auto file = chainpresets::folder().getChildFile ("Lead vox.halvochain");
     ASSERT_TRUE (file.existsAsFile());
     EXPECT_EQ (chainpresets::read (file)->pluginNames, juce::StringArray ("Verb"));
-    EXPECT_EQ (w.banner.getTitle(), "Saved \"Lead vox\"") << "the cleaned name";
-    EXPECT_EQ (w.banner.getDetail(), "Load it on any channel from its menu, here or in Brightfold.");
-    EXPECT_EQ (w.banner.getTone(), RouteBanner::green);
+    EXPECT_EQ (w.getBanner().getTitle(), "Saved \"Lead vox\"") << "the cleaned name";
+    EXPECT_EQ (w.getBanner().getDetail(), "Load it on any channel from its menu, here or in Brightfold.");
+    EXPECT_EQ (w.getBanner().getTone(), RouteBanner::green);
 
     // The same name again: Cancel keeps the file, Replace writes it.
     w.askSavePreset (5);
@@ -137,11 +137,11 @@ TEST_F (Presets, MissingPluginsGoOfflineOnEveryChainAndAreListedOnce)
 
     for (const int channel : { 1, 2, 3 })
         EXPECT_EQ (names (channel), "Ghost A,Ghost B");
-    EXPECT_EQ (w.banner.getTitle(), "\"Ghosts\" loaded on 3 channels");
-    EXPECT_EQ (w.banner.getDetail(), "0 plugins running, with the settings saved in the preset."
+    EXPECT_EQ (w.getBanner().getTitle(), "\"Ghosts\" loaded on 3 channels");
+    EXPECT_EQ (w.getBanner().getDetail(), "0 plugins running, with the settings saved in the preset."
                                      " Not on this computer (kept with their settings, shown offline): Ghost A, Ghost B.");
-    EXPECT_EQ (w.banner.getTone(), RouteBanner::amber);
-    EXPECT_FALSE (w.banner.isTimerRunning()) << "it stays up";
+    EXPECT_EQ (w.getBanner().getTone(), RouteBanner::amber);
+    EXPECT_FALSE (w.getBanner().isTimerRunning()) << "it stays up";
     EXPECT_TRUE (fx->messages.empty());
 }
 
@@ -162,10 +162,10 @@ TEST_F (Presets, AddAfterStopsAtTenAndSaysSo)
 
     EXPECT_EQ (engine->chainFor (0)->getNumSlots(), 10);
     EXPECT_NE (engine->chainFor (0)->getSlot (9)->plugin, nullptr);
-    EXPECT_EQ (w.banner.getTitle(), "\"Four\" loaded on " + engine->chainName (0));
-    EXPECT_EQ (w.banner.getDetail(), "2 plugins running, with the settings saved in the preset. Some plugins didn't fit: a chain holds 10.");
-    EXPECT_EQ (w.banner.getTone(), RouteBanner::amber);
-    EXPECT_TRUE (w.banner.isTimerRunning()) << "hides after 8 seconds";
+    EXPECT_EQ (w.getBanner().getTitle(), "\"Four\" loaded on " + engine->chainName (0));
+    EXPECT_EQ (w.getBanner().getDetail(), "2 plugins running, with the settings saved in the preset. Some plugins didn't fit: a chain holds 10.");
+    EXPECT_EQ (w.getBanner().getTone(), RouteBanner::amber);
+    EXPECT_TRUE (w.getBanner().isTimerRunning()) << "hides after 8 seconds";
 }
 
 TEST_F (Presets, AFailedLoadKeepsTheChainAndSaysWhyInABox)

@@ -126,7 +126,7 @@ protected:
 
     juce::File takeFolder() const { return juce::File (juce::String (engine->recording.folder)); }
 
-    void clickRec() { controller->topBar.onRecord(); }
+    void clickRec() { controller->getTopBar().onRecord(); }
 
     juce::File recordings;
     RecordedEffects* fx = nullptr;
@@ -153,19 +153,19 @@ TEST_F (RecordingControl, ATakeRunsFromRecToStopAndIsReady)
     EXPECT_TRUE (settings->getBoolValue ("recording.multitrack", false));
     EXPECT_TRUE (take.getChildFile ("Pondera Tracks.txt").existsAsFile());
     EXPECT_TRUE (take.getChildFile ("Pondera Tracks.txt").loadFileAsString().contains ("Vox"));
-    EXPECT_EQ (main.topBar.recButton.getButtonText(), "0:00");
+    EXPECT_EQ (main.getTopBar().recButton.getButtonText(), "0:00");
 
     play (2.1);
     main.updateRecordingStatus();
-    EXPECT_EQ (main.topBar.recButton.getButtonText(), "0:02");
+    EXPECT_EQ (main.getTopBar().recButton.getButtonText(), "0:02");
 
     // What the user sees: the REC button turned red, reading the time.
     {
-        main.welcomeView.setVisible (false);
+        main.getWelcomeView().setVisible (false);
         cindral::CindralLookAndFeel look;
         const auto image = ui_test::snapshot (main, look, 1400, 860);
         ui_test::keepShot (image, "recording-running.png");
-        const auto button = main.getLocalArea (&main.topBar, main.topBar.recButton.getBounds()).reduced (3);
+        const auto button = main.getLocalArea (&main.getTopBar(), main.getTopBar().recButton.getBounds()).reduced (3);
         ASSERT_FALSE (button.isEmpty());
         int red = 0;
         for (int y = button.getY(); y < button.getBottom(); ++y)
@@ -179,7 +179,7 @@ TEST_F (RecordingControl, ATakeRunsFromRecToStopAndIsReady)
     ASSERT_EQ (fx->menus.size(), 2u);
     EXPECT_EQ (RecordedEffects::items (fx->menus.back().menu).front().text, "Recording into " + take.getFullPathName());
     fx->choose (cindral::recmenu::addMarker);
-    EXPECT_EQ (main.banner.getTitle(), "Marker 1 added");
+    EXPECT_EQ (main.getBanner().getTitle(), "Marker 1 added");
     play (0.5);
 
     clickRec();
@@ -210,12 +210,12 @@ TEST_F (RecordingControl, ATakeRunsFromRecToStopAndIsReady)
 
     finishJobs();
     EXPECT_FALSE (settings->containsKey ("recording.pending"));
-    EXPECT_EQ (main.banner.getTitle(), "The recording is ready");
-    EXPECT_EQ (main.banner.getDetail(), take.getFileName());
-    EXPECT_EQ (main.topBar.recButton.getButtonText(), "REC");
-    ASSERT_EQ (main.banner.getNumActionButtons(), 1);
-    EXPECT_EQ (main.banner.getActionButton (0)->getButtonText(), "Show the files");
-    main.banner.getActionButton (0)->triggerClick();
+    EXPECT_EQ (main.getBanner().getTitle(), "The recording is ready");
+    EXPECT_EQ (main.getBanner().getDetail(), take.getFileName());
+    EXPECT_EQ (main.getTopBar().recButton.getButtonText(), "REC");
+    ASSERT_EQ (main.getBanner().getNumActionButtons(), 1);
+    EXPECT_EQ (main.getBanner().getActionButton (0)->getButtonText(), "Show the files");
+    main.getBanner().getActionButton (0)->triggerClick();
     ASSERT_TRUE (testing_support::pumpMessagesUntil ([this] { return ! fx->revealed.empty(); }, 2000));
     EXPECT_EQ (fx->revealed.back(), take);
 
@@ -323,7 +323,7 @@ TEST_F (RecordingControl, IdleMenuArmsCountsAndChoosesTheFolder)
     EXPECT_EQ (settings->getValue ("recordingsFolder"), recordings.getFullPathName()) << "cancelled";
     fx->files.back().chosen (usb);
     EXPECT_EQ (settings->getValue ("recordingsFolder"), usb.getFullPathName());
-    EXPECT_EQ (main.banner.getTitle(), "Recordings are saved in usb stick");
+    EXPECT_EQ (main.getBanner().getTitle(), "Recordings are saved in usb stick");
     EXPECT_EQ (main.recordingsFolder(), usb);
 
     // The stick unplugged: the default folder, said so, the choice kept.
@@ -341,7 +341,7 @@ TEST_F (RecordingControl, IdleMenuArmsCountsAndChoosesTheFolder)
     clickRec();
     fx->choose (cindral::recmenu::backToDefault);
     EXPECT_FALSE (settings->containsKey ("recordingsFolder"));
-    EXPECT_EQ (main.banner.getTitle(), "Recordings are saved in Music / Pondera / Recordings");
+    EXPECT_EQ (main.getBanner().getTitle(), "Recordings are saved in Music / Pondera / Recordings");
     clickRec();
     for (const auto& item : RecordedEffects::items (fx->menus.back().menu))
         EXPECT_NE (item.itemID, cindral::recmenu::backToDefault) << "offered only while a folder of its own is set";
@@ -358,8 +358,8 @@ TEST_F (RecordingControl, SaveSoFarAndSaveAsByRenameAndByRedirection)
 
     clickRec();
     fx->choose (cindral::recmenu::saveSoFar);
-    EXPECT_EQ (main.banner.getTitle(), "Saving the recording so far...");
-    EXPECT_EQ (main.banner.getDetail(), "Still recording.");
+    EXPECT_EQ (main.getBanner().getTitle(), "Saving the recording so far...");
+    EXPECT_EQ (main.getBanner().getDetail(), "Still recording.");
 
     // Save as: the suggestion is the take's name with a number.
     clickRec();
@@ -406,7 +406,7 @@ TEST_F (RecordingControl, SaveSoFarAndSaveAsByRenameAndByRedirection)
         juce::PropertiesFile onDisk (settings->getFile(), juce::PropertiesFile::Options());
         EXPECT_EQ (onDisk.getValue ("recording.active"), renamed.getFullPathName());
     }
-    EXPECT_EQ (main.banner.getTitle(), "Saving the recording as \"Easter morning\"...");
+    EXPECT_EQ (main.getBanner().getTitle(), "Saving the recording as \"Easter morning\"...");
     clickRec();
     EXPECT_EQ (RecordedEffects::items (fx->menus.back().menu).front().text, "Recording into " + renamed.getFullPathName());
     play (0.5);
@@ -427,7 +427,7 @@ TEST_F (RecordingControl, SaveSoFarAndSaveAsByRenameAndByRedirection)
     main.stopRecordingNow();
     EXPECT_EQ (main.recording().lastTakeFolder(), copy);
     finishJobs();
-    EXPECT_EQ (main.banner.getTitle(), "The recording is ready") << main.banner.getDetail();
+    EXPECT_EQ (main.getBanner().getTitle(), "The recording is ready") << main.getBanner().getDetail();
     const auto wavs = namesIn (copy, "*.wav");
     EXPECT_EQ (wavs.size(), 2) << wavs.joinIntoString (", ");
     for (const auto& name : wavs)
@@ -481,13 +481,13 @@ TEST_F (RecordingControl, ACutShortTakeIsReportedAndRecordedAgainInItsMode)
     EXPECT_FALSE (settings->containsKey ("recording.active"));
     EXPECT_EQ (settings->getValue ("recording.pending"), old.getFullPathName()) << "listed once";
     EXPECT_EQ (main.recording().lastTakeFolder(), old);
-    EXPECT_EQ (main.banner.getTone(), cindral::RouteBanner::amber);
-    EXPECT_EQ (main.banner.getTitle(), "The last recording was cut short and has been repaired");
-    EXPECT_EQ (main.banner.getDetail(), "The recording in \"Pondera 2026-02-22 10-00\" was cut short and has been repaired: "
+    EXPECT_EQ (main.getBanner().getTone(), cindral::RouteBanner::amber);
+    EXPECT_EQ (main.getBanner().getTitle(), "The last recording was cut short and has been repaired");
+    EXPECT_EQ (main.getBanner().getDetail(), "The recording in \"Pondera 2026-02-22 10-00\" was cut short and has been repaired: "
                                         "2 of 3 files, 2 min 05 s. Recording again in a new take.");
     const auto repaired = halvo::parseWav (old.getChildFile ("01 Main L.wav").getFullPathName().toStdString());
     EXPECT_EQ (repaired.dataBytes, 48000ull * 125 * 3);
-    main.banner.getActionButton (0)->triggerClick();
+    main.getBanner().getActionButton (0)->triggerClick();
     ASSERT_TRUE (testing_support::pumpMessagesUntil ([this] { return ! fx->revealed.empty(); }, 2000));
     EXPECT_EQ (fx->revealed.back(), old);
 
@@ -510,7 +510,7 @@ TEST_F (RecordingControl, TheRestartLeavesATakeTheUserStartedAlone)
     settings->setValue ("recording.active", old.getFullPathName());
 
     main.finishInterruptedRecordings();
-    EXPECT_EQ (main.banner.getDetail(), " Recording again in a new take.") << "no WAV file: no summary";
+    EXPECT_EQ (main.getBanner().getDetail(), " Recording again in a new take.") << "no WAV file: no summary";
     main.startRecording (true);
     const auto mine = takeFolder();
     ASSERT_EQ (fx->delayed.size(), 1u);
@@ -535,8 +535,8 @@ TEST_F (RecordingControl, TheRepairBannerOutlivesTheRepairedTakesFinishingAndThe
     settings->setValue ("recording.active", old.getFullPathName());
 
     main.finishInterruptedRecordings();
-    const auto title = main.banner.getTitle();
-    const auto detail = main.banner.getDetail();
+    const auto title = main.getBanner().getTitle();
+    const auto detail = main.getBanner().getDetail();
     EXPECT_EQ (title, "The last recording was cut short and has been repaired");
 
     // The repaired take's finishing comes back "ok" before the restart: the
@@ -545,9 +545,9 @@ TEST_F (RecordingControl, TheRepairBannerOutlivesTheRepairedTakesFinishingAndThe
         SCOPED_TRACE ("the repaired take's finishing");
         finishJobs();
     }
-    EXPECT_TRUE (main.banner.isVisible());
-    EXPECT_EQ (main.banner.getTitle(), title);
-    EXPECT_EQ (main.banner.getDetail(), detail);
+    EXPECT_TRUE (main.getBanner().isVisible());
+    EXPECT_EQ (main.getBanner().getTitle(), title);
+    EXPECT_EQ (main.getBanner().getDetail(), detail);
     EXPECT_FALSE (settings->containsKey ("recording.pending")) << "the result was still taken";
 
     ASSERT_EQ (fx->delayed.size(), 1u);
@@ -555,9 +555,9 @@ TEST_F (RecordingControl, TheRepairBannerOutlivesTheRepairedTakesFinishingAndThe
     ASSERT_TRUE (engine->recording.isTakeRunning());
     play (0.5);
     main.updateRecordingStatus();
-    EXPECT_TRUE (main.banner.isVisible());
-    EXPECT_EQ (main.banner.getTitle(), title);
-    EXPECT_EQ (main.topBar.recButton.getButtonText(), "0:00") << "the new take's REC";
+    EXPECT_TRUE (main.getBanner().isVisible());
+    EXPECT_EQ (main.getBanner().getTitle(), title);
+    EXPECT_EQ (main.getTopBar().recButton.getButtonText(), "0:00") << "the new take's REC";
 
 }
 
@@ -589,23 +589,23 @@ TEST_F (RecordingControl, ADriveThatFillsDuringATakeIsShownAtOnceInTheBannerAndO
             juce::Thread::sleep (2);
         if (std::fmod (played + 1e-9, 0.3) < 0.1)
             main.updateRecordingStatus();
-        if (shownAt < 0 && main.banner.isVisible())
+        if (shownAt < 0 && main.getBanner().isVisible())
             shownAt = played;
     }
     ASSERT_GT (shownAt, 0.0) << "no banner";
     EXPECT_LT (shownAt, 0.75 + 1.0) << "shown within about a second of the drive filling";
-    EXPECT_EQ (main.banner.getTone(), cindral::RouteBanner::amber);
-    EXPECT_EQ (main.banner.getTitle(), "The recording stopped: the drive is full");
-    EXPECT_TRUE (main.banner.getDetail().contains ("Nothing more goes into \"" + takeFolder().getFileName() + "\" since 0:00"))
-        << main.banner.getDetail();
-    EXPECT_TRUE (main.banner.getDetail().contains ("of every track is kept there")) << main.banner.getDetail();
-    EXPECT_FALSE (main.banner.isTimerRunning()) << "kept until closed";
+    EXPECT_EQ (main.getBanner().getTone(), cindral::RouteBanner::amber);
+    EXPECT_EQ (main.getBanner().getTitle(), "The recording stopped: the drive is full");
+    EXPECT_TRUE (main.getBanner().getDetail().contains ("Nothing more goes into \"" + takeFolder().getFileName() + "\" since 0:00"))
+        << main.getBanner().getDetail();
+    EXPECT_TRUE (main.getBanner().getDetail().contains ("of every track is kept there")) << main.getBanner().getDetail();
+    EXPECT_FALSE (main.getBanner().isTimerRunning()) << "kept until closed";
 
     // The REC area says so too, in amber instead of the running red.
     main.updateRecordingStatus();
-    EXPECT_EQ (main.topBar.recButton.getButtonText(), "Not saving");
-    EXPECT_EQ (main.topBar.recButton.findColour (juce::TextButton::buttonColourId), cindral::theme::colour::amber);
-    EXPECT_TRUE (main.topBar.recButton.getTooltip().startsWith ("The recording stopped: the drive is full"));
+    EXPECT_EQ (main.getTopBar().recButton.getButtonText(), "Not saving");
+    EXPECT_EQ (main.getTopBar().recButton.findColour (juce::TextButton::buttonColourId), cindral::theme::colour::amber);
+    EXPECT_TRUE (main.getTopBar().recButton.getTooltip().startsWith ("The recording stopped: the drive is full"));
 
     // What the recorder wrote on the full drive are valid files.
     int files = 0;
@@ -624,8 +624,8 @@ TEST_F (RecordingControl, ADriveThatFillsDuringATakeIsShownAtOnceInTheBannerAndO
     ASSERT_TRUE (testing_support::pumpMessagesUntil ([this] { return ! engine->recording.busy.load(); }, 30000))
         << "the take's finishing work ends";
     main.updateRecordingStatus();
-    EXPECT_TRUE (main.banner.getDetail().contains ("of each of the 10 tracks was not written")) << main.banner.getDetail();
-    EXPECT_FALSE (main.banner.getDetail().contains ("Nothing is lost")) << main.banner.getDetail();
+    EXPECT_TRUE (main.getBanner().getDetail().contains ("of each of the 10 tracks was not written")) << main.getBanner().getDetail();
+    EXPECT_FALSE (main.getBanner().getDetail().contains ("Nothing is lost")) << main.getBanner().getDetail();
 }
 
 //==============================================================================
@@ -725,8 +725,8 @@ TEST_F (RecordingControl, RecordAndMarkerKeys)
     const auto now = [] { return juce::Time::getMillisecondCounterHiRes(); };
 
     keys.press (*engine, 1, now());
-    EXPECT_EQ (controller->banner.getTitle(), "Not recording");
-    EXPECT_EQ (controller->banner.getDetail(), "A marker goes into a recording.");
+    EXPECT_EQ (controller->getBanner().getTitle(), "Not recording");
+    EXPECT_EQ (controller->getBanner().getDetail(), "A marker goes into a recording.");
 
     controller->recording().setMultitrackNext (false);
     keys.press (*engine, 0, now());
@@ -737,7 +737,7 @@ TEST_F (RecordingControl, RecordAndMarkerKeys)
 
     keys.press (*engine, 1, now());
     keys.press (*engine, 1, now() + 1000.0);
-    EXPECT_EQ (controller->banner.getTitle(), "Marker 2 added");
+    EXPECT_EQ (controller->getBanner().getTitle(), "Marker 2 added");
     EXPECT_EQ (engine->recording.markers.back().name, "Marker 2");
 
     keys.press (*engine, 0, now() + 2000.0);

@@ -298,7 +298,7 @@ TEST_F (RemoteHost, VolunteerModeLocksEveryMixActionAndLeavesTheLiveOnes)
     addSlot (0, "Comp", std::make_unique<TwoKnobs>());
     engine->sceneManager.add ("Welcome");
     engine->channels[0]->faderDb = -5.0f;
-    controller->volunteerMode = true;
+    controller->getVolunteerMode() = true;
 
     for (const auto* body : { R"({"action":"channel","channel":0})", R"({"action":"fader","channel":0,"db":0})",
                               R"({"action":"plugin","channel":0,"slot":0,"on":false})",
@@ -374,10 +374,10 @@ TEST_F (RemoteHost, AFailedDeskSwitchIsReportedAndChangesNoSetting)
     const auto reply = act (R"({"action":"desk","through":true})");
     EXPECT_FALSE ((bool) reply["ok"]);
     EXPECT_EQ (reply["message"].toString(), "Pondera hasn't set up a desk over the network yet (Setup > Desk).");
-    EXPECT_TRUE (controller->banner.isVisible());
-    EXPECT_EQ (controller->banner.getTone(), RouteBanner::amber);
-    EXPECT_EQ (controller->banner.getTitle(), "Couldn't switch the desk");
-    EXPECT_EQ (controller->banner.getDetail(), reply["message"].toString());
+    EXPECT_TRUE (controller->getBanner().isVisible());
+    EXPECT_EQ (controller->getBanner().getTone(), RouteBanner::amber);
+    EXPECT_EQ (controller->getBanner().getTitle(), "Couldn't switch the desk");
+    EXPECT_EQ (controller->getBanner().getDetail(), reply["message"].toString());
     EXPECT_FALSE (settings->containsKey ("remote.deskThrough"));
 }
 
@@ -407,8 +407,8 @@ TEST_F (RemoteHost, TheDeskSwitchFollowsOnOverThroughAndShowsInTheLiveModel)
     ASSERT_TRUE ((bool) reply["ok"]) << reply["message"].toString();
     EXPECT_EQ (reply["message"].toString(), "Desk only: every channel on its own mic");
     EXPECT_EQ (desk.value ("/config/routing/routswitch").i, 0);
-    EXPECT_EQ (controller->banner.getTitle(), "FOH X32: desk only");
-    EXPECT_EQ (controller->banner.getTone(), RouteBanner::amber);
+    EXPECT_EQ (controller->getBanner().getTitle(), "FOH X32: desk only");
+    EXPECT_EQ (controller->getBanner().getTone(), RouteBanner::amber);
     EXPECT_FALSE (settings->getBoolValue ("remote.deskThrough", true));
 
     auto model = controller->buildLiveModel();
@@ -420,8 +420,8 @@ TEST_F (RemoteHost, TheDeskSwitchFollowsOnOverThroughAndShowsInTheLiveModel)
     ASSERT_TRUE ((bool) reply["ok"]) << reply["message"].toString();
     EXPECT_EQ (reply["message"].toString(), "Back through Pondera");
     EXPECT_EQ (desk.value ("/config/routing/routswitch").i, 1);
-    EXPECT_EQ (controller->banner.getTitle(), "FOH X32: through Pondera");
-    EXPECT_EQ (controller->banner.getTone(), RouteBanner::green);
+    EXPECT_EQ (controller->getBanner().getTitle(), "FOH X32: through Pondera");
+    EXPECT_EQ (controller->getBanner().getTone(), RouteBanner::green);
     EXPECT_TRUE (controller->buildLiveModel().deskThrough);
 }
 
@@ -439,9 +439,9 @@ TEST_F (RemoteHost, WithEveryPortTakenTheRemoteStaysOffAndTriesAgainNextTime)
     EXPECT_FALSE (controller->switchRemote (true));
     EXPECT_FALSE (controller->phoneRemote().server().isRunning());
     EXPECT_TRUE (settings->getBoolValue ("remote.enabled", false)) << "kept on for the next start";
-    EXPECT_EQ (controller->banner.getTone(), RouteBanner::amber);
-    EXPECT_EQ (controller->banner.getTitle(), "The phone remote couldn't start");
-    EXPECT_EQ (controller->banner.getDetail(), "Network ports 8420-8429 are all in use on this computer.");
+    EXPECT_EQ (controller->getBanner().getTone(), RouteBanner::amber);
+    EXPECT_EQ (controller->getBanner().getTitle(), "The phone remote couldn't start");
+    EXPECT_EQ (controller->getBanner().getDetail(), "Network ports 8420-8429 are all in use on this computer.");
 
     held.clear();
     ASSERT_TRUE (controller->switchRemote (true));
@@ -498,7 +498,7 @@ TEST_F (RemoteHost, TheLiveModelFollowsTheStripsTheEngineAndTheSettings)
     tickTimes (2);
     EXPECT_FLOAT_EQ (controller->buildLiveModel().channels[1].level, 0.5f * 0.8f * 0.8f);
 
-    controller->volunteerMode = true;
+    controller->getVolunteerMode() = true;
     EXPECT_FALSE (controller->buildLiveModel().engineer);
 }
 

@@ -39,8 +39,8 @@ protected:
     juce::StringArray bannerButtons() const
     {
         juce::StringArray texts;
-        for (int i = 0; i < controller->banner.getNumActionButtons(); ++i)
-            texts.add (controller->banner.getActionButton (i)->getButtonText());
+        for (int i = 0; i < controller->getBanner().getNumActionButtons(); ++i)
+            texts.add (controller->getBanner().getActionButton (i)->getButtonText());
         return texts;
     }
 
@@ -65,7 +65,7 @@ TEST_F (RoutingModes, TheQuietRoutingTakesOnlyTheExactWordMixerAsAMixer)
         w.applyRoutingModeQuietly();
         EXPECT_EQ (mixed(), c.mixer);
         EXPECT_EQ (oneToOne(), ! c.mixer);
-        EXPECT_FALSE (w.banner.isVisible()) << "quietly";
+        EXPECT_FALSE (w.getBanner().isVisible()) << "quietly";
     }
 }
 
@@ -89,8 +89,8 @@ TEST_F (RoutingModes, RoutingOnRequestShowsTheFollowUpsThatFitTheDesk)
         w.routeNow (true);
         EXPECT_FALSE (engine->outputsHeld.load()) << "a routing the user asked for ends a hold";
         EXPECT_TRUE (oneToOne());
-        EXPECT_EQ (w.banner.getTitle(), "Routed as inserts");
-        EXPECT_EQ (w.banner.getTone(), RouteBanner::Tone::green);
+        EXPECT_EQ (w.getBanner().getTitle(), "Routed as inserts");
+        EXPECT_EQ (w.getBanner().getTone(), RouteBanner::Tone::green);
         EXPECT_EQ (bannerButtons(), c.buttons);
         EXPECT_TRUE (w.devices().memory().getChildWithProperty ("device", w.devices().currentKey()).isValid()) << "remembered";
     }
@@ -105,13 +105,13 @@ TEST_F (RoutingModes, NotesKeepTheResultBannerUpAndUndoTakesBackTheLastRouting)
     engine->auxBuses[(size_t) mix]->outLeft = 2;
 
     w.routeNow (true);   // every output goes to a channel: the wedge has none left
-    EXPECT_EQ (w.banner.getTone(), RouteBanner::Tone::brass);
-    EXPECT_TRUE (w.banner.getDetail().contains ("Wedge")) << w.banner.getDetail();
-    EXPECT_EQ (w.banner.getTitle(), "Routed as inserts");
+    EXPECT_EQ (w.getBanner().getTone(), RouteBanner::Tone::brass);
+    EXPECT_TRUE (w.getBanner().getDetail().contains ("Wedge")) << w.getBanner().getDetail();
+    EXPECT_EQ (w.getBanner().getTitle(), "Routed as inserts");
 
     const int undo = bannerButtons().indexOf ("Undo");
     ASSERT_GE (undo, 0);
-    w.banner.getActionButton (undo)->triggerClick();
+    w.getBanner().getActionButton (undo)->triggerClick();
     testing_support::settleMessages (50);
     EXPECT_TRUE (mixed()) << "the routing from before the second request";
     EXPECT_EQ (engine->auxBuses[(size_t) mix]->outLeft.load(), 2);
@@ -137,7 +137,7 @@ TEST_F (RoutingModes, TheQuestionRoutesOnlyWhenAnsweredRouteIt)
     effects->answer (0);
     EXPECT_EQ (settings->getValue ("routing.mode"), "mixer");
     EXPECT_TRUE (mixed());
-    EXPECT_EQ (w.banner.getTitle(), "Routed as a mixer");
+    EXPECT_EQ (w.getBanner().getTitle(), "Routed as a mixer");
 }
 
 TEST_F (RoutingModes, TheMenuTicksThePresentModeAndCarriesOutItsItems)
@@ -146,7 +146,7 @@ TEST_F (RoutingModes, TheMenuTicksThePresentModeAndCarriesOutItsItems)
     w.routeNow (true);
     settings->setValue (bandHiddenKey, true);
 
-    w.showRoutingModeMenu (w.modeButton);
+    w.showRoutingModeMenu (w.getModeButton());
     ASSERT_EQ (effects->menus.size(), 1u);
     const auto items = main_test::RecordedEffects::items (effects->menus.back().menu);
     std::map<int, juce::PopupMenu::Item> byId;
@@ -161,7 +161,7 @@ TEST_F (RoutingModes, TheMenuTicksThePresentModeAndCarriesOutItsItems)
     effects->choose (showBandItem);
     EXPECT_FALSE (settings->getBoolValue (bandHiddenKey, true));
 
-    w.showRoutingModeMenu (w.modeButton);
+    w.showRoutingModeMenu (w.getModeButton());
     effects->choose (mixerItem);
     ASSERT_EQ (effects->questions.size(), 1u);
     EXPECT_EQ (effects->questions.back().question.title, "Mix in Pondera");
@@ -177,9 +177,9 @@ TEST_F (RoutingModes, MixesGiveWayToChannelsWhenTheRoutingIsRemembered)
         engine->auxBuses[(size_t) mix]->input = input;   // inputs channels 2 and 3 use
     }
     w.rememberCurrentRouting();
-    EXPECT_EQ (w.banner.getTone(), RouteBanner::Tone::amber);
-    EXPECT_EQ (w.banner.getTitle(), "2 mixes gave way to channels");
-    EXPECT_TRUE (w.banner.getDetail().endsWith (".")) << w.banner.getDetail();
+    EXPECT_EQ (w.getBanner().getTone(), RouteBanner::Tone::amber);
+    EXPECT_EQ (w.getBanner().getTitle(), "2 mixes gave way to channels");
+    EXPECT_TRUE (w.getBanner().getDetail().endsWith (".")) << w.getBanner().getDetail();
 }
 
 TEST_F (RoutingModes, DeskQuestionsAboutTheCurrentDevice)

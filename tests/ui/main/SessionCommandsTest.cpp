@@ -67,7 +67,7 @@ protected:
         return {
             { "open", [&w, show] { w.loadSessionFile (show); } },
             { "new", [&w, this] { w.newSession ({}); screen->answer (0); } },
-            { "home", [&w] { w.welcomeView.setVisible (false); w.closeSessionToHome(); } },
+            { "home", [&w] { w.getWelcomeView().setVisible (false); w.closeSessionToHome(); } },
             { "quick setup", [&w]
               {
                   w.showQuickSetup();
@@ -208,7 +208,7 @@ TEST_F (SessionCommands, OpenLoadsTheChosenSessionAndRemembersIt)
     EXPECT_EQ (done, 1);
     EXPECT_EQ (firstName(), "Lead vocal");
     EXPECT_EQ (engine->activeChannelCount.load(), 6);
-    EXPECT_EQ (w.strips.size(), 6) << "the strips follow at once";
+    EXPECT_EQ (w.getStrips().size(), 6) << "the strips follow at once";
     EXPECT_EQ (w.sessions().file(), show);
     EXPECT_EQ (settings->getValue ("sessionFile"), show.getFullPathName());
     EXPECT_EQ (recent(), juce::StringArray (show.getFullPathName()));
@@ -361,14 +361,14 @@ TEST_F (SessionCommands, ReplacingTheMixDropsTheChannelUndo)
         engine->channels[0]->name = previousName;
         w.channelsChanged ("Added a channel", {}, before);
         ASSERT_TRUE (w.sessions().offersChannelUndo()) << "a channel change offers its Undo";
-        ASSERT_TRUE (w.banner.isVisible());
-        ASSERT_EQ (w.banner.getNumActionButtons(), 1);
-        const auto undo = w.banner.getActionButton (0)->onClick;   // as a click that arrives late would find it
+        ASSERT_TRUE (w.getBanner().isVisible());
+        ASSERT_EQ (w.getBanner().getNumActionButtons(), 1);
+        const auto undo = w.getBanner().getActionButton (0)->onClick;   // as a click that arrives late would find it
         ASSERT_TRUE (undo != nullptr);
 
         c.replace();
         EXPECT_FALSE (w.sessions().offersChannelUndo());
-        EXPECT_FALSE (w.banner.isVisible() && w.banner.getTitle() == "Added a channel");
+        EXPECT_FALSE (w.getBanner().isVisible() && w.getBanner().getTitle() == "Added a channel");
 
         const auto replacedName = engine->channels[0]->name;
         const auto replacedCount = engine->activeChannelCount.load();
@@ -390,21 +390,21 @@ TEST_F (SessionCommands, AutosaveWritesTheDataFolderAndReportsAFailureOnce)
     EXPECT_TRUE (cindral::session::loadFromFile (autosave).toXmlString().contains ("Saved"));
     EXPECT_EQ (w.sessions().file(), current);
     EXPECT_TRUE (recent().isEmpty());
-    EXPECT_FALSE (w.banner.isVisible());
+    EXPECT_FALSE (w.getBanner().isVisible());
 
     // The data folder turns into something that cannot hold a file.
     const auto blocked = folder.getChildFile ("blocked");
     ASSERT_TRUE (blocked.replaceWithText ("x"));
-    w.context.dataFolder = blocked;
+    w.getContext().dataFolder = blocked;
     w.autosave();
-    EXPECT_TRUE (w.banner.isVisible());
-    EXPECT_EQ (w.banner.getTitle(), "Autosave failed");
-    EXPECT_EQ (w.banner.getTone(), cindral::RouteBanner::amber);
+    EXPECT_TRUE (w.getBanner().isVisible());
+    EXPECT_EQ (w.getBanner().getTitle(), "Autosave failed");
+    EXPECT_EQ (w.getBanner().getTone(), cindral::RouteBanner::amber);
     EXPECT_TRUE (screen->messages.empty()) << "no box every two minutes";
 
-    w.banner.setVisible (false);
+    w.getBanner().setVisible (false);
     w.autosave();
-    EXPECT_FALSE (w.banner.isVisible()) << "once a run";
+    EXPECT_FALSE (w.getBanner().isVisible()) << "once a run";
 }
 
 TEST_F (SessionCommands, AnswersArrivingAfterTheWindowIsGoneDoNothing)

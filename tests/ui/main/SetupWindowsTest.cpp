@@ -94,7 +94,7 @@ protected:
 
 TEST_F (SetupWindows, TheAudioIOButtonOpensOneWindowThatTurnsToTheAskedTab)
 {
-    controller->audioIOButton.onClick();
+    controller->getAudioIOButton().onClick();
     settle();
     auto open = windows<juce::DialogWindow> ("Audio I/O setup");
     ASSERT_EQ (open.size(), 1u);
@@ -121,19 +121,19 @@ TEST_F (SetupWindows, TheAudioIOButtonOpensOneWindowThatTurnsToTheAskedTab)
 
 TEST_F (SetupWindows, StartPageAndMainSectionOpenTheRoutingOverview)
 {
-    controller->welcomeView.inputsOutputsPill.onClick();
+    controller->getWelcomeView().inputsOutputsPill.onClick();
     settle();
     ASSERT_EQ (windows<juce::DialogWindow> ("Routing").size(), 1u);
     EXPECT_NE (contentOf<RoutingPanel> (windows<juce::DialogWindow> ("Routing")[0]), nullptr);
     keep (*windows<juce::DialogWindow> ("Routing")[0], "main-routing");
 
     // Several routing windows may be open at once.
-    controller->masterPanel.routingButton.onClick();
+    controller->getMasterPanel().routingButton.onClick();
     settle();
     EXPECT_EQ (windows<juce::DialogWindow> ("Routing").size(), 2u);
     EXPECT_TRUE (windows<juce::DialogWindow> ("Audio I/O setup").empty());
 
-    controller->openAudioSettingsButton.onClick();
+    controller->getOpenAudioSettingsButton().onClick();
     settle();
     auto settingsWindows = windows<juce::DialogWindow> ("Audio settings");
     ASSERT_EQ (settingsWindows.size(), 1u);
@@ -180,7 +180,7 @@ TEST_F (SetupWindows, TheAudioIOWindowsRequestsReachTheMix)
         EXPECT_EQ (mix.outLeft.load(), -1);
         EXPECT_EQ (mix.outRight.load(), -1);
     }
-    EXPECT_EQ (controller->busStrips.size(), numAuxBuses);
+    EXPECT_EQ (controller->getBusStrips().size(), numAuxBuses);
     panel->onAddMix (true);
     settle();
     ASSERT_EQ (look.alerts.size(), 1u);
@@ -194,7 +194,7 @@ TEST_F (SetupWindows, TheAudioIOWindowsRequestsReachTheMix)
     EXPECT_FALSE (engine->auxBuses[2]->active.load());
     EXPECT_FALSE (engine->auxBuses[5]->active.load());
     EXPECT_TRUE (engine->auxBuses[3]->active.load());
-    EXPECT_EQ (controller->busStrips.size(), numAuxBuses - 2);
+    EXPECT_EQ (controller->getBusStrips().size(), numAuxBuses - 2);
     EXPECT_TRUE (panel->grid().selection.empty());
 
     // Channels: one more at the end; a stereo switch rebuilds the grid.
@@ -212,9 +212,9 @@ TEST_F (SetupWindows, TheAudioIOWindowsRequestsReachTheMix)
     panel->onResetOutputs();
     EXPECT_EQ (engine->mainBus.outLeft.load(), -1);
     EXPECT_EQ (engine->channels[0]->directOut.load(), 0);
-    EXPECT_TRUE (controller->banner.isVisible());
-    EXPECT_EQ (controller->banner.getTitle(), "Outputs back to 1 to 1");
-    EXPECT_EQ (controller->banner.getTone(), RouteBanner::green);
+    EXPECT_TRUE (controller->getBanner().isVisible());
+    EXPECT_EQ (controller->getBanner().getTitle(), "Outputs back to 1 to 1");
+    EXPECT_EQ (controller->getBanner().getTone(), RouteBanner::green);
 }
 
 TEST_F (SetupWindows, QuickSetupSkipStoresSetupDoneAndTouchesNothingElse)
@@ -277,7 +277,7 @@ TEST_F (SetupWindows, AFinishedBuildLeavesTheSessionFileAndShowsItsNotes)
         EXPECT_TRUE (settings->getBoolValue ("setupDone", false));
         EXPECT_EQ (controller->sessions().file(), juce::File());
         EXPECT_EQ (settings->getValue ("sessionFile", "unset"), juce::String());
-        EXPECT_EQ (controller->strips.size(), 12);
+        EXPECT_EQ (controller->getStrips().size(), 12);
         ASSERT_EQ (look.alerts.size(), c.box ? 1u : 0u);
         if (c.box)
         {

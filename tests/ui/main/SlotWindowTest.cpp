@@ -67,7 +67,7 @@ TEST_F (SlotWindow, ClicksOnRealSlotViewsOpenTheSearchAndTheEditor)
     w.refreshAll();
 
     ChannelStripView* strip = nullptr;
-    for (auto* s : w.strips)
+    for (auto* s : w.getStrips())
         if (s->index == 0)
             strip = s;
     ASSERT_NE (strip, nullptr);

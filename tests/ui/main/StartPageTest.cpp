@@ -58,7 +58,7 @@ protected:
 TEST_F (StartPage, TheLastMixCardFollowsTheSessionFileTheAutosaveAndGoingHome)
 {
     auto& w = start();
-    auto& page = w.welcomeView;
+    auto& page = w.getWelcomeView();
 
     // A fresh installation: nothing to continue.
     w.refreshWelcome();
@@ -109,7 +109,7 @@ TEST_F (StartPage, RecentSessionsShowFourExistingFilesOtherThanTheCurrentOne)
                                                              files[2], files[0], files[3], files[4], files[5] }
                                               .joinIntoString ("\n"));
     w.refreshWelcome();
-    EXPECT_EQ (w.welcomeView.recent, (juce::StringArray { files[0], files[2], files[3], files[4] }));
+    EXPECT_EQ (w.getWelcomeView().recent, (juce::StringArray { files[0], files[2], files[3], files[4] }));
 }
 
 TEST_F (StartPage, RoutingChoiceShownAsCurrent)
@@ -144,15 +144,15 @@ TEST_F (StartPage, RoutingChoiceShownAsCurrent)
         mixAll();
         c.change();
         w.refreshWelcome();
-        EXPECT_EQ (w.welcomeView.mixPill.on, c.mixing);
-        EXPECT_EQ (w.welcomeView.deskPill.on, ! c.mixing);
+        EXPECT_EQ (w.getWelcomeView().mixPill.on, c.mixing);
+        EXPECT_EQ (w.getWelcomeView().deskPill.on, ! c.mixing);
     }
 }
 
 TEST_F (StartPage, TheAudioBlockDescribesTheOpenDeviceAndRefillingTriggersNothing)
 {
     auto& w = start();
-    auto& page = w.welcomeView;
+    auto& page = w.getWelcomeView();
     juce::StringArray calls;
     page.onDevice = [&] (const juce::String& key) { calls.add ("device " + key); };
     page.onSampleRate = [&] (double rate) { calls.add ("rate " + juce::String (rate)); };
@@ -195,7 +195,7 @@ TEST_F (StartPage, TheGreetingNameAndItsDialog)
     auto& w = start();
     settings->setValue ("userName", "  Ada ");
     w.refreshWelcome();
-    EXPECT_EQ (w.welcomeView.greetName, "Ada");
+    EXPECT_EQ (w.getWelcomeView().greetName, "Ada");
 
     w.askUserName();
     ASSERT_EQ (screen->forms.size(), 1u);
@@ -215,12 +215,12 @@ TEST_F (StartPage, TheGreetingNameAndItsDialog)
     ASSERT_EQ (forty.length(), 40);
     screen->answerForm (0, { "  " + forty });
     EXPECT_EQ (settings->getValue ("userName"), forty.substring (0, 30));
-    EXPECT_EQ (w.welcomeView.greetName, forty.substring (0, 30));
+    EXPECT_EQ (w.getWelcomeView().greetName, forty.substring (0, 30));
 
     // Empty hands the name back to the system.
     screen->answerForm (0, { "   " });
     EXPECT_EQ (settings->getValue ("userName", "unset"), "");
-    EXPECT_EQ (w.welcomeView.greetName, w.welcomeName());
+    EXPECT_EQ (w.getWelcomeView().greetName, w.welcomeName());
 }
 
 TEST_F (StartPage, GoingHomeWhileRecordingAsksAndKeepsTheTakeRunning)
@@ -234,11 +234,11 @@ TEST_F (StartPage, GoingHomeWhileRecordingAsksAndKeepsTheTakeRunning)
     EXPECT_EQ (screen->questions[0].question.title, "Pondera is recording");
     EXPECT_EQ (screen->questions[0].question.buttons, juce::StringArray ({ "Go to the home screen", "Cancel" }));
     screen->answer (1);
-    EXPECT_FALSE (w.welcomeView.isVisible());
+    EXPECT_FALSE (w.getWelcomeView().isVisible());
 
     w.closeSessionToHome();
     screen->answer (0);
-    EXPECT_TRUE (w.welcomeView.isVisible());
+    EXPECT_TRUE (w.getWelcomeView().isVisible());
     EXPECT_TRUE (engine->recording.isTakeRunning());
     engine->recording.stop();
 }
@@ -249,30 +249,30 @@ TEST_F (StartPage, TheCloseButtonGoesHomeQuitsFromHomeAndNeverEscapesTheLock)
     auto& w = start();
 
     EXPECT_FALSE (w.closeButtonQuits()) << "from the mixer it goes home";
-    EXPECT_TRUE (w.welcomeView.isVisible());
+    EXPECT_TRUE (w.getWelcomeView().isVisible());
     EXPECT_TRUE (w.closeButtonQuits()) << "from home it quits";
 
-    w.welcomeView.setVisible (false);
+    w.getWelcomeView().setVisible (false);
     w.setVolunteerMode (true);
     EXPECT_FALSE (w.closeSessionToHome());
     EXPECT_FALSE (w.closeButtonQuits()) << "locked: the window stays";
     ASSERT_EQ (screen->forms.size(), 1u);
     EXPECT_EQ (screen->forms.back().question.title, "Engineer PIN");
     screen->answerForm (0, { "1111" });
-    EXPECT_TRUE (w.volunteerMode);
-    EXPECT_FALSE (w.welcomeView.isVisible());
+    EXPECT_TRUE (w.getVolunteerMode());
+    EXPECT_FALSE (w.getWelcomeView().isVisible());
     screen->answerForm (0, { " 2468 " });
-    EXPECT_FALSE (w.volunteerMode);
+    EXPECT_FALSE (w.getVolunteerMode());
 }
 
 TEST_F (StartPage, ALockWithoutAStoredPinOpensWithoutOne)
 {
     settings->setValue ("volunteer.locked", true);
     auto& w = start();
-    ASSERT_TRUE (w.volunteerMode);
+    ASSERT_TRUE (w.getVolunteerMode());
     w.askToUnlock();
     EXPECT_TRUE (screen->forms.empty()) << "no PIN to ask for";
-    EXPECT_FALSE (w.volunteerMode);
+    EXPECT_FALSE (w.getVolunteerMode());
     EXPECT_FALSE (settings->getBoolValue ("volunteer.locked", true));
 }
 
@@ -297,11 +297,11 @@ TEST_F (StartPage, LockDialogsThroughTheWindowEffects)
         EXPECT_EQ (form.fields[0].label, "Engineer PIN");
         EXPECT_EQ (form.fields[1].label, "Type it again");
         screen->answerForm (0, { c.pin, c.again });
-        EXPECT_EQ (w.volunteerMode, c.locks);
+        EXPECT_EQ (w.getVolunteerMode(), c.locks);
         EXPECT_EQ (settings->getValue ("volunteer.pinHash"), c.locks ? cindral::pinHash ("1234") : juce::String());
         if (! c.locks)
         {
-            EXPECT_EQ (w.banner.getTitle(), "Not locked");
+            EXPECT_EQ (w.getBanner().getTitle(), "Not locked");
         }
     }
 
@@ -312,7 +312,7 @@ TEST_F (StartPage, LockDialogsThroughTheWindowEffects)
     EXPECT_EQ (screen->questions[0].question.message,
                "Lock Pondera to scenes, mutes and Desk only? You'll need the engineer PIN to unlock it.");
     screen->answer (0);
-    EXPECT_TRUE (w.volunteerMode);
+    EXPECT_TRUE (w.getVolunteerMode());
 }
 } // namespace main_test
 
@@ -342,14 +342,14 @@ TEST_F (StartPage, ARealWindowShowsTheStartPageAndSavesAndOpensThroughTheChooser
     w.showStartPage();
     testing_support::settleMessages (1800);   // the page's intro
 
-    EXPECT_EQ (w.welcomeView.greetName, "Maria");
-    EXPECT_EQ (w.welcomeView.continuePill.getButtonText(), "Continue Sunday service");
-    EXPECT_EQ (w.welcomeView.lastScene, "Sermon");
-    EXPECT_EQ (w.welcomeView.recent, recent);
+    EXPECT_EQ (w.getWelcomeView().greetName, "Maria");
+    EXPECT_EQ (w.getWelcomeView().continuePill.getButtonText(), "Continue Sunday service");
+    EXPECT_EQ (w.getWelcomeView().lastScene, "Sermon");
+    EXPECT_EQ (w.getWelcomeView().recent, recent);
     for (const auto at : { w.getLocalBounds().getCentre(), juce::Point<int> (20, 20), juce::Point<int> (1420, 880) })
     {
         auto* hit = w.getComponentAt (at);
-        EXPECT_TRUE (hit == &w.welcomeView || w.welcomeView.isParentOf (hit)) << "the page covers the mixer at " << at.toString();
+        EXPECT_TRUE (hit == &w.getWelcomeView() || w.getWelcomeView().isParentOf (hit)) << "the page covers the mixer at " << at.toString();
     }
     const auto image = w.createComponentSnapshot (w.getLocalBounds());
     if (const auto shots = juce::SystemStats::getEnvironmentVariable ("PONDERA_SHOTS", {}); shots.isNotEmpty())
@@ -361,8 +361,8 @@ TEST_F (StartPage, ARealWindowShowsTheStartPageAndSavesAndOpensThroughTheChooser
     }
 
     // A recent session clicked on the page opens it and leaves the page.
-    w.welcomeView.onOpenRecent (juce::File (recent[1]));
-    EXPECT_FALSE (w.welcomeView.isVisible());
+    w.getWelcomeView().onOpenRecent (juce::File (recent[1]));
+    EXPECT_FALSE (w.getWelcomeView().isVisible());
     EXPECT_EQ (w.sessions().file(), juce::File (recent[1]));
 
     // Open through the chooser brings the saved one back.

@@ -62,24 +62,24 @@ TEST (TickSchedule, EachJobRunsAtItsShareOfTheTicks)
 TEST_F (Timer, TheStripsAreRebuiltOnlyWhenTheLayoutChanges)
 {
     auto& w = build();
-    ASSERT_EQ (w.strips.size(), 8);
-    auto* firstStrip = w.strips[0];
+    ASSERT_EQ (w.getStrips().size(), 8);
+    auto* firstStrip = w.getStrips()[0];
 
     engine->channels[2]->name = "Vocal";
     tickTimes (3);
-    EXPECT_EQ (w.strips[0], firstStrip) << "a rename rebuilds nothing";
+    EXPECT_EQ (w.getStrips()[0], firstStrip) << "a rename rebuilds nothing";
 
     juce::String error;
     ASSERT_TRUE (engine->setChannelStereo (3, true, error)) << error;
     tickTimes (1);
-    EXPECT_EQ (w.strips.size(), 7) << "channel 4 became the right half of channel 3";
-    EXPECT_EQ (w.layoutPairs, "----a---");
+    EXPECT_EQ (w.getStrips().size(), 7) << "channel 4 became the right half of channel 3";
+    EXPECT_EQ (w.getLayoutPairs(), "----a---");
 
     const int bus = engine->addAuxBus ("Wedge", false, true);
     ASSERT_GE (bus, 0);
     tickTimes (1);
-    EXPECT_EQ (w.busStrips.size(), 1);
-    EXPECT_EQ (w.targetButtons.size(), 2);
+    EXPECT_EQ (w.getBusStrips().size(), 1);
+    EXPECT_EQ (w.getTargetButtons().size(), 2);
 }
 
 TEST_F (Timer, NoLiveModelIsBuiltWhileNobodyReadsIt)
@@ -100,25 +100,25 @@ TEST_F (Timer, NoLiveModelIsBuiltWhileNobodyReadsIt)
 TEST_F (Timer, TheWelcomePageTakesTheInputMetersWhileItShows)
 {
     auto& w = build();
-    w.welcomeView.setVisible (true);
+    w.getWelcomeView().setVisible (true);
     auto& ch = *engine->channels[1];
     ch.peakLeft = 0.5f;
     ch.peakRight = 0.25f;
     tickTimes (1);
-    ASSERT_EQ (w.welcomeView.levels.size(), 8);
-    EXPECT_FLOAT_EQ (w.welcomeView.levels[1], 0.5f);
-    EXPECT_GT (w.welcomeView.lastSound[1], 0.0);
-    EXPECT_EQ (w.welcomeView.lastSound[2], 0.0);
+    ASSERT_EQ (w.getWelcomeView().levels.size(), 8);
+    EXPECT_FLOAT_EQ (w.getWelcomeView().levels[1], 0.5f);
+    EXPECT_GT (w.getWelcomeView().lastSound[1], 0.0);
+    EXPECT_EQ (w.getWelcomeView().lastSound[2], 0.0);
     EXPECT_EQ (ch.peakLeft.load(), 0.0f) << "the peak was taken";
 
     tickTimes (2);
-    EXPECT_NEAR (w.welcomeView.levels[1], 0.5f * 0.86f * 0.86f, 1.0e-6f);
+    EXPECT_NEAR (w.getWelcomeView().levels[1], 0.5f * 0.86f * 0.86f, 1.0e-6f);
 
     // The strip meters stand still meanwhile: the peaks went to the page.
     ch.peakLeft = 0.9f;
     tickTimes (1);
     EXPECT_EQ (ch.peakLeft.load(), 0.0f);
-    EXPECT_FLOAT_EQ (w.welcomeView.levels[1], 0.9f);
+    EXPECT_FLOAT_EQ (w.getWelcomeView().levels[1], 0.9f);
 }
 
 /** An in-process plug-in that counts the blocks it processed. */
@@ -261,7 +261,7 @@ TEST_F (HealthSweep, AFailedWorkerFaultsItsSlotWithinTenTicks)
         tickTimes (10);
         EXPECT_TRUE (slot->faulted.load());
         EXPECT_EQ (slot->faultReason.load(), c.reason);
-        EXPECT_EQ (controller->lastFaultCount, 1);
+        EXPECT_EQ (controller->getLastFaultCount(), 1);
 
         // Later sweeps keep the first reason.
         slot->faultReason = fault::tooMuchCpu;
