@@ -76,7 +76,7 @@ MirrorResult mirror (AudioEngine& engine, const std::vector<wing::Strip>& strips
         if (! inputFits)
             result.notes.add (name + ": input " + juce::String (strip.input + 1) + " isn't on this interface");
 
-        engine.setChannelOutputWidth (f, strip.outputStereo == strip.stereo ? 0 : (strip.outputStereo ? 2 : 1));
+        engine.setChannelOutputWidth (f, strip.outputStereo == strip.stereo ? OutWidth::followsInput : (strip.outputStereo ? OutWidth::stereo : OutWidth::mono));
 
         const int o = strip.outputStereo ? (strip.output & ~1) : strip.output;
         const int last = o + (strip.outputStereo ? 1 : 0);

@@ -17,7 +17,7 @@ std::vector<Strip> hostStrips (const AudioEngine& engine)
             continue;
 
         const bool stereo = ch.stereo.load();
-        const int width = ch.outWidth.load();
+        const auto width = ch.outWidth.load();
         const int input = ch.input.load();
 
         Strip strip;
@@ -26,7 +26,7 @@ std::vector<Strip> hostStrips (const AudioEngine& engine)
         strip.listensTo = (input == -1 ? k : input) + 1;
         strip.listensStereo = stereo;
         strip.returnsOn = output + 1;
-        strip.returnsStereo = width != 0 ? width == 2 : stereo;
+        strip.returnsStereo = leavesAsPair (width, stereo);
         strips.push_back (strip);
     }
     return strips;

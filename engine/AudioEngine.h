@@ -133,7 +133,7 @@ public:
         (clamped). Widens the chain before publishing a stereo output, narrows it
         after publishing a mono one; a stereo output moves `directOut` onto the
         start of a pair, or to -1 when the pair does not fit the device outputs. */
-    void setChannelOutputWidth (int channel, int width);
+    void setChannelOutputWidth (int channel, OutWidth width);
 
     /** Fills the first free aux bus place with a fresh bus (fader 0 dB, no
         outputs, input from the sends, every channel's send at -60 dB) and

@@ -31,7 +31,7 @@ constexpr int focus = 0;                  ///< automatic
 constexpr CrowdKey crowdKey = CrowdKey::automatic;
 constexpr int input = -1;                 ///< the channel's own index
 constexpr int directOut = -1;             ///< none
-constexpr int outWidth = 0;               ///< follows stereo
+constexpr OutWidth outWidth = OutWidth::followsInput;
 constexpr int deskChannel = 0;
 constexpr bool toMain = true;
 } // namespace channeldefaults
@@ -110,7 +110,8 @@ public:
     std::atomic<bool> toMain { channeldefaults::toMain };
     std::atomic<int> directOut { channeldefaults::directOut };        ///< 0-based device output; -1 none
     std::atomic<bool> directOutPre { false };
-    std::atomic<int> outWidth { channeldefaults::outWidth };          ///< 0 follows stereo, 1 mono, 2 stereo
+    std::atomic<OutWidth> outWidth { channeldefaults::outWidth };
+    static_assert (std::atomic<OutWidth>::is_always_lock_free);
     std::atomic<int> deskChannel { channeldefaults::deskChannel };
     std::array<std::atomic<float>, numAuxBuses> sends;  ///< dB, -60 off
     std::atomic<bool> keyed { false };

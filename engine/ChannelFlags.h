@@ -11,3 +11,29 @@ enum class CrowdKey : int
     yes = 1,
 };
 } // namespace cindral
+
+namespace cindral
+{
+/** How wide a channel leaves its chain. Stored files keep the numbers:
+    0 follows the input, 1 mono, 2 a stereo pair. */
+enum class OutWidth : int
+{
+    followsInput = 0,
+    mono = 1,
+    stereo = 2,
+};
+
+/** A stored or chosen number as its width; out of range numbers take the nearest. */
+constexpr OutWidth outWidthFromNumber (int number) noexcept
+{
+    return number <= 0 ? OutWidth::followsInput : (number == 1 ? OutWidth::mono : OutWidth::stereo);
+}
+
+constexpr int storedNumber (OutWidth width) noexcept { return static_cast<int> (width); }
+
+/** Whether a channel with this width and input leaves as a pair. */
+constexpr bool leavesAsPair (OutWidth width, bool stereoIn) noexcept
+{
+    return width == OutWidth::stereo || (width == OutWidth::followsInput && stereoIn);
+}
+} // namespace cindral

@@ -179,8 +179,7 @@ static bool startChannel (AudioEngine& engine, Channel& ch, const SubBlock& sb, 
 {
     const int m = juce::jmin (ch.blockSize, sb.n);
     const bool stereoIn = ch.stereo.load (relaxed);
-    const int width = ch.outWidth.load (relaxed);
-    const bool stereoOut = width != 0 ? width == 2 : stereoIn;
+    const bool stereoOut = leavesAsPair (ch.outWidth.load (relaxed), stereoIn);
     const bool twoSided = stereoIn || stereoOut;
 
     float* L = ch.buffer.getWritePointer (0);

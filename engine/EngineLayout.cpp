@@ -63,7 +63,7 @@ bool AudioEngine::setChannelStereo (int channel, bool makeStereo, juce::String& 
     {
         if (channel < numChannelRecords - 1)
             channels[(size_t) channel + 1]->pairedRight.exchange (false);
-        c.chain.setBusChannels (c.outWidth.load() == 2 ? 2 : 1);
+        c.chain.setBusChannels (c.outWidth.load() == OutWidth::stereo ? 2 : 1);
     }
 
     c.stereo.exchange (makeStereo);
@@ -73,16 +73,16 @@ bool AudioEngine::setChannelStereo (int channel, bool makeStereo, juce::String& 
     return true;
 }
 
-void AudioEngine::setChannelOutputWidth (int channel, int width)
+void AudioEngine::setChannelOutputWidth (int channel, OutWidth width)
 {
     if (channel < 0 || channel >= numChannelRecords)
         return;
 
     auto& c = *channels[(size_t) channel];
-    const int w = juce::jlimit (0, 2, width);
+    const OutWidth w = width;
     const bool isStereo = c.stereo.load();
-    const bool wasWide = isStereo || c.outWidth.load() == 2;
-    const bool nowWide = isStereo || w == 2;
+    const bool wasWide = isStereo || c.outWidth.load() == OutWidth::stereo;
+    const bool nowWide = isStereo || w == OutWidth::stereo;
 
     // The chain is never narrower than the output the audio thread is told to make.
     if (nowWide && ! wasWide)
@@ -97,7 +97,7 @@ void AudioEngine::setChannelOutputWidth (int channel, int width)
             c.chain.setBusChannels (1);
     }
 
-    const bool stereoOut = w == 2 || (w == 0 && isStereo);
+    const bool stereoOut = leavesAsPair (w, isStereo);
     const int out = c.directOut.load();
     if (stereoOut && out >= 0)
         c.directOut.exchange ((out | 1) < numOutputs.load() ? (out & ~1) : -1);

@@ -21,7 +21,7 @@ struct Held
 {
     juce::ValueTree settings;   ///< a "Channel" element without inserts, "input" always explicit
     bool stereo = false;
-    int outputWidth = 0;
+    OutWidth outputWidth = OutWidth::followsInput;
     bool fxOff = false;         ///< travels with the channel: its effects stay off where it lands
     std::vector<std::unique_ptr<InsertSlot>> slots;  ///< in chain order; deleted unless put back
 

@@ -98,8 +98,7 @@ juce::StringArray outputsUsedByChannels (const AudioEngine& engine)
         const int out = ch.directOut.load();
         if (ch.pairedRight.load() || out < 0)
             continue;
-        const int width = ch.outWidth.load();
-        const bool wide = width == 2 || (width == 0 && ch.stereo.load());
+        const bool wide = leavesAsPair (ch.outWidth.load(), ch.stereo.load());
         claim (table, out, wide ? 2 : 1, ch.name);
     }
     return table;

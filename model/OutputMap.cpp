@@ -11,8 +11,7 @@ namespace
 
     bool hasPairedDirectOut (const Channel& channel)
     {
-        const int width = channel.outWidth.load();
-        return width == 2 || (width == 0 && channel.stereo.load());
+        return leavesAsPair (channel.outWidth.load(), channel.stereo.load());
     }
 
     Channel* channelAt (AudioEngine& engine, int index)

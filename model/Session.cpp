@@ -77,7 +77,7 @@ juce::ValueTree captureChannel (AudioEngine& engine, int index, bool withInserts
            .setProperty (ids::toMain, ch.toMain.load(), nullptr)
            .setProperty (ids::directOut, ch.directOut.load(), nullptr)
            .setProperty (ids::directPre, ch.directOutPre.load(), nullptr)
-           .setProperty (ids::outWidth, ch.outWidth.load(), nullptr)
+           .setProperty (ids::outWidth, storedNumber (ch.outWidth.load()), nullptr)
            .setProperty (ids::deskChannel, ch.deskChannel.load(), nullptr)
            .setProperty (ids::group, ch.group.load(), nullptr)
            .setProperty (ids::focus, ch.focus.load(), nullptr)

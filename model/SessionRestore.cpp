@@ -308,9 +308,9 @@ juce::StringArray restore (AudioEngine& engine, const juce::ValueTree& document,
             // the saved output is kept, on its pair, for the device to come.
             auto& restored = *engine.channels[(size_t) n];
             const int savedOut = restored.directOut.load();
-            const int width = safe::integer (element.getProperty (ids::outWidth), 0, 2, 0);
+            const auto width = outWidthFromNumber (safe::integer (element.getProperty (ids::outWidth), 0, 2, 0));
             engine.setChannelOutputWidth (n, width);
-            const bool wideOut = width == 2 || (width == 0 && restored.stereo.load());
+            const bool wideOut = leavesAsPair (width, restored.stereo.load());
             if (savedOut >= 0)
                 restored.directOut.store (wideOut ? (savedOut & ~1) : savedOut);
             restoreInserts (engine, engine.channels[(size_t) n]->chain, element,

@@ -98,8 +98,7 @@ void ChannelStripView::refreshRoute()
     juce::String o;
     if (d >= 0)
     {
-        const int width = channel.outWidth.load();
-        const bool outStereo = width == 2 || (width == 0 && stereo);
+        const bool outStereo = leavesAsPair (channel.outWidth.load(), stereo);
         o = outStereo ? juce::String (engine.getOutputNumber (d & ~1)) + "-" + juce::String (engine.getOutputNumber (d | 1))
                       : juce::String (engine.getOutputNumber (d));
         if (outStereo != stereo)

@@ -121,8 +121,7 @@ juce::String MasterPanel::routingLineFor (AudioEngine& e, int index)
     if (out >= 0)
     {
         auto text = "Out " + juce::String (e.getOutputNumber (out));
-        const int width = ch.outWidth.load();
-        if (width == 2 || (width == 0 && stereo))
+        if (leavesAsPair (ch.outWidth.load(), stereo))
             text << "-" << e.getOutputNumber (out + 1);
         destinations.add (text);
     }

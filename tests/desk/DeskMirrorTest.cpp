@@ -94,7 +94,7 @@ TEST (DeskMirror, EachStripListensAndReturnsAsTheDeskRoutesIt)
         EXPECT_EQ (c.deskChannel.load(), e.deskChannel);
         EXPECT_EQ (c.input.load(), e.input);
         EXPECT_EQ (c.stereo.load(), e.stereo);
-        EXPECT_EQ (c.outWidth.load(), e.width);
+        EXPECT_EQ (storedNumber (c.outWidth.load()), e.width);
         EXPECT_EQ (c.directOut.load(), e.directOut);
         EXPECT_TRUE (c.directOutPre.load());
         EXPECT_FALSE (c.toMain.load());

@@ -33,7 +33,7 @@ TEST (HostStrips, TurnsChannelsReturningToTheDeskIntoStrips)
     ch[5]->name = "Vox";           // stereo channel with a mono return
     ch[5]->deskChannel = 6;
     ch[5]->stereo = true;
-    ch[5]->outWidth = 1;
+    ch[5]->outWidth = OutWidth::mono;
     ch[5]->directOut = 7;
     ch[6]->deskChannel = 7;        // beyond the channels in use
     ch[6]->directOut = 8;

@@ -97,7 +97,7 @@ TEST (Callback, PanLawsForMonoAndTwoSidedChannels)
             rig.engine.setChannelStereo (0, true, error);
         else
             rig.engine.channels[1]->mute = true;
-        rig.engine.setChannelOutputWidth (0, c.outWidth);
+        rig.engine.setChannelOutputWidth (0, outWidthFromNumber (c.outWidth));
         rig.engine.channels[0]->pan = c.pan;
         rig.run (settle);
         EXPECT_NEAR (rig.last (0), c.left, 1.0e-4f) << c.stereo << " " << c.outWidth << " " << c.pan;
@@ -198,7 +198,7 @@ TEST (Callback, DirectOutputPairsAtTheTopOfTheRange)
         Rig rig (1, c.outputs, 1);
         rig.engine.mainBus.outLeft = rig.engine.mainBus.outRight = -1;
         rig.levels = { 0.25f };
-        rig.engine.setChannelOutputWidth (0, 2);
+        rig.engine.setChannelOutputWidth (0, OutWidth::stereo);
         rig.engine.channels[0]->directOut = c.directOut;
         rig.run (settle);
         for (int o = 0; o < c.outputs; ++o)

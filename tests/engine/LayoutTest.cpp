@@ -73,7 +73,7 @@ TEST (Layout, PairingSetsTheRightHalfAndWidthAndSplittingKeepsAWideOutput)
     EXPECT_FALSE (engine.channels[1]->pairedRight.load());
     EXPECT_EQ (engine.channels[0]->chain.busChannels.load(), 1);
 
-    engine.setChannelOutputWidth (0, 2);
+    engine.setChannelOutputWidth (0, OutWidth::stereo);
     ASSERT_TRUE (engine.setChannelStereo (0, true, error));
     ASSERT_TRUE (engine.setChannelStereo (0, false, error));
     EXPECT_EQ (engine.channels[0]->chain.busChannels.load(), 2) << "a stereo output keeps its chain wide";
@@ -103,7 +103,7 @@ TEST (Layout, StereoOutputMovesTheDirectOutputOntoAPair)
         AudioEngine engine;
         engine.prepare (48000.0, 256, 8, c.outputs);
         engine.channels[2]->directOut = c.directOut;
-        engine.setChannelOutputWidth (2, 2);
+        engine.setChannelOutputWidth (2, OutWidth::stereo);
         EXPECT_EQ (engine.channels[2]->directOut.load(), c.expected) << c.outputs << " outputs, " << c.directOut;
     }
 }
@@ -118,13 +118,13 @@ TEST (Layout, OutputWidthClampsSetsTheChainAndAlwaysAnnounces)
     for (auto c : { Case { 5, 2, 2 }, Case { 2, 2, 2 }, Case { -1, 0, 1 }, Case { 1, 1, 1 } })
     {
         changes.take();
-        engine.setChannelOutputWidth (3, c.requested);
-        EXPECT_EQ (ch.outWidth.load(), c.stored) << c.requested;
+        engine.setChannelOutputWidth (3, outWidthFromNumber (c.requested));
+        EXPECT_EQ (storedNumber (ch.outWidth.load()), c.stored) << c.requested;
         EXPECT_EQ (ch.chain.busChannels.load(), c.chainWidth) << c.requested;
         EXPECT_EQ (changes.take(), 1) << "a message even when nothing changed";
     }
 
-    engine.setChannelOutputWidth (128, 2);
+    engine.setChannelOutputWidth (128, OutWidth::stereo);
     EXPECT_EQ (changes.take(), 0);
 }
 

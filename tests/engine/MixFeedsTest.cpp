@@ -101,7 +101,7 @@ struct DelayRig
     /** One block whose input counts up from `first`; returns the right side of main. */
     std::vector<float> run (int width, float first)
     {
-        engine.setChannelOutputWidth (0, width);
+        engine.setChannelOutputWidth (0, outWidthFromNumber (width));
         engine.channels[0]->latencyDelay = delayAfterChanges;
         for (int i = 0; i < block; ++i)
             in.setSample (0, i, first + (float) i);

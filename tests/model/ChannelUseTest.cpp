@@ -26,7 +26,7 @@ struct ChannelUseTest : ::testing::Test
         ch (0).directOut = 0;
         ch (1).directOut = 2;
         ch (3).input = 1;
-        ch (3).outWidth = 2;
+        ch (3).outWidth = OutWidth::stereo;
         ch (3).directOut = 6;
         ch (4).noInput = true;
         ch (4).directOut = 4;
@@ -45,8 +45,8 @@ TEST_F (ChannelUseTest, UsedTablesNameTheLowestChannelOnEachInputAndOutput)
     EXPECT_EQ (inputsUsedByChannels (engine), juce::StringArray ({ "Vox", "Gtr", "Gtr", "", "", "", "", "Far" }));
     EXPECT_EQ (outputsUsedByChannels (engine), juce::StringArray ({ "Vox", "", "Gtr", "Gtr", "Off", "", "Kick", "Kick" }));
 
-    ch (3).outWidth = 1;
-    ch (1).outWidth = 1;
+    ch (3).outWidth = OutWidth::mono;
+    ch (1).outWidth = OutWidth::mono;
     EXPECT_EQ (outputsUsedByChannels (engine), juce::StringArray ({ "Vox", "", "Gtr", "", "Off", "", "Kick", "Far" }))
         << "mono outputs cover one";
 }

@@ -82,7 +82,7 @@ TEST_F (ExampleDesk, AssigningAChannelTakesOnlyTheBusLegItSharedOff)
 TEST_F (ExampleDesk, APairedChannelTakesTheWholeEvenPairAndListsItsRightLeg)
 {
     channel (6).name = "Keys";
-    channel (6).outWidth = 2;
+    channel (6).outWidth = OutWidth::stereo;
     channel (1).directOut = 4;
     engine.auxBus (0)->outRight = 5;
 
@@ -110,7 +110,7 @@ TEST_F (ExampleDesk, AStereoChannelFollowingItsInputsHasAPairedDirectOutput)
     EXPECT_EQ (namesOn (6), "Choir L");
     EXPECT_EQ (namesOn (7), "Choir R");
 
-    channel (2).outWidth = 1;
+    channel (2).outWidth = OutWidth::mono;
     EXPECT_EQ (namesOn (6), "Choir") << "a stereo channel summed to mono feeds one output";
     EXPECT_EQ (namesOn (7), "");
 }

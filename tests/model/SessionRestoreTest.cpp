@@ -52,7 +52,7 @@ TEST_F (RestoreTest, CaptureSaveLoadRestoreCaptureGivesTheSameDocument)
     ch.faderDb = -3.7f;
     ch.sends[1] = -12.345f;      // carries two decimals after a round trip
     ch.chain.fxOff = true;
-    a.channels[3]->outWidth = 1;
+    a.channels[3]->outWidth = OutWidth::mono;
     juce::String error;
     ASSERT_TRUE (a.setChannelStereo (4, true, error)) << error;
     ASSERT_GE (a.addAuxBus ("Wedges", false, true), 0);
@@ -146,7 +146,7 @@ TEST_F (RestoreTest, SessionSettingsAreClampedAndDamagedNumbersMadeSafe)
         ASSERT_EQ (a.channels[(size_t) n]->name, "Input " + juce::String (n + 1));
     for (int p = 0; p < 8; ++p)
         EXPECT_FALSE (a.auxBuses[(size_t) p]->active.load());
-    EXPECT_EQ (a.channels[5]->outWidth.load(), 2);
+    EXPECT_EQ (a.channels[5]->outWidth.load(), OutWidth::stereo);
 }
 
 TEST_F (RestoreTest, NotASessionLeavesTheEngineUntouched)
@@ -249,10 +249,10 @@ TEST_F (RestoreTest, DirectOutsOfWideChannelsSurviveARestoreBeforeTheDeviceOpens
     juce::String ignored;
     ASSERT_TRUE (a.setChannelStereo (2, true, ignored)) << ignored;
     a.channels[2]->directOut = 4;   // outputs 5-6
-    a.setChannelOutputWidth (5, 2);
+    a.setChannelOutputWidth (5, OutWidth::stereo);
     a.channels[5]->directOut = 6;   // outputs 7-8
     a.channels[6]->directOut = 7;   // mono, output 8
-    a.setChannelOutputWidth (7, 2);
+    a.setChannelOutputWidth (7, OutWidth::stereo);
     a.channels[7]->directOut = 2;   // on the pair 3-4
     const auto saved = session::capture (a);
 

@@ -53,6 +53,24 @@ TEST (SessionSettings, StoredCrowdKeyNumbersLoadAsTheirChoiceAndAreWrittenBackUn
     }
 }
 
+TEST (SessionSettings, StoredOutputWidthNumbersLoadAsTheirWidthAndAreWrittenBackUnchanged)
+{
+    struct Case { int stored; OutWidth loaded; };
+    const Case cases[] { { 0, OutWidth::followsInput }, { 1, OutWidth::mono }, { 2, OutWidth::stereo } };
+    for (const auto& c : cases)
+    {
+        AudioEngine engine;
+        juce::ValueTree doc ("CindralSession");
+        doc.appendChild (channelWith ("outWidth", c.stored).setProperty ("index", 4, nullptr), nullptr);
+        session::restore (engine, doc);
+        EXPECT_EQ (engine.channels[4]->outWidth.load(), c.loaded) << c.stored;
+
+        const auto written = session::captureChannel (engine, 4, false);
+        ASSERT_TRUE (written.getProperty ("outWidth").isInt()) << c.stored;
+        EXPECT_EQ ((int) written.getProperty ("outWidth"), c.stored);
+    }
+}
+
 TEST (SessionSettings, MissingValuesTakeDefaultsAndOutOfRangeValuesAreMadeSafe)
 {
     const double inf = std::numeric_limits<double>::infinity();

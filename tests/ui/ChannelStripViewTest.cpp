@@ -175,14 +175,14 @@ TEST_F (StripFixture, InputAndRouteTexts)
     const auto arrow = juce::String::fromUTF8 ("\xe2\x86\x92 ");
     ch().stereo = true;
     ch().directOut = 8;
-    ch().outWidth = 1;
+    ch().outWidth = cindral::OutWidth::mono;
     strip->refreshFromEngine();
     EXPECT_EQ (strip->routeButton.getButtonText(), arrow + "Main + 9 mono");
     EXPECT_EQ (strip->widthButton.getButtonText(), "STEREO");
     EXPECT_TRUE (strip->meterR.isVisible());
 
     ch().toMain = false;
-    ch().outWidth = 2;
+    ch().outWidth = cindral::OutWidth::stereo;
     strip->refreshFromEngine();
     EXPECT_EQ (strip->routeButton.getButtonText(), arrow + "Out 9-10");
     EXPECT_EQ (strip->routeButton.findColour (juce::TextButton::textColourOffId), colour::greenText);

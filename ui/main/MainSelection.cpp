@@ -212,8 +212,7 @@ void MainComponent::stereoToggled (int channel)
         halvo::telemetry::Session::get().count ("channel_stereo");
 
     const int out = ch.directOut.load();
-    const int width = ch.outWidth.load();
-    if (out >= 0 && (width == 2 || (width == 0 && ch.stereo.load())))
+    if (out >= 0 && leavesAsPair (ch.outWidth.load(), ch.stereo.load()))
     {
         const int pairStart = out & ~1;
         ch.directOut.exchange (pairStart + 1 < engine.numOutputs.load() ? pairStart : -1);

@@ -23,8 +23,7 @@ juce::StringArray outputsOneToOne (AudioEngine& engine, int deviceOutputs)
             continue;
         const int input = ch.input.load();
         const int source = ch.noInput.load() || input < 0 ? i : input;
-        const int width = ch.outWidth.load();
-        const bool stereo = width == 2 || (width == 0 && ch.stereo.load());
+        const bool stereo = leavesAsPair (ch.outWidth.load(), ch.stereo.load());
         const int first = stereo ? (source & ~1) : source;
         const int last = first + (stereo ? 1 : 0);
         const auto name = ch.name.isNotEmpty() ? ch.name : "Channel " + juce::String (i + 1);

@@ -90,8 +90,7 @@ namespace
 
     bool outputIsStereo (const Channel& channel)
     {
-        const int width = channel.outWidth.load();
-        return width == 2 || (width == 0 && channel.stereo.load());
+        return leavesAsPair (channel.outWidth.load(), channel.stereo.load());
     }
 
     /** The aux bus place if it is in use, else null. */
@@ -308,10 +307,10 @@ juce::PopupMenu channelOutputs (AudioEngine& engine, int clicked, const juce::Ar
 
     menu.addSeparator();
     menu.addSectionHeader ("Output format");
-    const int width = ch.outWidth.load();
-    menu.addItem (widthFollows, juce::String ("Same as the input (") + (stereoIn ? "stereo" : "mono") + ")", true, width == 0);
-    menu.addItem (widthMono, stereoIn ? "Mono (both sides summed)" : "Mono", true, width == 1);
-    menu.addItem (widthStereo, stereoIn ? "Stereo pair" : "Stereo pair (mono in, stereo out: stereo plugins work)", true, width == 2);
+    const auto width = ch.outWidth.load();
+    menu.addItem (widthFollows, juce::String ("Same as the input (") + (stereoIn ? "stereo" : "mono") + ")", true, width == OutWidth::followsInput);
+    menu.addItem (widthMono, stereoIn ? "Mono (both sides summed)" : "Mono", true, width == OutWidth::mono);
+    menu.addItem (widthStereo, stereoIn ? "Stereo pair" : "Stereo pair (mono in, stereo out: stereo plugins work)", true, width == OutWidth::stereo);
 
     menu.addSeparator();
     menu.addItem (preFader, "Take it before the fader (pre-fader)", directOut >= 0, ch.directOutPre.load());
@@ -358,7 +357,7 @@ OutputChoice applyChannelOutput (AudioEngine& engine, int clicked, const juce::A
             const int before = ch.directOut.load();
             for (const int c : channels)
                 if (inUse (engine, c))
-                    engine.setChannelOutputWidth (c, chosen - widthFollows);
+                    engine.setChannelOutputWidth (c, outWidthFromNumber (chosen - widthFollows));
             const int after = ch.directOut.load();
             if (before >= 0 && after < 0)
                 result.notice = { RouteBanner::amber, ch.name + " has no output pair",

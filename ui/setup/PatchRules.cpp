@@ -101,8 +101,7 @@ void pruneSelection (std::set<int>& selection, const std::vector<Row>& rows, Tab
 
 bool isStereoOut (const Channel& channel)
 {
-    const int width = channel.outWidth.load();
-    return width == 2 || (width == 0 && channel.stereo.load());
+    return leavesAsPair (channel.outWidth.load(), channel.stereo.load());
 }
 
 bool rowExists (const AudioEngine& engine, const Row& row)
@@ -235,7 +234,7 @@ Outcome clickLabel (AudioEngine& engine, const Row& row, LabelZone zone, Tab tab
             {
                 if (tab == Tab::inputs)
                     return { Outcome::Kind::stereoClicked, {} };
-                engine.setChannelOutputWidth (row.index, isStereoOut (*channel) ? 1 : 2);
+                engine.setChannelOutputWidth (row.index, isStereoOut (*channel) ? OutWidth::mono : OutWidth::stereo);
                 return written();
             }
             if (bus != nullptr && tab == Tab::inputs)

@@ -162,7 +162,7 @@ TEST_F (BusMenus, ANewOutputWidthClosesTheChainsEditorsFirst)
     EXPECT_TRUE (c.windows().noneOpen());
     ASSERT_EQ (engine->chainFor (1)->getNumSlots(), 1);
     EXPECT_FALSE (engine->chainFor (1)->getSlot (0)->editorOpen);
-    EXPECT_EQ (ch (1).outWidth.load(), 2);
+    EXPECT_EQ (ch (1).outWidth.load(), cindral::OutWidth::stereo);
 }
 
 TEST_F (BusMenus, ANewMixIsNamedShownOnTheFadersAndAsksForItsOutputs)

@@ -231,7 +231,7 @@ TEST_F (ChannelActions, StereoLinkRefusalsAndTheDirectOutputMovingOntoAPair)
         engine->prepare (48000.0, 256, 8, c.outputs);
         ch (4).stereo = false;
         ch (5).pairedRight = false;
-        ch (4).outWidth = c.width;
+        ch (4).outWidth = cindral::outWidthFromNumber (c.width);
         ch (4).directOut = c.directOut;
         main.rebuildStrips();
 

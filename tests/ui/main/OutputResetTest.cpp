@@ -51,7 +51,7 @@ TEST (OutputReset, EachChannelReturnsOnItsInputsNumber)
     {
         auto& ch = *engine.channels[(size_t) c.channel];
         ch.input.store (c.input);
-        ch.outWidth.store (c.width);
+        ch.outWidth.store (cindral::outWidthFromNumber (c.width));
         ch.noInput.store (c.noInput);
         ch.directOut.store (3);
         ch.directOutPre.store (false);

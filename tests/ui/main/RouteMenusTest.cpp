@@ -276,7 +276,7 @@ TEST_F (RouteMenus, SeveralChannelsShareEverythingButTheirOwnOutput)
 
     ASSERT_EQ (routemenus::applyChannelOutput (*engine, 4, channels, 6).then, routemenus::OutputChoice::Then::refresh);
     for (const int c : channels)
-        EXPECT_EQ (ch (c).outWidth.load(), 2) << c;
+        EXPECT_EQ (ch (c).outWidth.load(), cindral::OutWidth::stereo) << c;
 
     routemenus::applyChannelOutput (*engine, 4, channels, 2);
     for (const int c : channels)
@@ -358,7 +358,7 @@ TEST_F (RouteMenus, WideningAnOutputMovesItOntoAPairOrSaysThereIsNone)
         ch (1).name = "Vox";
         ch (1).directOut.store (c.directOut);
         const auto choice = routemenus::applyChannelOutput (*engine, 1, { 1 }, 6);
-        EXPECT_EQ (ch (1).outWidth.load(), 2) << c.what;
+        EXPECT_EQ (ch (1).outWidth.load(), cindral::OutWidth::stereo) << c.what;
         EXPECT_EQ (ch (1).directOut.load(), c.expectedOut) << c.what;
         EXPECT_EQ (choice.notice.title, c.title) << c.what;
         EXPECT_EQ (choice.notice.detail, c.detail) << c.what;

@@ -171,7 +171,7 @@ TEST_F (PatchFixture, LitBoxesFollowTheRouting)
     engine.channels[1]->noInput = true;
     engine.channels[2]->directOut = 2;
     engine.channels[4]->directOut = 3;
-    engine.channels[4]->outWidth = 2;
+    engine.channels[4]->outWidth = OutWidth::stereo;
     engine.mainBus.input = 6;
     const int wedge = engine.addAuxBus ("W", false, true);
     engine.auxBuses[(size_t) wedge]->outLeft = 5;
@@ -215,10 +215,10 @@ TEST_F (PatchFixture, LabelZonesAndWhatTheyWrite)
 
     engine.channels[0]->directOut = 3;
     EXPECT_EQ (clickLabel (engine, ch (0), LabelZone::width, Tab::outputs).kind, Outcome::Kind::written);
-    EXPECT_EQ (engine.channels[0]->outWidth.load(), 2);
+    EXPECT_EQ (engine.channels[0]->outWidth.load(), OutWidth::stereo);
     EXPECT_EQ (engine.channels[0]->directOut.load(), 2) << "a stereo out moves onto its even pair";
     clickLabel (engine, ch (0), LabelZone::width, Tab::outputs);
-    EXPECT_EQ (engine.channels[0]->outWidth.load(), 1) << "never back to following the input";
+    EXPECT_EQ (engine.channels[0]->outWidth.load(), OutWidth::mono) << "never back to following the input";
 
     const int m = engine.addAuxBus ("M", true, true);
     engine.mainBus.input = 3;

@@ -80,7 +80,7 @@ TEST_F (RoutingFixture, CarryChipsListEveryFeedAndWarnOnTwo)
 
 TEST_F (RoutingFixture, CandidatesForOddEvenAndTheLastEvenOutput)
 {
-    engine.channels[1]->outWidth = 2;   // Snare goes out as a pair
+    engine.channels[1]->outWidth = OutWidth::stereo;   // Snare goes out as a pair
     const int wedge = engine.addAuxBus ("Wedge 1", false, true);
     const int iem = engine.addAuxBus ("IEM", true, true);
 
