@@ -66,6 +66,12 @@ public:
     const juce::ValueTree& routingUndo() const noexcept { return undo; }
     void keepUndo (juce::ValueTree before) { undo = std::move (before); }
 
+    /** Whether the last quiet routing by the routing mode had no output to
+        route onto (no device yet, or one without outputs): it is made again
+        for the first device with outputs, unless the user routed since. */
+    bool quietRoutingWaits() const noexcept { return quietWaits; }
+    void setQuietRoutingWaits (bool waits) noexcept { quietWaits = waits; }
+
     //==============================================================================
     // A device lost while open, until it is back or another is chosen
     const juce::String& lostDevice() const noexcept { return lost; }
@@ -106,6 +112,7 @@ private:
     juce::String awaited;
     juce::ValueTree routingMemory { "DeviceRouting" };
     juce::ValueTree undo;
+    bool quietWaits = false;
     juce::String lost;
     bool lossEndedTake = false;
     juce::String recordingStopNotice;

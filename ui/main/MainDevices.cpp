@@ -181,8 +181,19 @@ void MainComponent::deviceSwitched (const juce::String& oldKey, const juce::Stri
     currentDeviceSize (inputs, outputs);
     deviceRouting.keepUndo (autoroute::capture (engine));
 
+    // The routing mode applied while there was nothing to play on gets its
+    // turn now; checking the routing only would leave Main on no output.
+    const bool quietRoutingDue = deviceRouting.quietRoutingWaits() && outputs > 0;
+    if (quietRoutingDue)
+        deviceRouting.setQuietRoutingWaits (false);
+
     if (! deviceRouting.autoRoute())
     {
+        if (quietRoutingDue)
+        {
+            applyRoutingModeQuietly();
+            return;
+        }
         const auto result = autoroute::fixMissing (engine, inputs, outputs);
         if (! result.notes.isEmpty())
             showRouteResult (newName, result, false);
@@ -220,6 +231,11 @@ void MainComponent::deviceSwitched (const juce::String& oldKey, const juce::Stri
     if (mode != "mixer")
     {
         showRouteResult (newName + size, autoroute::routeAsInserts (engine, inputs, outputs), true);
+        return;
+    }
+    if (quietRoutingDue)
+    {
+        autoroute::routeAsMixer (engine, inputs, outputs);
         return;
     }
     const auto result = autoroute::fixMissing (engine, inputs, outputs);

@@ -56,6 +56,11 @@ void MainComponent::applyRoutingModeQuietly()
 {
     int inputs = 0, outputs = 0;
     currentDeviceSize (inputs, outputs);
+    // With nothing to play on (no device open yet, as when a JACK server or
+    // an interface comes up after the window), Main would be routed onto
+    // nothing and stay there: the routing is made again when a device with
+    // outputs opens.
+    deviceRouting.setQuietRoutingWaits (outputs <= 0);
     // Only the exact word picks the mixer: anything else stored is a desk.
     if (settingText (context, "routing.mode", "desk") == "mixer")
         autoroute::routeAsMixer (engine, inputs, outputs);
@@ -68,6 +73,7 @@ void MainComponent::routeNow (bool asInserts)
     int inputs = 0, outputs = 0;
     currentDeviceSize (inputs, outputs);
     halvo::telemetry::Session::get().count ("route_auto");
+    deviceRouting.setQuietRoutingWaits (false);
     deviceRouting.keepUndo (autoroute::capture (engine));
     // A routing the user chose ends any hold for a missing desk.
     engine.outputsHeld.exchange (false);
@@ -196,6 +202,7 @@ void MainComponent::undoRouting()
 {
     int inputs = 0, outputs = 0;
     currentDeviceSize (inputs, outputs);
+    deviceRouting.setQuietRoutingWaits (false);
     autoroute::restore (engine, deviceRouting.routingUndo(), inputs, outputs);
     rebuildStrips();
     refreshAll();

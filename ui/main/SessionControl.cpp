@@ -171,6 +171,8 @@ bool SessionControl::load (const juce::File& file)
     session::RestoreOptions options;
     options.safeMode = false;
     const auto failed = session::restore (main.getEngine(), document, options);
+    // The session brings its own routing: no routing by mode is owed any more.
+    main.devices().setQuietRoutingWaits (false);
     if (! failed.isEmpty())
         usage.error ("plugin_load_failed");
 

@@ -418,4 +418,62 @@ TEST_F (EngineChanges, AnEditRefreshesTheStripsInPlaceUnlessTheLayoutChanged)
     EXPECT_EQ (w.getStrips().size(), 7) << "a new pair rebuilds them";
     EXPECT_EQ (w.getLayoutPairs(), "-a------");
 }
+TEST_F (DeviceChanges, AMixerRoutedWithNothingToPlayOnGetsMainOnOutputsOneAndTwoWhenADeviceOpens)
+{
+    struct Case
+    {
+        const char* what;
+        bool inputsOnlyDeviceOpen;   // else no device open, the engine's last count being no outputs
+        bool userRoutesInBetween;
+    };
+    const Case cases[] {
+        { "a device with inputs only is open", true, false },
+        { "no device is open yet", false, false },
+        { "the user routed before the device opened", true, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        unplugEverything();
+        settle();
+        settings->removeValue ("deviceRouting");   // the interface is new to the window each time
+        settings->setValue ("routing.mode", "mixer");
+
+        auto inputsOnly = device ("USB Microphone");
+        inputsOnly.outputNames.clear();
+        juce::BigInteger ins;
+        ins.setRange (0, 8, true);
+        ASSERT_EQ (testing_support::openTestDevice (engine->deviceManager, inputsOnly, ins, {}), juce::String());
+        if (! c.inputsOnlyDeviceOpen)
+            engine->deviceManager.closeAudioDevice();
+        ASSERT_EQ (engine->numOutputs.load(), 0);
+
+        auto& w = build();
+        settle (700);
+        w.applyRoutingModeQuietly();   // as at a first start or a new session
+        ASSERT_EQ (engine->mainBus.input.load(), -2);
+        ASSERT_EQ (engine->mainBus.outLeft.load(), -1) << "nothing to play on yet";
+        if (c.userRoutesInBetween)
+        {
+            engine->mainBus.input = -1;   // the user switches Main off by hand
+            w.routeNow (true);
+        }
+
+        open ("USB Audio CODEC");
+        settle (700);
+        ASSERT_EQ (current(), keyOf ("USB Audio CODEC"));
+        if (c.userRoutesInBetween)
+        {
+            EXPECT_FALSE (engine->channels[0]->toMain.load()) << "the user's routing stands";
+            EXPECT_EQ (engine->mainBus.input.load(), -1);
+            continue;
+        }
+        EXPECT_EQ (engine->mainBus.input.load(), -2);
+        EXPECT_EQ (engine->mainBus.outLeft.load(), 0);
+        EXPECT_EQ (engine->mainBus.outRight.load(), 1);
+        EXPECT_TRUE (engine->channels[0]->toMain.load());
+        EXPECT_GT (outputPeak(), 0.0f) << "Main is heard";
+    }
+}
+
 } // namespace
