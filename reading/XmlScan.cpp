@@ -10,7 +10,7 @@ namespace
     class Scanner
     {
     public:
-        Scanner (const char* t, size_t n) : s (t), size (n) {}
+        Scanner (const char* t, size_t n, size_t maxWork) : s (t), size (n), maxEntityWork (maxWork) {}
 
         Refusal run (int maxDepth) noexcept
         {
@@ -96,6 +96,7 @@ namespace
     private:
         const char* s;
         size_t size;
+        size_t maxEntityWork;
         size_t pos = 0;
 
         static bool isSpace (char c) noexcept { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -207,6 +208,8 @@ namespace
         Refusal quoted() noexcept
         {
             const char quote = s[pos++];
+            const auto start = pos;
+            size_t work = 0;
             while (pos < size)
             {
                 const char c = s[pos];
@@ -217,6 +220,10 @@ namespace
                 }
                 if (c == '&')
                 {
+                    // JUCE copies the value read so far at each reference in it.
+                    work += pos - start;
+                    if (maxEntityWork != 0 && work > maxEntityWork)
+                        return Refusal::tooLarge;
                     if (! entity())
                         return Refusal::foreignConstruct;
                     continue;
@@ -274,10 +281,10 @@ namespace
     };
 } // namespace
 
-Refusal scanXml (const char* text, size_t size, int maxDepth) noexcept
+Refusal scanXml (const char* text, size_t size, int maxDepth, size_t maxEntityWork) noexcept
 {
     if (text == nullptr || size == 0)
         return Refusal::malformed;
-    return Scanner (text, size).run (maxDepth);
+    return Scanner (text, size, maxEntityWork).run (maxDepth);
 }
 } // namespace cindral::reading

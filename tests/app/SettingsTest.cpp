@@ -163,9 +163,14 @@ TEST (Settings, ADamagedFileIsKeptAsideAndDefaultsAreUsed)
         // save: that value goes, the rest of the file stays.
         { "a value that is markup with a processing instruction",
           text ("<PROPERTIES><VALUE name=\"skin\" val=\"3\"/><VALUE name=\"x\" val=\"&lt;a&gt;&lt;?x y?&gt;&lt;/a&gt;\"/></PROPERTIES>"), true },
-        { "a value that is 40000 levels of markup",
+        { "a value that is 100 levels of markup",
+          text ("<PROPERTIES><VALUE name=\"skin\" val=\"3\"/><VALUE name=\"x\" val=\"" + juce::String::repeatedString ("&lt;a&gt;", 100)
+                + juce::String::repeatedString ("&lt;/a&gt;", 100) + "\"/></PROPERTIES>"), true },
+        // So many references in one value that JUCE's reader would take
+        // seconds (it copies the value at each one): no real file has it.
+        { "a value of 40000 escaped levels of markup",
           text ("<PROPERTIES><VALUE name=\"skin\" val=\"3\"/><VALUE name=\"x\" val=\"" + juce::String::repeatedString ("&lt;a&gt;", 40000)
-                + juce::String::repeatedString ("&lt;/a&gt;", 40000) + "\"/></PROPERTIES>"), true },
+                + juce::String::repeatedString ("&lt;/a&gt;", 40000) + "\"/></PROPERTIES>"), false },
         { "a desk named in angle brackets",
           text ("<PROPERTIES><VALUE name=\"skin\" val=\"3\"/><VALUE name=\"x\" val=\"&lt;FOH&gt;\"/></PROPERTIES>"), true },
         { "another root", text ("<SESSION/>"), false },
