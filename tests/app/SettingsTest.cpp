@@ -174,6 +174,10 @@ TEST (Settings, ADamagedFileIsKeptAsideAndDefaultsAreUsed)
         { "a desk named in angle brackets",
           text ("<PROPERTIES><VALUE name=\"skin\" val=\"3\"/><VALUE name=\"x\" val=\"&lt;FOH&gt;\"/></PROPERTIES>"), true },
         { "another root", text ("<SESSION/>"), false },
+        // JUCE's reader crashed on it, writing the plug-in list back as text.
+        { "text before a plug-in in the plug-in list",
+          text ("<PROPERTIES><VALUE name=\"skin\" val=\"3\"/><VALUE name=\"pluginList\"><KNOWNPLUGINS>C <PLUGIN name=\"Comp\" format=\"VST3\""
+                " manufacturer=\"Nobody\" file=\"/nowhere/Comp.vst3\" uniqueId=\"1\"/></KNOWNPLUGINS></VALUE></PROPERTIES>"), false },
         { "a file cut off in the middle", text (good.substring (0, 60)), false },
     };
 
