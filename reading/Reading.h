@@ -23,7 +23,7 @@ struct Limits
     size_t maxBytes;
     int maxDepth;
     /** XML only: what JUCE's reader may copy for the character references
-        of one attribute value (see scanXml); 0 for no limit. */
+        of one attribute value, in characters (see scanXml); 0 for no limit. */
     size_t maxEntityWork = 0;
 };
 
@@ -39,7 +39,7 @@ namespace limits
     // The user settings file: the plug-in list is its largest value, written
     // as elements; attribute values are names, paths and short lists, with a
     // reference for each quote, ampersand, line break or non-ASCII character.
-    inline constexpr Limits settings { 64u << 20, 64, 16u << 20 };
+    inline constexpr Limits settings { 64u << 20, 64, 4u << 20 };
     inline constexpr Limits consent { 64u << 10, 32 };
     // Telemetry's own files: a session summary, a crash report, a queue line.
     inline constexpr Limits telemetryFile { 1u << 20, 32 };

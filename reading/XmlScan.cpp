@@ -101,6 +101,17 @@ namespace
 
         static bool isSpace (char c) noexcept { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+        /** False for the bytes that start a character JUCE's writer may put
+            as a reference (a few more than it does); continuation bytes of
+            UTF-8 are written with their first. */
+        static bool writtenAsIs (unsigned char c) noexcept
+        {
+            if ((c & 0xc0) == 0x80)
+                return true;
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+                   || std::strchr (" .,;:-()_+=?!#@[]/\\*%~{}$|", c) != nullptr;
+        }
+
         /** The name characters JUCE accepts, restricted to ASCII: where JUCE
             would stop a name at some other character, we stop the document. */
         static bool isNameChar (char c) noexcept
@@ -208,8 +219,10 @@ namespace
         Refusal quoted() noexcept
         {
             const char quote = s[pos++];
-            const auto start = pos;
-            size_t work = 0;
+            // Counted in characters of the value as read, at every reference
+            // and at every character JUCE's writer turns into one: the same
+            // sum for the file as read and as JUCE saves it again.
+            size_t characters = 0, work = 0;
             while (pos < size)
             {
                 const char c = s[pos];
@@ -218,12 +231,18 @@ namespace
                     ++pos;
                     return Refusal::none;
                 }
-                if (c == '&')
+                const auto byte = (unsigned char) c;
+                if (c == '&' || ! writtenAsIs (byte))
                 {
                     // JUCE copies the value read so far at each reference in it.
-                    work += pos - start;
+                    work += characters;
                     if (maxEntityWork != 0 && work > maxEntityWork)
                         return Refusal::tooLarge;
+                }
+                if ((byte & 0xc0) != 0x80)
+                    ++characters;
+                if (c == '&')
+                {
                     if (! entity())
                         return Refusal::foreignConstruct;
                     continue;

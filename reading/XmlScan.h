@@ -22,7 +22,8 @@ namespace cindral::reading
     JUCE's reader copies an attribute value's text read so far at every
     character reference in it, so a long value full of references takes
     time quadratic in its length (seconds for a few hundred KB). With
-    maxEntityWork not 0, an attribute value whose references would copy more
-    than that many bytes in all is refused as tooLarge. */
+    maxEntityWork not 0, an attribute value is refused as tooLarge when the
+    characters before each of its references (and before each character
+    JUCE's writer would write as one) add up to more than that. */
 Refusal scanXml (const char* text, size_t size, int maxDepth, size_t maxEntityWork = 0) noexcept;
 } // namespace cindral::reading

@@ -76,7 +76,8 @@ namespace
     /** JUCE's reader turns a value's markup back into text with its
         single-line writer, which crashes (strlen of its missing line break)
         on an element with long attributes that follows text in the same
-        parent. JUCE never writes text beside elements in a value. */
+        parent. JUCE never writes text beside elements in a value, unless
+        given such markup to save (safeSettingValue refuses it). */
     bool hasTextBeforeAnElement (const juce::XmlElement& root)
     {
         std::vector<const juce::XmlElement*> pending { &root };
@@ -119,8 +120,11 @@ bool settingsFileReadable (const juce::File& file)
 
 bool safeSettingValue (const juce::String& value)
 {
-    return ! value.trimStart().startsWithChar ('<')
-        || reading::xmlFromText (value, reading::limits::settings).element != nullptr;
+    if (! value.trimStart().startsWithChar ('<'))
+        return true;
+    // JUCE saves markup as elements: text beside them would not read again.
+    const auto xml = reading::xmlFromText (value, reading::limits::settings);
+    return xml.element != nullptr && ! hasTextBeforeAnElement (*xml.element);
 }
 
 juce::StringArray GuardedPropertiesFile::dropUnsafeValues()

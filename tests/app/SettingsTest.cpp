@@ -234,11 +234,14 @@ TEST (Settings, MarkupTheWriterCouldNotParseSafelyNeverReachesTheFile)
         file.setValue ("wing.serial", "<a><?x y?></a>");
         file.setValue ("wing.deskName", juce::String::repeatedString ("<a>", 40000));
         file.setValue ("x32.deskName", "FOH <main>");
+        // Saved as elements, this would crash JUCE's reader at the next start.
+        file.setValue ("deviceRouting", "<a>x<b name=\"a long enough name to wrap the single line\" more=\"1\"/></a>");
         juce::XmlElement list ("KNOWNPLUGINS");
         list.createNewChildElement ("PLUGIN")->setAttribute ("name", "A");
         file.setValue ("pluginList", &list);
         EXPECT_FALSE (file.containsKey ("wing.serial"));
         EXPECT_FALSE (file.containsKey ("wing.deskName"));
+        EXPECT_FALSE (file.containsKey ("deviceRouting"));
         EXPECT_EQ (file.getValue ("x32.deskName"), "FOH <main>");
 
         const double start = juce::Time::getMillisecondCounterHiRes();

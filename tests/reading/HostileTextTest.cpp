@@ -138,6 +138,9 @@ TEST (HostileXml, SettingsRefuseAValueWhoseReferencesJuceWouldReadInQuadraticTim
     expectRefusals ({
         { "a value of 40000 escaped levels of markup", value (repeat ("&lt;a&gt;", 40000) + repeat ("&lt;/a&gt;", 40000)), Refusal::tooLarge },
         { "a value of 60000 quotes", value (repeat ("&quot;", 60000)), Refusal::tooLarge },
+        // Quick to read, but JUCE saves each as a reference: the next start
+        // would refuse what this one wrote.
+        { "a value of 60000 bare angle brackets", value (repeat ("<", 60000)), Refusal::tooLarge },
     }, readSettings);
 
     // The longest real values: a path as long as Linux allows, all two-byte
