@@ -237,7 +237,8 @@ void restoreInserts (AudioEngine& engine, InsertChain& chain, const juce::ValueT
         {
             slot = std::make_unique<InsertSlot>();
             slot->description = description;
-            slot->savedState = state;
+            // Moved, not copied: JUCE's copy of an empty block hands memcpy a null pointer.
+            slot->savedState = std::move (decoded.bytes);
             slot->offlineReason = offlineReason;
         }
 

@@ -36,7 +36,7 @@ namespace
 
             bool done = false;
             std::unique_lock<std::mutex> l (spawner->lock);
-            spawner->jobs.push_back ([&job, &done, spawner]
+            spawner->jobs.push_back ([&job, &done]
             {
                 job();
                 const std::lock_guard<std::mutex> d (spawner->lock);

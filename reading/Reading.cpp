@@ -34,7 +34,7 @@ namespace
     /** Everything short of parsing: size, UTF-8, then the format's own scan.
         The text to parse is left in data and size. */
     Refusal precheck (const char*& data, size_t& size, const Limits& limits, bool mayHaveByteOrderMark,
-                      Refusal (*scan) (const char*, size_t, int) noexcept)
+                      Refusal (*scan) (const char*, size_t, const Limits&) noexcept)
     {
         if (data == nullptr || size == 0)
             return Refusal::malformed;
@@ -47,7 +47,17 @@ namespace
         if (mayHaveByteOrderMark && size >= 3 && std::memcmp (data, "\xef\xbb\xbf", 3) == 0)
             data += 3, size -= 3;
 
-        return scan (data, size, limits.maxDepth);
+        return scan (data, size, limits);
+    }
+
+    Refusal scanXmlWithin (const char* data, size_t size, const Limits& limits) noexcept
+    {
+        return scanXml (data, size, limits.maxDepth, limits.maxEntityWork);
+    }
+
+    Refusal scanJsonWithin (const char* data, size_t size, const Limits& limits) noexcept
+    {
+        return scanJson (data, size, limits.maxDepth);
     }
 
     /** ValueTree::fromXml hands every attribute named "base64:..." to JUCE's
@@ -79,7 +89,7 @@ namespace
 Xml xmlFromBytes (const char* data, size_t size, const Limits& limits)
 {
     Xml result;
-    result.refusal = precheck (data, size, limits, true, scanXml);
+    result.refusal = precheck (data, size, limits, true, scanXmlWithin);
     if (result.refusal != Refusal::none)
         return result;
 
@@ -107,7 +117,7 @@ Xml xmlFromFile (const juce::File& file, const Limits& limits)
 Json jsonFromBytes (const char* data, size_t size, const Limits& limits)
 {
     Json result;
-    result.refusal = precheck (data, size, limits, false, scanJson);
+    result.refusal = precheck (data, size, limits, false, scanJsonWithin);
     if (result.refusal != Refusal::none)
         return result;
 

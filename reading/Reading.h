@@ -22,6 +22,9 @@ struct Limits
 {
     size_t maxBytes;
     int maxDepth;
+    /** XML only: what JUCE's reader may copy for the character references
+        of one attribute value, in characters (see scanXml); 0 for no limit. */
+    size_t maxEntityWork = 0;
 };
 
 namespace limits
@@ -33,8 +36,10 @@ namespace limits
     inline constexpr Limits routingMemory { 4u << 20, 64 };
     // A desk's original routing: a WING's is the larger, about 60 KB, three levels.
     inline constexpr Limits deskOriginal { 4u << 20, 16 };
-    // The user settings file: the plug-in list is its largest value.
-    inline constexpr Limits settings { 64u << 20, 64 };
+    // The user settings file: the plug-in list is its largest value, written
+    // as elements; attribute values are names, paths and short lists, with a
+    // reference for each quote, ampersand, line break or non-ASCII character.
+    inline constexpr Limits settings { 64u << 20, 64, 4u << 20 };
     inline constexpr Limits consent { 64u << 10, 32 };
     // Telemetry's own files: a session summary, a crash report, a queue line.
     inline constexpr Limits telemetryFile { 1u << 20, 32 };

@@ -10,7 +10,7 @@ namespace
     class Scanner
     {
     public:
-        Scanner (const char* t, size_t n) : s (t), size (n) {}
+        Scanner (const char* t, size_t n, size_t maxWork) : s (t), size (n), maxEntityWork (maxWork) {}
 
         Refusal run (int maxDepth) noexcept
         {
@@ -96,9 +96,21 @@ namespace
     private:
         const char* s;
         size_t size;
+        size_t maxEntityWork;
         size_t pos = 0;
 
         static bool isSpace (char c) noexcept { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+        /** False for the bytes that start a character JUCE's writer may put
+            as a reference (a few more than it does); continuation bytes of
+            UTF-8 are written with their first. */
+        static bool writtenAsIs (unsigned char c) noexcept
+        {
+            if ((c & 0xc0) == 0x80)
+                return true;
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+                   || std::strchr (" .,;:-()_+=?!#@[]/\\*%~{}$|", c) != nullptr;
+        }
 
         /** The name characters JUCE accepts, restricted to ASCII: where JUCE
             would stop a name at some other character, we stop the document. */
@@ -207,6 +219,10 @@ namespace
         Refusal quoted() noexcept
         {
             const char quote = s[pos++];
+            // Counted in characters of the value as read, at every reference
+            // and at every character JUCE's writer turns into one: the same
+            // sum for the file as read and as JUCE saves it again.
+            size_t characters = 0, work = 0;
             while (pos < size)
             {
                 const char c = s[pos];
@@ -215,6 +231,16 @@ namespace
                     ++pos;
                     return Refusal::none;
                 }
+                const auto byte = (unsigned char) c;
+                if (c == '&' || ! writtenAsIs (byte))
+                {
+                    // JUCE copies the value read so far at each reference in it.
+                    work += characters;
+                    if (maxEntityWork != 0 && work > maxEntityWork)
+                        return Refusal::tooLarge;
+                }
+                if ((byte & 0xc0) != 0x80)
+                    ++characters;
                 if (c == '&')
                 {
                     if (! entity())
@@ -274,10 +300,10 @@ namespace
     };
 } // namespace
 
-Refusal scanXml (const char* text, size_t size, int maxDepth) noexcept
+Refusal scanXml (const char* text, size_t size, int maxDepth, size_t maxEntityWork) noexcept
 {
     if (text == nullptr || size == 0)
         return Refusal::malformed;
-    return Scanner (text, size).run (maxDepth);
+    return Scanner (text, size, maxEntityWork).run (maxDepth);
 }
 } // namespace cindral::reading

@@ -3,6 +3,8 @@
 #include "platform/Folders.h"
 #include "reading/Reading.h"
 
+#include <vector>
+
 namespace cindral::shell
 {
 juce::PropertiesFile::Options settingsOptions()
@@ -69,6 +71,35 @@ int runMigration (const std::vector<MigrationCopy>& copies)
     return made;
 }
 
+namespace
+{
+    /** JUCE's reader turns a value's markup back into text with its
+        single-line writer, which crashes (strlen of its missing line break)
+        on an element with long attributes that follows text in the same
+        parent. JUCE never writes text beside elements in a value, unless
+        given such markup to save (safeSettingValue refuses it). */
+    bool hasTextBeforeAnElement (const juce::XmlElement& root)
+    {
+        std::vector<const juce::XmlElement*> pending { &root };
+        while (! pending.empty())
+        {
+            const auto* element = pending.back();
+            pending.pop_back();
+            bool text = false;
+            for (const auto* child = element->getFirstChildElement(); child != nullptr; child = child->getNextElement())
+            {
+                if (child->isTextElement())
+                    text = true;
+                else if (text)
+                    return true;
+                else
+                    pending.push_back (child);
+            }
+        }
+        return false;
+    }
+} // namespace
+
 bool settingsFileReadable (const juce::File& file)
 {
     if (! file.exists())
@@ -78,13 +109,22 @@ bool settingsFileReadable (const juce::File& file)
     // that value (dropped after loading, before any save), never the file:
     // JUCE's reader takes values as text and never parses them.
     const auto xml = reading::xmlFromFile (file, reading::limits::settings);
-    return xml.element != nullptr && xml.element->hasTagName ("PROPERTIES");
+    if (xml.element == nullptr || ! xml.element->hasTagName ("PROPERTIES"))
+        return false;
+    for (const auto* value = xml.element->getFirstChildElement(); value != nullptr; value = value->getNextElement())
+        for (const auto* markup = value->getFirstChildElement(); markup != nullptr; markup = markup->getNextElement())
+            if (hasTextBeforeAnElement (*markup))
+                return false;
+    return true;
 }
 
 bool safeSettingValue (const juce::String& value)
 {
-    return ! value.trimStart().startsWithChar ('<')
-        || reading::xmlFromText (value, reading::limits::settings).element != nullptr;
+    if (! value.trimStart().startsWithChar ('<'))
+        return true;
+    // JUCE saves markup as elements: text beside them would not read again.
+    const auto xml = reading::xmlFromText (value, reading::limits::settings);
+    return xml.element != nullptr && ! hasTextBeforeAnElement (*xml.element);
 }
 
 juce::StringArray GuardedPropertiesFile::dropUnsafeValues()

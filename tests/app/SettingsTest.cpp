@@ -163,12 +163,21 @@ TEST (Settings, ADamagedFileIsKeptAsideAndDefaultsAreUsed)
         // save: that value goes, the rest of the file stays.
         { "a value that is markup with a processing instruction",
           text ("<PROPERTIES><VALUE name=\"skin\" val=\"3\"/><VALUE name=\"x\" val=\"&lt;a&gt;&lt;?x y?&gt;&lt;/a&gt;\"/></PROPERTIES>"), true },
-        { "a value that is 40000 levels of markup",
+        { "a value that is 100 levels of markup",
+          text ("<PROPERTIES><VALUE name=\"skin\" val=\"3\"/><VALUE name=\"x\" val=\"" + juce::String::repeatedString ("&lt;a&gt;", 100)
+                + juce::String::repeatedString ("&lt;/a&gt;", 100) + "\"/></PROPERTIES>"), true },
+        // So many references in one value that JUCE's reader would take
+        // seconds (it copies the value at each one): no real file has it.
+        { "a value of 40000 escaped levels of markup",
           text ("<PROPERTIES><VALUE name=\"skin\" val=\"3\"/><VALUE name=\"x\" val=\"" + juce::String::repeatedString ("&lt;a&gt;", 40000)
-                + juce::String::repeatedString ("&lt;/a&gt;", 40000) + "\"/></PROPERTIES>"), true },
+                + juce::String::repeatedString ("&lt;/a&gt;", 40000) + "\"/></PROPERTIES>"), false },
         { "a desk named in angle brackets",
           text ("<PROPERTIES><VALUE name=\"skin\" val=\"3\"/><VALUE name=\"x\" val=\"&lt;FOH&gt;\"/></PROPERTIES>"), true },
         { "another root", text ("<SESSION/>"), false },
+        // JUCE's reader crashed on it, writing the plug-in list back as text.
+        { "text before a plug-in in the plug-in list",
+          text ("<PROPERTIES><VALUE name=\"skin\" val=\"3\"/><VALUE name=\"pluginList\"><KNOWNPLUGINS>C <PLUGIN name=\"Comp\" format=\"VST3\""
+                " manufacturer=\"Nobody\" file=\"/nowhere/Comp.vst3\" uniqueId=\"1\"/></KNOWNPLUGINS></VALUE></PROPERTIES>"), false },
         { "a file cut off in the middle", text (good.substring (0, 60)), false },
     };
 
@@ -225,11 +234,14 @@ TEST (Settings, MarkupTheWriterCouldNotParseSafelyNeverReachesTheFile)
         file.setValue ("wing.serial", "<a><?x y?></a>");
         file.setValue ("wing.deskName", juce::String::repeatedString ("<a>", 40000));
         file.setValue ("x32.deskName", "FOH <main>");
+        // Saved as elements, this would crash JUCE's reader at the next start.
+        file.setValue ("deviceRouting", "<a>x<b name=\"a long enough name to wrap the single line\" more=\"1\"/></a>");
         juce::XmlElement list ("KNOWNPLUGINS");
         list.createNewChildElement ("PLUGIN")->setAttribute ("name", "A");
         file.setValue ("pluginList", &list);
         EXPECT_FALSE (file.containsKey ("wing.serial"));
         EXPECT_FALSE (file.containsKey ("wing.deskName"));
+        EXPECT_FALSE (file.containsKey ("deviceRouting"));
         EXPECT_EQ (file.getValue ("x32.deskName"), "FOH <main>");
 
         const double start = juce::Time::getMillisecondCounterHiRes();

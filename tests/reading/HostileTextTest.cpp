@@ -129,6 +129,36 @@ TEST (HostileXml, EverythingJuceWritesIsReadBackUnchanged)
         EXPECT_EQ (xmlFromBytes (s.data(), s.size(), limits::session).refusal, Refusal::none) << s;
 }
 
+TEST (HostileXml, SettingsRefuseAValueWhoseReferencesJuceWouldReadInQuadraticTime)
+{
+    auto readSettings = [] (const std::string& s) { return xmlFromBytes (s.data(), s.size(), limits::settings).refusal; };
+    auto value = [] (const std::string& text) { return "<PROPERTIES><VALUE name=\"x\" val=\"" + text + "\"/></PROPERTIES>"; };
+
+    // 80000 references in one value took JUCE's reader over 10 s under ASan.
+    expectRefusals ({
+        { "a value of 40000 escaped levels of markup", value (repeat ("&lt;a&gt;", 40000) + repeat ("&lt;/a&gt;", 40000)), Refusal::tooLarge },
+        { "a value of 60000 quotes", value (repeat ("&quot;", 60000)), Refusal::tooLarge },
+        // Quick to read, but JUCE saves each as a reference: the next start
+        // would refuse what this one wrote.
+        { "a value of 60000 bare angle brackets", value (repeat ("<", 60000)), Refusal::tooLarge },
+    }, readSettings);
+
+    // The longest real values: a path as long as Linux allows, all two-byte
+    // characters (JUCE writes each as a reference), and a list of such paths.
+    juce::XmlElement longest ("PROPERTIES");
+    longest.createNewChildElement ("VALUE")->setAttribute ("val", "/" + juce::String::repeatedString (utf8 ("\xc3\xa9"), 2040));
+    longest.createNewChildElement ("VALUE")->setAttribute ("val", juce::String::repeatedString ("/home/" + juce::String::repeatedString (utf8 ("\xd0\xb4"), 100) + "\n", 20));
+    const auto text = longest.toString();
+    const auto read = xmlFromText (text, limits::settings);
+    EXPECT_EQ (read.refusal, Refusal::none);
+    ASSERT_NE (read.element, nullptr);
+    EXPECT_TRUE (read.element->isEquivalentTo (&longest, false));
+
+    // Other kinds keep no such limit: a session's long note stays readable.
+    const auto many = value (repeat ("&quot;", 60000));
+    EXPECT_EQ (xmlFromBytes (many.data(), many.size(), limits::session).refusal, Refusal::none);
+}
+
 TEST (HostileXml, BinaryAttributesWithAForgedLengthAreDroppedBeforeValueTreeDecodesThem)
 {
     const juce::MemoryBlock kept ("abc", 3);
