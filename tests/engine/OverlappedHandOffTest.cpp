@@ -299,7 +299,9 @@ TEST (OverlappedHandOff, AWorkerSlowerThanTheBudgetHoldsBackNoOtherChannelsNextP
     auto add = [&] (int channel, bool busy)
     {
         engine_test::setParameter (*local, "Mode", busy ? 3.0f / 7.0f : 0.0f);
-        engine_test::setParameter (*local, "Busy Share", 1.0f);
+        // Longer than the callback's budget (0.56 of the block) but, in its
+        // own worker, under the 0.8 that makes a plug-in too hungry to keep.
+        engine_test::setParameter (*local, "Busy Share", 0.7f);
         // -6 dB each, so that an answered block is told from a dry one.
         engine_test::setParameter (*local, "Gain", (-6.0f + 60.0f) / 72.0f);
         juce::MemoryBlock state;
