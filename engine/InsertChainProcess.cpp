@@ -270,6 +270,21 @@ void InsertChain::finishSlot (InsertSlot& slot, std::int64_t ticks) noexcept
         }
     }
 
+    // A sandboxed plug-in is charged with its own time in its worker: what
+    // the callback waited for it also holds the machine's lateness (a late
+    // wake-up takes an answer that came in time), and a busy machine would
+    // then bypass a healthy plug-in. Until it answers again there is nothing
+    // new to charge, and its count stands.
+    if (slot.sandboxed != nullptr)
+    {
+        std::int64_t own = 0;
+        const auto known = slot.sandboxed->takeWorkerTime (own);
+        if (known == SandboxHealth::WorkerTime::nothingNew)
+            return;
+        if (known == SandboxHealth::WorkerTime::reported)
+            ticks = own;
+    }
+
     const double seconds = platform::ticksToSeconds (ticks);
     const float share = (float) (seconds * r.rate / (double) juce::jmax (1, n));
     slot.cpuLoad.store (0.9f * slot.cpuLoad.load (std::memory_order_relaxed) + 0.1f * share,

@@ -53,6 +53,20 @@ public:
         `untilTicks`, whichever comes first. Takes nothing back. */
     virtual void awaitAnswer (std::int64_t /*untilTicks*/) noexcept {}
 
+    /** How takeWorkerTime answered. */
+    enum class WorkerTime
+    {
+        unknown,     ///< not reported: the host's own time around the call is charged
+        nothingNew,  ///< no chunk finished since the last call: nothing to charge
+        reported     ///< `ticks` holds what the plug-in spent on the chunks finished since
+    };
+
+    /** The time the plug-in itself spent, in its worker, on the chunks it
+        finished since the last call (platform::clockTicks units). What the
+        callback waited includes its own late wake-ups on a busy machine,
+        which are no fault of the plug-in's. */
+    virtual WorkerTime takeWorkerTime (std::int64_t& /*ticks*/) noexcept { return WorkerTime::unknown; }
+
     /** Message thread, the one call not made on the audio thread: takes on
         the latency the worker last published for its plug-in (which may
         change it by itself at any time); true when that changed the

@@ -1,6 +1,7 @@
 #include "sandbox/SandboxWorker.h"
 
 #include "platform/AudioThread.h"
+#include "platform/Clock.h"
 #include "reading/StateText.h"
 #include "sandbox/IpcSignal.h"
 #include "sandbox/PluginControls.h"
@@ -568,7 +569,13 @@ void SandboxWorker::run()
             {
                 juce::AudioBuffer<float> buffer (areas, count, samples);
                 d.midi.clear();
+                const auto started = platform::clockTicks();
                 plugin.processBlock (buffer, d.midi);
+                // Stored before the chunk's ack (which releases it), so the
+                // host reads the time of every chunk it sees answered.
+                const auto micros = (platform::clockTicks() - started) * 1000000 / platform::clockTicksPerSecond();
+                header->busyMicros.store (header->busyMicros.load (std::memory_order_relaxed) + (std::uint32_t) micros,
+                                          std::memory_order_relaxed);
             }
         });
 

@@ -1,5 +1,6 @@
 #include "sandbox/SandboxedPlugin.h"
 
+#include "platform/Clock.h"
 #include "reading/StateText.h"
 #include "sandbox/Protocol.h"
 
@@ -169,6 +170,24 @@ void SandboxedPlugin::awaitAnswer (std::int64_t untilTicks) noexcept
 {
     if (header != nullptr)
         handOff.awaitAnswer (*header, untilTicks);
+}
+
+SandboxHealth::WorkerTime SandboxedPlugin::takeWorkerTime (std::int64_t& ticks) noexcept
+{
+    if (header == nullptr)
+        return WorkerTime::unknown;
+
+    const auto ack = header->ack.load (std::memory_order_acquire);
+    if (ack == chargedAck)
+        return WorkerTime::nothingNew;
+
+    // Unsigned, so the difference stays right when the total wraps around.
+    const auto total = header->busyMicros.load (std::memory_order_relaxed);
+    const auto micros = (std::int64_t) (std::uint32_t) (total - chargedMicros);
+    chargedAck = ack;
+    chargedMicros = total;
+    ticks = micros * platform::clockTicksPerSecond() / 1000000;
+    return WorkerTime::reported;
 }
 
 void SandboxedPlugin::getStateInformation (juce::MemoryBlock& destination)

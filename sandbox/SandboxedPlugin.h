@@ -44,6 +44,7 @@ public:
     void finishBlock (juce::AudioBuffer<float>& buffer, std::int64_t deadlineTicks) noexcept override;
     bool isAnswered() const noexcept override;
     void awaitAnswer (std::int64_t untilTicks) noexcept override;
+    WorkerTime takeWorkerTime (std::int64_t& ticks) noexcept override;
     /** Every chunk the worker failed to answer in time, for as long as this proxy lives. */
     int getMissedChunks() const noexcept override { return handOff.getTotalMisses(); }
     bool followPublishedLatency() override;
@@ -91,6 +92,10 @@ private:
     std::unique_ptr<juce::MemoryMappedFile> mapping;
     BlockHeader* header = nullptr;
     AudioHandOff handOff;
+    // The audio thread's: the last answer whose time was charged, and the
+    // worker's running total of processing time then.
+    std::int32_t chargedAck = 0;
+    std::uint32_t chargedMicros = 0;
     std::atomic<double> sampleRate { 48000.0 };   // read by the audio thread
     std::atomic<bool> crashed { false };
     juce::CriticalSection stateLock;

@@ -35,13 +35,18 @@ struct BlockHeader
         reports a new one (also on its own, after its first blocks or a change
         of its look-ahead), so the host can follow it without asking. */
     std::atomic<std::int32_t> latency;
-    std::int32_t reserved;
+    /** Worker: microseconds its plug-in has spent processing chunks, added to
+        before each `ack` and wrapping around. The host charges a sandboxed
+        plug-in with this, not with its own wall time around the hand-off,
+        which a busy machine's late wake-ups would swell. */
+    std::atomic<std::uint32_t> busyMicros;
 };
 
 static_assert (std::atomic<std::int32_t>::is_always_lock_free, "header fields are shared between processes");
 static_assert (sizeof (BlockHeader) == 64, "the header is 64 bytes");
 static_assert (offsetof (BlockHeader, replied) % alignof (sem_t) == 0);
 static_assert (offsetof (BlockHeader, latency) == 56);
+static_assert (std::atomic<std::uint32_t>::is_always_lock_free);
 
 namespace block
 {

@@ -289,7 +289,9 @@ TEST (OverlappedHandOff, AWorkerSlowerThanTheBudgetHoldsBackNoOtherChannelsNextP
     ASSERT_NE (local, nullptr);
 
     constexpr int block = 1024;
-    constexpr double budget = 0.012;
+    // A third of the block: the slow plug-in's 0.7 must miss it even when a
+    // busy machine wakes the callback several milliseconds late.
+    constexpr double budget = 0.006;
     AudioEngine engine;
     engine.sandboxWaitBudgetForTests = budget;
     engine.prepare (rate, block, 2, 2);
@@ -299,7 +301,9 @@ TEST (OverlappedHandOff, AWorkerSlowerThanTheBudgetHoldsBackNoOtherChannelsNextP
     auto add = [&] (int channel, bool busy)
     {
         engine_test::setParameter (*local, "Mode", busy ? 3.0f / 7.0f : 0.0f);
-        engine_test::setParameter (*local, "Busy Share", 1.0f);
+        // Far longer than the callback's budget (0.28 of the block) but, in its
+        // own worker, under the 0.8 that makes a plug-in too hungry to keep.
+        engine_test::setParameter (*local, "Busy Share", 0.7f);
         // -6 dB each, so that an answered block is told from a dry one.
         engine_test::setParameter (*local, "Gain", (-6.0f + 60.0f) / 72.0f);
         juce::MemoryBlock state;

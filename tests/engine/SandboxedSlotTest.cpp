@@ -274,8 +274,11 @@ TEST_F (SandboxedSlots, ASandboxedSlotInAChainSoundsLikeTheSamePluginInProcess)
 
 TEST_F (SandboxedSlots, ACrashOrAHangFaultsTheSlotAndTheChainPassesDry)
 {
-    struct Case { const char* mode; int value; int reason; };
-    for (const auto& c : { Case { "Crash", 5, fault::sandboxCrashed }, Case { "Hang", 4, fault::sandboxStalled } })
+    // Busy: a plug-in that works the whole block in its worker is charged
+    // with its own time there, and faulted for it as one in process would be.
+    struct Case { const char* mode; int value; int reason; bool dead; };
+    for (const auto& c : { Case { "Crash", 5, fault::sandboxCrashed, true }, Case { "Hang", 4, fault::sandboxStalled, true },
+                           Case { "Busy", 3, fault::tooMuchCpu, false } })
     {
         SCOPED_TRACE (c.mode);
         auto* slot = addToMain (engine_test::describe (testPluginPath()));
@@ -284,6 +287,7 @@ TEST_F (SandboxedSlots, ACrashOrAHangFaultsTheSlotAndTheChainPassesDry)
         ASSERT_NE (proxy, nullptr);
         const int pid = proxy->getProcess()->getWorkerPid();
 
+        setControl (*slot->plugin, "Busy Share", 1.0f);
         setControl (*slot->plugin, "Mode", (float) c.value / 7.0f);
         auto& chain = engine->mainBus.chain;
         ASSERT_TRUE (runUntilFaulted (chain, *slot));
@@ -299,7 +303,7 @@ TEST_F (SandboxedSlots, ACrashOrAHangFaultsTheSlotAndTheChainPassesDry)
                 ASSERT_EQ (buffer.getSample (ch, i), input.getSample (ch, i));
 
         engine->resetAllFaults();
-        EXPECT_TRUE (slot->faulted.load()) << "a dead worker needs a restart, not a reset";
+        EXPECT_EQ (slot->faulted.load(), c.dead) << "a dead worker needs a restart, a busy one only a reset";
 
         engine->removePlugin (chainid::mainBus, 0);
         EXPECT_TRUE (testing_support::pumpMessagesUntil ([pid] { return ::kill (pid, 0) != 0; }, 2000))
