@@ -515,6 +515,10 @@ private:
     void undoRouting();
     void rememberRoutingFor (const juce::String& deviceKey);
     void useThisComputerInstead();
+    /** Holds the outputs silent for a desk that went away while another device took its place. */
+    void holdOutputsForLostDesk (const juce::String& oldKey, const autoroute::Desk& oldDesk, const juce::String& newKey);
+    /** The banner of a device whose remembered routing was just laid back. */
+    void showRoutingRestored (const juce::String& deviceName);
     void showChooseDeskBanner (const juce::String& detail);
     void carryOutUserKey (int key, bool pressed);
 

@@ -141,28 +141,51 @@ void MainComponent::deviceChangeSettled (const juce::String& oldKey, const juce:
         banner.show (RouteBanner::Tone::amber, "The recording stopped", deviceRouting.takeRecordingStopNotice(), {}, 0);
 }
 
+void MainComponent::holdOutputsForLostDesk (const juce::String& oldKey, const autoroute::Desk& oldDesk, const juce::String& newKey)
+{
+    juce::Component::SafePointer<MainComponent> self (this);
+    engine.outputsHeld.store (true);
+    deviceRouting.awaitDesk (oldKey);
+    auto detail = juce::String ("Outputs are held silent. Pondera switches back as soon as it is reconnected.");
+    if (deviceRouting.hasRecordingStopNotice())
+        detail << " " << deviceRouting.takeRecordingStopNotice();
+    banner.show (RouteBanner::Tone::amber, "Lost " + oldDesk.displayName(), detail,
+                 { { "Use " + (newKey.isEmpty() ? juce::String ("this computer") : deviceNameOf (newKey)) + " instead", [self]
+                     {
+                         if (self != nullptr)
+                             self->useThisComputerInstead();
+                     } } },
+                 0);
+}
+
+void MainComponent::showRoutingRestored (const juce::String& deviceName)
+{
+    juce::Component::SafePointer<MainComponent> self (this);
+    banner.show (RouteBanner::Tone::green, deviceName + " is back",
+                 "The routing you used with it last time is restored.",
+                 { { "Desk setup steps", [self]
+                     {
+                         if (self != nullptr)
+                             self->showDeskGuide();
+                     } },
+                   { "Undo", [self]
+                     {
+                         if (self != nullptr)
+                             self->undoRouting();
+                     } } },
+                 20);
+}
+
 void MainComponent::deviceSwitched (const juce::String& oldKey, const juce::String& newKey)
 {
     const auto oldDesk = deskFor (oldKey);
     const auto newDesk = deskFor (newKey);
     const auto newName = deviceNameOf (newKey);
-    juce::Component::SafePointer<MainComponent> self (this);
 
     // Switched away from a desk that is still plugged in: the user's choice, not a loss.
     if (oldDesk.kind != autoroute::Desk::Kind::plainInterface && newDesk.kind == autoroute::Desk::Kind::plainInterface && ! listDeviceKeys().contains (oldKey))
     {
-        engine.outputsHeld.store (true);
-        deviceRouting.awaitDesk (oldKey);
-        auto detail = juce::String ("Outputs are held silent. Pondera switches back as soon as it is reconnected.");
-        if (deviceRouting.hasRecordingStopNotice())
-            detail << " " << deviceRouting.takeRecordingStopNotice();
-        banner.show (RouteBanner::Tone::amber, "Lost " + oldDesk.displayName(), detail,
-                     { { "Use " + (newKey.isEmpty() ? juce::String ("this computer") : newName) + " instead", [self]
-                         {
-                             if (self != nullptr)
-                                 self->useThisComputerInstead();
-                         } } },
-                     0);
+        holdOutputsForLostDesk (oldKey, oldDesk, newKey);
         return;
     }
 
@@ -204,19 +227,7 @@ void MainComponent::deviceSwitched (const juce::String& oldKey, const juce::Stri
     if (remembered.isValid())
     {
         autoroute::restore (engine, remembered, inputs, outputs);
-        banner.show (RouteBanner::Tone::green, (newDesk.kind != autoroute::Desk::Kind::plainInterface ? newDesk.displayName() : newName) + " is back",
-                     "The routing you used with it last time is restored.",
-                     { { "Desk setup steps", [self]
-                         {
-                             if (self != nullptr)
-                                 self->showDeskGuide();
-                         } },
-                       { "Undo", [self]
-                         {
-                             if (self != nullptr)
-                                 self->undoRouting();
-                         } } },
-                     20);
+        showRoutingRestored (newDesk.kind != autoroute::Desk::Kind::plainInterface ? newDesk.displayName() : newName);
         return;
     }
 
