@@ -2,7 +2,7 @@
 // tells the user in the real window, and records again.
 
 #include "AppRunSupport.h"
-#include "JackSupport.h"
+#include "JackServerTest.h"
 
 #include "recording/WavFile.h"
 #include "ui/Theme.h"
@@ -41,15 +41,10 @@ int longestColumnRun (const juce::Image& image, juce::Colour colour)
 }
 } // namespace
 
-TEST (CrashDuringATake, TheNextStartShowsTheRepairInTheWindowAndRecordsAgain)
+using CrashDuringATake = JackServerTest;
+
+TEST_F (CrashDuringATake, TheNextStartShowsTheRepairInTheWindowAndRecordsAgain)
 {
-    if (! haveDisplay())
-        GTEST_SKIP() << "needs a display (run under xvfb-run)";
-    ASSERT_TRUE (juce::File ("/usr/bin/jackd").existsAsFile()) << "jackd2 is missing: run tools/install-deps.sh";
-
-    JackServer server (2);
-    ASSERT_TRUE (server.waitUntilReady (15000)) << "jackd did not start";
-
     // The first run records a real take on the server: one the launch repair
     // of an empty "cut short" folder starts by itself 1.5 s after the start.
     AppRun app;

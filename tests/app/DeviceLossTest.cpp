@@ -4,7 +4,7 @@
 // ends with valid files, and Pondera comes back on the server by itself.
 
 #include "AppRunSupport.h"
-#include "JackSupport.h"
+#include "JackServerTest.h"
 
 #include "engine/AudioEngine.h"
 #include "model/Session.h"
@@ -69,15 +69,10 @@ double secondsSince (double startMs)
 }
 } // namespace
 
-TEST (DeviceLoss, AKilledJackServerIsToldEndsTheTakeAndPonderaReturnsWithIt)
+using DeviceLoss = JackServerTest;
+
+TEST_F (DeviceLoss, AKilledJackServerIsToldEndsTheTakeAndPonderaReturnsWithIt)
 {
-    if (! haveDisplay())
-        GTEST_SKIP() << "needs a display (run under xvfb-run)";
-    ASSERT_TRUE (juce::File ("/usr/bin/jackd").existsAsFile()) << "jackd2 is missing: run tools/install-deps.sh";
-
-    JackServer server (2);
-    ASSERT_TRUE (server.waitUntilReady (15000)) << "jackd did not start";
-
     AppRun app;
     {
         cindral::AudioEngine engine;
@@ -124,7 +119,7 @@ TEST (DeviceLoss, AKilledJackServerIsToldEndsTheTakeAndPonderaReturnsWithIt)
     jack_status_t status {};
     // Timed from before the kill, so the time the kill and reaping take counts too.
     const auto killedAt = juce::Time::getMillisecondCounterHiRes();
-    server.kill();
+    server->kill();
 
     // Told at once: the banner is written to the log as it is shown.
     ASSERT_TRUE (waitFor ([&] { return app.errors().contains ("Lost the audio device JACK|system"); }, 10000)) << app.errors();
@@ -138,8 +133,8 @@ TEST (DeviceLoss, AKilledJackServerIsToldEndsTheTakeAndPonderaReturnsWithIt)
     EXPECT_TRUE (waitFor ([&] { return takeIsValid (take, why); }, 20000)) << why;
 
     // The server comes back under the same name: Pondera's ports are back.
-    ASSERT_TRUE (server.restart());
-    ASSERT_TRUE (server.waitUntilReady (15000)) << "jackd did not start again";
+    ASSERT_TRUE (server->restart());
+    ASSERT_TRUE (server->waitUntilReady (15000)) << "jackd did not start again";
     const auto backAt = juce::Time::getMillisecondCounterHiRes();
     auto* client = jack_client_open ("ponderalook", JackNoStartServer, &status);
     ASSERT_NE (client, nullptr);

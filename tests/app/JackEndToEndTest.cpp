@@ -4,7 +4,7 @@
 // client that plays a tone into Pondera's input and records its outputs.
 
 #include "AppRunSupport.h"
-#include "JackSupport.h"
+#include "JackServerTest.h"
 
 #include "engine/AudioEngine.h"
 #include "model/Session.h"
@@ -46,15 +46,10 @@ double referenceGain (cindral::AudioEngine& engine)
 
 } // namespace
 
-TEST (JackEndToEnd, AToneCrossesTheApplicationWithTheSessionsGainAndTheMixIsAutosavedOnQuit)
+using JackEndToEnd = JackServerTest;
+
+TEST_F (JackEndToEnd, AToneCrossesTheApplicationWithTheSessionsGainAndTheMixIsAutosavedOnQuit)
 {
-    if (! haveDisplay())
-        GTEST_SKIP() << "needs a display (run under xvfb-run)";
-    ASSERT_TRUE (juce::File ("/usr/bin/jackd").existsAsFile()) << "jackd2 is missing: run tools/install-deps.sh";
-
-    JackServer server (2);
-    ASSERT_TRUE (server.waitUntilReady (15000)) << "jackd did not start";
-
     AppRun app;
 
     // The session: channel 1 at -9 dB, channel 2 muted. The device: the
