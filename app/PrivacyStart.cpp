@@ -29,7 +29,7 @@ void CindralApplication::startPrivacyPrompter()
     privacyPrompter = std::make_unique<halvo::privacy::Prompter> (*content, appPrivacyText(), [] {
         auto* app = running();
         auto* window = app != nullptr ? app->mainWindow.get() : nullptr;
-        const bool locked = window != nullptr && window->controller != nullptr && window->controller->getVolunteerMode();
+        const bool locked = window != nullptr && window->controller != nullptr && window->controller->isVolunteerMode();
         return shell::mayAskAboutPrivacy (window != nullptr, locked);
     });
 }

@@ -138,7 +138,7 @@ void CindralApplication::initialise (const juce::String& commandLine)
     facts.noWelcomeOption = options.noWelcome;
     facts.setupOption = options.setup;
     facts.hasMainWindow = mainWindow != nullptr;
-    facts.volunteerLocked = mainWindow != nullptr && mainWindow->controller != nullptr && mainWindow->controller->getVolunteerMode();
+    facts.volunteerLocked = mainWindow != nullptr && mainWindow->controller != nullptr && mainWindow->controller->isVolunteerMode();
     if (shell::shouldShowStartPage (facts))
         mainWindow->showStartPage();
 
@@ -254,7 +254,7 @@ void CindralApplication::startSender()
         if (app == nullptr || app->mainWindow == nullptr)
             return true;
         if (auto* controller = app->mainWindow->controller;
-            controller != nullptr && juce::Time::getMillisecondCounterHiRes() - controller->getLastActivityMs() < 60000.0)
+            controller != nullptr && controller->carriedSignalWithin (60000.0))
             return true;
         return app->engine != nullptr && app->engine->sceneManager.isFading();
     };

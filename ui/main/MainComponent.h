@@ -398,16 +398,14 @@ public:
     PhoneRemote& phoneRemote() { return remoteSide; }
 
     //==============================================================================
-    // The views and the window's own state, for the parts and the tests. Each
-    // hands out the member itself: the window stays the one owner.
-    std::unique_ptr<halvo::CommandFinder>& getFinder() noexcept { return finder; }
-    AppContext& getContext() noexcept { return context; }
+    // The views, for the parts and the tests that drive them with events; the
+    // window stays their one owner.
     const AppContext& getContext() const noexcept { return context; }
     AudioEngine& getEngine() const noexcept { return engine; }
     TopBar& getTopBar() noexcept { return topBar; }
-    std::unique_ptr<halvoui::LearnPanel>& getLearnPanel() noexcept { return learnPanel; }
     juce::Component& getTargetBar() noexcept { return targetBar; }
-    juce::OwnedArray<juce::TextButton>& getTargetButtons() noexcept { return targetButtons; }
+    /** The mix-target bar's buttons, "Main L/R" first. */
+    const juce::OwnedArray<juce::TextButton>& getTargetButtons() const noexcept { return targetButtons; }
     juce::TextButton& getAddBusButton() noexcept { return addBusButton; }
     juce::TextButton& getChannelCountButton() noexcept { return channelCountButton; }
     juce::TextButton& getModeButton() noexcept { return modeButton; }
@@ -415,31 +413,44 @@ public:
     ModeBand& getModeBand() noexcept { return modeBand; }
     StripViewport& getStripViewport() noexcept { return stripViewport; }
     juce::Component& getStripHolder() noexcept { return stripHolder; }
-    juce::OwnedArray<ChannelStripView>& getStrips() noexcept { return strips; }
     const juce::OwnedArray<ChannelStripView>& getStrips() const noexcept { return strips; }
-    juce::OwnedArray<BusStripView>& getBusStrips() noexcept { return busStrips; }
     const juce::OwnedArray<BusStripView>& getBusStrips() const noexcept { return busStrips; }
     MasterPanel& getMasterPanel() noexcept { return masterPanel; }
     SceneBar& getSceneBar() noexcept { return sceneBar; }
-    juce::Component::SafePointer<juce::Component>& getSceneListPanel() noexcept { return sceneListPanel; }
     juce::TextButton& getOpenAudioSettingsButton() noexcept { return openAudioSettingsButton; }
     RouteBanner& getBanner() noexcept { return banner; }
     Swatches& getSwatches() noexcept { return swatches; }
-    /** The engine's stereo pairs as the last strip layout saw them. */
-    const juce::String& getLayoutPairs() const noexcept { return layoutPairs; }
-    /** The UI timer's tick count. */
-    int& getTick() noexcept { return tick; }
-    /** When the top bar's elapsed time started counting. */
-    juce::uint32& getUptimeStartMs() noexcept { return uptimeStartMs; }
-    juce::StringArray& getRecentPlugins() noexcept { return recentPlugins; }
     VolunteerView& getVolunteerView() noexcept { return volunteerView; }
-    /** Whether volunteer mode is on; setVolunteerMode() is the way to switch it. */
-    bool& getVolunteerMode() noexcept { return volunteerMode; }
     AddTile& getAddTile() noexcept { return addTile; }
     UserKeysBar& getUserKeysBar() noexcept { return userKeysBar; }
     WelcomeView& getWelcomeView() noexcept { return welcomeView; }
-    double& getLastActivityMs() noexcept { return lastActivityMs; }
-    int& getLastFaultCount() noexcept { return lastFaultCount; }
+
+    /** The command finder while it is open, else null. */
+    halvo::CommandFinder* finderIfOpen() const noexcept { return finder.get(); }
+    /** The learn panel while it is open, else null. */
+    halvoui::LearnPanel* learnPanelIfOpen() const noexcept { return learnPanel.get(); }
+    /** The scene list's call-out content while it is open, else null. */
+    juce::Component* sceneListIfOpen() const noexcept { return sceneListPanel.getComponent(); }
+
+    //==============================================================================
+    // The window's own state, read-only; each changes through the window's operations.
+    /** The engine's stereo pairs as the last strip layout saw them. */
+    const juce::String& getLayoutPairs() const noexcept { return layoutPairs; }
+    /** How many times the UI timer has ticked. */
+    int ticksSoFar() const noexcept { return tick; }
+    /** The top bar's elapsed time, in milliseconds. */
+    juce::uint32 elapsedMs() const noexcept { return juce::Time::getMillisecondCounter() - uptimeStartMs; }
+    /** Makes the top bar's elapsed time count from `counterMs` (a
+        Time::getMillisecondCounter() value); a click on it counts from now. */
+    void countElapsedFrom (juce::uint32 counterMs) noexcept { uptimeStartMs = counterMs; }
+    /** The plug-ins placed lately, newest first (identifier strings). */
+    const juce::StringArray& recentPluginIds() const noexcept { return recentPlugins; }
+    /** Whether volunteer mode is on; setVolunteerMode() is the way to switch it. */
+    bool isVolunteerMode() const noexcept { return volunteerMode; }
+    /** Whether any channel carried signal within the last `ms` milliseconds. */
+    bool carriedSignalWithin (double ms) const { return juce::Time::getMillisecondCounterHiRes() - lastActivityMs < ms; }
+    /** The faulted plug-ins the last status sweep counted. */
+    int faultedPluginsSeen() const noexcept { return lastFaultCount; }
 
 private:
     //==============================================================================

@@ -92,9 +92,9 @@ void MainComponent::showFinder()
         if (self != nullptr)
             self->effects->later ([self, closing]
             {
-                if (self == nullptr || self->getFinder().get() != closing)
+                if (self == nullptr || self->finder.get() != closing)
                     return;
-                self->getFinder().reset();
+                self->finder.reset();
                 self->grabKeyboardFocus();
             });
     };

@@ -48,7 +48,7 @@ void MainComponent::closeLearnSoon()
     juce::Component::SafePointer<MainComponent> self (this);
     effects->later ([self]
     {
-        if (self != nullptr && self->getLearnPanel() != nullptr)
+        if (self != nullptr && self->learnPanel != nullptr)
             self->setLearnOpen (false);
     });
 }

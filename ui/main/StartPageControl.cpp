@@ -133,7 +133,7 @@ void StartPageControl::show()
 
 bool StartPageControl::closeSessionToHome()
 {
-    if (main.getWelcomeView().isVisible() || main.getVolunteerMode())
+    if (main.getWelcomeView().isVisible() || main.isVolunteerMode())
         return false;
 
     Self self (&main);
@@ -144,7 +144,7 @@ bool StartPageControl::closeSessionToHome()
         self->sessions().mixAboutToBeReplaced();
         self->sessions().autosave();
         self->startPage().cameBackHome = true;
-        if (! self->getVolunteerMode())
+        if (! self->isVolunteerMode())
             self->startPage().show();
     };
 
@@ -169,7 +169,7 @@ bool StartPageControl::closeButtonQuits()
 {
     // Closing must not be a way round the PIN: a locked window stays, and
     // asks for it.
-    if (main.getVolunteerMode())
+    if (main.isVolunteerMode())
     {
         main.askToUnlock();
         return false;

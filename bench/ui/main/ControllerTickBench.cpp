@@ -97,7 +97,7 @@ void uiTicks (benchmark::State& state)
         for (int i = 0; i < 30; ++i)
         {
             full.feedMeters();
-            const bool tenth = (full.window->getTick() + 1) % 10 == 0;
+            const bool tenth = (full.window->ticksSoFar() + 1) % 10 == 0;
             const auto start = std::chrono::steady_clock::now();
             const double cpuStart = threadSeconds();
             full.window->timerCallback();

@@ -126,14 +126,14 @@ TEST_F (Controller, AnEmptySettingsFileGivesTheDefaults)
     auto& w = build();
     EXPECT_TRUE (w.getTopBar().helpBadge) << "the learn panel was never seen";
     EXPECT_EQ (w.sessions().file(), juce::File());
-    EXPECT_TRUE (w.getRecentPlugins().isEmpty());
+    EXPECT_TRUE (w.recentPluginIds().isEmpty());
     EXPECT_TRUE (w.devices().autoRoute());
     EXPECT_TRUE (w.devices().autoSwitchToDesk());
     EXPECT_TRUE (w.devices().memory().hasType ("DeviceRouting"));
     EXPECT_EQ (w.devices().memory().getNumChildren(), 0);
     EXPECT_TRUE (w.devices().manualDesks().isEmpty());
     EXPECT_FALSE (w.phoneRemote().server().isRunning());
-    EXPECT_FALSE (w.getVolunteerMode());
+    EXPECT_FALSE (w.isVolunteerMode());
 }
 
 TEST_F (Controller, SettingsOfTheWindowAreReadWithTheirFallbacks)
@@ -146,7 +146,7 @@ TEST_F (Controller, SettingsOfTheWindowAreReadWithTheirFallbacks)
     auto& w = build();
 
     EXPECT_FALSE (w.getTopBar().helpBadge);
-    EXPECT_EQ (w.getRecentPlugins(), juce::StringArray ("VST3-A", "VST3-B"));
+    EXPECT_EQ (w.recentPluginIds(), juce::StringArray ("VST3-A", "VST3-B"));
     EXPECT_EQ (w.devices().manualDesks(), juce::StringArray ("ALSA|Desk one", "ALSA|Desk two"));
     EXPECT_TRUE (w.devices().memory().hasType ("DeviceRouting")) << "another document is ignored";
     EXPECT_EQ (w.devices().memory().getNumChildren(), 0);
@@ -246,10 +246,10 @@ TEST_F (Controller, ClosingTheWindowWaitsForAStuckRecordingJobOnlyBriefly)
 TEST_F (Controller, ElapsedRestartsAndHideKeepsTheRoutingLineAway)
 {
     auto& w = build();
-    w.getUptimeStartMs() -= 3'600'000;
+    w.countElapsedFrom (juce::Time::getMillisecondCounter() - 3'600'000);
     const auto selection = w.selection().channels();
     w.getTopBar().onElapsedClick();
-    EXPECT_LE (juce::Time::getMillisecondCounter() - w.getUptimeStartMs(), 1000u) << "the elapsed time starts again at 0";
+    EXPECT_LE (w.elapsedMs(), 1000u) << "the elapsed time starts again at 0";
     EXPECT_EQ (w.selection().channels(), selection) << "nothing else is touched";
 
     // Every channel back on its own output before the fader: the band explains it.
@@ -339,14 +339,14 @@ TEST_F (Controller, TheSceneListsLearnButtonsNameTheTriggerAndFollowTheLearning)
     auto openList = [&]
     {
         w.showSceneList();
-        return dynamic_cast<cindral::SceneListPanel*> (w.getSceneListPanel().getComponent());
+        return dynamic_cast<cindral::SceneListPanel*> (w.sceneListIfOpen());
     };
     auto closeList = [&]
     {
-        if (auto* panel = w.getSceneListPanel().getComponent())
+        if (auto* panel = w.sceneListIfOpen())
             if (auto* box = panel->findParentComponentOfClass<juce::CallOutBox>())
                 box->dismiss();
-        testing_support::pumpMessagesUntil ([&] { return w.getSceneListPanel() == nullptr; }, 2000);
+        testing_support::pumpMessagesUntil ([&] { return w.sceneListIfOpen() == nullptr; }, 2000);
     };
 
     auto* list = openList();
@@ -370,7 +370,7 @@ TEST_F (Controller, TheSceneListsLearnButtonsNameTheTriggerAndFollowTheLearning)
     engine->sceneManager.add ({});
     EXPECT_TRUE (list->list.isVisible());
     closeList();
-    EXPECT_EQ (w.getSceneListPanel(), nullptr);
+    EXPECT_EQ (w.sceneListIfOpen(), nullptr);
 }
 
 namespace

@@ -341,13 +341,13 @@ protected:
 
     bool looksLocked()
     {
-        return controller->getVolunteerMode() && controller->getVolunteerView().isVisible() && ! controller->getSceneBar().isEnabled()
+        return controller->isVolunteerMode() && controller->getVolunteerView().isVisible() && ! controller->getSceneBar().isEnabled()
                && settings->getBoolValue ("volunteer.locked", false);
     }
 
     bool looksUnlocked()
     {
-        return ! controller->getVolunteerMode() && ! controller->getVolunteerView().isVisible() && controller->getSceneBar().isEnabled()
+        return ! controller->isVolunteerMode() && ! controller->getVolunteerView().isVisible() && controller->getSceneBar().isEnabled()
                && ! settings->getBoolValue ("volunteer.locked", false);
     }
 };

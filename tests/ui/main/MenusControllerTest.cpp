@@ -133,11 +133,11 @@ TEST_F (MenusTest, VolunteerModeLeavesOnlyTheUnlockItemUnderEveryButton)
 
     // The finder button and Ctrl+K show the same menu under Find.
     w.showFinder();
-    EXPECT_EQ (w.getFinder(), nullptr);
+    EXPECT_EQ (w.finderIfOpen(), nullptr);
     EXPECT_EQ (screen->menus.back().options.getTargetComponent(), &w.getTopBar().findButton);
     EXPECT_TRUE (w.keyPressed (press ('k', ctrl), nullptr));
     EXPECT_EQ (screen->menus.size(), 6u);
-    EXPECT_EQ (w.getFinder(), nullptr);
+    EXPECT_EQ (w.finderIfOpen(), nullptr);
     EXPECT_EQ (countOf ("find_open"), 0);
 
     // REC, the SAFE MODE cell and the routing cell start, stop, restart and
@@ -345,10 +345,10 @@ TEST_F (MenusTest, TheFinderListsTheMenusAndRunsThePickAfterItsHandler)
     auto& w = open();
     w.setBounds (0, 0, 1200, 800);
     w.showFinder();
-    ASSERT_NE (w.getFinder(), nullptr);
-    EXPECT_EQ (w.getFinder()->getParentComponent(), &w);
-    EXPECT_EQ (w.getFinder()->getBounds(), w.getLocalBounds());
-    EXPECT_TRUE (w.getFinder()->isVisible());
+    ASSERT_NE (w.finderIfOpen(), nullptr);
+    EXPECT_EQ (w.finderIfOpen()->getParentComponent(), &w);
+    EXPECT_EQ (w.finderIfOpen()->getBounds(), w.getLocalBounds());
+    EXPECT_TRUE (w.finderIfOpen()->isVisible());
     EXPECT_EQ (countOf ("find_open"), 1);
 
     const auto commands = w.finderCommands();
@@ -367,9 +367,9 @@ TEST_F (MenusTest, TheFinderListsTheMenusAndRunsThePickAfterItsHandler)
 
     // A disabled command is listed after the enabled matches and never runs.
     ASSERT_EQ (engine->countFaultedPlugins(), 0);
-    w.getFinder()->getEditor().setText ("turn", false);
-    w.getFinder()->refresh();
-    const auto shown = w.getFinder()->getShown();
+    w.finderIfOpen()->getEditor().setText ("turn", false);
+    w.finderIfOpen()->refresh();
+    const auto shown = w.finderIfOpen()->getShown();
     ASSERT_FALSE (shown.empty());
     EXPECT_EQ (shown.back().name, "Turn auto-bypassed plugins back on");
     EXPECT_FALSE (shown.back().enabled);
@@ -377,40 +377,39 @@ TEST_F (MenusTest, TheFinderListsTheMenusAndRunsThePickAfterItsHandler)
         EXPECT_TRUE (shown[i].enabled);
 
     // A pick: run later, then the finder goes.
-    w.getFinder()->onRun (605);
-    w.getFinder()->onClose();
+    w.finderIfOpen()->onRun (605);
+    w.finderIfOpen()->onClose();
     EXPECT_EQ (engine->focusLeadDb.load(), 5.0f) << "not inside the finder's own handler";
-    EXPECT_NE (w.getFinder(), nullptr);
+    EXPECT_NE (w.finderIfOpen(), nullptr);
     screen->runPending();
     EXPECT_EQ (engine->focusLeadDb.load(), 5.0f);
-    EXPECT_EQ (w.getFinder(), nullptr);
+    EXPECT_EQ (w.finderIfOpen(), nullptr);
 
-    w.getFinder().reset();
     w.runMenuCommand (cmd::findCommand);
-    ASSERT_NE (w.getFinder(), nullptr);
-    w.getFinder()->onRun (612);
+    ASSERT_NE (w.finderIfOpen(), nullptr);
+    w.finderIfOpen()->onRun (612);
     screen->runPending();
     EXPECT_EQ (engine->focusLeadDb.load(), 12.0f);
 
     // Ctrl+K closes an open finder; a close posted before it finds nothing to do.
-    w.getFinder()->onClose();
+    w.finderIfOpen()->onClose();
     EXPECT_TRUE (w.keyPressed (press ('k', ctrl), nullptr));
-    EXPECT_EQ (w.getFinder(), nullptr);
+    EXPECT_EQ (w.finderIfOpen(), nullptr);
     screen->runPending();
     EXPECT_EQ (countOf ("find_open"), 2);
 
     // Escape, then Ctrl+K again before the close was carried out: the key
     // opens a new finder, and the old one's close leaves the new one alone.
     ASSERT_TRUE (w.keyPressed (press ('k', ctrl), nullptr));
-    ASSERT_NE (w.getFinder(), nullptr);
-    w.getFinder()->getEditor().onEscapeKey();
-    EXPECT_FALSE (w.getFinder()->isVisible());
+    ASSERT_NE (w.finderIfOpen(), nullptr);
+    w.finderIfOpen()->getEditor().onEscapeKey();
+    EXPECT_FALSE (w.finderIfOpen()->isVisible());
     EXPECT_TRUE (w.keyPressed (press ('k', ctrl), nullptr));
-    ASSERT_NE (w.getFinder(), nullptr);
-    EXPECT_TRUE (w.getFinder()->isVisible());
-    const auto* reopened = w.getFinder().get();
+    ASSERT_NE (w.finderIfOpen(), nullptr);
+    EXPECT_TRUE (w.finderIfOpen()->isVisible());
+    const auto* reopened = w.finderIfOpen();
     screen->runPending();
-    EXPECT_EQ (w.getFinder().get(), reopened) << "the second Ctrl+K was swallowed";
+    EXPECT_EQ (w.finderIfOpen(), reopened) << "the second Ctrl+K was swallowed";
     EXPECT_EQ (countOf ("find_open"), 4);
 }
 
@@ -420,17 +419,17 @@ TEST_F (MenusTest, LearnPanelOpensOnceClearsTheNewsDotAndClosesAfterItsClick)
     settings->setValue ("learn.seen", "0.30.0");
     w.getTopBar().helpBadge = true;
     w.setLearnOpen (true);
-    ASSERT_NE (w.getLearnPanel(), nullptr);
-    EXPECT_EQ (w.getLearnPanel()->getParentComponent(), &w);
-    EXPECT_TRUE (w.getLearnPanel()->isVisible());
-    EXPECT_TRUE (w.getLearnPanel()->isOpaque());
+    ASSERT_NE (w.learnPanelIfOpen(), nullptr);
+    EXPECT_EQ (w.learnPanelIfOpen()->getParentComponent(), &w);
+    EXPECT_TRUE (w.learnPanelIfOpen()->isVisible());
+    EXPECT_TRUE (w.learnPanelIfOpen()->isOpaque());
     EXPECT_FALSE (w.getTopBar().helpBadge);
     EXPECT_EQ (settings->getValue ("learn.seen"), "0.31.0");
     EXPECT_EQ (countOf ("learn_open"), 1);
 
-    auto* panel = w.getLearnPanel().get();
+    auto* panel = w.learnPanelIfOpen();
     w.setLearnOpen (true);
-    EXPECT_EQ (w.getLearnPanel().get(), panel);
+    EXPECT_EQ (w.learnPanelIfOpen(), panel);
     EXPECT_EQ (countOf ("learn_open"), 1);
 
     juce::PopupMenu help;
@@ -439,16 +438,16 @@ TEST_F (MenusTest, LearnPanelOpensOnceClearsTheNewsDotAndClosesAfterItsClick)
 
     ASSERT_TRUE (panel->onClose != nullptr);
     panel->onClose();
-    EXPECT_EQ (w.getLearnPanel().get(), panel) << "not deleted under its own click";
+    EXPECT_EQ (w.learnPanelIfOpen(), panel) << "not deleted under its own click";
     screen->runPending();
-    EXPECT_EQ (w.getLearnPanel(), nullptr);
+    EXPECT_EQ (w.learnPanelIfOpen(), nullptr);
     screen->runPending();
 
     w.runMenuCommand (cmd::learn);
-    EXPECT_NE (w.getLearnPanel(), nullptr);
+    EXPECT_NE (w.learnPanelIfOpen(), nullptr);
     EXPECT_EQ (countOf ("learn_open"), 2);
     w.runMenuCommand (cmd::learn);
-    EXPECT_EQ (w.getLearnPanel(), nullptr);
+    EXPECT_EQ (w.learnPanelIfOpen(), nullptr);
 }
 
 //==============================================================================
@@ -840,21 +839,21 @@ TEST_F (MenusWindowTest, MenuButtonAndCtrlKOnScreen)
     // the control code 0x0b, which a text field does not insert.
     const juce::KeyPress ctrlK ('k', juce::ModifierKeys::commandModifier, 0x0b);
     peer->handleKeyPress (ctrlK);
-    ASSERT_NE (w.getFinder(), nullptr);
-    EXPECT_TRUE (w.getFinder()->isShowing());
-    EXPECT_EQ (w.getFinder()->getBounds(), w.getLocalBounds());
-    auto& field = w.getFinder()->getEditor();
+    ASSERT_NE (w.finderIfOpen(), nullptr);
+    EXPECT_TRUE (w.finderIfOpen()->isShowing());
+    EXPECT_EQ (w.finderIfOpen()->getBounds(), w.getLocalBounds());
+    auto& field = w.finderIfOpen()->getEditor();
     EXPECT_TRUE (testing_support::pumpMessagesUntil ([&] { return field.hasKeyboardFocus (false); }, 2000))
         << "typing goes to the search field";
-    w.getFinder()->getEditor().setText ("crowd", false);
-    w.getFinder()->refresh();
+    w.finderIfOpen()->getEditor().setText ("crowd", false);
+    w.finderIfOpen()->refresh();
     keepPicture (w.createComponentSnapshot (w.getLocalBounds()), "menus-finder.png");
-    ASSERT_FALSE (w.getFinder()->getShown().empty());
-    EXPECT_TRUE (w.getFinder()->getShown()[0].path.startsWith ("Tools"));
+    ASSERT_FALSE (w.finderIfOpen()->getShown().empty());
+    EXPECT_TRUE (w.finderIfOpen()->getShown()[0].path.startsWith ("Tools"));
 
     // The same key closes it, from inside the search field.
     peer->handleKeyPress (ctrlK);
-    EXPECT_EQ (w.getFinder(), nullptr);
+    EXPECT_EQ (w.finderIfOpen(), nullptr);
 
     window.clearContentComponent();
     window.removeFromDesktop();

@@ -36,10 +36,9 @@ protected:
 
 TEST_F (PlacePlugin, APlacedPluginRunsAndJoinsTheFrontOfTheRecentList)
 {
+    settings->setValue ("recentPlugins", "VST3-old");
     auto& w = window();
     ASSERT_TRUE (delay.name.isNotEmpty());
-    settings->setValue ("recentPlugins", "VST3-old");
-    w.getRecentPlugins() = { "VST3-old" };
 
     w.insertClicked (4, 0, anchor, false);
     ASSERT_EQ (fx->callOuts.size(), 1u);
@@ -49,7 +48,7 @@ TEST_F (PlacePlugin, APlacedPluginRunsAndJoinsTheFrontOfTheRecentList)
     EXPECT_NE (engine->chainFor (4)->getSlot (0)->plugin, nullptr);
     EXPECT_TRUE (fx->messages.empty());
     const juce::StringArray expected { delay.createIdentifierString(), "VST3-old" };
-    EXPECT_EQ (w.getRecentPlugins(), expected);
+    EXPECT_EQ (w.recentPluginIds(), expected);
     EXPECT_EQ (settings->getValue ("recentPlugins"), expected.joinIntoString ("\n"));
 
     // The next search shows it as recently used.
@@ -105,7 +104,7 @@ TEST_F (PlacePlugin, AFullChainRefusesAnAddButTakesAReplacement)
     ASSERT_EQ (fx->messages.size(), 1u);
     EXPECT_EQ (fx->messages[0].first, "Couldn't add plugin");
     EXPECT_EQ (fx->messages[0].second, engine->chainName (6) + " already has 10 plugins.");
-    EXPECT_TRUE (w.getRecentPlugins().isEmpty()) << "a failure leaves the recent list alone";
+    EXPECT_TRUE (w.recentPluginIds().isEmpty()) << "a failure leaves the recent list alone";
 
     w.placePlugin (6, 3, delay, { 6 });
     EXPECT_EQ (fx->messages.size(), 1u);

@@ -298,7 +298,7 @@ TEST_F (RemoteHost, VolunteerModeLocksEveryMixActionAndLeavesTheLiveOnes)
     addSlot (0, "Comp", std::make_unique<TwoKnobs>());
     engine->sceneManager.add ("Welcome");
     engine->channels[0]->faderDb = -5.0f;
-    controller->getVolunteerMode() = true;
+    controller->setVolunteerMode (true);
 
     for (const auto* body : { R"({"action":"channel","channel":0})", R"({"action":"fader","channel":0,"db":0})",
                               R"({"action":"plugin","channel":0,"slot":0,"on":false})",
@@ -498,7 +498,7 @@ TEST_F (RemoteHost, TheLiveModelFollowsTheStripsTheEngineAndTheSettings)
     tickTimes (2);
     EXPECT_FLOAT_EQ (controller->buildLiveModel().channels[1].level, 0.5f * 0.8f * 0.8f);
 
-    controller->getVolunteerMode() = true;
+    controller->setVolunteerMode (true);
     EXPECT_FALSE (controller->buildLiveModel().engineer);
 }
 

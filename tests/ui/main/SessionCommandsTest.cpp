@@ -392,10 +392,9 @@ TEST_F (SessionCommands, AutosaveWritesTheDataFolderAndReportsAFailureOnce)
     EXPECT_TRUE (recent().isEmpty());
     EXPECT_FALSE (w.getBanner().isVisible());
 
-    // The data folder turns into something that cannot hold a file.
-    const auto blocked = folder.getChildFile ("blocked");
-    ASSERT_TRUE (blocked.replaceWithText ("x"));
-    w.getContext().dataFolder = blocked;
+    // A folder with something in it takes the autosave's place: nothing can replace it.
+    ASSERT_TRUE (autosave.deleteFile());
+    ASSERT_TRUE (autosave.getChildFile ("in the way").create());
     w.autosave();
     EXPECT_TRUE (w.getBanner().isVisible());
     EXPECT_EQ (w.getBanner().getTitle(), "Autosave failed");

@@ -259,20 +259,20 @@ TEST_F (StartPage, TheCloseButtonGoesHomeQuitsFromHomeAndNeverEscapesTheLock)
     ASSERT_EQ (screen->forms.size(), 1u);
     EXPECT_EQ (screen->forms.back().question.title, "Engineer PIN");
     screen->answerForm (0, { "1111" });
-    EXPECT_TRUE (w.getVolunteerMode());
+    EXPECT_TRUE (w.isVolunteerMode());
     EXPECT_FALSE (w.getWelcomeView().isVisible());
     screen->answerForm (0, { " 2468 " });
-    EXPECT_FALSE (w.getVolunteerMode());
+    EXPECT_FALSE (w.isVolunteerMode());
 }
 
 TEST_F (StartPage, ALockWithoutAStoredPinOpensWithoutOne)
 {
     settings->setValue ("volunteer.locked", true);
     auto& w = start();
-    ASSERT_TRUE (w.getVolunteerMode());
+    ASSERT_TRUE (w.isVolunteerMode());
     w.askToUnlock();
     EXPECT_TRUE (screen->forms.empty()) << "no PIN to ask for";
-    EXPECT_FALSE (w.getVolunteerMode());
+    EXPECT_FALSE (w.isVolunteerMode());
     EXPECT_FALSE (settings->getBoolValue ("volunteer.locked", true));
 }
 
@@ -297,7 +297,7 @@ TEST_F (StartPage, LockDialogsThroughTheWindowEffects)
         EXPECT_EQ (form.fields[0].label, "Engineer PIN");
         EXPECT_EQ (form.fields[1].label, "Type it again");
         screen->answerForm (0, { c.pin, c.again });
-        EXPECT_EQ (w.getVolunteerMode(), c.locks);
+        EXPECT_EQ (w.isVolunteerMode(), c.locks);
         EXPECT_EQ (settings->getValue ("volunteer.pinHash"), c.locks ? cindral::pinHash ("1234") : juce::String());
         if (! c.locks)
         {
@@ -312,7 +312,7 @@ TEST_F (StartPage, LockDialogsThroughTheWindowEffects)
     EXPECT_EQ (screen->questions[0].question.message,
                "Lock Pondera to scenes, mutes and Desk only? You'll need the engineer PIN to unlock it.");
     screen->answer (0);
-    EXPECT_TRUE (w.getVolunteerMode());
+    EXPECT_TRUE (w.isVolunteerMode());
 }
 } // namespace main_test
 

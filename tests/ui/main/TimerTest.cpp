@@ -261,7 +261,7 @@ TEST_F (HealthSweep, AFailedWorkerFaultsItsSlotWithinTenTicks)
         tickTimes (10);
         EXPECT_TRUE (slot->faulted.load());
         EXPECT_EQ (slot->faultReason.load(), c.reason);
-        EXPECT_EQ (controller->getLastFaultCount(), 1);
+        EXPECT_EQ (controller->faultedPluginsSeen(), 1);
 
         // Later sweeps keep the first reason.
         slot->faultReason = fault::tooMuchCpu;
