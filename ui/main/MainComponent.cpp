@@ -23,7 +23,7 @@ MainComponent::MainComponent (AppContext c)
       sceneBar (c.engine->sceneManager),
       userKeysBar (*c.engine),
       midiAndKeys (*c.engine),
-      remoteSide (*this)
+      remoteSide (*this, *this, *c.engine, c.userSettings)
 {
     buildChildren();
     wireCallbacks();
@@ -127,7 +127,7 @@ void MainComponent::readSettings()
 
 void MainComponent::applyRemotePin()
 {
-    remoteSide.usePin (context.userSettings);
+    remoteSide.usePin();
 }
 
 void MainComponent::scheduleLaunchChecks()

@@ -82,7 +82,8 @@ class MainComponent : public juce::Component,
                       public juce::ChangeListener,
                       public juce::KeyListener,
                       public juce::MidiInputCallback,
-                      public RemoteServer::Host
+                      public RemoteServer::Host,
+                      private PhoneRemote::Window
 {
     // The state of the concerns that live in parts of their own, built
     // first and gone last, so that nothing of the window outlives them.
@@ -285,9 +286,9 @@ public:
     /** What the desk panel reports after a set-up, switch or restore: the
         desk's new state is stored and the outcome shown. */
     void deskReported (const deskpanel::Report& report);
+    // The phone remote: its actions, its live model and its panel window (PhoneRemote.h, MainRemoteHost.cpp)
     juce::var performLiveAction (const juce::String& action, int channel, bool on);
     LiveModel buildLiveModel() const;
-    // The phone remote: its mix actions and its panel window (MainRemoteHost.cpp)
     juce::var performMixAction (const juce::var& request);
     void showRemotePanel();
 
@@ -532,6 +533,14 @@ private:
     void showRoutingRestored (const juce::String& deviceName);
     void showChooseDeskBanner (const juce::String& detail);
     void carryOutUserKey (int key, bool pressed);
+
+    // What the phone remote needs of the window (MainRemoteHost.cpp)
+    bool mixLocked() const override { return volunteerMode; }
+    juce::String sessionName() const override;
+    std::vector<int> shownChannels() const override;
+    void channelChanged (int channel) override;
+    void mixChanged() override { refreshAll(); }
+    void tell (RouteBanner::Tone tone, const juce::String& title, const juce::String& detail, int seconds) override;
 
     // The audio I/O window's requests (MainSetupWindows.cpp)
     void addMix (bool stereo);

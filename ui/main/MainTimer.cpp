@@ -118,7 +118,7 @@ void MainComponent::updateGlide()
 
 void MainComponent::updateActivity()
 {
-    if (remoteSide.updateActivity (engine))
+    if (remoteSide.updateActivity())
         lastActivityMs = juce::Time::getMillisecondCounterHiRes();
 }
 
@@ -171,7 +171,7 @@ void MainComponent::refreshStatus()
     const bool compensationOn = engine.latencyCompensation.load();
 
     TopBar::Status next;
-    next.session = sessionControl.file().existsAsFile() ? sessionControl.file().getFileNameWithoutExtension() : juce::String ("Untitled");
+    next.session = sessionName();
     next.uptime = status::uptimeText (juce::Time::getMillisecondCounter() - uptimeStartMs);
     next.cpu = juce::jlimit (0.0, 1.0, engine.deviceManager.getCpuUsage());
     next.latencyMs = status::latencyMs (device != nullptr ? device->getInputLatencyInSamples() : 0,

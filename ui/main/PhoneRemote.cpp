@@ -15,7 +15,7 @@ namespace
     constexpr float activitySignal = 0.00316f;   // about -50 dBFS
 }
 
-void PhoneRemote::usePin (juce::PropertiesFile* settings)
+void PhoneRemote::usePin()
 {
     const auto stored = settings != nullptr ? settings->getValue ("remote.pin") : juce::String();
     const auto choice = mainsettings::choosePin (stored);
@@ -37,7 +37,7 @@ void PhoneRemote::publish (const LiveModel& model)
     liveJson.swapWith (json);
 }
 
-bool PhoneRemote::updateActivity (AudioEngine& engine)
+bool PhoneRemote::updateActivity()
 {
     const int count = juce::jlimit (0, (int) channelActivity.size(), engine.activeChannelCount.load());
     bool active = false;

@@ -1,17 +1,18 @@
 // The live model: the snapshot that the volunteer view shows and the phone
 // remote serves, built from the engine, the settings and the strips.
 
-#include "ui/main/MainComponent.h"
+#include "ui/main/PhoneRemote.h"
 
 #include "engine/AudioEngine.h"
+#include "model/SceneManager.h"
 #include "ui/WingPanel.h"
 
 namespace cindral
 {
-LiveModel MainComponent::buildLiveModel() const
+LiveModel PhoneRemote::liveModel() const
 {
     LiveModel model;
-    model.session = sessionControl.file().existsAsFile() ? sessionControl.file().getFileNameWithoutExtension() : juce::String ("Untitled");
+    model.session = window.sessionName();
 
     juce::StringArray names;
     for (int i = 0; i < engine.sceneManager.getNumScenes(); ++i)
@@ -19,9 +20,9 @@ LiveModel MainComponent::buildLiveModel() const
             names.add (scene->name);
     model.setScenes (names, engine.sceneManager.getCurrentIndex());
 
-    model.engineer = ! volunteerMode;
+    model.engineer = ! window.mixLocked();
 
-    if (auto* settings = context.userSettings)
+    if (settings != nullptr)
     {
         model.deskAvailable = WingPanel::isSetUp (*settings);
         model.deskName = WingPanel::lastDeskName (*settings);
@@ -42,10 +43,10 @@ LiveModel MainComponent::buildLiveModel() const
     model.setHealth ({ device != nullptr, engine.outputsHeld.load(), engine.countFaultedPlugins() });
 
     // In strip order: a stereo pair's right half has no strip, so it is not listed.
-    model.channels.reserve ((size_t) strips.size());
-    for (const auto* strip : strips)
+    const auto shown = window.shownChannels();
+    model.channels.reserve (shown.size());
+    for (const int i : shown)
     {
-        const int i = strip->index;
         if (i < 0 || i >= (int) engine.channels.size())
             continue;
         const auto& ch = *engine.channels[(size_t) i];
@@ -55,7 +56,7 @@ LiveModel MainComponent::buildLiveModel() const
         c.colour = juce::Colour (ch.colour);
         c.mute = ch.mute.load();
         c.stereo = ch.stereo.load();
-        c.level = remoteSide.activity (i);
+        c.level = activity (i);
         c.fader = ch.faderDb.load();
         c.plugins = ch.chain.getNumSlots();
         model.channels.push_back (c);
