@@ -533,9 +533,9 @@ TEST_F (SafeModeTest, RestartRecreatesCrashedPluginsAndLetsTheOthersRunAgain)
     auto* crashed = engine->chainFor (0)->getSlot (0);
     auto* overloaded = engine->chainFor (1)->getSlot (0);
     crashed->faulted = true;
-    crashed->faultReason = 4;
+    crashed->faultReason = cindral::fault::Reason::sandboxCrashed;
     overloaded->faulted = true;
-    overloaded->faultReason = 1;
+    overloaded->faultReason = cindral::fault::Reason::tooMuchCpu;
 
     w.safeModeClicked();
     ASSERT_EQ (screen->questions.size(), 1u);
