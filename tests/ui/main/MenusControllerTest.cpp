@@ -263,13 +263,13 @@ TEST_F (MenusTest, SettingsTheSetupMenuFlips)
         cindral::CindralLookAndFeel look;
         juce::LookAndFeel::setDefaultLookAndFeel (&look);
         w.runMenuCommand (cmd::skinFirst + 2);
-        EXPECT_EQ (halvoui::skinKind(), 2);
+        EXPECT_EQ (halvoui::skinKind(), halvoui::SkinKind::grey);
         EXPECT_EQ (settings->getIntValue ("skin"), 2);
         juce::PopupMenu setup;
         w.fillMenu (cmd::Menu::setup, setup);
         EXPECT_TRUE (itemWithId (setup, cmd::skinFirst + 2)->isTicked);
         w.runMenuCommand (cmd::skinFirst);
-        EXPECT_EQ (halvoui::skinKind(), 0);
+        EXPECT_EQ (halvoui::skinKind(), halvoui::SkinKind::dark);
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     }
 
