@@ -68,7 +68,7 @@ void CindralApplication::initialise (const juce::String& commandLine)
     auto& settings = properties->file();
 
     if (const auto skin = shell::skinToApply (settings.getIntValue ("skin", 0)); skin > 0)   // 5
-        halvoui::changeSkin (skin, *lookAndFeel);
+        halvoui::changeSkin (halvoui::skinFromNumber (skin), *lookAndFeel);
 
     dataFolder = properties->folder();                                      // 6
     dataFolder.createDirectory();

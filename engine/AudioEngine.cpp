@@ -217,8 +217,7 @@ void AudioEngine::resetAllFaults()
         auto* chain = chainFor (id);
         for (int i = 0; auto* slot = chain->getSlot (i); ++i)
         {
-            const int reason = slot->faultReason.load();
-            if (slot->faulted.load() && (reason == fault::sandboxCrashed || reason == fault::sandboxStalled))
+            if (slot->faulted.load() && fault::lostItsWorker (slot->faultReason.load()))
                 continue;
             slot->clearFault();
         }

@@ -91,10 +91,10 @@ namespace storedkey
     }
 } // namespace storedkey
 
-/** Why an insert slot stopped running its plug-in. Reason 0 is no fault. */
+/** Why an insert slot stopped running its plug-in. */
 namespace fault
 {
-    enum Reason : int
+    enum class Reason : int
     {
         none = 0,
         tooMuchCpu = 1,
@@ -104,7 +104,14 @@ namespace fault
         sandboxStalled = 5,
     };
 
-    /** The sentence the strip shows for a reason; empty for 0 and unknown values. */
-    juce::String text (int reason);
+    /** The sentence the strip shows for a reason; empty for none and unknown values. */
+    juce::String text (Reason reason);
+
+    /** Whether the plug-in's worker is gone, so that only a new worker brings
+        it back; the other reasons are cleared by turning the slot back on. */
+    constexpr bool lostItsWorker (Reason reason) noexcept
+    {
+        return reason == Reason::sandboxCrashed || reason == Reason::sandboxStalled;
+    }
 } // namespace fault
 } // namespace cindral

@@ -144,7 +144,7 @@ bool InsertChain::runSlots() noexcept
         const int width = juce::jmax (1, plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels());
         if (width > scratchChannels)
         {
-            slot.setFault (fault::unsupportedLayout);
+            slot.setFault (fault::Reason::unsupportedLayout);
             continue;
         }
 
@@ -231,7 +231,7 @@ void InsertChain::finishSlot (InsertSlot& slot, std::int64_t ticks) noexcept
 
     if (slot.sandboxed != nullptr && slot.sandboxed->hasFailed())
     {
-        slot.setFault (slot.sandboxed->isStalled() ? fault::sandboxStalled : fault::sandboxCrashed);
+        slot.setFault (slot.sandboxed->isStalled() ? fault::Reason::sandboxStalled : fault::Reason::sandboxCrashed);
         restoreDry (channels, w, n);
         return;
     }
@@ -264,7 +264,7 @@ void InsertChain::finishSlot (InsertSlot& slot, std::int64_t ticks) noexcept
 
         if (! sane)
         {
-            slot.setFault (fault::invalidAudio);
+            slot.setFault (fault::Reason::invalidAudio);
             restoreDry (channels, w, n);
             return;
         }
@@ -294,7 +294,7 @@ void InsertChain::finishSlot (InsertSlot& slot, std::int64_t ticks) noexcept
     {
         const int before = slot.overBudgetBlocks.fetch_add (1);
         if (before >= overBudgetBlocksToFault - 1)
-            slot.setFault (fault::tooMuchCpu);
+            slot.setFault (fault::Reason::tooMuchCpu);
     }
     else
     {

@@ -34,7 +34,7 @@ std::unique_ptr<juce::AudioPluginInstance> InsertSlot::takePlugin()
     return std::move (plugin);
 }
 
-void InsertSlot::setFault (int reason) noexcept
+void InsertSlot::setFault (fault::Reason reason) noexcept
 {
     faultReason.store (reason);
     faulted.store (true);
@@ -43,7 +43,7 @@ void InsertSlot::setFault (int reason) noexcept
 void InsertSlot::clearFault() noexcept
 {
     overBudgetBlocks.store (0);
-    faultReason.store (0);
+    faultReason.store (fault::Reason::none);
     faulted.store (false);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/EngineIds.h"
 #include "engine/SandboxHealth.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -44,7 +45,7 @@ public:
 
     /** Stops the plug-in with a fault reason (reason first, then the flag, so a
         reader that sees the flag sees the reason). */
-    void setFault (int reason) noexcept;
+    void setFault (fault::Reason reason) noexcept;
 
     /** Clears a fault and the over-budget count. */
     void clearFault() noexcept;
@@ -67,7 +68,8 @@ public:
 
     std::atomic<bool> bypassed { false };
     std::atomic<bool> faulted { false };
-    std::atomic<int> faultReason { 0 };
+    std::atomic<fault::Reason> faultReason { fault::Reason::none };
+    static_assert (std::atomic<fault::Reason>::is_always_lock_free);
     std::atomic<float> cpuLoad { 0.0f };                ///< smoothed share of the block's budget
     std::atomic<int> overBudgetBlocks { 0 };
 

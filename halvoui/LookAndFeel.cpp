@@ -52,7 +52,7 @@ void LookAndFeel::applyColours()
     namespace c = colours;
     using namespace juce;
 
-    const auto editorBackground = skinKind() == bright ? Colour (0xfff4f4f4) : skin (Colour (0xff0b0b0a));
+    const auto editorBackground = skinKind() == SkinKind::bright ? Colour (0xfff4f4f4) : skin (Colour (0xff0b0b0a));
 
     const std::pair<int, Colour> table[] {
         { ResizableWindow::backgroundColourId, c::bg1 },

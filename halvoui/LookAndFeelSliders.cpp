@@ -198,7 +198,7 @@ void LookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, 
             g.fillPath (*dots);
         }
 
-    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) (skinKind() == bright ? 0x40 : 0x8c)));
+    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) (skinKind() == SkinKind::bright ? 0x40 : 0x8c)));
     g.fillEllipse (juce::Rectangle<float> (2.1f * r, 2.1f * r).withCentre ({ c.x, c.y + 0.12f * r }));
 
     // Eighteen lobes that turn with the value, outlined 1 px in black.

@@ -10,7 +10,7 @@ namespace halvoui
 {
 namespace
 {
-int currentKind = dark;
+SkinKind currentKind = SkinKind::dark;
 
 /** Every base colour that went through `skin`. Made on the heap and never
     destroyed: views may still paint while static objects are torn down. */
@@ -123,16 +123,11 @@ juce::Colour blackSkin (juce::Colour c, float h, float s, float v, float a, bool
 
     return hsb (h, v > 0.6f ? s : 0.0f, mapped, c);
 }
-
-int clampKind (int kind)
-{
-    return (unsigned int) kind <= 3u ? kind : (int) black;
-}
 } // namespace
 
-juce::Colour skinFor (int kind, juce::Colour c)
+juce::Colour skinFor (SkinKind kind, juce::Colour c)
 {
-    if (kind == dark)
+    if (kind == SkinKind::dark)
         return c;
 
     const float a = c.getFloatAlpha();
@@ -142,10 +137,11 @@ juce::Colour skinFor (int kind, juce::Colour c)
 
     switch (kind)
     {
-        case bright: return brightSkin (c, h, s, v, a, translucent);
-        case grey:   return greySkin (c, h, s, v, translucent, false);
-        case slate:  return greySkin (c, h, s, v, translucent, true);
-        default:     return blackSkin (c, h, s, v, a, translucent);
+        case SkinKind::bright: return brightSkin (c, h, s, v, a, translucent);
+        case SkinKind::grey:   return greySkin (c, h, s, v, translucent, false);
+        case SkinKind::slate:  return greySkin (c, h, s, v, translucent, true);
+        case SkinKind::black:
+        default:               return blackSkin (c, h, s, v, a, translucent);
     }
 }
 
@@ -171,9 +167,9 @@ const std::array<juce::uint32, 18>& namedColours()
     return named;
 }
 
-void setSkin (int kind)
+void setSkin (SkinKind kind)
 {
-    currentKind = clampKind (kind);
+    currentKind = skinFromNumber (storedNumber (kind));
 
     namespace c = colours;
     namespace b = colours::base;
@@ -204,7 +200,7 @@ void setSkin (int kind)
         hook();
 }
 
-int skinKind()
+SkinKind skinKind()
 {
     return currentKind;
 }
@@ -217,11 +213,6 @@ std::function<void()>& onSkin()
 
 namespace detail
 {
-int clampedKind (int kind)
-{
-    return clampKind (kind);
-}
-
 float curveAt (Curve curve, float v)
 {
     switch (curve)
@@ -248,7 +239,7 @@ void forgetRememberedColours()
     r.colours.clear();
 }
 
-std::unordered_map<juce::uint32, juce::uint32> colourMapForChange (int oldKind, int newKind)
+std::unordered_map<juce::uint32, juce::uint32> colourMapForChange (SkinKind oldKind, SkinKind newKind)
 {
     auto& r = remembered();
     const std::lock_guard<std::mutex> guard (r.lock);

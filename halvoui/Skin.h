@@ -8,9 +8,9 @@
 
 namespace halvoui
 {
-/** The five looks. The numbers are stored in the user settings ("skin") and
-    used by the skin menu, so they never change. */
-enum SkinKind : int
+/** The five looks. The user settings ("skin") and the skin menu keep their
+    numbers, so they never change; convert with skinFromNumber and storedNumber. */
+enum class SkinKind : int
 {
     dark = 0,
     bright = 1,
@@ -19,6 +19,15 @@ enum SkinKind : int
     black = 4
 };
 
+/** A stored or chosen number as its skin: 0..3 as given, anything else
+    (negative values too) Black. */
+constexpr SkinKind skinFromNumber (int number) noexcept
+{
+    return number >= 0 && number <= 3 ? static_cast<SkinKind> (number) : SkinKind::black;
+}
+
+constexpr int storedNumber (SkinKind kind) noexcept { return static_cast<int> (kind); }
+
 /** The colour `base` (a palette value or a literal written for the Dark look)
     as the current skin shows it. The base colour is remembered, so that a
     later skin change can rewrite it where a component has stored it.
@@ -26,15 +35,15 @@ enum SkinKind : int
 juce::Colour skin (juce::Colour base);
 
 /** The colour `c` under skin `kind`; pure, remembers nothing. */
-juce::Colour skinFor (int kind, juce::Colour c);
+juce::Colour skinFor (SkinKind kind, juce::Colour c);
 
-/** Makes `kind` current (0..3 as given, anything else Black), recomputes the
-    palette and runs the `onSkin` hook. Stored component colours are left as
-    they are: at run time use `changeSkin`. */
-void setSkin (int kind);
+/** Makes `kind` current (a value outside the five counts as Black),
+    recomputes the palette and runs the `onSkin` hook. Stored component
+    colours are left as they are: at run time use `changeSkin`. */
+void setSkin (SkinKind kind);
 
-/** The current skin, 0..4. */
-int skinKind();
+/** The current skin, always one of the five. */
+SkinKind skinKind();
 
 /** Run last by every `setSkin`, when set: the product recomputes its own
     colours here. */
@@ -50,10 +59,6 @@ inline constexpr size_t maxRememberedColours = 200000;
 
 namespace detail
 {
-    /** `kind` as `setSkin` takes it: 0..3 as given, anything else (negative
-        values too) Black. */
-    int clampedKind (int kind);
-
     /** The brightness curve of one skin at v (0..1). Exposed for tests. */
     enum class Curve { bright, black, grey, slate };
     float curveAt (Curve curve, float v);
@@ -67,6 +72,6 @@ namespace detail
 
     /** Remembers every named colour and returns, under one lock, the
         old-to-new map of all remembered colours for a change of skin. */
-    std::unordered_map<juce::uint32, juce::uint32> colourMapForChange (int oldKind, int newKind);
+    std::unordered_map<juce::uint32, juce::uint32> colourMapForChange (SkinKind oldKind, SkinKind newKind);
 } // namespace detail
 } // namespace halvoui

@@ -42,10 +42,10 @@ void recolourTree (juce::Component& component, const ColourMap& map)
 }
 } // namespace
 
-void changeSkin (int kind, LookAndFeel& lookAndFeel)
+void changeSkin (SkinKind kind, LookAndFeel& lookAndFeel)
 {
-    const int newKind = detail::clampedKind (kind);
-    const int oldKind = skinKind();
+    const auto newKind = skinFromNumber (storedNumber (kind));
+    const auto oldKind = skinKind();
     if (newKind == oldKind)
         return;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "halvoui/LookAndFeel.h"
+#include "halvoui/Skin.h"
 
 namespace halvoui
 {
@@ -9,5 +10,5 @@ namespace halvoui
     colour stored in a component on the desktop that came from `skin` is
     rewritten to its image under the new skin. Changing to the current skin
     does nothing at all. Message thread. */
-void changeSkin (int kind, LookAndFeel& lookAndFeel);
+void changeSkin (SkinKind kind, LookAndFeel& lookAndFeel);
 } // namespace halvoui

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/EngineIds.h"
+
 #include <juce_core/juce_core.h>
 
 namespace cindral
@@ -17,7 +19,7 @@ struct SlotReadout
     bool sandboxFailed = false;   ///< the worker crashed or stalled
     bool bypassed = false;
     bool faulted = false;
-    int faultReason = 0;
+    fault::Reason faultReason = fault::Reason::none;
     float cpuLoad = 0.0f;
     int latencySamples = 0;       ///< the plug-in's own report, 0 when not loaded
     int missedChunks = 0;         ///< a sandboxed plug-in's answers that came too late and passed dry

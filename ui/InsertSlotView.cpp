@@ -15,7 +15,7 @@ using halvoui::FontKind;
 
 const juce::String InsertSlotView::dragPrefix { "insert:" };
 
-juce::String describe (int faultReason)
+juce::String describe (fault::Reason faultReason)
 {
     return fault::text (faultReason);
 }
@@ -114,7 +114,7 @@ void InsertSlotView::updateFrom (const InsertChain& chain, double sampleRate)
         if (r.latencySamples > 0)
             tip << "\nAdds " << juce::String (latency, 2) << " ms of latency";
         tip << (r.sandboxed ? "\nRuns in its own sandbox" : "\nRuns inside Pondera");
-        if (r.faulted && (r.faultReason == fault::sandboxCrashed || r.faultReason == fault::sandboxStalled))
+        if (r.faulted && fault::lostItsWorker (r.faultReason))
         {
             c = colour::red;
             tip << "\n" << describe (r.faultReason) << "\nClick to restart it.";

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/EngineIds.h"
 #include "ui/MixerActions.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -9,7 +10,7 @@ namespace cindral
 class InsertChain;
 
 /** The user text of an insert slot's fault reason; empty for none or unknown. */
-juce::String describe (int faultReason);
+juce::String describe (fault::Reason faultReason);
 
 /** One row of a strip's insert area: a plug-in with its lamp and badges, the
     "+ Insert" place, the overflow row, a sidechain line, or nothing. It reads

@@ -159,10 +159,10 @@ void MasterPanel::refresh()
             row.colour = colour::red;
             row.status = "offline";
         }
-        else if (r.faulted && (r.faultReason == fault::sandboxCrashed || r.faultReason == fault::sandboxStalled))
+        else if (r.faulted && fault::lostItsWorker (r.faultReason))
         {
             row.colour = colour::red;
-            row.status = r.faultReason == fault::sandboxCrashed ? "crashed" : "not responding";
+            row.status = r.faultReason == fault::Reason::sandboxCrashed ? "crashed" : "not responding";
         }
         else if (r.faulted)
         {

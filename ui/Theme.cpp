@@ -105,7 +105,7 @@ void startUp()
                               FontData { CindralBinary::InterDisplaySemiBold_otf, (size_t) CindralBinary::InterDisplaySemiBold_otfSize } });
 
     halvoui::onSkin() = [] { applySkin(); };
-    halvoui::setSkin (halvoui::dark);
+    halvoui::setSkin (halvoui::SkinKind::dark);
 }
 
 juce::String formatDb (float db)

@@ -26,7 +26,7 @@ std::vector<juce::Colour> paintColours()
 
 void skinRemembering (benchmark::State& state)
 {
-    halvoui::setSkin ((int) state.range (0));
+    halvoui::setSkin (halvoui::skinFromNumber ((int) state.range (0)));
     const auto colours = paintColours();
     for (auto _ : state)
         for (auto c : colours)
@@ -36,7 +36,7 @@ void skinRemembering (benchmark::State& state)
 
 void skinForOnly (benchmark::State& state)
 {
-    const int kind = (int) state.range (0);
+    const auto kind = halvoui::skinFromNumber ((int) state.range (0));
     const auto colours = paintColours();
     for (auto _ : state)
         for (auto c : colours)

@@ -188,10 +188,10 @@ TEST (AppProcess, TheSavedSkinIsCappedAtTheLastAndNeverBelowTheFirst)
     auto backgroundUnder = [] (int kind)
     {
         cindral::theme::startUp();
-        halvoui::setSkin (kind);
+        halvoui::setSkin (halvoui::skinFromNumber (kind));
         cindral::theme::applySkin();
         const auto colour = cindral::theme::colour::bg0;
-        halvoui::setSkin (0);
+        halvoui::setSkin (halvoui::SkinKind::dark);
         cindral::theme::applySkin();
         return colour;
     };

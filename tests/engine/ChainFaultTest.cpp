@@ -53,7 +53,7 @@ TEST (ChainFaults, InvalidOutputFaultsTheSlotAndThatBlockCarriesItsInput)
         EXPECT_EQ (left, 0.5f) << "mode " << mode;
         EXPECT_EQ (right, 0.25f) << "mode " << mode;
         EXPECT_TRUE (t.slot->faulted.load());
-        EXPECT_EQ (t.slot->faultReason.load(), fault::invalidAudio);
+        EXPECT_EQ (t.slot->faultReason.load(), fault::Reason::invalidAudio);
 
         // From then on the slot is skipped like a bypassed one.
         setMode (*t.plugin, passMode);
@@ -76,7 +76,7 @@ TEST (ChainFaults, OutputUpToAThousandPassesAndBeyondFaults)
 
     Signal over (128, 0.0f, -1000.01f);
     t.chain.process (over.channels(), 128, nullptr, 1);
-    EXPECT_EQ (t.slot->faultReason.load(), fault::invalidAudio);
+    EXPECT_EQ (t.slot->faultReason.load(), fault::Reason::invalidAudio);
     EXPECT_EQ (over.buffer.getSample (1, 5), -1000.01f);
 }
 
@@ -105,7 +105,7 @@ TEST (ChainFaults, PluginNeedingEighteenChannelsIsRefusedAndNeverRuns)
         EXPECT_EQ (signal.buffer.getSample (1, 0), 0.25f);
     }
     auto* slot = chain.getSlot (0);
-    EXPECT_EQ (slot->faultReason.load(), fault::unsupportedLayout);
+    EXPECT_EQ (slot->faultReason.load(), fault::Reason::unsupportedLayout);
     EXPECT_EQ (slot->cpuLoad.load(), 0.0f);
 }
 
@@ -134,7 +134,7 @@ TEST (ChainFaults, TwentyFourOverBudgetBlocksInARowFaultButTwentyThreeDoNot)
     // The 24th faults, and that block still carries the plug-in's output.
     const auto [left, right] = t.run();
     EXPECT_TRUE (t.slot->faulted.load());
-    EXPECT_EQ (t.slot->faultReason.load(), fault::tooMuchCpu);
+    EXPECT_EQ (t.slot->faultReason.load(), fault::Reason::tooMuchCpu);
     EXPECT_NEAR (left, 0.5f * minus6, 1.0e-3f);
     EXPECT_NEAR (right, 0.25f * minus6, 1.0e-3f);
 }
@@ -185,24 +185,26 @@ TEST (ChainFaults, ResetClearsEngineFaultsButNotSandboxFaults)
 {
     AudioEngine engine;
     const int chains[] { 0, 127, 1003, 2000, 2000 };
-    for (int reason = 1; reason <= 5; ++reason)
+    const fault::Reason reasons[] { fault::Reason::tooMuchCpu, fault::Reason::invalidAudio, fault::Reason::unsupportedLayout,
+                                    fault::Reason::sandboxCrashed, fault::Reason::sandboxStalled };
+    for (int i = 0; i < 5; ++i)
     {
-        auto slot = offlineSlot ("r" + juce::String (reason));
-        slot->setFault (reason);
+        auto slot = offlineSlot ("r" + juce::String (i + 1));
+        slot->setFault (reasons[i]);
         slot->overBudgetBlocks = 7;
-        engine.chainFor (chains[reason - 1])->addInsert (std::move (slot), -1);
+        engine.chainFor (chains[i])->addInsert (std::move (slot), -1);
     }
     EXPECT_EQ (engine.countFaultedPlugins(), 5);
 
     engine.resetAllFaults();
     EXPECT_EQ (engine.countFaultedPlugins(), 2);
-    for (int reason = 1; reason <= 3; ++reason)
+    for (int i = 0; i < 3; ++i)
     {
-        auto* slot = engine.chainFor (chains[reason - 1])->getSlot (0);
-        EXPECT_FALSE (slot->faulted.load()) << reason;
-        EXPECT_EQ (slot->faultReason.load(), 0);
+        auto* slot = engine.chainFor (chains[i])->getSlot (0);
+        EXPECT_FALSE (slot->faulted.load()) << i + 1;
+        EXPECT_EQ (slot->faultReason.load(), fault::Reason::none);
         EXPECT_EQ (slot->overBudgetBlocks.load(), 0);
     }
-    EXPECT_EQ (engine.mainBus.chain.getSlot (0)->faultReason.load(), fault::sandboxCrashed);
-    EXPECT_EQ (engine.mainBus.chain.getSlot (1)->faultReason.load(), fault::sandboxStalled);
+    EXPECT_EQ (engine.mainBus.chain.getSlot (0)->faultReason.load(), fault::Reason::sandboxCrashed);
+    EXPECT_EQ (engine.mainBus.chain.getSlot (1)->faultReason.load(), fault::Reason::sandboxStalled);
 }

@@ -77,19 +77,33 @@ TEST (EngineIds, KeySourcesNameChannelsBusesAndInputs)
 
 TEST (EngineIds, FaultReasonsHaveTheirSentences)
 {
-    EXPECT_EQ (fault::text (1), "Used too much CPU and was bypassed. Your audio kept playing.");
-    EXPECT_EQ (fault::text (2), "Produced invalid audio and was bypassed. Your audio kept playing.");
-    EXPECT_EQ (fault::text (3), "Needs a channel layout this strip can't provide, so it was bypassed.");
-    EXPECT_EQ (fault::text (4), "Crashed inside its sandbox. Only this plugin stopped; your audio kept playing.");
-    EXPECT_EQ (fault::text (5), "Stopped responding, so it was bypassed. Your audio kept playing.");
-    for (int reason : { 0, 6, -1 })
-        EXPECT_TRUE (fault::text (reason).isEmpty()) << reason;
+    using fault::Reason;
+    struct Case { Reason reason; int number; const char* text; bool lostItsWorker; };
+    const Case cases[] {
+        { Reason::tooMuchCpu, 1, "Used too much CPU and was bypassed. Your audio kept playing.", false },
+        { Reason::invalidAudio, 2, "Produced invalid audio and was bypassed. Your audio kept playing.", false },
+        { Reason::unsupportedLayout, 3, "Needs a channel layout this strip can't provide, so it was bypassed.", false },
+        { Reason::sandboxCrashed, 4, "Crashed inside its sandbox. Only this plugin stopped; your audio kept playing.", true },
+        { Reason::sandboxStalled, 5, "Stopped responding, so it was bypassed. Your audio kept playing.", true },
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (static_cast<int> (c.reason), c.number);
+        EXPECT_EQ (fault::text (c.reason), c.text) << c.number;
+        EXPECT_EQ (fault::lostItsWorker (c.reason), c.lostItsWorker) << c.number;
+    }
+    EXPECT_EQ (static_cast<int> (Reason::none), 0);
+    for (int number : { 0, 6, -1 })
+    {
+        EXPECT_TRUE (fault::text (static_cast<Reason> (number)).isEmpty()) << number;
+        EXPECT_FALSE (fault::lostItsWorker (static_cast<Reason> (number))) << number;
+    }
 
     InsertSlot slot;
-    slot.setFault (6);
+    slot.setFault (static_cast<Reason> (6));
     EXPECT_TRUE (slot.faultText().isEmpty());
-    slot.setFault (0);
+    slot.setFault (Reason::none);
     EXPECT_TRUE (slot.faultText().isEmpty());
-    slot.setFault (2);
-    EXPECT_EQ (slot.faultText(), fault::text (2));
+    slot.setFault (Reason::invalidAudio);
+    EXPECT_EQ (slot.faultText(), fault::text (Reason::invalidAudio));
 }

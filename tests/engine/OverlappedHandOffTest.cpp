@@ -260,7 +260,7 @@ TEST (OverlappedHandOff, AWorkerThatStopsAnsweringCostsTheCallbackOneBudgetAndSt
     }
 
     ASSERT_TRUE (frozenSlot.faulted.load()) << "the frozen worker was never given up on";
-    EXPECT_EQ (frozenSlot.faultReason.load(), fault::sandboxStalled);
+    EXPECT_EQ (frozenSlot.faultReason.load(), fault::Reason::sandboxStalled);
     EXPECT_GE (frozen->getMissedChunks(), 1);
     EXPECT_LE (frozen->getMissedChunks(), callbacks) << "one miss a callback: a worker still behind is not waited for again";
     EXPECT_LT (longest, 2000.0 * budget) << "a callback waited more than its one budget";
@@ -350,13 +350,13 @@ TEST (OverlappedHandOff, AWorkerSlowerThanTheBudgetHoldsBackNoOtherChannelsNextP
 
     EXPECT_GT (slowProxy->getMissedChunks(), 0) << "the slow plug-in's late chunks pass dry and are counted";
     EXPECT_FALSE (slow.faulted.load()) << "the slow plug-in answers, late: it was given up on (reason "
-                                       << slow.faultReason.load() << ")";
+                                       << static_cast<int> (slow.faultReason.load()) << ")";
     EXPECT_TRUE (slowProxy->getProcess()->isRunning());
     for (int s = 0; s < 2; ++s)
     {
         const auto& healthy = *engine.channels[1]->chain.getSlot (s);
         EXPECT_FALSE (healthy.faulted.load()) << "channel 1's plug-in " << s << " was given up on (reason "
-                                              << healthy.faultReason.load() << ") after " << callbacks << " callbacks";
+                                              << static_cast<int> (healthy.faultReason.load()) << ") after " << callbacks << " callbacks";
     }
     EXPECT_GT (healthyAnswered, 0) << "channel 1's plug-ins never answered in " << callbacks << " callbacks";
 

@@ -233,7 +233,7 @@ TEST_F (PlacementTest, LatencyCompensationLinesUpChannelsInUse)
     auto* slot1 = engine.chainFor (1)->getSlot (0);
     const Case cases[] {
         { "bypassed", [&] { slot1->bypassed = true; }, [&] { slot1->bypassed = false; }, 64, 0 },
-        { "faulted", [&] { slot1->setFault (fault::invalidAudio); }, [&] { slot1->clearFault(); }, 64, 0 },
+        { "faulted", [&] { slot1->setFault (fault::Reason::invalidAudio); }, [&] { slot1->clearFault(); }, 64, 0 },
         { "effects off", [&] { engine.channels[1]->chain.fxOff = true; }, [&] { engine.channels[1]->chain.fxOff = false; }, 64, 0 },
         { "option off", [&] { engine.latencyCompensation = false; }, [&] { engine.latencyCompensation = true; }, 256, 0 },
     };

@@ -41,11 +41,11 @@ public:
 
 TEST (SandboxFaults, AFailedWorkerFaultsItsSlotAndTheBlockPassesDry)
 {
-    struct Case { bool crashed, stalled; int reason; };
+    struct Case { bool crashed, stalled; fault::Reason reason; };
     const Case cases[] {
-        { true, false, fault::sandboxCrashed },
-        { false, true, fault::sandboxStalled },
-        { true, true, fault::sandboxStalled },  // a stall wins
+        { true, false, fault::Reason::sandboxCrashed },
+        { false, true, fault::Reason::sandboxStalled },
+        { true, true, fault::Reason::sandboxStalled },  // a stall wins
     };
 
     for (const auto& c : cases)

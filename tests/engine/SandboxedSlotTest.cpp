@@ -276,9 +276,9 @@ TEST_F (SandboxedSlots, ACrashOrAHangFaultsTheSlotAndTheChainPassesDry)
 {
     // Busy: a plug-in that works the whole block in its worker is charged
     // with its own time there, and faulted for it as one in process would be.
-    struct Case { const char* mode; int value; int reason; bool dead; };
-    for (const auto& c : { Case { "Crash", 5, fault::sandboxCrashed, true }, Case { "Hang", 4, fault::sandboxStalled, true },
-                           Case { "Busy", 3, fault::tooMuchCpu, false } })
+    struct Case { const char* mode; int value; fault::Reason reason; bool dead; };
+    for (const auto& c : { Case { "Crash", 5, fault::Reason::sandboxCrashed, true }, Case { "Hang", 4, fault::Reason::sandboxStalled, true },
+                           Case { "Busy", 3, fault::Reason::tooMuchCpu, false } })
     {
         SCOPED_TRACE (c.mode);
         auto* slot = addToMain (engine_test::describe (testPluginPath()));
@@ -322,7 +322,7 @@ TEST_F (SandboxedSlots, RestartBringsACrashedPluginBackWithItsLastState)
 
     setControl (*slot->plugin, "Mode", 5.0f / 7.0f);
     ASSERT_TRUE (runUntilFaulted (engine->mainBus.chain, *slot));
-    ASSERT_EQ (slot->faultReason.load(), fault::sandboxCrashed);
+    ASSERT_EQ (slot->faultReason.load(), fault::Reason::sandboxCrashed);
     slot->bypassed = true;
     slot->keys = { 3 };
 

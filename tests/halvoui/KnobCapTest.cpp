@@ -51,9 +51,9 @@ protected:
     void SetUp() override
     {
         ui_test::useEmbeddedFonts();
-        halvoui::setSkin (halvoui::dark);
+        halvoui::setSkin (halvoui::SkinKind::dark);
     }
-    void TearDown() override { halvoui::setSkin (halvoui::dark); }
+    void TearDown() override { halvoui::setSkin (halvoui::SkinKind::dark); }
 
     /** The whole knob at `value`, drawn at (x, y) in a canvas 4 px larger than it. */
     juce::Image knob (halvoui::LookAndFeel& look, int x, int y, int w, int h, double value, float scale, bool caching)
@@ -78,7 +78,7 @@ TEST_F (KnobCapFixture, CachedKnobLooksLikeTheLayersDrawnOneByOne)
     struct Size { int x, y, w, h; };
     const Size sizes[] { { 0, 0, 84, 84 }, { 0, 0, 24, 24 }, { 3, 1, 85, 61 }, { 2, 2, 151, 150 } };
 
-    for (int skinKind : { halvoui::dark, halvoui::bright })
+    for (auto skinKind : { halvoui::SkinKind::dark, halvoui::SkinKind::bright })
     {
         halvoui::setSkin (skinKind);
         halvoui::LookAndFeel look;
@@ -91,7 +91,7 @@ TEST_F (KnobCapFixture, CachedKnobLooksLikeTheLayersDrawnOneByOne)
                     const auto cached = knob (look, s.x, s.y, s.w, s.h, value, scale, true);
                     const auto d = compare (direct, cached);
                     const auto where = juce::String::formatted ("skin %d, scale %.1f, %d x %d at (%d, %d), value %.2f",
-                                                                skinKind, scale, s.w, s.h, s.x, s.y, value);
+                                                                halvoui::storedNumber (skinKind), scale, s.w, s.h, s.x, s.y, value);
                     EXPECT_LE (d.largest, 1) << where << ": at most one step where the blending order changed";
                     EXPECT_LT (d.pixels, direct.getWidth() * direct.getHeight() / 10) << where;
                     // One image per size, scale and position: later values reuse it.

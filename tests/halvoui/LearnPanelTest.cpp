@@ -38,7 +38,7 @@ protected:
     void SetUp() override
     {
         useEmbeddedFonts();
-        halvoui::setSkin (halvoui::dark);
+        halvoui::setSkin (halvoui::SkinKind::dark);
     }
 };
 

@@ -26,9 +26,9 @@ protected:
     void SetUp() override
     {
         ui_test::useEmbeddedFonts();
-        halvoui::setSkin (halvoui::dark);
+        halvoui::setSkin (halvoui::SkinKind::dark);
     }
-    void TearDown() override { halvoui::setSkin (halvoui::dark); }
+    void TearDown() override { halvoui::setSkin (halvoui::SkinKind::dark); }
 };
 
 TEST (LookGeometry, ButtonCorners)
@@ -198,7 +198,7 @@ TEST_F (MakerLookFixture, ColourTablesBeforeAndAfterChangeSkin)
     EXPECT_EQ (lookAndFeel.findColour (juce::PopupMenu::highlightedBackgroundColourId).getARGB(), 0xff2a2416u);
     EXPECT_EQ (lookAndFeel.findColour (juce::TextEditor::backgroundColourId).getARGB(), 0xff0b0b0au);
 
-    for (int kind : { halvoui::bright, halvoui::grey, halvoui::slate, halvoui::black, halvoui::dark })
+    for (auto kind : { halvoui::SkinKind::bright, halvoui::SkinKind::grey, halvoui::SkinKind::slate, halvoui::SkinKind::black, halvoui::SkinKind::dark })
     {
         halvoui::changeSkin (kind, lookAndFeel);
         for (size_t i = 0; i < dark.size(); ++i)
@@ -207,12 +207,12 @@ TEST_F (MakerLookFixture, ColourTablesBeforeAndAfterChangeSkin)
             const auto expected = makerColourIds[i] == juce::TextEditor::highlightColourId
                                     ? halvoui::skinFor (kind, juce::Colour (base::gold)).withAlpha ((juce::uint8) 0x59)
                                     : halvoui::skinFor (kind, dark[i]);
-            EXPECT_EQ (lookAndFeel.findColour (makerColourIds[i]), expected) << "id " << juce::String::toHexString (makerColourIds[i]) << " under skin " << kind;
+            EXPECT_EQ (lookAndFeel.findColour (makerColourIds[i]), expected) << "id " << juce::String::toHexString (makerColourIds[i]) << " under skin " << halvoui::storedNumber (kind);
         }
 
         EXPECT_EQ (lookAndFeel.findColour (juce::TextButton::textColourOnId).getARGB(), base::ink) << "ink on gold never changes";
         EXPECT_EQ (lookAndFeel.findColour (juce::TextEditor::backgroundColourId),
-                   kind == halvoui::bright ? juce::Colour (0xfff4f4f4) : halvoui::skinFor (kind, juce::Colour (0xff0b0b0a)))
+                   kind == halvoui::SkinKind::bright ? juce::Colour (0xfff4f4f4) : halvoui::skinFor (kind, juce::Colour (0xff0b0b0a)))
             << "editors are white under Bright, unskinned";
     }
 }

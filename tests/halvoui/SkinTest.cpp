@@ -9,6 +9,7 @@
 
 namespace
 {
+using halvoui::SkinKind;
 using halvoui::skinFor;
 
 // The skins' HSB arithmetic is single precision and JUCE rounds its own way:
@@ -35,14 +36,14 @@ protected:
     static void reset()
     {
         halvoui::onSkin() = nullptr;
-        halvoui::setSkin (halvoui::dark);
+        halvoui::setSkin (halvoui::SkinKind::dark);
         halvoui::detail::forgetRememberedColours();
     }
 };
 
 struct SkinCase
 {
-    int kind;
+    SkinKind kind;
     juce::uint32 base;
     juce::uint32 expected;
     const char* why;
@@ -50,32 +51,32 @@ struct SkinCase
 
 // Expected values worked out from the skin rules by an independent script.
 const SkinCase skinCases[] {
-    { 1, 0xff111110, 0xffc9c9c7, "Bright: a dark background becomes light" },
-    { 1, 0x0effffff, 0x0f000000, "Bright: a light overlay becomes black at 1.1 times its alpha" },
-    { 1, 0xffeee9e0, 0xff212020, "Bright: light text becomes dark (about 0.13)" },
-    { 1, 0xffddb66e, 0xffb5955a, "Bright: a bright saturated accent is darkened to 0.82" },
-    { 1, 0xfff5dda2, 0xff735306, "Bright: a bright pale accent is deepened to 0.45" },
-    { 1, 0xff805020, 0xff805020, "Bright: a mid accent stays" },
-    { 1, 0x80000000, 0x3a000000, "Bright: a shadow keeps 0.45 of its alpha" },
-    { 1, 0xff000000, 0xffb2b2b2, "Bright: black becomes the grey of 0.7" },
-    { 1, 0xffffffff, 0xff141414, "Bright: white becomes near black" },
-    { 2, 0xff171614, 0xff3c3c3c, "Grey: bg2 becomes a pure grey" },
-    { 2, 0xffa9a296, 0xffebebeb, "Grey: a dull light colour becomes a pure grey" },
-    { 2, 0xff401008, 0xff9e6960, "Grey: a dark saturated colour keeps some colour" },
-    { 2, 0x0effffff, 0x0effffff, "Grey: a light overlay stays" },
-    { 2, 0xffddb66e, 0xffddb66e, "Grey: gold stays" },
-    { 3, 0xff111110, 0xff242629, "Slate: a dark background turns blue-grey" },
-    { 3, 0xffeee9e0, 0xffe7eaee, "Slate: light text is nearly grey" },
-    { 3, 0xff401008, 0xff6c4741, "Slate: a dark saturated colour keeps some colour" },
-    { 3, 0xffddb66e, 0xffddb66e, "Slate: gold stays" },
-    { 4, 0x0effffff, 0x1fffffff, "Black: a light overlay is white at 2.2 times its alpha" },
-    { 4, 0x80ffffff, 0x80ffffff, "Black: a light overlay is capped at alpha 0.5" },
-    { 4, 0x80000000, 0x80000000, "Black: a shadow stays" },
-    { 4, 0xff171614, 0xff0a0a0a, "Black: a dark background goes towards black" },
-    { 4, 0xff401008, 0xff3e2723, "Black: a dark saturated colour halves its saturation" },
-    { 4, 0xffeee9e0, 0xfff3eee5, "Black: light text keeps its tint" },
-    { 4, 0xff6e685e, 0xff858585, "Black: a dull mid colour loses its tint" },
-    { 4, 0xffddb66e, 0xffddb66e, "Black: gold stays" },
+    { SkinKind::bright, 0xff111110, 0xffc9c9c7, "Bright: a dark background becomes light" },
+    { SkinKind::bright, 0x0effffff, 0x0f000000, "Bright: a light overlay becomes black at 1.1 times its alpha" },
+    { SkinKind::bright, 0xffeee9e0, 0xff212020, "Bright: light text becomes dark (about 0.13)" },
+    { SkinKind::bright, 0xffddb66e, 0xffb5955a, "Bright: a bright saturated accent is darkened to 0.82" },
+    { SkinKind::bright, 0xfff5dda2, 0xff735306, "Bright: a bright pale accent is deepened to 0.45" },
+    { SkinKind::bright, 0xff805020, 0xff805020, "Bright: a mid accent stays" },
+    { SkinKind::bright, 0x80000000, 0x3a000000, "Bright: a shadow keeps 0.45 of its alpha" },
+    { SkinKind::bright, 0xff000000, 0xffb2b2b2, "Bright: black becomes the grey of 0.7" },
+    { SkinKind::bright, 0xffffffff, 0xff141414, "Bright: white becomes near black" },
+    { SkinKind::grey, 0xff171614, 0xff3c3c3c, "Grey: bg2 becomes a pure grey" },
+    { SkinKind::grey, 0xffa9a296, 0xffebebeb, "Grey: a dull light colour becomes a pure grey" },
+    { SkinKind::grey, 0xff401008, 0xff9e6960, "Grey: a dark saturated colour keeps some colour" },
+    { SkinKind::grey, 0x0effffff, 0x0effffff, "Grey: a light overlay stays" },
+    { SkinKind::grey, 0xffddb66e, 0xffddb66e, "Grey: gold stays" },
+    { SkinKind::slate, 0xff111110, 0xff242629, "Slate: a dark background turns blue-grey" },
+    { SkinKind::slate, 0xffeee9e0, 0xffe7eaee, "Slate: light text is nearly grey" },
+    { SkinKind::slate, 0xff401008, 0xff6c4741, "Slate: a dark saturated colour keeps some colour" },
+    { SkinKind::slate, 0xffddb66e, 0xffddb66e, "Slate: gold stays" },
+    { SkinKind::black, 0x0effffff, 0x1fffffff, "Black: a light overlay is white at 2.2 times its alpha" },
+    { SkinKind::black, 0x80ffffff, 0x80ffffff, "Black: a light overlay is capped at alpha 0.5" },
+    { SkinKind::black, 0x80000000, 0x80000000, "Black: a shadow stays" },
+    { SkinKind::black, 0xff171614, 0xff0a0a0a, "Black: a dark background goes towards black" },
+    { SkinKind::black, 0xff401008, 0xff3e2723, "Black: a dark saturated colour halves its saturation" },
+    { SkinKind::black, 0xffeee9e0, 0xfff3eee5, "Black: light text keeps its tint" },
+    { SkinKind::black, 0xff6e685e, 0xff858585, "Black: a dull mid colour loses its tint" },
+    { SkinKind::black, 0xffddb66e, 0xffddb66e, "Black: gold stays" },
 };
 
 TEST (Skin, EachSkinMapsColoursByItsRules)
@@ -90,7 +91,7 @@ TEST (Skin, DarkReturnsEveryColourUnchanged)
     for (int i = 0; i < 2000; ++i)
     {
         const juce::Colour c ((juce::uint32) random.nextInt());
-        EXPECT_EQ (skinFor (halvoui::dark, c), c);
+        EXPECT_EQ (skinFor (halvoui::SkinKind::dark, c), c);
     }
 }
 
@@ -116,38 +117,46 @@ TEST (Skin, CurvesInterpolateBetweenBreakpointsAndHoldTheirEnds)
 
 TEST_F (SkinFixture, SetSkinClampsUnknownKindsToBlack)
 {
-    for (int kind : { 4, 5, 7, 1000, -1, -4 })
+    // A number read from the settings or a menu, and a kind cast from one.
+    for (int number : { 4, 5, 7, 1000, -1, -4 })
     {
-        halvoui::setSkin (halvoui::dark);
-        halvoui::setSkin (kind);
-        EXPECT_EQ (halvoui::skinKind(), halvoui::black) << kind;
+        EXPECT_EQ (halvoui::skinFromNumber (number), SkinKind::black) << number;
+        halvoui::setSkin (SkinKind::dark);
+        halvoui::setSkin (static_cast<SkinKind> (number));
+        EXPECT_EQ (halvoui::skinKind(), SkinKind::black) << number;
     }
 
-    for (int kind : { 0, 1, 2, 3 })
+    // The numbers the settings keep and the menu's item ids are made of.
+    const std::pair<int, SkinKind> kept[] { { 0, SkinKind::dark }, { 1, SkinKind::bright }, { 2, SkinKind::grey },
+                                            { 3, SkinKind::slate }, { 4, SkinKind::black } };
+    for (const auto& [number, kind] : kept)
     {
-        halvoui::setSkin (kind);
-        EXPECT_EQ (halvoui::skinKind(), kind);
+        EXPECT_EQ (halvoui::skinFromNumber (number), kind) << number;
+        EXPECT_EQ (halvoui::storedNumber (kind), number);
+        halvoui::setSkin (halvoui::skinFromNumber (number));
+        EXPECT_EQ (halvoui::storedNumber (halvoui::skinKind()), number);
     }
 }
 
 TEST_F (SkinFixture, SetSkinRecomputesThePaletteButInk)
 {
     namespace c = halvoui::colours;
-    for (int kind = 0; kind < 5; ++kind)
+    for (int number = 0; number < 5; ++number)
     {
+        const auto kind = halvoui::skinFromNumber (number);
         halvoui::setSkin (kind);
-        EXPECT_EQ (c::ink.getARGB(), 0xff1b160du) << kind;
-        EXPECT_EQ (c::bg2, skinFor (kind, juce::Colour (c::base::bg2))) << kind;
-        EXPECT_EQ (c::well, skinFor (kind, juce::Colour (c::base::well))) << kind;
-        EXPECT_EQ (c::gold, skinFor (kind, juce::Colour (c::base::gold))) << kind;
+        EXPECT_EQ (c::ink.getARGB(), 0xff1b160du) << number;
+        EXPECT_EQ (c::bg2, skinFor (kind, juce::Colour (c::base::bg2))) << number;
+        EXPECT_EQ (c::well, skinFor (kind, juce::Colour (c::base::well))) << number;
+        EXPECT_EQ (c::gold, skinFor (kind, juce::Colour (c::base::gold))) << number;
     }
 
-    halvoui::setSkin (halvoui::grey);
+    halvoui::setSkin (halvoui::SkinKind::grey);
     EXPECT_TRUE (c::bg2.isOpaque());
     EXPECT_EQ (c::bg2.getRed(), c::bg2.getGreen());
     EXPECT_EQ (c::bg2.getGreen(), c::bg2.getBlue());
 
-    halvoui::setSkin (halvoui::dark);
+    halvoui::setSkin (halvoui::SkinKind::dark);
     EXPECT_EQ (c::obsidian.getARGB(), c::base::obsidian);
     EXPECT_EQ (c::hair.getARGB(), c::base::hair);
     EXPECT_EQ (c::rec.getARGB(), c::base::rec);
@@ -159,16 +168,16 @@ TEST_F (SkinFixture, SetSkinRunsTheHookLastWithThePaletteAlreadySet)
     juce::Colour seen;
     halvoui::onSkin() = [&] { ++calls; seen = halvoui::colours::well; };
 
-    halvoui::setSkin (halvoui::bright);
+    halvoui::setSkin (halvoui::SkinKind::bright);
     EXPECT_EQ (calls, 1);
-    EXPECT_EQ (seen, skinFor (halvoui::bright, juce::Colour (halvoui::colours::base::well)));
+    EXPECT_EQ (seen, skinFor (halvoui::SkinKind::bright, juce::Colour (halvoui::colours::base::well)));
 }
 
 TEST_F (SkinFixture, SkinRemembersBaseColoursUpToTheCap)
 {
-    halvoui::setSkin (halvoui::bright);
+    halvoui::setSkin (halvoui::SkinKind::bright);
     const juce::Colour base (0xff123456);
-    EXPECT_EQ (halvoui::skin (base), skinFor (halvoui::bright, base));
+    EXPECT_EQ (halvoui::skin (base), skinFor (halvoui::SkinKind::bright, base));
     const auto before = halvoui::detail::rememberedColourCount();
     halvoui::skin (base);
     EXPECT_EQ (halvoui::detail::rememberedColourCount(), before);
@@ -177,7 +186,7 @@ TEST_F (SkinFixture, SkinRemembersBaseColoursUpToTheCap)
         halvoui::skin (juce::Colour (0x80000000u | i));
 
     const juce::Colour late (0xff654321);
-    EXPECT_EQ (halvoui::skin (late), skinFor (halvoui::bright, late)) << "still mapped past the cap";
+    EXPECT_EQ (halvoui::skin (late), skinFor (halvoui::SkinKind::bright, late)) << "still mapped past the cap";
     EXPECT_EQ (halvoui::detail::rememberedColourCount(), halvoui::maxRememberedColours);
 }
 
@@ -209,16 +218,16 @@ TEST_F (SkinFixture, ChangeSkinRewritesStoredColoursAndBackAgain)
     ui.inner.setColour (juce::Label::backgroundColourId, halvoui::skin (literal));
     ui.inner.setColour (juce::Label::outlineColourId, untouched);
 
-    halvoui::changeSkin (halvoui::bright, lookAndFeel);
-    EXPECT_EQ (halvoui::skinKind(), halvoui::bright);
-    EXPECT_EQ (ui.outer.findColour (juce::Label::textColourId), skinFor (halvoui::bright, juce::Colour (halvoui::colours::base::gold)));
-    EXPECT_EQ (ui.inner.findColour (juce::Label::backgroundColourId), skinFor (halvoui::bright, literal));
+    halvoui::changeSkin (halvoui::SkinKind::bright, lookAndFeel);
+    EXPECT_EQ (halvoui::skinKind(), halvoui::SkinKind::bright);
+    EXPECT_EQ (ui.outer.findColour (juce::Label::textColourId), skinFor (halvoui::SkinKind::bright, juce::Colour (halvoui::colours::base::gold)));
+    EXPECT_EQ (ui.inner.findColour (juce::Label::backgroundColourId), skinFor (halvoui::SkinKind::bright, literal));
     EXPECT_EQ (ui.inner.findColour (juce::Label::outlineColourId), untouched) << "a colour that never went through skin stays";
     EXPECT_EQ (lookAndFeel.findColour (juce::TextButton::buttonColourId), halvoui::colours::bg3);
     EXPECT_EQ (ui.window.findColour (juce::ResizableWindow::backgroundColourId), halvoui::colours::bg1);
     EXPECT_TRUE (ui.window.isOpaque());
 
-    halvoui::changeSkin (halvoui::dark, lookAndFeel);
+    halvoui::changeSkin (halvoui::SkinKind::dark, lookAndFeel);
     EXPECT_EQ (ui.outer.findColour (juce::Label::textColourId).getARGB(), halvoui::colours::base::gold);
     EXPECT_EQ (ui.inner.findColour (juce::Label::backgroundColourId), literal);
 }
@@ -229,17 +238,17 @@ TEST_F (SkinFixture, ChangeSkinToTheCurrentKindDoesNothing)
     StoredColours ui;
     ui.outer.setColour (juce::Label::textColourId, halvoui::skin (halvoui::colours::gold));
 
-    halvoui::changeSkin (halvoui::black, lookAndFeel);
+    halvoui::changeSkin (halvoui::SkinKind::black, lookAndFeel);
 
     int hookCalls = 0;
     halvoui::onSkin() = [&] { ++hookCalls; };
     lookAndFeel.setColour (juce::TextButton::buttonColourId, juce::Colours::red);
 
-    halvoui::changeSkin (9, lookAndFeel);  // clamps to Black, the current kind
+    halvoui::changeSkin (static_cast<SkinKind> (9), lookAndFeel);  // clamps to Black, the current kind
     EXPECT_EQ (hookCalls, 0);
     EXPECT_EQ (lookAndFeel.findColour (juce::TextButton::buttonColourId), juce::Colours::red) << "no re-application";
 
-    halvoui::changeSkin (halvoui::grey, lookAndFeel);
+    halvoui::changeSkin (halvoui::SkinKind::grey, lookAndFeel);
     EXPECT_EQ (hookCalls, 1);
 }
 
@@ -255,8 +264,8 @@ TEST_F (SkinFixture, NamedColoursAreRewrittenEvenPastTheCap)
     ui.outer.setColour (juce::Label::textColourId, halvoui::skin (juce::Colour (halvoui::colours::base::text2)));
     ui.inner.setColour (juce::Label::textColourId, halvoui::skin (late));
 
-    halvoui::changeSkin (halvoui::slate, lookAndFeel);
-    EXPECT_EQ (ui.outer.findColour (juce::Label::textColourId), skinFor (halvoui::slate, juce::Colour (halvoui::colours::base::text2)));
+    halvoui::changeSkin (halvoui::SkinKind::slate, lookAndFeel);
+    EXPECT_EQ (ui.outer.findColour (juce::Label::textColourId), skinFor (halvoui::SkinKind::slate, juce::Colour (halvoui::colours::base::text2)));
     EXPECT_EQ (ui.inner.findColour (juce::Label::textColourId), late) << "not remembered once the set is full";
 }
 } // namespace

@@ -17,7 +17,7 @@ class ProductLookFixture : public ::testing::Test
 {
 protected:
     void SetUp() override { cindral::theme::startUp(); }
-    void TearDown() override { halvoui::setSkin (halvoui::dark); }
+    void TearDown() override { halvoui::setSkin (halvoui::SkinKind::dark); }
 };
 
 TEST_F (ProductLookFixture, TextButtonFontSizes)
@@ -71,10 +71,10 @@ TEST_F (ProductLookFixture, ColourIdsFollowTheThemeAcrossSkins)
     };
 
     check ("Dark");
-    halvoui::changeSkin (halvoui::bright, lookAndFeel);
+    halvoui::changeSkin (halvoui::SkinKind::bright, lookAndFeel);
     check ("Bright");
     EXPECT_EQ (lookAndFeel.findColour (juce::TextEditor::backgroundColourId).getARGB(), 0xfff4f4f4u);
-    halvoui::changeSkin (halvoui::dark, lookAndFeel);
+    halvoui::changeSkin (halvoui::SkinKind::dark, lookAndFeel);
     check ("Dark again");
     EXPECT_EQ (lookAndFeel.findColour (juce::TextEditor::backgroundColourId).getARGB(), 0xff0b0b0au);
 }

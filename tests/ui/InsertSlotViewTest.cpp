@@ -45,13 +45,14 @@ protected:
 
 TEST (Describe, FaultReasons)
 {
-    EXPECT_EQ (cindral::describe (1), "Used too much CPU and was bypassed. Your audio kept playing.");
-    EXPECT_EQ (cindral::describe (2), "Produced invalid audio and was bypassed. Your audio kept playing.");
-    EXPECT_EQ (cindral::describe (3), "Needs a channel layout this strip can't provide, so it was bypassed.");
-    EXPECT_EQ (cindral::describe (4), "Crashed inside its sandbox. Only this plugin stopped; your audio kept playing.");
-    EXPECT_EQ (cindral::describe (5), "Stopped responding, so it was bypassed. Your audio kept playing.");
+    using cindral::fault::Reason;
+    EXPECT_EQ (cindral::describe (Reason::tooMuchCpu), "Used too much CPU and was bypassed. Your audio kept playing.");
+    EXPECT_EQ (cindral::describe (Reason::invalidAudio), "Produced invalid audio and was bypassed. Your audio kept playing.");
+    EXPECT_EQ (cindral::describe (Reason::unsupportedLayout), "Needs a channel layout this strip can't provide, so it was bypassed.");
+    EXPECT_EQ (cindral::describe (Reason::sandboxCrashed), "Crashed inside its sandbox. Only this plugin stopped; your audio kept playing.");
+    EXPECT_EQ (cindral::describe (Reason::sandboxStalled), "Stopped responding, so it was bypassed. Your audio kept playing.");
     for (int other : { 0, 6, -1, 1000 })
-        EXPECT_TRUE (cindral::describe (other).isEmpty()) << other;
+        EXPECT_TRUE (cindral::describe (static_cast<Reason> (other)).isEmpty()) << other;
 }
 
 TEST_F (SlotFixture, ShortChainShowsAddPlaceThenSidechainLines)
@@ -112,11 +113,11 @@ TEST_F (SlotFixture, OverflowRowCountsAndOffersAdd)
 TEST_F (SlotFixture, FaultAndOffStates)
 {
     auto& crashed = addSlot (chain, "Crashy");
-    crashed.setFault (cindral::fault::sandboxCrashed);
+    crashed.setFault (cindral::fault::Reason::sandboxCrashed);
     auto& stalled = addSlot (chain, "Stuck");
-    stalled.setFault (cindral::fault::sandboxStalled);
+    stalled.setFault (cindral::fault::Reason::sandboxStalled);
     auto& cpu = addSlot (chain, "Heavy");
-    cpu.setFault (cindral::fault::tooMuchCpu);
+    cpu.setFault (cindral::fault::Reason::tooMuchCpu);
     auto& offline = addSlot (chain, "Held", "Other Maker", 0, false);
     offline.offlineReason = "safe mode";
     auto& bypassed = addSlot (chain, "Quiet", "halvo audio");

@@ -65,9 +65,9 @@ TEST_F (PanelFixture, RowsStatusesAndChainLatency)
     addSlot (chain, "Fine", "Other Maker", 96);
     chain.getSlot (0)->cpuLoad = 0.126f;
     addSlot (chain, "Gone", "Other Maker", 0, false);
-    addSlot (chain, "Crash").setFault (cindral::fault::sandboxCrashed);
-    addSlot (chain, "Stall").setFault (cindral::fault::sandboxStalled);
-    addSlot (chain, "Hot").setFault (cindral::fault::tooMuchCpu);
+    addSlot (chain, "Crash").setFault (cindral::fault::Reason::sandboxCrashed);
+    addSlot (chain, "Stall").setFault (cindral::fault::Reason::sandboxStalled);
+    addSlot (chain, "Hot").setFault (cindral::fault::Reason::tooMuchCpu);
     addSlot (chain, "Own", "Halvo Audio", 144).bypassed = true;
     panel.refresh();
 
@@ -105,7 +105,7 @@ TEST_F (PanelFixture, ASandboxedPluginLateNowAndThenKeepsPlayingAndShowsWhatItMi
     late->setLatencySamples (96);
     slot.setPlugin (std::move (plugin));
     slot.cpuLoad = 0.04f;
-    addSlot (chain, "Stall").setFault (cindral::fault::sandboxStalled);
+    addSlot (chain, "Stall").setFault (cindral::fault::Reason::sandboxStalled);
 
     panel.refresh();
     ASSERT_EQ (panel.rows.size(), 2);

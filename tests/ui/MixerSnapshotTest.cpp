@@ -45,8 +45,8 @@ TEST_F (SnapshotFixture, SlotLampsShowFaultColours)
 {
     auto& chain = engine.channels[0]->chain;
     addSlot (chain, "Healthy");
-    addSlot (chain, "Hot").setFault (cindral::fault::tooMuchCpu);
-    addSlot (chain, "Crashed").setFault (cindral::fault::sandboxCrashed);
+    addSlot (chain, "Hot").setFault (cindral::fault::Reason::tooMuchCpu);
+    addSlot (chain, "Crashed").setFault (cindral::fault::Reason::sandboxCrashed);
     addSlot (chain, "Bypassed").bypassed = true;
 
     const juce::Colour expected[] { colour::thirdParty, colour::amber, colour::red, halvoui::skin (juce::Colour (0xff3a3d44)) };

@@ -24,7 +24,7 @@ protected:
         banner.setBounds (0, 0, 640, 46);
         banner.onVisibilityChange = [this] { ++visibilityCalls; };
     }
-    void TearDown() override { halvoui::setSkin (halvoui::dark); }
+    void TearDown() override { halvoui::setSkin (halvoui::SkinKind::dark); }
 
     /** Clicks a button the way JUCE delivers a click: as a posted message. */
     static void click (juce::Button& button)
@@ -57,8 +57,8 @@ TEST_F (BannerFixture, ToneColours)
     for (const auto& c : cases)
         EXPECT_EQ (RouteBanner::toneColour ((RouteBanner::Tone) c.tone), c.expected) << c.tone;
 
-    halvoui::setSkin (halvoui::bright);
-    EXPECT_EQ (RouteBanner::toneColour (RouteBanner::amber), halvoui::skinFor (halvoui::bright, juce::Colour (0xffe7a33e)));
+    halvoui::setSkin (halvoui::SkinKind::bright);
+    EXPECT_EQ (RouteBanner::toneColour (RouteBanner::amber), halvoui::skinFor (halvoui::SkinKind::bright, juce::Colour (0xffe7a33e)));
 }
 
 TEST_F (BannerFixture, ShowReplacesContentAndTellsTheOwnerOnce)

@@ -14,7 +14,7 @@ class ThemeFixture : public ::testing::Test
 {
 protected:
     void SetUp() override { theme::startUp(); }
-    void TearDown() override { halvoui::setSkin (halvoui::dark); }
+    void TearDown() override { halvoui::setSkin (halvoui::SkinKind::dark); }
 };
 
 /** Each product colour and the Dark value it is made from. */
@@ -46,16 +46,16 @@ TEST_F (ThemeFixture, ColoursFollowTheSkin)
         EXPECT_EQ (c.colour.getARGB(), c.darkValue) << c.name << " under Dark";
     EXPECT_EQ (theme::colour::brassDark.getARGB(), 0xff1b160du);
 
-    halvoui::setSkin (halvoui::bright);
+    halvoui::setSkin (halvoui::SkinKind::bright);
     for (const auto& c : productColours)
-        EXPECT_EQ (c.colour, halvoui::skinFor (halvoui::bright, juce::Colour (c.darkValue))) << c.name << " under Bright";
+        EXPECT_EQ (c.colour, halvoui::skinFor (halvoui::SkinKind::bright, juce::Colour (c.darkValue))) << c.name << " under Bright";
 
     EXPECT_EQ (theme::colour::brassDark.getARGB(), 0xff1b160du) << "dark text on brass is ink, never skinned";
     EXPECT_EQ (theme::colour::brass, halvoui::colours::gold);
     EXPECT_EQ (theme::colour::bg0.getARGB(), 0xffc9c9c7u) << "Bright turns the background light";
     EXPECT_NE (theme::colour::brass.getARGB(), 0xffddb66eu);
 
-    halvoui::setSkin (halvoui::dark);
+    halvoui::setSkin (halvoui::SkinKind::dark);
     EXPECT_EQ (theme::colour::brass.getARGB(), 0xffddb66eu);
 }
 
@@ -63,7 +63,7 @@ TEST_F (ThemeFixture, StartUpRegistersTheEmbeddedFonts)
 {
     const auto f = halvoui::font (halvoui::FontKind::displayLight, 30.0f);
     EXPECT_EQ (f.getTypefaceName(), "Inter Display");
-    EXPECT_EQ (halvoui::skinKind(), halvoui::dark);
+    EXPECT_EQ (halvoui::skinKind(), halvoui::SkinKind::dark);
 }
 
 TEST (Theme, FormatDb)

@@ -125,7 +125,7 @@ void MainComponent::runMenuCommand (int id)
     }
     if (inRange (id, cmd::skinFirst, cmd::skinLast))
     {
-        setSkin (static_cast<halvoui::SkinKind> (id - cmd::skinFirst));
+        setSkin (halvoui::skinFromNumber (id - cmd::skinFirst));
         return;
     }
 

@@ -104,8 +104,7 @@ void MainComponent::restartFaultedPlugins()
     const auto failures = forEachSlot (engine,
                                        [] (const InsertSlot& slot)
                                        {
-                                           const int reason = slot.faultReason.load();
-                                           return slot.faulted.load() && (reason == 4 || reason == 5);
+                                           return slot.faulted.load() && fault::lostItsWorker (slot.faultReason.load());
                                        },
                                        [this] (int chain, int slot, juce::String& error) { return engine.restartSlot (chain, slot, error); });
     engine.resetAllFaults();

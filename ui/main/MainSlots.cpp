@@ -22,8 +22,7 @@ namespace
 
     bool workerDown (const InsertSlot& slot)
     {
-        const int reason = slot.faultReason.load();
-        return slot.faulted.load() && (reason == fault::sandboxCrashed || reason == fault::sandboxStalled);
+        return slot.faulted.load() && fault::lostItsWorker (slot.faultReason.load());
     }
 
     bool autoBypassed (const InsertSlot& slot)

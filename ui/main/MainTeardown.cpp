@@ -105,7 +105,7 @@ void MainComponent::setSkin (halvoui::SkinKind kind)
     if (auto* look = dynamic_cast<halvoui::LookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()))
         halvoui::changeSkin (kind, *look);
     if (context.userSettings != nullptr)
-        context.userSettings->setValue ("skin", halvoui::skinKind());
+        context.userSettings->setValue ("skin", halvoui::storedNumber (halvoui::skinKind()));
     halvo::telemetry::Session::get().count ("skin_change");
 
     refreshAll();

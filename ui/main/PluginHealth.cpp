@@ -33,7 +33,7 @@ HealthSweep sweepPluginHealth (AudioEngine& engine)
 
             if ((failed || notRunning) && ! slot->faulted.load())
             {
-                slot->setFault (stalled ? fault::sandboxStalled : fault::sandboxCrashed);
+                slot->setFault (stalled ? fault::Reason::sandboxStalled : fault::Reason::sandboxCrashed);
                 ++found.newlyFaulted;
             }
 

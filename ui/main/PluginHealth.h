@@ -7,7 +7,7 @@ class AudioEngine;
 /** What one sweep over the sandboxed plug-ins found. */
 struct HealthSweep
 {
-    int newlyFaulted = 0;     ///< slots given reason 4 (crashed) or 5 (stalled) now
+    int newlyFaulted = 0;     ///< slots faulted now because their worker crashed or stalled
     int workersStopped = 0;   ///< hung workers whose process was still marked running
     bool latencyChanged = false;   ///< a sandboxed plug-in reported a new latency, now compensated
 };

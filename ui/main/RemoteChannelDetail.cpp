@@ -35,8 +35,7 @@ namespace
 
 bool workerGone (const InsertSlot& slot)
 {
-    const int reason = slot.faultReason.load();
-    return slot.faulted.load() && (reason == fault::sandboxCrashed || reason == fault::sandboxStalled);
+    return slot.faulted.load() && fault::lostItsWorker (slot.faultReason.load());
 }
 
 juce::String statusOf (const InsertSlot& slot)

@@ -107,7 +107,7 @@ namespace
         juce::PopupMenu m;
         const char* names[] = { "Dark", "Bright", "Grey", "Slate", "Black" };
         for (int k = 0; k < 5; ++k)
-            add (m, cmd::skinFirst + k, names[k], true, s.skin == k);
+            add (m, cmd::skinFirst + k, names[k], true, halvoui::storedNumber (s.skin) == k);
         return m;
     }
 

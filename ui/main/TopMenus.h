@@ -1,5 +1,6 @@
 #pragma once
 
+#include "halvoui/Skin.h"
 #include "ui/main/MenuCommands.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -33,7 +34,7 @@ struct State
     bool sandbox = true;
     bool latencyCompensation = true;
     int faultedPlugins = 0;
-    int skin = 0;
+    halvoui::SkinKind skin = halvoui::SkinKind::dark;
     bool welcomeAtStart = true;
 
     // Tools

@@ -263,13 +263,13 @@ TEST_F (MenusTest, SettingsTheSetupMenuFlips)
         cindral::CindralLookAndFeel look;
         juce::LookAndFeel::setDefaultLookAndFeel (&look);
         w.runMenuCommand (cmd::skinFirst + 2);
-        EXPECT_EQ (halvoui::skinKind(), 2);
+        EXPECT_EQ (halvoui::skinKind(), halvoui::SkinKind::grey);
         EXPECT_EQ (settings->getIntValue ("skin"), 2);
         juce::PopupMenu setup;
         w.fillMenu (cmd::Menu::setup, setup);
         EXPECT_TRUE (itemWithId (setup, cmd::skinFirst + 2)->isTicked);
         w.runMenuCommand (cmd::skinFirst);
-        EXPECT_EQ (halvoui::skinKind(), 0);
+        EXPECT_EQ (halvoui::skinKind(), halvoui::SkinKind::dark);
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     }
 
@@ -532,9 +532,9 @@ TEST_F (SafeModeTest, RestartRecreatesCrashedPluginsAndLetsTheOthersRunAgain)
     auto* crashed = engine->chainFor (0)->getSlot (0);
     auto* overloaded = engine->chainFor (1)->getSlot (0);
     crashed->faulted = true;
-    crashed->faultReason = 4;
+    crashed->faultReason = cindral::fault::Reason::sandboxCrashed;
     overloaded->faulted = true;
-    overloaded->faultReason = 1;
+    overloaded->faultReason = cindral::fault::Reason::tooMuchCpu;
 
     w.safeModeClicked();
     ASSERT_EQ (screen->questions.size(), 1u);

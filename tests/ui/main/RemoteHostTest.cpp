@@ -154,8 +154,8 @@ TEST_F (RemoteHost, TheChannelDetailListsEveryPluginWithItsStateAndControls)
 
     addSlot (2, "Comp", std::make_unique<TwoKnobs>());
     addSlot (2, "EQ", std::make_unique<TwoKnobs>()).bypassed = true;
-    addSlot (2, "Hungry", std::make_unique<TwoKnobs>()).setFault (fault::tooMuchCpu);
-    addSlot (2, "Crashy", std::make_unique<TwoKnobs>()).setFault (fault::sandboxCrashed);
+    addSlot (2, "Hungry", std::make_unique<TwoKnobs>()).setFault (fault::Reason::tooMuchCpu);
+    addSlot (2, "Crashy", std::make_unique<TwoKnobs>()).setFault (fault::Reason::sandboxCrashed);
     addSlot (2, "Held", nullptr).offlineReason = "Held back in safe mode";
     addSlot (2, "Gone", nullptr);
 
@@ -178,8 +178,8 @@ TEST_F (RemoteHost, TheChannelDetailListsEveryPluginWithItsStateAndControls)
     const Expected expected[] {
         { "Comp", "on", "", 2 },
         { "EQ", "off", "", 2 },
-        { "Hungry", "auto", fault::text (fault::tooMuchCpu), 2 },
-        { "Crashy", "auto", fault::text (fault::sandboxCrashed), 0 },
+        { "Hungry", "auto", fault::text (fault::Reason::tooMuchCpu), 2 },
+        { "Crashy", "auto", fault::text (fault::Reason::sandboxCrashed), 0 },
         { "Held", "offline", "Held back in safe mode", 0 },
         { "Gone", "offline", "Not loaded on this computer", 0 },
     };
@@ -214,11 +214,11 @@ TEST_F (RemoteHost, SwitchingAPluginOnClearsOnlyFaultsItCanRecoverFrom)
     auto& delay = addSlot (1, "Delay", std::make_unique<TwoKnobs> (480));
     delay.bypassed = true;
     delay.overBudgetBlocks = 7;
-    delay.setFault (fault::tooMuchCpu);
+    delay.setFault (fault::Reason::tooMuchCpu);
     auto& crashed = addSlot (1, "Crashy", std::make_unique<TwoKnobs>());
-    crashed.setFault (fault::sandboxCrashed);
+    crashed.setFault (fault::Reason::sandboxCrashed);
     auto& stalled = addSlot (1, "Stuck", std::make_unique<TwoKnobs>());
-    stalled.setFault (fault::sandboxStalled);
+    stalled.setFault (fault::Reason::sandboxStalled);
     addSlot (1, "Held", nullptr);
     engine->updateLatencyCompensation();
     ASSERT_EQ (engine->latencyTotal.load(), 0);
@@ -227,7 +227,7 @@ TEST_F (RemoteHost, SwitchingAPluginOnClearsOnlyFaultsItCanRecoverFrom)
     EXPECT_TRUE ((bool) reply["ok"]) << "on by default";
     EXPECT_EQ (reply["message"].toString(), "Delay on");
     EXPECT_FALSE (delay.faulted.load());
-    EXPECT_EQ (delay.faultReason.load(), 0);
+    EXPECT_EQ (delay.faultReason.load(), fault::Reason::none);
     EXPECT_EQ (delay.overBudgetBlocks.load(), 0);
     EXPECT_FALSE (delay.bypassed.load());
     EXPECT_EQ (engine->latencyTotal.load(), 480) << "the delay counts again";
@@ -252,7 +252,7 @@ TEST_F (RemoteHost, SwitchingAPluginOnClearsOnlyFaultsItCanRecoverFrom)
         EXPECT_FALSE ((bool) reply["ok"]) << c.body;
         EXPECT_EQ (reply["message"].toString(), c.message) << c.body;
     }
-    EXPECT_EQ (crashed.faultReason.load(), (int) fault::sandboxCrashed) << "left faulted";
+    EXPECT_EQ (crashed.faultReason.load(), fault::Reason::sandboxCrashed) << "left faulted";
     EXPECT_TRUE (crashed.faulted.load());
     EXPECT_TRUE (stalled.faulted.load());
 }

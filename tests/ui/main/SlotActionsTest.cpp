@@ -46,7 +46,7 @@ TEST_F (SlotActions, ACrashedPluginGetsItsMenuAndAnOfflineOneIsTriedAgain)
 {
     auto& w = window();
     auto& crashed = put (0, "Crashy");
-    crashed.setFault (fault::sandboxCrashed);
+    crashed.setFault (fault::Reason::sandboxCrashed);
     auto& offline = put (0, "Missing", false);
 
     w.insertClicked (0, 0, anchor, false);
@@ -94,11 +94,11 @@ TEST_F (SlotActions, TheSlotMenuActsOnTheSlotFoundAgainWhenPicked)
 
     // An auto-bypassed plug-in is turned back on from its menu.
     auto& hot = *engine->chainFor (0)->getSlot (0);
-    hot.setFault (fault::tooMuchCpu);
+    hot.setFault (fault::Reason::tooMuchCpu);
     w.insertClicked (0, 0, anchor, true);
     fx->choose (3);
     EXPECT_FALSE (hot.faulted.load());
-    EXPECT_EQ (hot.faultReason.load(), 0);
+    EXPECT_EQ (hot.faultReason.load(), fault::Reason::none);
     juce::ignoreUnused (c);
 }
 
@@ -154,13 +154,13 @@ TEST_F (SlotActions, TheBypassButtonTurnsAnAutoBypassedPluginBackOnAndSpreadsOve
     EXPECT_FALSE (same.bypassed.load());
     EXPECT_FALSE (key.off);
 
-    other.setFault (fault::invalidAudio);
+    other.setFault (fault::Reason::invalidAudio);
     w.insertToggled (1002, 0);
     EXPECT_FALSE (other.faulted.load());
     EXPECT_FALSE (other.bypassed.load()) << "turned back on, not bypassed";
 
     // A crashed worker is bypassed like any other plug-in: only a restart helps it.
-    other.setFault (fault::sandboxStalled);
+    other.setFault (fault::Reason::sandboxStalled);
     w.insertToggled (1002, 0);
     EXPECT_TRUE (other.bypassed.load());
     EXPECT_TRUE (other.faulted.load());

@@ -223,9 +223,9 @@ protected:
 TEST_F (HealthSweep, AFailedWorkerFaultsItsSlotWithinTenTicks)
 {
     enum class Cause { killedFromOutside, hangs };
-    struct Case { const char* what; Cause cause; int reason; };
-    for (const auto& c : { Case { "crashed", Cause::killedFromOutside, fault::sandboxCrashed },
-                           Case { "stopped answering", Cause::hangs, fault::sandboxStalled } })
+    struct Case { const char* what; Cause cause; fault::Reason reason; };
+    for (const auto& c : { Case { "crashed", Cause::killedFromOutside, fault::Reason::sandboxCrashed },
+                           Case { "stopped answering", Cause::hangs, fault::Reason::sandboxStalled } })
     {
         SCOPED_TRACE (c.what);
         controller.reset();
@@ -264,9 +264,9 @@ TEST_F (HealthSweep, AFailedWorkerFaultsItsSlotWithinTenTicks)
         EXPECT_EQ (controller->faultedPluginsSeen(), 1);
 
         // Later sweeps keep the first reason.
-        slot->faultReason = fault::tooMuchCpu;
+        slot->faultReason = fault::Reason::tooMuchCpu;
         tickTimes (20);
-        EXPECT_EQ (slot->faultReason.load(), fault::tooMuchCpu);
+        EXPECT_EQ (slot->faultReason.load(), fault::Reason::tooMuchCpu);
     }
 }
 } // namespace

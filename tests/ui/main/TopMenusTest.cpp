@@ -276,7 +276,7 @@ TEST (TopMenus, RoutingEngineAndSkinItemsFollowTheirState)
     s.sandbox = false;
     s.latencyCompensation = true;
     s.faultedPlugins = 0;
-    s.skin = 3;
+    s.skin = halvoui::SkinKind::slate;
     s.welcomeAtStart = false;
     auto items = itemsOf (cmd::Menu::setup, s);
     EXPECT_FALSE (find (items, cmd::autoRoute)->isTicked);
