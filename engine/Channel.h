@@ -26,7 +26,7 @@ constexpr float pan = 0.0f;
 constexpr float sendDb = -60.0f;          ///< off
 constexpr float crowdDepthDb = 10.0f;
 constexpr float crowdLiftDb = 0.0f;
-constexpr int group = -1;                 ///< the main mix
+constexpr ChannelGroup group = ChannelGroup::main;
 constexpr int focus = 0;                  ///< automatic
 constexpr CrowdKey crowdKey = CrowdKey::automatic;
 constexpr int input = -1;                 ///< the channel's own index
@@ -91,7 +91,8 @@ public:
     std::atomic<bool> mute { false };
     std::atomic<bool> solo { false };
     std::atomic<bool> recallSafe { false };
-    std::atomic<int> group { channeldefaults::group };            ///< -1 main mix, else the aux place of its group
+    std::atomic<ChannelGroup> group { channeldefaults::group };
+    static_assert (std::atomic<ChannelGroup>::is_always_lock_free);
     std::atomic<int> focus { channeldefaults::focus };             ///< the user's choice: 0 automatic, else a role 1..6
     std::atomic<int> focusRole { 4 };         ///< the role in effect (updateFocusRoles)
     std::atomic<float> focusDipDb { 0.0f };   ///< audio thread publishes

@@ -392,10 +392,9 @@ forcedinline static void feedMainOrGroup (Channel& ch, int role, bool soloOut, c
 {
     float* targetL = main.left;
     float* targetR = main.right;
-    const int g = ch.group.load (relaxed);
-    if (g >= 0 && g < numAuxBuses)
+    if (const auto place = auxPlace (ch.group.load (relaxed)))
     {
-        const auto& bus = buses[(size_t) g];
+        const auto& bus = buses[(size_t) *place];
         if (bus.active && bus.group && bus.stereo)
         {
             targetL = bus.left;

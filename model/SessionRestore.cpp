@@ -46,7 +46,7 @@ void restoreChannelSettings (AudioEngine& engine, int index, const juce::ValueTr
     ch.directOut.store (safe::choice (e.getProperty (ids::directOut), -1, lastDevicePosition, channeldefaults::directOut));
     ch.directOutPre.store (flagOf (e, ids::directPre, false));
     ch.deskChannel.store (safe::integer (e.getProperty (ids::deskChannel), 0, 1 << 20, channeldefaults::deskChannel));
-    ch.group.store (safe::choice (e.getProperty (ids::group), -1, numAuxBuses - 1, channeldefaults::group));
+    ch.group.store (groupFromNumber (safe::choice (e.getProperty (ids::group), -1, numAuxBuses - 1, storedNumber (channeldefaults::group))));
     ch.focus.store (safe::choice (e.getProperty (ids::focus), 0, 6, channeldefaults::focus));
     ch.recallSafe.store (flagOf (e, ids::recallSafe, false));
     ch.armed.store (flagOf (e, ids::armed, false));

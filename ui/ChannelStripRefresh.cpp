@@ -105,9 +105,9 @@ void ChannelStripView::refreshRoute()
             o << (outStereo ? " st" : " mono");
     }
     juce::String destination = "Main";
-    const int g = channel.group.load();
-    if (auto* bus = engine.auxBus (g); bus != nullptr && bus->active.load() && bus->group.load())
-        destination = bus->name.toUpperCase();
+    if (const auto place = auxPlace (channel.group.load()))
+        if (auto* bus = engine.auxBus (*place); bus != nullptr && bus->active.load() && bus->group.load())
+            destination = bus->name.toUpperCase();
 
     const auto arrow = juce::String::fromUTF8 ("\xe2\x86\x92 ");
     juce::String text;

@@ -200,7 +200,7 @@ void MainComponent::newGroup (std::vector<int> channels)
             if (c >= 0 && c < numChannelRecords)
             {
                 engine.channels[(size_t) c]->toMain.exchange (true);
-                engine.channels[(size_t) c]->group.exchange (bus);
+                engine.channels[(size_t) c]->group.exchange (groupOnAux (bus));
             }
         engine.sendChangeMessage();
 

@@ -664,7 +664,7 @@ TEST_F (ChannelActions, ANewGroupIsNamedByItsChannelsAndTakesThem)
     EXPECT_TRUE (engine->auxBus (1)->stereo.load());
     EXPECT_FALSE (engine->auxBus (1)->preFader.load());
     EXPECT_TRUE (ch (5).toMain.load());
-    EXPECT_EQ (ch (5).group.load(), 1);
+    EXPECT_EQ (ch (5).group.load(), cindral::groupOnAux (1));
     EXPECT_EQ (main.getBanner().getDetail(), "1 channels go into it; it goes into Main L/R.");
     EXPECT_EQ ((int) main.getBusStrips().size(), 2);
 
