@@ -80,7 +80,7 @@ juce::ValueTree captureChannel (AudioEngine& engine, int index, bool withInserts
            .setProperty (ids::outWidth, storedNumber (ch.outWidth.load()), nullptr)
            .setProperty (ids::deskChannel, ch.deskChannel.load(), nullptr)
            .setProperty (ids::group, storedNumber (ch.group.load()), nullptr)
-           .setProperty (ids::focus, ch.focus.load(), nullptr)
+           .setProperty (ids::focus, storedNumber (ch.focus.load()), nullptr)
            .setProperty (ids::stereo, ch.stereo.load(), nullptr)
            .setProperty (ids::recallSafe, ch.recallSafe.load(), nullptr)
            .setProperty (ids::armed, ch.armed.load(), nullptr)

@@ -213,7 +213,7 @@ TEST (Callback, CrowdMicsDipWhileTheKeyIsOpenByMode)
 {
     Rig rig (2, 2, 2);
     auto& e = rig.engine;
-    e.channels[0]->focus = focus::crowd;
+    e.channels[0]->focus = focus::Role::crowd;
     e.channels[0]->pan = -1.0f;
     e.channels[1]->crowdKey = CrowdKey::yes;
     e.channels[1]->toMain = false;
@@ -297,10 +297,10 @@ TEST (Callback, VocalFocusDipsWithinItsLimits)
     {
         Rig rig (2, 2, 2);
         auto& e = rig.engine;
-        e.channels[0]->focus = focus::lead;
+        e.channels[0]->focus = focus::Role::lead;
         e.channels[0]->pan = 1.0f;
         e.channels[0]->toMain = c.leadToMain;
-        e.channels[1]->focus = focus::voice;
+        e.channels[1]->focus = focus::Role::voice;
         e.channels[1]->pan = -1.0f;
         e.focusLeadDb = c.leadDb;
         e.updateFocusRoles();

@@ -35,7 +35,7 @@ TEST (SessionSettings, ChannelSettingsRoundTripThroughTheElement)
     ch.colour = 0xff123456;
     ch.trimDb = 7.5f; ch.faderDb = -3.7f; ch.pan = -0.25f;
     ch.mute = true; ch.solo = true; ch.toMain = false;
-    ch.directOut = 12; ch.directOutPre = true; ch.deskChannel = 33; ch.group = groupOnAux (4); ch.focus = 2;
+    ch.directOut = 12; ch.directOutPre = true; ch.deskChannel = 33; ch.group = groupOnAux (4); ch.focus = focus::Role::voice;
     ch.recallSafe = true; ch.armed = true; ch.input = 20; ch.noInput = true;
     ch.crowdDepthDb = 14.0f; ch.crowdLiftDb = 2.0f; ch.crowdKey = CrowdKey::yes;
     ch.sends[0] = -6.0f; ch.sends[7] = 4.25f;
@@ -78,6 +78,31 @@ TEST (SessionSettings, StoredOutputWidthNumbersLoadAsTheirWidthAndAreWrittenBack
         const auto written = session::captureChannel (engine, 4, false);
         ASSERT_TRUE (written.getProperty ("outWidth").isInt()) << c.stored;
         EXPECT_EQ ((int) written.getProperty ("outWidth"), c.stored);
+    }
+}
+
+TEST (SessionSettings, StoredFocusNumbersLoadAsTheirRoleAndAreWrittenBackUnchanged)
+{
+    // The channel is named as a lead, so an automatic choice that is written
+    // back as the role in effect shows up as 1 instead of 0.
+    using R = focus::Role;
+    struct Case { int stored; R loaded; R inEffect; };
+    const Case cases[] { { 0, R::automatic, R::lead }, { 1, R::lead, R::lead }, { 2, R::voice, R::voice },
+                         { 3, R::instrument, R::instrument }, { 4, R::other, R::other },
+                         { 5, R::neverDips, R::neverDips }, { 6, R::crowd, R::crowd } };
+    for (const auto& c : cases)
+    {
+        AudioEngine engine;
+        juce::ValueTree doc ("CindralSession");
+        doc.appendChild (channelWith ("focus", c.stored).setProperty ("index", 4, nullptr)
+                                                        .setProperty ("name", "Pastor", nullptr), nullptr);
+        session::restore (engine, doc);
+        EXPECT_EQ (engine.channels[4]->focus.load(), c.loaded) << c.stored;
+        EXPECT_EQ (engine.channels[4]->focusRole.load(), c.inEffect) << c.stored;
+
+        const auto written = session::captureChannel (engine, 4, false);
+        ASSERT_TRUE (written.getProperty ("focus").isInt()) << c.stored;
+        EXPECT_EQ ((int) written.getProperty ("focus"), c.stored);
     }
 }
 
@@ -139,7 +164,7 @@ TEST (SessionSettings, MissingValuesTakeDefaultsAndOutOfRangeValuesAreMadeSafe)
         { "directOut", -9, [] (const Channel& c) { return c.directOut.load(); }, -1 },
         { "group", 8, [] (const Channel& c) { return storedNumber (c.group.load()); }, -1 },
         { "group", 7, [] (const Channel& c) { return storedNumber (c.group.load()); }, 7 },
-        { "focus", 40, [] (const Channel& c) { return c.focus.load(); }, 0 },
+        { "focus", 40, [] (const Channel& c) { return storedNumber (c.focus.load()); }, 0 },
         { "toMain", juce::var(), [] (const Channel& c) { return c.toMain.load(); }, 1 },
         { "mute", "yes", [] (const Channel& c) { return c.mute.load(); }, 1 },
     };
