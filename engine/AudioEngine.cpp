@@ -245,10 +245,10 @@ void AudioEngine::updateFocusRoles()
 {
     for (auto& channel : channels)
     {
-        const int chosen = channel->focus.load();
-        channel->focusRole.exchange (chosen != focus::automatic ? chosen : focus::fromName (channel->name));
+        const auto chosen = channel->focus.load();
+        channel->focusRole.exchange (chosen != focus::Role::automatic ? chosen : focus::fromName (channel->name));
 
-        const bool speaks = channel->focusRole.load() == focus::lead && focus::namesSpeaker (channel->name);
+        const bool speaks = channel->focusRole.load() == focus::Role::lead && focus::namesSpeaker (channel->name);
         channel->speech.exchange (speaks);
     }
 }

@@ -4,6 +4,7 @@
 #include "engine/ChannelFlags.h"
 #include "engine/EngineIds.h"
 #include "engine/FiniteFloat.h"
+#include "engine/FocusRoles.h"
 #include "engine/InsertChain.h"
 #include "engine/MixFeeds.h"
 
@@ -26,8 +27,8 @@ constexpr float pan = 0.0f;
 constexpr float sendDb = -60.0f;          ///< off
 constexpr float crowdDepthDb = 10.0f;
 constexpr float crowdLiftDb = 0.0f;
-constexpr int group = -1;                 ///< the main mix
-constexpr int focus = 0;                  ///< automatic
+constexpr ChannelGroup group = ChannelGroup::main;
+constexpr focus::Role focus = focus::Role::automatic;
 constexpr CrowdKey crowdKey = CrowdKey::automatic;
 constexpr int input = -1;                 ///< the channel's own index
 constexpr int directOut = -1;             ///< none
@@ -91,9 +92,11 @@ public:
     std::atomic<bool> mute { false };
     std::atomic<bool> solo { false };
     std::atomic<bool> recallSafe { false };
-    std::atomic<int> group { channeldefaults::group };            ///< -1 main mix, else the aux place of its group
-    std::atomic<int> focus { channeldefaults::focus };             ///< the user's choice: 0 automatic, else a role 1..6
-    std::atomic<int> focusRole { 4 };         ///< the role in effect (updateFocusRoles)
+    std::atomic<ChannelGroup> group { channeldefaults::group };
+    static_assert (std::atomic<ChannelGroup>::is_always_lock_free);
+    std::atomic<focus::Role> focus { channeldefaults::focus };    ///< the user's choice, automatic or a role
+    std::atomic<focus::Role> focusRole { focus::Role::other };     ///< the role in effect (updateFocusRoles), never automatic
+    static_assert (std::atomic<focus::Role>::is_always_lock_free);
     std::atomic<float> focusDipDb { 0.0f };   ///< audio thread publishes
     std::atomic<float> mainLevel { 0.0f };    ///< audio thread publishes
     FiniteFloat crowdDepthDb { channeldefaults::crowdDepthDb };

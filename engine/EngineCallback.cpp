@@ -313,10 +313,10 @@ forcedinline static void runLatencyLine (Channel& ch, const ChannelPass& pass) n
 }
 
 /** Crowd mics follow the crowd key, ramping across the sub-block. */
-forcedinline static void applyCrowdGain (Channel& ch, int role, const MainTarget& main,
+forcedinline static void applyCrowdGain (Channel& ch, focus::Role role, const MainTarget& main,
                                          const ChannelPass& pass) noexcept
 {
-    if (role != focus::crowd)
+    if (role != focus::Role::crowd)
     {
         ch.crowdDb.store (0.0f, relaxed);
         return;
@@ -375,27 +375,26 @@ forcedinline static FaderPan faderAndPan (Channel& ch, bool twoSided) noexcept
 }
 
 /** Crowd key detector: speakers feed it after their fader; crowd mics never do. */
-forcedinline static void feedCrowdDetector (Channel& ch, int role, const ChannelPass& pass, float fader) noexcept
+forcedinline static void feedCrowdDetector (Channel& ch, focus::Role role, const ChannelPass& pass, float fader) noexcept
 {
     float detected = 0.0f;
-    const bool feedsDetector = role != focus::crowd && ch.keysCrowd();
+    const bool feedsDetector = role != focus::Role::crowd && ch.keysCrowd();
     if (feedsDetector && pass.m > 0)
         detected = runCrowdDetector (ch, pass.L, pass.twoSided ? pass.R : nullptr, fader, pass.m);
     ch.detectorLevel.store (detected, relaxed);
 }
 
 /** Main mix or group: the channel's group when it is an active stereo group, else the main mix. */
-forcedinline static void feedMainOrGroup (Channel& ch, int role, bool soloOut, const MainTarget& main,
+forcedinline static void feedMainOrGroup (Channel& ch, focus::Role role, bool soloOut, const MainTarget& main,
                                           const std::array<BusTarget, numAuxBuses>& buses,
                                           const ChannelPass& pass, const FaderPan& fp, Peaks peaks,
                                           FeedBatch& batch) noexcept
 {
     float* targetL = main.left;
     float* targetR = main.right;
-    const int g = ch.group.load (relaxed);
-    if (g >= 0 && g < numAuxBuses)
+    if (const auto place = auxPlace (ch.group.load (relaxed)))
     {
-        const auto& bus = buses[(size_t) g];
+        const auto& bus = buses[(size_t) *place];
         if (bus.active && bus.group && bus.stereo)
         {
             targetL = bus.left;
@@ -407,9 +406,10 @@ forcedinline static void feedMainOrGroup (Channel& ch, int role, bool soloOut, c
     const float gain = fed ? fp.fader : 0.0f;
 
     float f = 1.0f;
-    const bool focusApplies = main.focusOn && (role == focus::voice || role == focus::other || role == focus::instrument);
+    const bool focusApplies = main.focusOn
+                              && (role == focus::Role::voice || role == focus::Role::other || role == focus::Role::instrument);
     if (focusApplies)
-        f = role == focus::instrument ? main.leadGain * main.voicesGain : main.leadGain;
+        f = role == focus::Role::instrument ? main.leadGain * main.voicesGain : main.leadGain;
     ch.focusDipDb.store (focusApplies ? levels::gainToDisplayDb (f) : 0.0f, relaxed);
 
     ch.audio.mainGainLeft.setTargetValue (fp.panL * f * gain);
@@ -569,7 +569,7 @@ static void finishChannel (AudioEngine& engine, Channel& ch, const SubBlock& sb,
     if (! pass.twoSided)
         sides.R = sides.L;
 
-    const int role = ch.focusRole.load (relaxed);
+    const auto role = ch.focusRole.load (relaxed);
     applyCrowdGain (ch, role, main, sides);
     const Peaks peaks = meter (ch, sides);
     const FaderPan fp = faderAndPan (ch, sides.twoSided);
@@ -592,9 +592,9 @@ static void updateVocalFocus (AudioEngine& engine, int nch, int n) noexcept
         const auto& ch = *engine.channels[(size_t) c];
         if (ch.pairedRight.load (relaxed) || ch.mainLevel.load (relaxed) < thr)
             continue;
-        const int role = ch.focusRole.load (relaxed);
-        leadSounding = leadSounding || role == focus::lead;
-        voiceSounding = voiceSounding || role == focus::voice;
+        const auto role = ch.focusRole.load (relaxed);
+        leadSounding = leadSounding || role == focus::Role::lead;
+        voiceSounding = voiceSounding || role == focus::Role::voice;
     }
 
     const bool on = engine.focusOn.load (relaxed);

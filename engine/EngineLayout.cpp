@@ -155,8 +155,8 @@ void AudioEngine::removeAuxBus (int b)
     for (auto& channel : channels)
     {
         channel->sends[(size_t) b].exchange (-60.0f);
-        if (channel->group.load() == b)
-            channel->group.exchange (-1);
+        if (channel->group.load() == groupOnAux (b))
+            channel->group.exchange (ChannelGroup::main);
     }
     sendChangeMessage();
 }
@@ -176,8 +176,8 @@ void AudioEngine::setBusGroup (int b, bool makeGroup)
     {
         bus->group.exchange (false);
         for (auto& channel : channels)
-            if (channel->group.load() == b)
-                channel->group.exchange (-1);
+            if (channel->group.load() == groupOnAux (b))
+                channel->group.exchange (ChannelGroup::main);
     }
     sendChangeMessage();
 }

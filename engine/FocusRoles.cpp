@@ -25,43 +25,43 @@ bool hasAny (const juce::String& normalised, std::initializer_list<const char*> 
 }
 } // namespace
 
-juce::String label (int role)
+juce::String label (Role role)
 {
     switch (role)
     {
-        case lead:       return "Lead";
-        case voice:      return "Voice";
-        case instrument: return "Instrument";
-        case other:      return "Other";
-        case neverDips:  return "Never dips";
-        case crowd:      return "Crowd";
-        default:         return {};
+        case Role::lead:       return "Lead";
+        case Role::voice:      return "Voice";
+        case Role::instrument: return "Instrument";
+        case Role::other:      return "Other";
+        case Role::neverDips:  return "Never dips";
+        case Role::crowd:      return "Crowd";
+        default:               return {};
     }
 }
 
-int fromName (const juce::String& name)
+Role fromName (const juce::String& name)
 {
     const auto n = normalise (name);
 
     if (hasAny (n, { "crowd", "audience" }))
-        return crowd;
+        return Role::crowd;
 
     if (hasAny (n, { "pastor", "preach", "pulpit", "sermon", "speech", "speak", "lectern", "mc ", "host",
                      "lead vo", "leadvo", "lead ", "minister", "bishop", "rev " }))
-        return lead;
+        return Role::lead;
 
     if (hasAny (n, { "vox", "vocal", "voc", "bv", "bgv", "choir", "singer", "worship", "voice", "harmony",
                      "alto", "tenor", "soprano", "praise" }))
-        return voice;
+        return Role::voice;
 
     if (hasAny (n, { "kick", "snare", "tom", "oh", "overhead", "hat", "hh", "cym", "ride", "drum", "kit",
                      "perc", "bass", "keys", "key ", "piano", "organ", "synth", "pad", "gtr", "guitar",
                      "acoustic", "ag ", "eg ", "band", "track", "click", "horn", "sax", "trumpet",
                      "trombone", "violin", "string", "cajon", "conga", "bongo", "talking drum", "shaker",
                      "playback", "aux in", "laptop", "music" }))
-        return instrument;
+        return Role::instrument;
 
-    return other;
+    return Role::other;
 }
 
 bool namesSpeaker (const juce::String& name)

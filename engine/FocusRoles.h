@@ -5,7 +5,8 @@
 /** Vocal focus roles: what a channel is in the mix, and so how it dips. */
 namespace cindral::focus
 {
-enum Role : int
+/** Stored files (sessions) keep the numbers: 0 automatic, then 1..6 as below. */
+enum class Role : int
 {
     automatic = 0,   ///< a channel's choice only: take the role from its name
     lead = 1,
@@ -16,11 +17,19 @@ enum Role : int
     crowd = 6,
 };
 
-/** The label the views show for a role ("Lead", "Voice", ...); empty for 0 or unknown. */
-juce::String label (int role);
+/** A stored or chosen number as a role; a number no role has is automatic. */
+constexpr Role roleFromNumber (int number) noexcept
+{
+    return number >= 1 && number <= 6 ? static_cast<Role> (number) : Role::automatic;
+}
 
-/** The role a channel name suggests: 1, 2, 3, 4 or 6 (never 0 or 5). */
-int fromName (const juce::String& name);
+constexpr int storedNumber (Role role) noexcept { return static_cast<int> (role); }
+
+/** The label the views show for a role ("Lead", "Voice", ...); empty for automatic. */
+juce::String label (Role role);
+
+/** The role a channel name suggests: never automatic or neverDips. */
+Role fromName (const juce::String& name);
 
 /** True when the name says its channel is a speaker (pastor, MC, lectern, lav ...). */
 bool namesSpeaker (const juce::String& name);

@@ -46,8 +46,8 @@ void restoreChannelSettings (AudioEngine& engine, int index, const juce::ValueTr
     ch.directOut.store (safe::choice (e.getProperty (ids::directOut), -1, lastDevicePosition, channeldefaults::directOut));
     ch.directOutPre.store (flagOf (e, ids::directPre, false));
     ch.deskChannel.store (safe::integer (e.getProperty (ids::deskChannel), 0, 1 << 20, channeldefaults::deskChannel));
-    ch.group.store (safe::choice (e.getProperty (ids::group), -1, numAuxBuses - 1, channeldefaults::group));
-    ch.focus.store (safe::choice (e.getProperty (ids::focus), 0, 6, channeldefaults::focus));
+    ch.group.store (groupFromNumber (safe::choice (e.getProperty (ids::group), -1, numAuxBuses - 1, storedNumber (channeldefaults::group))));
+    ch.focus.store (focus::roleFromNumber (safe::choice (e.getProperty (ids::focus), 0, 6, storedNumber (channeldefaults::focus))));
     ch.recallSafe.store (flagOf (e, ids::recallSafe, false));
     ch.armed.store (flagOf (e, ids::armed, false));
     ch.input.store (safe::choice (e.getProperty (ids::input), -1, lastDevicePosition, channeldefaults::input));

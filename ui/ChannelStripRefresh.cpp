@@ -23,6 +23,19 @@ juce::String twoDigits (int n)
 {
     return n < 10 ? "0" + juce::String (n) : juce::String (n);
 }
+
+/** The focus button's word for a role while focus is on. */
+const char* buttonText (focus::Role role)
+{
+    switch (role)
+    {
+        case focus::Role::lead:       return "LEAD";
+        case focus::Role::voice:      return "VOX";
+        case focus::Role::instrument: return "INST";
+        case focus::Role::neverDips:  return "OFF";
+        default:                      return "OTHER";
+    }
+}
 } // namespace
 
 void ChannelStripView::refreshFromEngine()
@@ -105,9 +118,9 @@ void ChannelStripView::refreshRoute()
             o << (outStereo ? " st" : " mono");
     }
     juce::String destination = "Main";
-    const int g = channel.group.load();
-    if (auto* bus = engine.auxBus (g); bus != nullptr && bus->active.load() && bus->group.load())
-        destination = bus->name.toUpperCase();
+    if (const auto place = auxPlace (channel.group.load()))
+        if (auto* bus = engine.auxBus (*place); bus != nullptr && bus->active.load() && bus->group.load())
+            destination = bus->name.toUpperCase();
 
     const auto arrow = juce::String::fromUTF8 ("\xe2\x86\x92 ");
     juce::String text;
@@ -187,11 +200,11 @@ void ChannelStripView::refreshInserts()
 
 void ChannelStripView::refreshFocusButton()
 {
-    const int role = channel.focusRole.load();
+    const auto role = channel.focusRole.load();
     juce::String text;
     juce::Colour c;
     int key, key2;
-    if (role == 6)
+    if (role == focus::Role::crowd)
     {
         const int gain = juce::roundToInt (engine.crowdGainShown.load (std::memory_order_relaxed));
         const int mode = engine.crowdMode.load();
@@ -200,14 +213,13 @@ void ChannelStripView::refreshFocusButton()
             text << " " << (gain > 0 ? "+" : "") << gain;
         const bool detecting = mode == 0 && engine.crowdKeyOpen.load (std::memory_order_relaxed);
         c = detecting ? colour::amber : colour::green;
-        key = 6 + 16 * mode + (detecting ? 8 : 0);
+        key = static_cast<int> (role) + 16 * mode + (detecting ? 8 : 0);
         key2 = gain;
     }
     else
     {
         const bool on = engine.focusOn.load();
-        static const char* names[] { "LEAD", "VOX", "INST", "OTHER", "OFF" };
-        const juce::String roleText = on ? juce::String (role >= 1 && role <= 5 ? names[role - 1] : "OTHER") : juce::String ("OFF");
+        const juce::String roleText = on ? juce::String (buttonText (role)) : juce::String ("OFF");
         const int dip = on ? juce::roundToInt (channel.focusDipDb.load (std::memory_order_relaxed)) : 0;
         text = roleText;
         if (dip > 0)
@@ -215,11 +227,11 @@ void ChannelStripView::refreshFocusButton()
         bool keysCrowd = false;
         if (channel.keysCrowd())
             for (int i = 0; i < engine.activeChannelCount.load() && ! keysCrowd; ++i)
-                keysCrowd = ! engine.channels[(size_t) i]->pairedRight.load() && engine.channels[(size_t) i]->focusRole.load() == 6;
+                keysCrowd = ! engine.channels[(size_t) i]->pairedRight.load() && engine.channels[(size_t) i]->focusRole.load() == focus::Role::crowd;
         if (keysCrowd)
             text << juce::String::fromUTF8 (" \xc2\xb7 KEY");
-        c = ! on ? colour::text3 : role == 1 ? colour::brass : dip > 0 ? colour::amber : colour::text2;
-        key = role + (keysCrowd ? 64 : 0) + (on ? 128 : 0);
+        c = ! on ? colour::text3 : role == focus::Role::lead ? colour::brass : dip > 0 ? colour::amber : colour::text2;
+        key = static_cast<int> (role) + (keysCrowd ? 64 : 0) + (on ? 128 : 0);
         key2 = dip;
     }
     if (key == focusKey && key2 == focusKey2)

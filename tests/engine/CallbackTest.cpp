@@ -116,7 +116,7 @@ TEST (Callback, SoloFadesOthersOutOfMainAndGroupsButNotSendsOrDirectOuts)
     e.setBusGroup (drums, true);
     e.channels[0]->sends[(size_t) wedge] = 0.0f;
     e.channels[0]->directOut = 4;
-    e.channels[2]->group = drums;
+    e.channels[2]->group = groupOnAux (drums);
     for (auto& ch : e.channels)
         ch->pan = -1.0f;
 
@@ -149,7 +149,7 @@ TEST (Callback, GroupRoutingFallsBackToMain)
         rig.levels = { 1.0f };
         auto& e = rig.engine;
         e.channels[0]->pan = -1.0f;
-        e.channels[0]->group = 2;
+        e.channels[0]->group = groupOnAux (2);
         e.auxBus (2)->faderDb = -6.0206f;
         if (c.bus != inactive)
         {
@@ -213,7 +213,7 @@ TEST (Callback, CrowdMicsDipWhileTheKeyIsOpenByMode)
 {
     Rig rig (2, 2, 2);
     auto& e = rig.engine;
-    e.channels[0]->focus = focus::crowd;
+    e.channels[0]->focus = focus::Role::crowd;
     e.channels[0]->pan = -1.0f;
     e.channels[1]->crowdKey = CrowdKey::yes;
     e.channels[1]->toMain = false;
@@ -297,10 +297,10 @@ TEST (Callback, VocalFocusDipsWithinItsLimits)
     {
         Rig rig (2, 2, 2);
         auto& e = rig.engine;
-        e.channels[0]->focus = focus::lead;
+        e.channels[0]->focus = focus::Role::lead;
         e.channels[0]->pan = 1.0f;
         e.channels[0]->toMain = c.leadToMain;
-        e.channels[1]->focus = focus::voice;
+        e.channels[1]->focus = focus::Role::voice;
         e.channels[1]->pan = -1.0f;
         e.focusLeadDb = c.leadDb;
         e.updateFocusRoles();

@@ -69,7 +69,7 @@ TEST (EnginePrepare, AFreshEngineHasItsDefaults)
         const auto& c = *engine.channels[(size_t) n];
         EXPECT_EQ (c.name, "Input " + juce::String (n + 1));
         EXPECT_EQ (c.index, n);
-        EXPECT_EQ (c.focusRole.load(), 4);
+        EXPECT_EQ (c.focusRole.load(), focus::Role::other);
         EXPECT_EQ (c.crowdDepthDb.load(), 10.0f);
         EXPECT_EQ (c.crowdKey.load(), CrowdKey::automatic);
         EXPECT_EQ (c.chain.busChannels.load(), 1);

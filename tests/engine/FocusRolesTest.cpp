@@ -7,33 +7,34 @@ using namespace cindral;
 
 TEST (FocusRoles, NamesGiveRolesAndSpeech)
 {
-    struct Case { const char* name; int role; bool speech; };
+    using R = focus::Role;
+    struct Case { const char* name; R role; bool speech; };
     const Case cases[] {
-        { "Pastor", 1, true },
-        { "Lead Vocal", 1, false },
-        { "MC", 1, true },
-        { "MCU", 4, false },
-        { "Rev. Guest", 1, true },
-        { "Leader", 4, false },
-        { "Lead", 1, false },
-        { "Crowd Vox", 6, false },
-        { "Audience L", 6, false },
-        { "Choir Kick", 2, false },
-        { "Keynote", 4, false },
-        { "Key", 3, false },
-        { "Keys 1", 3, false },
-        { "Overhead-L", 3, false },
-        { "OH L", 3, false },
-        { "Ohm", 3, false },
-        { "Aux In", 3, false },
-        { "Aux", 4, false },
-        { "Input 7", 4, false },
-        { "", 4, false },
-        { "Pulpit (lav)", 1, true },
-        { "Vox 2", 2, false },
-        { "Voxlead", 2, false },
-        { "Talking_Drum", 3, false },
-        { "Announce", 4, false },
+        { "Pastor", R::lead, true },
+        { "Lead Vocal", R::lead, false },
+        { "MC", R::lead, true },
+        { "MCU", R::other, false },
+        { "Rev. Guest", R::lead, true },
+        { "Leader", R::other, false },
+        { "Lead", R::lead, false },
+        { "Crowd Vox", R::crowd, false },
+        { "Audience L", R::crowd, false },
+        { "Choir Kick", R::voice, false },
+        { "Keynote", R::other, false },
+        { "Key", R::instrument, false },
+        { "Keys 1", R::instrument, false },
+        { "Overhead-L", R::instrument, false },
+        { "OH L", R::instrument, false },
+        { "Ohm", R::instrument, false },
+        { "Aux In", R::instrument, false },
+        { "Aux", R::other, false },
+        { "Input 7", R::other, false },
+        { "", R::other, false },
+        { "Pulpit (lav)", R::lead, true },
+        { "Vox 2", R::voice, false },
+        { "Voxlead", R::voice, false },
+        { "Talking_Drum", R::instrument, false },
+        { "Announce", R::other, false },
     };
 
     AudioEngine engine;
@@ -57,34 +58,34 @@ TEST (FocusRoles, AChosenRoleWinsOverTheName)
     AudioEngine engine;
     auto& keys = *engine.channels[0];
     keys.name = "Keys";
-    keys.focus = focus::neverDips;
+    keys.focus = focus::Role::neverDips;
 
     // An explicit Lead takes the speech flag from its name; "lav" alone is Other by name.
     auto& lav = *engine.channels[1];
     lav.name = "Lav 2";
-    lav.focus = focus::lead;
+    lav.focus = focus::Role::lead;
 
     auto& announcer = *engine.channels[2];
     announcer.name = "Announce";
 
     engine.updateFocusRoles();
-    EXPECT_EQ (keys.focusRole.load(), 5);
-    EXPECT_EQ (lav.focusRole.load(), 1);
+    EXPECT_EQ (keys.focusRole.load(), focus::Role::neverDips);
+    EXPECT_EQ (lav.focusRole.load(), focus::Role::lead);
     EXPECT_TRUE (lav.speech.load());
-    EXPECT_EQ (announcer.focusRole.load(), 4);
+    EXPECT_EQ (announcer.focusRole.load(), focus::Role::other);
     EXPECT_FALSE (announcer.speech.load());
 
     // Back to automatic follows the name again, and a lost lead loses its speech flag.
-    lav.focus = focus::automatic;
+    lav.focus = focus::Role::automatic;
     engine.updateFocusRoles();
-    EXPECT_EQ (lav.focusRole.load(), 4);
+    EXPECT_EQ (lav.focusRole.load(), focus::Role::other);
     EXPECT_FALSE (lav.speech.load());
 }
 
 TEST (FocusRoles, RolesHaveLabels)
 {
-    EXPECT_EQ (focus::label (1), "Lead");
-    EXPECT_EQ (focus::label (5), "Never dips");
-    EXPECT_EQ (focus::label (6), "Crowd");
-    EXPECT_TRUE (focus::label (0).isEmpty());
+    EXPECT_EQ (focus::label (focus::Role::lead), "Lead");
+    EXPECT_EQ (focus::label (focus::Role::neverDips), "Never dips");
+    EXPECT_EQ (focus::label (focus::Role::crowd), "Crowd");
+    EXPECT_TRUE (focus::label (focus::Role::automatic).isEmpty());
 }

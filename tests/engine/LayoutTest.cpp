@@ -144,8 +144,8 @@ TEST (Layout, AuxBusPlacesFillInOrderAndComeBackFresh)
     bus.chain.fxOff = true;
     bus.chain.addInsert (std::make_unique<InsertSlot>(), -1);
     engine.channels[7]->sends[2] = -3.0f;
-    engine.channels[7]->group = 2;
-    engine.channels[8]->group = 1;
+    engine.channels[7]->group = groupOnAux (2);
+    engine.channels[8]->group = groupOnAux (1);
     engine.chainFor (chainid::mainBus)->addInsert (std::make_unique<InsertSlot>(), -1);
     engine.chainFor (chainid::mainBus)->getSlot (0)->keys = { keysource::forAuxBus (2), keysource::forAuxBus (1) };
 
@@ -153,8 +153,8 @@ TEST (Layout, AuxBusPlacesFillInOrderAndComeBackFresh)
     EXPECT_FALSE (bus.active.load());
     EXPECT_EQ (bus.chain.getNumSlots(), 0);
     EXPECT_EQ (engine.channels[7]->sends[2].load(), -60.0f);
-    EXPECT_EQ (engine.channels[7]->group.load(), -1);
-    EXPECT_EQ (engine.channels[8]->group.load(), 1);
+    EXPECT_EQ (engine.channels[7]->group.load(), ChannelGroup::main);
+    EXPECT_EQ (engine.channels[8]->group.load(), groupOnAux (1));
     EXPECT_EQ (engine.chainFor (chainid::mainBus)->getSlot (0)->keys, std::vector<int> { keysource::forAuxBus (1) });
 
     engine.channels[7]->sends[2] = -3.0f;  // a send left on a free place is reset on reuse
@@ -180,12 +180,12 @@ TEST (Layout, EndingGroupModeReturnsOnlyItsChannelsToMain)
     engine.setBusGroup (1, true);
     EXPECT_TRUE (engine.auxBus (0)->stereo.load()) << "a group is stereo";
 
-    engine.channels[0]->group = 1;
-    engine.channels[1]->group = 0;
-    engine.channels[2]->group = 1;
+    engine.channels[0]->group = groupOnAux (1);
+    engine.channels[1]->group = groupOnAux (0);
+    engine.channels[2]->group = groupOnAux (1);
     engine.setBusGroup (1, false);
     EXPECT_FALSE (engine.auxBus (1)->group.load());
-    EXPECT_EQ (engine.channels[0]->group.load(), -1);
-    EXPECT_EQ (engine.channels[1]->group.load(), 0);
-    EXPECT_EQ (engine.channels[2]->group.load(), -1);
+    EXPECT_EQ (engine.channels[0]->group.load(), ChannelGroup::main);
+    EXPECT_EQ (engine.channels[1]->group.load(), groupOnAux (0));
+    EXPECT_EQ (engine.channels[2]->group.load(), ChannelGroup::main);
 }

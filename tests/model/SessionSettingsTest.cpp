@@ -2,6 +2,7 @@
 
 #include "engine/AudioEngine.h"
 #include "model/Session.h"
+#include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,15 @@ juce::ValueTree channelWith (const char* name, juce::var value)
 {
     return juce::ValueTree ("Channel").setProperty (name, value, nullptr);
 }
+
+/** The text a session document holds for one channel's property. */
+juce::String storedText (const juce::ValueTree& document, int index, const char* property)
+{
+    for (const auto& child : document)
+        if (child.hasType ("Channel") && (int) child.getProperty ("index") == index)
+            return child.getProperty (property).toString();
+    return "(no channel " + juce::String (index) + ")";
+}
 } // namespace
 
 TEST (SessionSettings, ChannelSettingsRoundTripThroughTheElement)
@@ -25,7 +35,7 @@ TEST (SessionSettings, ChannelSettingsRoundTripThroughTheElement)
     ch.colour = 0xff123456;
     ch.trimDb = 7.5f; ch.faderDb = -3.7f; ch.pan = -0.25f;
     ch.mute = true; ch.solo = true; ch.toMain = false;
-    ch.directOut = 12; ch.directOutPre = true; ch.deskChannel = 33; ch.group = 4; ch.focus = 2;
+    ch.directOut = 12; ch.directOutPre = true; ch.deskChannel = 33; ch.group = groupOnAux (4); ch.focus = focus::Role::voice;
     ch.recallSafe = true; ch.armed = true; ch.input = 20; ch.noInput = true;
     ch.crowdDepthDb = 14.0f; ch.crowdLiftDb = 2.0f; ch.crowdKey = CrowdKey::yes;
     ch.sends[0] = -6.0f; ch.sends[7] = 4.25f;
@@ -71,6 +81,66 @@ TEST (SessionSettings, StoredOutputWidthNumbersLoadAsTheirWidthAndAreWrittenBack
     }
 }
 
+TEST (SessionSettings, StoredFocusNumbersLoadAsTheirRoleAndAreWrittenBackUnchanged)
+{
+    // The channel is named as a lead, so an automatic choice that is written
+    // back as the role in effect shows up as 1 instead of 0.
+    using R = focus::Role;
+    struct Case { int stored; R loaded; R inEffect; };
+    const Case cases[] { { 0, R::automatic, R::lead }, { 1, R::lead, R::lead }, { 2, R::voice, R::voice },
+                         { 3, R::instrument, R::instrument }, { 4, R::other, R::other },
+                         { 5, R::neverDips, R::neverDips }, { 6, R::crowd, R::crowd } };
+    for (const auto& c : cases)
+    {
+        AudioEngine engine;
+        juce::ValueTree doc ("CindralSession");
+        doc.appendChild (channelWith ("focus", c.stored).setProperty ("index", 4, nullptr)
+                                                        .setProperty ("name", "Pastor", nullptr), nullptr);
+        session::restore (engine, doc);
+        EXPECT_EQ (engine.channels[4]->focus.load(), c.loaded) << c.stored;
+        EXPECT_EQ (engine.channels[4]->focusRole.load(), c.inEffect) << c.stored;
+
+        const auto written = session::captureChannel (engine, 4, false);
+        ASSERT_TRUE (written.getProperty ("focus").isInt()) << c.stored;
+        EXPECT_EQ ((int) written.getProperty ("focus"), c.stored);
+    }
+}
+
+TEST (SessionSettings, StoredGroupNumbersLoadAsMainOrTheirGroupAndAFileKeepsThemThroughASave)
+{
+    struct Case { int index; int stored; ChannelGroup loaded; };
+    const Case cases[] { { 0, -1, ChannelGroup::main }, { 1, 3, groupOnAux (3) },
+                         { 2, 0, groupOnAux (0) }, { 5, 7, groupOnAux (7) } };
+
+    juce::ValueTree doc ("CindralSession");
+    doc.appendChild (juce::ValueTree ("Bus").setProperty ("index", 3, nullptr)
+                                             .setProperty ("name", "Band", nullptr)
+                                             .setProperty ("group", true, nullptr), nullptr);
+    for (const auto& c : cases)
+        doc.appendChild (channelWith ("group", c.stored).setProperty ("index", c.index, nullptr), nullptr);
+
+    AudioEngine first;
+    ASSERT_TRUE (session::restore (first, doc).isEmpty());
+    for (const auto& c : cases)
+        EXPECT_EQ (first.channels[(size_t) c.index]->group.load(), c.loaded) << c.stored;
+
+    const auto file = testing_support::makeTempFolder ("groups").getChildFile ("Show.pondera");
+    ASSERT_TRUE (session::saveToFile (session::capture (first), file));
+    const auto saved = session::loadFromFile (file);
+    for (const auto& c : cases)
+        EXPECT_EQ (storedText (saved, c.index, "group"), juce::String (c.stored)) << "as the file says it";
+
+    AudioEngine second;
+    ASSERT_TRUE (session::restore (second, saved).isEmpty());
+    const auto again = session::capture (second);
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (second.channels[(size_t) c.index]->group.load(), c.loaded) << c.stored;
+        EXPECT_EQ (storedText (again, c.index, "group"), juce::String (c.stored)) << "read and written again";
+    }
+    EXPECT_EQ (storedText (again, 9, "group"), "-1") << "a channel the file left alone is in the main mix";
+}
+
 TEST (SessionSettings, MissingValuesTakeDefaultsAndOutOfRangeValuesAreMadeSafe)
 {
     const double inf = std::numeric_limits<double>::infinity();
@@ -92,9 +162,9 @@ TEST (SessionSettings, MissingValuesTakeDefaultsAndOutOfRangeValuesAreMadeSafe)
         { "input", "1e30", [] (const Channel& c) { return c.input.load(); }, -1 },
         { "input", 127, [] (const Channel& c) { return c.input.load(); }, 127 },
         { "directOut", -9, [] (const Channel& c) { return c.directOut.load(); }, -1 },
-        { "group", 8, [] (const Channel& c) { return c.group.load(); }, -1 },
-        { "group", 7, [] (const Channel& c) { return c.group.load(); }, 7 },
-        { "focus", 40, [] (const Channel& c) { return c.focus.load(); }, 0 },
+        { "group", 8, [] (const Channel& c) { return storedNumber (c.group.load()); }, -1 },
+        { "group", 7, [] (const Channel& c) { return storedNumber (c.group.load()); }, 7 },
+        { "focus", 40, [] (const Channel& c) { return storedNumber (c.focus.load()); }, 0 },
         { "toMain", juce::var(), [] (const Channel& c) { return c.toMain.load(); }, 1 },
         { "mute", "yes", [] (const Channel& c) { return c.mute.load(); }, 1 },
     };

@@ -16,6 +16,8 @@ namespace
     const int voiceDips[] = { 0, 2, 3, 5 };
 
     bool is (float setting, int number) { return juce::roundToInt (setting) == number; }
+
+    int itemFor (focus::Role role) { return focus::storedNumber (role) + 1; }
 } // namespace
 
 juce::PopupMenu build (const State& s)
@@ -23,18 +25,19 @@ juce::PopupMenu build (const State& s)
     juce::PopupMenu menu;
     menu.addSectionHeader ((s.targets >= 2 ? juce::String (s.targets) + " channels" : s.channelName) + ": vocal focus and crowd mics");
 
-    const char* const roles[] = {
-        nullptr,
-        "Lead: the pastor, the lead voice. Everything else dips under it",
-        "Voice: BVs, choir. The instruments dip under them",
-        "Instrument: band, keys, drums. Dips under the voices",
-        "Other: dips under the lead only",
-        "Never dips",
-        "Crowd: a crowd / audience mic. Dips while the pastor speaks, up when he stops",
+    using focus::Role;
+    const std::pair<Role, const char*> roles[] = {
+        { Role::lead, "Lead: the pastor, the lead voice. Everything else dips under it" },
+        { Role::voice, "Voice: BVs, choir. The instruments dip under them" },
+        { Role::instrument, "Instrument: band, keys, drums. Dips under the voices" },
+        { Role::other, "Other: dips under the lead only" },
+        { Role::neverDips, "Never dips" },
+        { Role::crowd, "Crowd: a crowd / audience mic. Dips while the pastor speaks, up when he stops" },
     };
-    menu.addItem (1, "Auto: from the name (" + focus::label (s.autoRole) + ")", true, s.focus == 0);
-    for (int role = 1; role <= 6; ++role)
-        menu.addItem (role + 1, roles[role], true, s.focus == role);
+    menu.addItem (itemFor (Role::automatic), "Auto: from the name (" + focus::label (s.autoRole) + ")", true,
+                  s.focus == Role::automatic);
+    for (const auto& [role, text] : roles)
+        menu.addItem (itemFor (role), text, true, s.focus == role);
 
     juce::PopupMenu crowd;
     {
@@ -51,7 +54,7 @@ juce::PopupMenu build (const State& s)
     crowd.addItem (modeBase + 2, "Up: no dipping (worship, altar call)", true, s.crowdMode == 2);
     crowd.addSeparator();
 
-    const bool crowdMic = s.focus == focus::crowd || s.autoRole == focus::crowd;
+    const bool crowdMic = s.focus == Role::crowd || s.autoRole == Role::crowd;
     juce::PopupMenu depth, lift, threshold, hold;
     for (int i = 0; i < (int) std::size (depths); ++i)
         depth.addItem (depthBase + i, juce::String (depths[i]) + " dB", true, is (s.crowdDepthDb, depths[i]));
@@ -88,7 +91,7 @@ Choice choiceFor (int id)
 {
     using S = Choice::Setting;
     const auto inRange = [id] (int base, int count) { return id >= base && id < base + count; };
-    if (id >= 1 && id <= 7)
+    if (id >= itemFor (focus::Role::automatic) && id <= itemFor (focus::Role::crowd))
         return { S::role, (float) (id - 1) };
     if (id == learnRoom)
         return { S::learn, 0.0f };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ChannelFlags.h"
+#include "engine/FocusRoles.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -14,8 +15,8 @@ struct State
 {
     juce::String channelName;
     int targets = 1;          ///< channels the choice applies to
-    int focus = 0;            ///< the channel's own choice, 0 automatic
-    int autoRole = 4;         ///< the role its name suggests
+    focus::Role focus = focus::Role::automatic;   ///< the channel's own choice
+    focus::Role autoRole = focus::Role::other;    ///< the role its name suggests
     CrowdKey crowdKey = CrowdKey::automatic;
     bool speech = false;      ///< an automatic key would key the crowd
     float crowdDepthDb = 10.0f;
@@ -28,8 +29,8 @@ struct State
     float crowdHoldMs = 1500.0f;
 };
 
-/** The item ids other than the roles' (1-7), the lead dips (100 + dB) and
-    the voice dips (200 + dB). */
+/** The item ids other than the roles' (1 + the role's stored number: 1-7),
+    the lead dips (100 + dB) and the voice dips (200 + dB). */
 enum Id
 {
     focusOnId = 20,

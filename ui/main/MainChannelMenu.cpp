@@ -157,17 +157,18 @@ void MainComponent::newGroup (std::vector<int> channels)
     auto name = "Group " + juce::String (groups + 1);
     if (! channels.empty())
     {
-        auto all = [&] (std::initializer_list<int> roles)
+        auto all = [&] (std::initializer_list<focus::Role> roles)
         {
             return std::all_of (channels.begin(), channels.end(), [&] (int c)
             {
-                const int role = c >= 0 && c < numChannelRecords ? engine.channels[(size_t) c]->focusRole.load() : 0;
+                const auto role = c >= 0 && c < numChannelRecords ? engine.channels[(size_t) c]->focusRole.load()
+                                                                  : focus::Role::automatic;
                 return std::find (roles.begin(), roles.end(), role) != roles.end();
             });
         };
-        if (all ({ 1, 2 }))
+        if (all ({ focus::Role::lead, focus::Role::voice }))
             name = "Vocals";
-        else if (all ({ 3 }))
+        else if (all ({ focus::Role::instrument }))
             name = "Band";
     }
 
@@ -200,7 +201,7 @@ void MainComponent::newGroup (std::vector<int> channels)
             if (c >= 0 && c < numChannelRecords)
             {
                 engine.channels[(size_t) c]->toMain.exchange (true);
-                engine.channels[(size_t) c]->group.exchange (bus);
+                engine.channels[(size_t) c]->group.exchange (groupOnAux (bus));
             }
         engine.sendChangeMessage();
 

@@ -34,7 +34,7 @@ namespace
             auto& channel = *engine.channels[(size_t) c];
             switch (choice.setting)
             {
-                case S::role:     channel.focus.exchange ((int) v); break;
+                case S::role:     channel.focus.exchange (focus::roleFromNumber ((int) v)); break;
                 case S::crowdKey: channel.crowdKey.exchange ((CrowdKey) (int) v); break;
                 case S::depth:    channel.crowdDepthDb.exchange (v); break;
                 case S::lift:     channel.crowdLiftDb.exchange (v); break;

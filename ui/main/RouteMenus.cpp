@@ -180,13 +180,15 @@ namespace
         return names.isEmpty() ? juce::String() : utf8 (now) + names.joinIntoString (" + ");
     }
 
-    int groupBusOf (AudioEngine& engine, const Channel& channel)
+    /** The channel's group while its bus is a group in use, else the main mix. */
+    ChannelGroup groupInUseOf (AudioEngine& engine, const Channel& channel)
     {
-        const int group = channel.group.load();
-        if (group < 0 || group >= numAuxBuses)
-            return -1;
-        auto* bus = busInUse (engine, group);
-        return bus != nullptr && bus->group.load() ? group : -1;
+        const auto group = channel.group.load();
+        const auto place = auxPlace (group);
+        if (! place.has_value())
+            return ChannelGroup::main;
+        auto* bus = busInUse (engine, *place);
+        return bus != nullptr && bus->group.load() ? group : ChannelGroup::main;
     }
 } // namespace
 
@@ -278,14 +280,14 @@ juce::PopupMenu channelOutputs (AudioEngine& engine, int clicked, const juce::Ar
     const bool stereoOut = outputIsStereo (ch);
     const bool stereoIn = ch.stereo.load();
     const bool toMain = ch.toMain.load();
-    const int currentGroup = groupBusOf (engine, ch);
+    const auto currentGroup = groupInUseOf (engine, ch);
 
     menu.addSectionHeader (several ? juce::String (channels.size()) + " channels go to"
                                    : ch.name + (stereoOut ? " (stereo)" : "") + " goes to");
-    menu.addItem (toMainMix, "Main L/R", true, currentGroup < 0 && toMain);
+    menu.addItem (toMainMix, "Main L/R", true, isMain (currentGroup) && toMain);
     for (int b = 0; b < numAuxBuses; ++b)
         if (auto* bus = busInUse (engine, b); bus != nullptr && bus->group.load())
-            menu.addItem (firstGroup + b, bus->name + "   (group, into Main L/R)", true, b == currentGroup && toMain);
+            menu.addItem (firstGroup + b, bus->name + "   (group, into Main L/R)", true, groupOnAux (b) == currentGroup && toMain);
     menu.addItem (newGroup, several ? "New group from these " + juce::String (channels.size()) + " channels..."
                                     : juce::String ("New group from this channel..."));
     menu.addItem (outOfMix, "Not in the mix (direct out only)", true, ! toMain);
@@ -330,7 +332,7 @@ OutputChoice applyChannelOutput (AudioEngine& engine, int clicked, const juce::A
     switch (chosen)
     {
         case toMainMix:
-            forEachChannel (engine, channels, [] (Channel& c) { c.toMain.store (true); c.group.store (-1); });
+            forEachChannel (engine, channels, [] (Channel& c) { c.toMain.store (true); c.group.store (ChannelGroup::main); });
             return result;
         case outOfMix:
             forEachChannel (engine, channels, [] (Channel& c) { c.toMain.store (false); });
@@ -375,8 +377,8 @@ OutputChoice applyChannelOutput (AudioEngine& engine, int clicked, const juce::A
 
     if (chosen >= firstGroup && chosen < firstGroup + numAuxBuses)
     {
-        const int bus = chosen - firstGroup;
-        forEachChannel (engine, channels, [bus] (Channel& c) { c.toMain.store (true); c.group.store (bus); });
+        const auto group = groupOnAux (chosen - firstGroup);
+        forEachChannel (engine, channels, [group] (Channel& c) { c.toMain.store (true); c.group.store (group); });
         return result;
     }
     if (chosen >= firstPort && chosen < firstGroup)

@@ -61,8 +61,8 @@ ChipText outputChip (const AudioEngine& engine, int channel)
     juce::String text;
     if (ch.toMain.load())
     {
-        const int g = ch.group.load();
-        const auto* bus = g >= 0 && g < numAuxBuses ? engine.auxBuses[(size_t) g].get() : nullptr;
+        const auto place = auxPlace (ch.group.load());
+        const auto* bus = place.has_value() ? engine.auxBuses[(size_t) *place].get() : nullptr;
         if (bus != nullptr && bus->active.load() && bus->group.load())
             text = bus->name + " (group)";
         else

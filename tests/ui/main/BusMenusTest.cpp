@@ -245,13 +245,13 @@ TEST_F (BusMenus, TheBusMenuActsOnTheClickedBus)
     EXPECT_TRUE (bus (b).stereo.load()) << "a group is stereo";
 
     // Remove the bus whose sends the faders show, with a channel grouped into it.
-    ch (2).group.store (b);
+    ch (2).group.store (cindral::groupOnAux (b));
     c.setMixTarget (b);
     open();
     fx->choose (6);
     EXPECT_FALSE (bus (b).active.load());
     EXPECT_EQ (c.getMixTarget(), -1);
-    EXPECT_EQ (ch (2).group.load(), -1) << "its channels feed the main mix directly";
+    EXPECT_EQ (ch (2).group.load(), cindral::ChannelGroup::main) << "its channels feed the main mix directly";
     EXPECT_EQ (busStripOf (b), nullptr);
 }
 

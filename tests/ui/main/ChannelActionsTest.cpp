@@ -629,9 +629,10 @@ TEST_F (ChannelActions, ColourByNameColoursWhatItKnowsAndCountsTheRest)
 TEST_F (ChannelActions, ANewGroupIsNamedByItsChannelsAndTakesThem)
 {
     auto& main = open();
-    struct Case { std::vector<int> roles; const char* name; };
-    for (const auto& c : { Case { {}, "Group 1" }, Case { { 1, 2, 2 }, "Vocals" }, Case { { 3, 3 }, "Band" },
-                           Case { { 1, 3 }, "Group 1" } })
+    using R = cindral::focus::Role;
+    struct Case { std::vector<R> roles; const char* name; };
+    for (const auto& c : { Case { {}, "Group 1" }, Case { { R::lead, R::voice, R::voice }, "Vocals" },
+                           Case { { R::instrument, R::instrument }, "Band" }, Case { { R::lead, R::instrument }, "Group 1" } })
     {
         std::vector<int> channels;
         for (size_t i = 0; i < c.roles.size(); ++i)
@@ -664,7 +665,7 @@ TEST_F (ChannelActions, ANewGroupIsNamedByItsChannelsAndTakesThem)
     EXPECT_TRUE (engine->auxBus (1)->stereo.load());
     EXPECT_FALSE (engine->auxBus (1)->preFader.load());
     EXPECT_TRUE (ch (5).toMain.load());
-    EXPECT_EQ (ch (5).group.load(), 1);
+    EXPECT_EQ (ch (5).group.load(), cindral::groupOnAux (1));
     EXPECT_EQ (main.getBanner().getDetail(), "1 channels go into it; it goes into Main L/R.");
     EXPECT_EQ ((int) main.getBusStrips().size(), 2);
 

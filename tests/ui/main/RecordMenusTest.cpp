@@ -135,8 +135,8 @@ TEST (FocusMenu, HeaderRolesAndTicks)
 {
     focusmenu::State state;
     state.channelName = "Crowd L";
-    state.autoRole = 6;
-    state.focus = 1;                 // set to Lead, named as a crowd mic
+    state.autoRole = focus::Role::crowd;
+    state.focus = focus::Role::lead; // set to Lead, named as a crowd mic
     state.crowdThresholdDb = -52.0f; // learned: no listed threshold ticks
     auto menu = focusmenu::build (state);
     auto items = RecordedEffects::items (menu);
@@ -152,8 +152,8 @@ TEST (FocusMenu, HeaderRolesAndTicks)
         EXPECT_FALSE (it.getItem().isTicked) << it.getItem().text;
 
     state.channelName = "Keys";
-    state.autoRole = 3;
-    state.focus = 0;
+    state.autoRole = focus::Role::instrument;
+    state.focus = focus::Role::automatic;
     state.targets = 3;
     state.crowdThresholdDb = -40.0f;
     menu = focusmenu::build (state);
@@ -162,7 +162,7 @@ TEST (FocusMenu, HeaderRolesAndTicks)
     EXPECT_FALSE (findText (*findText (menu, "Crowd mics")->subMenu, "And lifts")->isEnabled);
     EXPECT_EQ (findText (*findText (menu, "Crowd mics")->subMenu, "The pastor counts")->text, "The pastor counts as speaking above (now -40 dB)");
 
-    state.focus = 6;   // a Crowd channel whose name says nothing
+    state.focus = focus::Role::crowd;   // a Crowd channel whose name says nothing
     menu = focusmenu::build (state);
     EXPECT_TRUE (findText (*findText (menu, "Crowd mics")->subMenu, "And lifts")->isEnabled);
 }

@@ -646,16 +646,16 @@ TEST_F (RecordingControl, FocusMenuActsOnTheSelectionOrTheClickedChannel)
     EXPECT_EQ (RecordedEffects::items (fx->menus.back().menu).front().text, "3 channels: vocal focus and crowd mics");
     fx->choose (3);   // Voice
     for (int c = 0; c < 8; ++c)
-        EXPECT_EQ (engine->channels[(size_t) c]->focus.load(), (c == 2 || c == 5 || c == 7) ? 2 : 0) << c;
+        EXPECT_EQ (engine->channels[(size_t) c]->focus.load(), (c == 2 || c == 5 || c == 7) ? cindral::focus::Role::voice : cindral::focus::Role::automatic) << c;
 
     main.showFocusMenu (4, anchor);
     EXPECT_EQ (RecordedEffects::items (fx->menus.back().menu).front().text, "Input 5: vocal focus and crowd mics");
     fx->choose (7);   // Crowd
     fx->choose (cindral::focusmenu::depthBase + 3);
-    EXPECT_EQ (engine->channels[4]->focus.load(), 6);
+    EXPECT_EQ (engine->channels[4]->focus.load(), cindral::focus::Role::crowd);
     EXPECT_EQ (engine->channels[4]->crowdDepthDb.load(), 20.0f);
     EXPECT_EQ (engine->channels[5]->crowdDepthDb.load(), 10.0f);
-    EXPECT_EQ (engine->channels[4]->focusRole.load(), 6) << "roles are brought up to date at once";
+    EXPECT_EQ (engine->channels[4]->focusRole.load(), cindral::focus::Role::crowd) << "roles are brought up to date at once";
 
     fx->choose (cindral::focusmenu::focusOnId);
     EXPECT_FALSE (engine->focusOn.load());
@@ -673,7 +673,7 @@ TEST_F (RecordingControl, FocusMenuActsOnTheSelectionOrTheClickedChannel)
     auto late = fx->menus.back().chosen;
     controller.reset();
     late (1 + 1);
-    EXPECT_EQ (engine->channels[1]->focus.load(), 0);
+    EXPECT_EQ (engine->channels[1]->focus.load(), cindral::focus::Role::automatic);
 }
 
 TEST_F (RecordingControl, RoomLearnHearsTheSpeakersMicThroughTheEngine)

@@ -294,21 +294,21 @@ TEST_F (RouteMenus, GroupsMainAndOutOfTheMix)
 
     routemenus::applyChannelOutput (*engine, 1, one, 600 + g);
     EXPECT_TRUE (ch (1).toMain.load());
-    EXPECT_EQ (ch (1).group.load(), g);
+    EXPECT_EQ (ch (1).group.load(), groupOnAux (g));
     auto menu = routemenus::channelOutputs (*engine, 1, one);
     EXPECT_TRUE (ticked (menu, 600 + g));
     EXPECT_FALSE (ticked (menu, 1));
 
     routemenus::applyChannelOutput (*engine, 1, one, 9);
     EXPECT_FALSE (ch (1).toMain.load());
-    EXPECT_EQ (ch (1).group.load(), g) << "out of the mix keeps the group";
+    EXPECT_EQ (ch (1).group.load(), groupOnAux (g)) << "out of the mix keeps the group";
     menu = routemenus::channelOutputs (*engine, 1, one);
     EXPECT_TRUE (ticked (menu, 9));
     EXPECT_FALSE (ticked (menu, 600 + g));
 
     routemenus::applyChannelOutput (*engine, 1, one, 1);
     EXPECT_TRUE (ch (1).toMain.load());
-    EXPECT_EQ (ch (1).group.load(), -1);
+    EXPECT_EQ (ch (1).group.load(), ChannelGroup::main);
 
     // A group that is no longer a group is not the channel's current group.
     routemenus::applyChannelOutput (*engine, 1, one, 600 + g);

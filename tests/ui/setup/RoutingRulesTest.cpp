@@ -47,7 +47,7 @@ TEST_F (RoutingFixture, ChannelChipsSayWhereEachChannelComesFromAndGoes)
 
     engine.channels[0]->noInput = true;
     engine.channels[0]->toMain = false;
-    engine.channels[1]->group = group;
+    engine.channels[1]->group = groupOnAux (group);
     engine.channels[1]->directOut = 3;
     engine.channels[2]->directOut = 2;
     engine.channels[4]->name = "Pad";
