@@ -491,6 +491,7 @@ private:
     void wireStartPage();
     void wireKeysAndRouting();
     void readSettings();
+    void takeFirstDeviceList();
     void applyRemotePin();
     void scheduleLaunchChecks();
 
