@@ -161,8 +161,8 @@ void CindralApplication::openTelemetry()
 
 void CindralApplication::createEngine()
 {
+    // Constructed prepared for 48 kHz, 512 samples, no inputs and 2 outputs.
     engine = std::make_unique<AudioEngine>();
-    engine->prepare (48000.0, 512, 0, 2);
 
     auto& settings = properties->file();
     if (auto xml = settings.getXmlValue ("pluginList"))

@@ -12,7 +12,6 @@ AudioEngine::AudioEngine()
       ownSceneManager (makeSceneManager (*this)),
       sceneManager (*ownSceneManager)
 {
-    formatManager.addDefaultFormats();
     installSandboxScanner();
 
     for (int n = 0; n < numChannelRecords; ++n)
@@ -179,6 +178,15 @@ bool AudioEngine::followSandboxedLatencies()
         sendChangeMessage();
     }
     return changed;
+}
+
+//==============================================================================
+juce::AudioPluginFormatManager& AudioEngine::pluginFormats()
+{
+    // Making the LV2 format loads every installed plug-in's description
+    // (a good part of start-up), which an empty mix never needs.
+    std::call_once (formatsAdded, [this] { formatManager.addDefaultFormats(); });
+    return formatManager;
 }
 
 //==============================================================================

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace cindral
@@ -326,7 +327,13 @@ public:
     std::atomic<bool> crowdKeyOpen { false };
 
     juce::AudioDeviceManager deviceManager;
+private:
+    // Here, before the chains: plug-ins die before the formats that made them.
     juce::AudioPluginFormatManager formatManager;
+    std::once_flag formatsAdded;
+public:
+    /** The plug-in formats (VST3, LV2), made on first use. */
+    juce::AudioPluginFormatManager& pluginFormats();
     juce::KnownPluginList knownPlugins;              // scans through the sandbox scanner
     Bus mainBus { true };
     std::array<std::unique_ptr<Bus>, numAuxBuses> auxBuses;

@@ -18,7 +18,7 @@ std::unique_ptr<InsertSlot> AudioEngine::createSlot (const juce::PluginDescripti
                                                      juce::String& error, int busChannels)
 {
     const bool inProcess = runsInProcess (trustedManufacturer (description));
-    auto instance = inProcess ? formatManager.createPluginInstance (description, sampleRate.load(), blockSize.load(), error)
+    auto instance = inProcess ? pluginFormats().createPluginInstance (description, sampleRate.load(), blockSize.load(), error)
                               : createSandboxedPlugin (description, error, busChannels);
     if (instance == nullptr)
     {

@@ -44,10 +44,8 @@ void releasePlugin (InsertSlot* slot)
 InsertChain::InsertChain (int channels)
     : busChannels (storedChannelCount (channels))
 {
-    audio.scratch.setSize (scratchChannels, 512);
-    audio.dry.setSize (2, 512);
-    audio.scratch.clear();
-    audio.dry.clear();
+    // The working buffers come with the first plug-in (sizeBuffers): most of
+    // the 137 chains never hold one, and zeroing them all cost start-up.
     audio.midi.ensureSize (256);
     published.store (&plans[0]);
 }
@@ -237,6 +235,7 @@ void InsertChain::addInsert (std::unique_ptr<InsertSlot> slot, int position)
     const bool isPrepared = prepared.load();
     if (isPrepared)
         prepareSlot (*slot, sampleRate.load(), blockSize.load(), busChannels.load());
+    sizeBuffers();
 
     const int count = (int) owned.size();
     const int at = position < 0 || position > count ? count : position;
@@ -310,8 +309,24 @@ void InsertChain::prepare (double rate, int block)
     blockSize.store (juce::jmax (1, block));
     const int samples = blockSize.load();
 
-    // A smaller block keeps the memory it has: every record's chain is
-    // prepared at start-up, first for 512 samples, then for the device's block.
+    if (! owned.empty())
+        sizeBuffers();
+
+    for (auto& slot : owned)
+        prepareSlot (*slot, sampleRate.load(), samples, busChannels.load());
+
+    prepared.store (true, std::memory_order_seq_cst);
+}
+
+void InsertChain::sizeBuffers()
+{
+    // Only the plug-ins use these buffers, so the audio thread cannot be in
+    // them while the chain is empty (every edit publishes and waits for it to
+    // leave) nor while it is unprepared: that is when they change. A smaller
+    // block keeps the memory it has, so a device's block after the start's
+    // 512 samples allocates nothing.
+    const int samples = blockSize.load();
+    jassert (owned.empty() || ! prepared.load() || audio.scratch.getNumSamples() == samples);
     if (audio.scratch.getNumChannels() != scratchChannels || audio.scratch.getNumSamples() != samples)
     {
         audio.scratch.setSize (scratchChannels, samples, false, false, true);
@@ -322,11 +337,6 @@ void InsertChain::prepare (double rate, int block)
         audio.dry.setSize (2, samples, false, false, true);
         audio.dry.clear();
     }
-
-    for (auto& slot : owned)
-        prepareSlot (*slot, sampleRate.load(), samples, busChannels.load());
-
-    prepared.store (true, std::memory_order_seq_cst);
 }
 
 void InsertChain::release()

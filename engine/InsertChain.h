@@ -165,6 +165,10 @@ private:
         prepared state has finished. No wait when the audio thread is not in the chain. */
     void waitForAudioToLeave() const;
 
+    /** Gives the working buffers the current block, unless they have it.
+        Message thread, under `editLock`, while the chain is empty or unprepared. */
+    void sizeBuffers();
+
     /** Re-prepares one slot of `owned` with only it out of processing. */
     void reprepare (InsertSlot& slot);
 

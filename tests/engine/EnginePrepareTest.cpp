@@ -93,7 +93,7 @@ TEST (EnginePrepare, AFreshEngineHasItsDefaults)
     EXPECT_TRUE (engine.latencyCompensation.load());
 
     juce::StringArray formats;
-    for (auto* format : engine.formatManager.getFormats())
+    for (auto* format : engine.pluginFormats().getFormats())
         formats.add (format->getName());
     EXPECT_TRUE (formats.contains ("VST3"));
 }

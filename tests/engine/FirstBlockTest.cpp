@@ -68,6 +68,59 @@ TEST (FirstBlock, NoPluginAllocatesOnTheAudioThreadAfterAnEdit)
     }
 }
 
+TEST (FirstBlock, APlugInArrivingInAChainPreparedWhileEmptyPlaysTheWholeBlock)
+{
+    // An empty chain has no working buffers of the current block: the first
+    // plug-in brings them, on the message thread, before the audio thread sees it.
+    struct Case
+    {
+        const char* what;
+        std::function<void (InsertChain&)> before;
+    };
+    const Case cases[] = {
+        { "never held a plug-in", [] (InsertChain& c) { c.prepare (48000.0, 1024); } },
+        { "emptied, then a larger block", [] (InsertChain& c)
+          {
+              c.prepare (48000.0, 256);
+              c.addInsert (engine_test::testPluginSlot(), -1);
+              c.removeInsert (0);
+              c.prepare (48000.0, 1024);
+          } },
+        { "a larger block while empty, then a smaller one", [] (InsertChain& c)
+          {
+              c.prepare (48000.0, 1024);
+              c.addInsert (engine_test::testPluginSlot(), -1);
+              c.clearInserts();
+              c.prepare (48000.0, 64);
+              c.prepare (48000.0, 1024);
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        InsertChain chain (2);
+        c.before (chain);
+        chain.addInsert (engine_test::testPluginSlot(), -1);
+        ASSERT_NE (chain.getSlot (0)->plugin, nullptr);
+
+        juce::AudioBuffer<float> buffer (2, 1024);
+        for (int b = 0; b < 3; ++b)
+        {
+            for (int i = 0; i < 1024; ++i)
+            {
+                buffer.setSample (0, i, 0.25f);
+                buffer.setSample (1, i, -0.5f);
+            }
+            EXPECT_EQ (allocationsOfOneBlock (chain, buffer, 1024), 0) << "block " << b;
+        }
+        // Buffers of a smaller block would let the right side run over the left.
+        EXPECT_EQ (buffer.findMinMax (0, 0, 1024), juce::Range<float> (0.25f, 0.25f));
+        EXPECT_EQ (buffer.findMinMax (1, 0, 1024), juce::Range<float> (-0.5f, -0.5f));
+        EXPECT_FALSE (chain.getSlot (0)->faulted.load());
+    }
+}
+
 TEST (FirstBlock, AWorkersFirstChunkAfterAPrepareAllocatesNothing)
 {
     using namespace cindral::sandbox;

@@ -412,7 +412,7 @@ TEST_F (SandboxedSlots, BringOnlineLoadsAnOfflineSlotInItsSandbox)
 TEST_F (SandboxedSlots, ScanningThroughTheEnginesListHappensInAWorker)
 {
     juce::AudioPluginFormat* vst3 = nullptr;
-    for (auto* f : engine->formatManager.getFormats())
+    for (auto* f : engine->pluginFormats().getFormats())
         if (f->getName() == "VST3")
             vst3 = f;
     ASSERT_NE (vst3, nullptr);

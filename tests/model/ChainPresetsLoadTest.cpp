@@ -22,7 +22,7 @@ namespace
 juce::PluginDescription installed (AudioEngine& engine, const char* uri)
 {
     juce::OwnedArray<juce::PluginDescription> found;
-    for (auto* format : engine.formatManager.getFormats())
+    for (auto* format : engine.pluginFormats().getFormats())
         if (format->getName() == "LV2")
             format->findAllTypesForFile (found, uri);
     if (found.isEmpty())
@@ -78,7 +78,7 @@ TEST_F (PresetLoading, APluginComesBackWithItsSettingsAndBypassAtTheEndOfTheChai
 {
     const auto description = installed (engine, testing_support::lv2::lspCompressorMono);
     juce::String error;
-    auto original = engine.formatManager.createPluginInstance (description, 48000.0, 512, error);
+    auto original = engine.pluginFormats().createPluginInstance (description, 48000.0, 512, error);
     ASSERT_NE (original, nullptr) << error;
 
     // An LV2 host hands parameter changes to the plug-in's ports in its next

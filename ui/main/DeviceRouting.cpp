@@ -28,13 +28,15 @@ juce::String DeviceRouting::setCurrentKey (const juce::String& key)
     return std::exchange (current, key);
 }
 
-juce::StringArray DeviceRouting::takeDeviceList (const juce::StringArray& listed)
+juce::StringArray DeviceRouting::takeDeviceList (const juce::StringArray& keys)
 {
     juce::StringArray fresh;
-    for (const auto& key : listed)
-        if (! listedDevices.contains (key))
-            fresh.add (key);
-    listedDevices = listed;
+    if (listed)
+        for (const auto& key : keys)
+            if (! listedDevices.contains (key))
+                fresh.add (key);
+    listedDevices = keys;
+    listed = true;
     return fresh;
 }
 

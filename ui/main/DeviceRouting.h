@@ -41,8 +41,10 @@ public:
     const juce::String& currentKey() const noexcept { return current; }
     /** Takes the key of the device open now and returns the one before. */
     juce::String setCurrentKey (const juce::String& key);
-    /** Takes the devices listed now and returns those not listed before. */
+    /** Takes the devices listed now and returns those not listed before;
+        the first list is what was there already, and returns none. */
     juce::StringArray takeDeviceList (const juce::StringArray& listed);
+    bool hasDeviceList() const noexcept { return listed; }
     const juce::StringArray& deviceKeys() const noexcept { return listedDevices; }
 
     //==============================================================================
@@ -109,6 +111,7 @@ private:
     juce::StringArray markedDesks;
     juce::String current;
     juce::StringArray listedDevices;
+    bool listed = false;
     juce::String awaited;
     juce::ValueTree routingMemory { "DeviceRouting" };
     juce::ValueTree undo;

@@ -117,12 +117,34 @@ void MainComponent::readSettings()
     deviceRouting.setMemory (mainsettings::routingMemoryFrom (text ("deviceRouting")));   // 6
     deviceRouting.setManualDesks (mainsettings::nonBlankLines (text ("manualDesks")));   // 7
 
-    deviceRouting.takeDeviceList (listDeviceKeys());                  // 8
+    takeFirstDeviceList();                                            // 8
     deviceRouting.setCurrentKey (keyOfCurrentDevice());
 
     applyRemotePin();                                                 // 9
     if (flag ("remote.enabled", false))                               // 10
         switchRemote (true);
+}
+
+void MainComponent::takeFirstDeviceList()
+{
+    // What a device plugged in later is new against. Listing makes the device
+    // types when nothing has made them yet (a run without a device, the demo):
+    // JACK clients opened and every card walked, about 30 ms before the window
+    // could show. With no type there is no device list for anything to change
+    // before the first message, so the list is taken then; a change message
+    // that came first would find it missing and take it as the first list.
+    if (engine.deviceManager.getCurrentDeviceTypeObject() != nullptr)
+    {
+        deviceRouting.takeDeviceList (listDeviceKeys());
+        return;
+    }
+
+    juce::Component::SafePointer<MainComponent> self (this);
+    effects->later ([self]
+    {
+        if (self != nullptr && ! self->deviceRouting.hasDeviceList())
+            self->deviceRouting.takeDeviceList (self->listDeviceKeys());
+    });
 }
 
 void MainComponent::applyRemotePin()

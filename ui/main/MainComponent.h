@@ -503,6 +503,7 @@ private:
     void wireStartPage();
     void wireKeysAndRouting();
     void readSettings();
+    void takeFirstDeviceList();
     void applyRemotePin();
     void scheduleLaunchChecks();
 

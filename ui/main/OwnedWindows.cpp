@@ -231,7 +231,7 @@ void OwnedWindows::showPluginManager()
     // The component blacklists what a leftover marker names (a scan that took
     // the application down); the marker has then done its work.
     const auto marker = main.getContext().dataFolder.getChildFile ("plugin-scan.marker");
-    auto list = std::make_unique<juce::PluginListComponent> (main.getEngine().formatManager, main.getEngine().knownPlugins, marker,
+    auto list = std::make_unique<juce::PluginListComponent> (main.getEngine().pluginFormats(), main.getEngine().knownPlugins, marker,
                                                              main.getContext().userSettings, true);
     marker.deleteFile();
     list->setSize (780, 560);

@@ -298,6 +298,31 @@ TEST_F (DeviceChanges, ATakeStoppedByTheNewRateIsSaidInTheBanner)
     EXPECT_TRUE (w.getBanner().getDetail().contains ("44100")) << w.getBanner().getDetail();
 }
 
+TEST_F (DeviceChanges, TheFirstListIsWhatWasThereAndOnlyLaterListsBringNewDevices)
+{
+    DeviceRouting routing;
+    EXPECT_FALSE (routing.hasDeviceList());
+    EXPECT_EQ (routing.takeDeviceList ({ "ALSA|X32", "JACK|system" }), juce::StringArray()) << "the first list is no change";
+    EXPECT_TRUE (routing.hasDeviceList());
+    EXPECT_EQ (routing.takeDeviceList ({ "JACK|system", "ALSA|WING" }), juce::StringArray ("ALSA|WING"));
+    EXPECT_EQ (routing.takeDeviceList ({}), juce::StringArray());
+    EXPECT_EQ (routing.takeDeviceList ({ "ALSA|X32" }), juce::StringArray ("ALSA|X32")) << "back after going away";
+}
+
+TEST_F (DeviceChanges, AWindowBuiltBeforeAnyDeviceTypeListsTheDevicesOnItsFirstMessage)
+{
+    // As in a run without a device: nothing has asked the manager for its
+    // types, and making them (JACK clients, a walk of the cards) waits.
+    ASSERT_EQ (engine->deviceManager.getCurrentDeviceTypeObject(), nullptr);
+    auto& w = build();
+    EXPECT_EQ (engine->deviceManager.getCurrentDeviceTypeObject(), nullptr) << "no device type made while the window is built";
+    EXPECT_FALSE (w.devices().hasDeviceList());
+
+    settle (50);
+    EXPECT_TRUE (w.devices().hasDeviceList());
+    EXPECT_NE (engine->deviceManager.getCurrentDeviceTypeObject(), nullptr);
+}
+
 TEST_F (DeviceChanges, AnInterfaceThatDiesMidTakeIsToldAtOnceEndsTheTakeAndComesBack)
 {
     open ("USB Audio CODEC");
