@@ -318,6 +318,20 @@ forcedinline static void runLatencyLine (Channel& ch, const ChannelPass& pass) n
         p = (p + k) % size;
     }
     ch.audio.delayWritePos = p;
+
+    // Each channel writes its lines a few samples a block, too many streams
+    // for the hardware to follow, so the next block's first store to each
+    // of its cache lines would otherwise wait for that line from memory.
+    // Asked for now, it has a whole block to arrive. Small blocks only: a
+    // long run of stores is followed by the hardware itself.
+    constexpr int floatsPerLine = 16, linesAhead = 8;
+    for (int ahead = 0; ahead < juce::jmin (m, floatsPerLine * linesAhead); ahead += floatsPerLine)
+    {
+        const int at = p + ahead < size ? p + ahead : p + ahead - size;
+        __builtin_prefetch (lineL + at, 1);
+        if (pass.twoSided)
+            __builtin_prefetch (lineR + at, 1);
+    }
 }
 
 /** Crowd mics follow the crowd key, ramping across the sub-block. */

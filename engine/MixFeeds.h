@@ -122,6 +122,41 @@ inline void addScaledPair (float* left, float* right, const float* a, const floa
     }
 }
 
+/** Two pair feeds in one pass, the first's sides before the second's for
+    every sample: what addScaledPair gives one after the other, also when
+    the two share a target (a group and a send into it). */
+template <bool oneSource>
+inline void addScaledTwoPairs (const Feed& first, const Feed& second, const float* a, const float* b, int n) noexcept
+{
+    float* const l0 = first.left;
+    float* const r0 = first.right;
+    float* const l1 = second.left;
+    float* const r1 = second.right;
+    const float gl0 = first.gainLeft, gr0 = first.gainRight, gl1 = second.gainLeft, gr1 = second.gainRight;
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        const Four a0 = load (a + i), a1 = load (a + i + 4);
+        const Four b0 = oneSource ? a0 : load (b + i);
+        const Four b1 = oneSource ? a1 : load (b + i + 4);
+        store (l0 + i, load (l0 + i) + a0 * gl0);
+        store (l0 + i + 4, load (l0 + i + 4) + a1 * gl0);
+        store (r0 + i, load (r0 + i) + b0 * gr0);
+        store (r0 + i + 4, load (r0 + i + 4) + b1 * gr0);
+        store (l1 + i, load (l1 + i) + a0 * gl1);
+        store (l1 + i + 4, load (l1 + i + 4) + a1 * gl1);
+        store (r1 + i, load (r1 + i) + b0 * gr1);
+        store (r1 + i + 4, load (r1 + i + 4) + b1 * gr1);
+    }
+    for (; i < n; ++i)
+    {
+        l0[i] += a[i] * gl0;
+        r0[i] += b[i] * gr0;
+        l1[i] += a[i] * gl1;
+        r1[i] += b[i] * gr1;
+    }
+}
+
 /** dest = (dest + a x ga) + b x gb. */
 inline void addScaledBoth (float* dest, const float* a, const float* b, float ga, float gb, int n) noexcept
 {
@@ -143,6 +178,15 @@ inline void addFeeds (const float* a, const float* b, const Feed* feeds, int cou
     for (int f = 0; f < count; ++f)
     {
         const auto& feed = feeds[f];
+        if (feed.kind == Feed::Kind::pair && f + 1 < count && feeds[f + 1].kind == Feed::Kind::pair)
+        {
+            if (a == b)
+                detail::addScaledTwoPairs<true> (feed, feeds[f + 1], a, a, n);
+            else
+                detail::addScaledTwoPairs<false> (feed, feeds[f + 1], a, b, n);
+            ++f;
+            continue;
+        }
         switch (feed.kind)
         {
             case Feed::Kind::pair:
@@ -180,7 +224,13 @@ struct SteadyFeeds
     int count = 0;
     bool valid = false;
 
-    bool matches (const Key& k) const noexcept { return valid && k == key; }
+    bool matches (const Key& k) const noexcept
+    {
+        std::uint32_t differs = 0;   // every word looked at: cheaper than a call or a branch per word
+        for (size_t w = 0; w < k.size(); ++w)
+            differs |= k[w] ^ key[w];
+        return valid && differs == 0;
+    }
 
     void keep (const Key& k, const Feed* source, int n) noexcept
     {
