@@ -324,8 +324,9 @@ forcedinline static void runLatencyLine (Channel& ch, const ChannelPass& pass) n
     // of its cache lines would otherwise wait for that line from memory.
     // Asked for now, it has a whole block to arrive. Small blocks only: a
     // long run of stores is followed by the hardware itself.
+    // Up to and including sample m: a run that starts within a line ends in the one after its last whole line.
     constexpr int floatsPerLine = 16, linesAhead = 8;
-    for (int ahead = 0; ahead < juce::jmin (m, floatsPerLine * linesAhead); ahead += floatsPerLine)
+    for (int ahead = 0; ahead <= juce::jmin (m, floatsPerLine * linesAhead); ahead += floatsPerLine)
     {
         const int at = p + ahead < size ? p + ahead : p + ahead - size;
         __builtin_prefetch (lineL + at, 1);
