@@ -385,6 +385,11 @@ public:
         std::array<float*, maxDeviceChannels> outputs {};
         std::array<ChannelPass, numChannelRecords> passes {};   ///< each channel's pass of the sub-block
         std::array<bool, numChannelRecords> channelRuns {};     ///< the channel has a pass this sub-block
+        /** The aux buses as the last sub-block mixed into them (sides and
+            flags), and a count that moves whenever that changes: channels
+            that keep their feeds from block to block key them by it. */
+        std::array<std::array<std::uintptr_t, 3>, numAuxBuses> busLayout {};
+        std::uint32_t busLayoutGeneration = 0;
         std::int64_t callbackStart = 0;             ///< clock ticks when the callback began
         double budgetTicksPerSample = 0.0;          ///< the sandbox wait budget, spread over the callback
     };

@@ -74,6 +74,7 @@ void Channel::prepare (double rate, int block)
     std::fill (audio.delayRight.begin(), audio.delayRight.end(), 0.0f);
     audio.delayWritePos = 0;
     audio.rightAge = {};
+    audio.steady.valid = false;   // the ramps restart below
 
     const int ramp = levels::rampLength (sampleRate);
     audio.trimGain.reset (ramp);

@@ -144,6 +144,10 @@ public:
         std::array<mixfeeds::LevelCache, numAuxBuses> sendLevels;
         mixfeeds::PanCache pan;                          ///< the constant-power law of a one-sided channel
         mixfeeds::RightSideAge rightAge;                 ///< what delayRight holds of the channel's right side
+        /** Main and send feeds: bus layout, mute, flags, fader, pans, main
+            gains and targets, the send levels. */
+        static constexpr int steadyKeyWords = 11 + numAuxBuses;
+        mixfeeds::SteadyFeeds<2 * (numAuxBuses + 1), steadyKeyWords> steady;
         Biquad highPass, lowPass;                   ///< the crowd key detector
         int keyHold = 0;                            ///< samples the key copy goes on after `keyed` clears
     };

@@ -225,6 +225,7 @@ struct FeedBatch
 {
     mixfeeds::Feed feeds[2 * (numAuxBuses + 1)];   // left unset: filled as far as used
     int count = 0;
+    bool ramped = false;   ///< a feed ran on a moving ramp: not all of them are gathered here
 
     void add (mixfeeds::Feed::Kind kind, float* target, float* other, float gain, float otherGain) noexcept
     {
@@ -235,6 +236,13 @@ struct FeedBatch
     {
         mixfeeds::addFeeds (pass.L, pass.R, feeds, count, pass.m);
         count = 0;
+    }
+
+    /** Runs what was gathered, before a feed on a moving ramp. */
+    void flushBeforeRamp (const ChannelPass& pass) noexcept
+    {
+        ramped = true;
+        flush (pass);
     }
 };
 
@@ -258,7 +266,7 @@ forcedinline static void feedPair (FeedBatch& batch, float* left, float* right, 
             batch.add (mixfeeds::Feed::Kind::rightOnly, right, nullptr, gr, 0.0f);
         return;
     }
-    batch.flush (pass);
+    batch.flushBeforeRamp (pass);
     addRamped (left, pass.L, rampL, pass.m);
     addRamped (right, pass.R, rampR, pass.m);
 }
@@ -310,6 +318,21 @@ forcedinline static void runLatencyLine (Channel& ch, const ChannelPass& pass) n
         p = (p + k) % size;
     }
     ch.audio.delayWritePos = p;
+
+    // Each channel writes its lines a few samples a block, too many streams
+    // for the hardware to follow, so the next block's first store to each
+    // of its cache lines would otherwise wait for that line from memory.
+    // Asked for now, it has a whole block to arrive. Small blocks only: a
+    // long run of stores is followed by the hardware itself.
+    // Up to and including sample m: a run that starts within a line ends in the one after its last whole line.
+    constexpr int floatsPerLine = 16, linesAhead = 8;
+    for (int ahead = 0; ahead <= juce::jmin (m, floatsPerLine * linesAhead); ahead += floatsPerLine)
+    {
+        const int at = p + ahead < size ? p + ahead : p + ahead - size;
+        __builtin_prefetch (lineL + at, 1);
+        if (pass.twoSided)
+            __builtin_prefetch (lineR + at, 1);
+    }
 }
 
 /** Crowd mics follow the crowd key, ramping across the sub-block. */
@@ -384,11 +407,19 @@ forcedinline static void feedCrowdDetector (Channel& ch, focus::Role role, const
     ch.detectorLevel.store (detected, relaxed);
 }
 
-/** Main mix or group: the channel's group when it is an active stereo group, else the main mix. */
-forcedinline static void feedMainOrGroup (Channel& ch, focus::Role role, bool soloOut, const MainTarget& main,
-                                          const std::array<BusTarget, numAuxBuses>& buses,
-                                          const ChannelPass& pass, const FaderPan& fp, Peaks peaks,
-                                          FeedBatch& batch) noexcept
+/** Where and how loud a channel feeds the main mix or its group this sub-block. */
+struct MainFeed
+{
+    float* left = nullptr;
+    float* right = nullptr;
+    float gainLeft = 0.0f, gainRight = 0.0f;
+};
+
+/** Main mix or group: the channel's group when it is an active stereo group,
+    else the main mix; publishes the focus dip and the level fed. */
+forcedinline static MainFeed mainFeedOf (Channel& ch, focus::Role role, bool soloOut, const MainTarget& main,
+                                         const std::array<BusTarget, numAuxBuses>& buses,
+                                         const FaderPan& fp, Peaks peaks) noexcept
 {
     float* targetL = main.left;
     float* targetR = main.right;
@@ -412,16 +443,21 @@ forcedinline static void feedMainOrGroup (Channel& ch, focus::Role role, bool so
         f = role == focus::Role::instrument ? main.leadGain * main.voicesGain : main.leadGain;
     ch.focusDipDb.store (focusApplies ? levels::gainToDisplayDb (f) : 0.0f, relaxed);
 
-    ch.audio.mainGainLeft.setTargetValue (fp.panL * f * gain);
-    ch.audio.mainGainRight.setTargetValue (fp.panR * f * gain);
-    feedPair (batch, targetL, targetR, pass, ch.audio.mainGainLeft, ch.audio.mainGainRight);
-
     ch.mainLevel.store (fed ? juce::jmax (peaks.left, peaks.right) * fp.fader : 0.0f, relaxed);
+    return { targetL, targetR, fp.panL * f * gain, fp.panR * f * gain };
+}
+
+forcedinline static void feedMainOrGroup (Channel& ch, const MainFeed& feed, const ChannelPass& pass,
+                                          FeedBatch& batch) noexcept
+{
+    ch.audio.mainGainLeft.setTargetValue (feed.gainLeft);
+    ch.audio.mainGainRight.setTargetValue (feed.gainRight);
+    feedPair (batch, feed.left, feed.right, pass, ch.audio.mainGainLeft, ch.audio.mainGainRight);
 }
 
 /** One send: panned into a stereo bus, folded into a mono one from a two-sided channel, or as it is. */
 forcedinline static void feedSend (Channel& ch, int b, const BusTarget& bus, const ChannelPass& pass,
-                                   const FaderPan& fp, FeedBatch& batch) noexcept
+                                   const FaderPan& fp, float sendDb, FeedBatch& batch) noexcept
 {
     auto& left = ch.audio.sendGainLeft[(size_t) b];
     auto& right = ch.audio.sendGainRight[(size_t) b];
@@ -433,7 +469,7 @@ forcedinline static void feedSend (Channel& ch, int b, const BusTarget& bus, con
     }
 
     const int m = pass.m;
-    float s = fp.muted ? 0.0f : ch.audio.sendLevels[(size_t) b] (ch.sends[(size_t) b].load (relaxed), levels::faderToGain);
+    float s = fp.muted ? 0.0f : ch.audio.sendLevels[(size_t) b] (sendDb, levels::faderToGain);
     if (! bus.preFader)
         s *= fp.fader;
 
@@ -455,7 +491,7 @@ forcedinline static void feedSend (Channel& ch, int b, const BusTarget& bus, con
             batch.add (mixfeeds::Feed::Kind::both, bus.left, nullptr, left.getCurrentValue(), right.getCurrentValue());
             return;
         }
-        batch.flush (pass);
+        batch.flushBeforeRamp (pass);
         addRamped (bus.left, pass.L, left, m);
         addRamped (bus.left, pass.R, right, m);
     }
@@ -472,7 +508,7 @@ forcedinline static void feedSend (Channel& ch, int b, const BusTarget& bus, con
         }
         else
         {
-            batch.flush (pass);
+            batch.flushBeforeRamp (pass);
             addRamped (bus.left, pass.L, left, m);
         }
         right.skip (m);
@@ -481,10 +517,73 @@ forcedinline static void feedSend (Channel& ch, int b, const BusTarget& bus, con
 
 /** Sends */
 forcedinline static void feedSends (Channel& ch, const std::array<BusTarget, numAuxBuses>& buses,
-                                    const ChannelPass& pass, const FaderPan& fp, FeedBatch& batch) noexcept
+                                    const ChannelPass& pass, const FaderPan& fp,
+                                    const std::array<float, numAuxBuses>& sendDb, FeedBatch& batch) noexcept
 {
     for (int b = 0; b < numAuxBuses; ++b)
-        feedSend (ch, b, buses[(size_t) b], pass, fp, batch);
+        feedSend (ch, b, buses[(size_t) b], pass, fp, sendDb[(size_t) b], batch);
+}
+
+using SteadyKey = decltype (Channel::AudioState::steady)::Key;
+
+/** Everything the main and send feeds are worked out from, each setting as
+    loaded once for this sub-block (the working out below uses the same loads). */
+forcedinline static SteadyKey steadyKeyOf (const AudioEngine& engine, const FaderPan& fp, bool twoSided,
+                                           const MainFeed& main, const std::array<float, numAuxBuses>& sendDb) noexcept
+{
+    SteadyKey key;
+    int at = 0;
+    mixfeeds::putBits (key, at, engine.audio.busLayoutGeneration);
+    mixfeeds::putBits (key, at, (std::uint32_t) ((fp.muted ? 1u : 0u) | (twoSided ? 2u : 0u)));
+    mixfeeds::putBits (key, at, fp.fader);
+    mixfeeds::putBits (key, at, fp.panL);
+    mixfeeds::putBits (key, at, fp.panR);
+    mixfeeds::putBits (key, at, main.gainLeft);
+    mixfeeds::putBits (key, at, main.gainRight);
+    mixfeeds::putBits (key, at, (std::uint64_t) reinterpret_cast<std::uintptr_t> (main.left));
+    mixfeeds::putBits (key, at, (std::uint64_t) reinterpret_cast<std::uintptr_t> (main.right));
+    for (const float db : sendDb)
+        mixfeeds::putBits (key, at, db);
+    jassert (at == (int) key.size());
+    return key;
+}
+
+/** No feed ramp of the channel moves: its feeds stay as they are while nothing they come from moves. */
+static bool feedRampsAtRest (const Channel& ch) noexcept
+{
+    const auto& a = ch.audio;
+    bool moving = a.mainGainLeft.isSmoothing() || a.mainGainRight.isSmoothing();
+    for (int b = 0; b < numAuxBuses; ++b)
+        moving = moving || a.sendGainLeft[(size_t) b].isSmoothing() || a.sendGainRight[(size_t) b].isSmoothing();
+    return ! moving;
+}
+
+/** Main or group feed, then the sends: run again as they were while nothing
+    they come from has moved, else worked out one by one. */
+forcedinline static void feedMainAndSends (const AudioEngine& engine, Channel& ch,
+                                           const std::array<BusTarget, numAuxBuses>& buses,
+                                           const ChannelPass& pass, const FaderPan& fp, const MainFeed& main) noexcept
+{
+    std::array<float, numAuxBuses> sendDb;
+    for (int b = 0; b < numAuxBuses; ++b)
+        sendDb[(size_t) b] = ch.sends[(size_t) b].load (relaxed);
+
+    auto& steady = ch.audio.steady;
+    const SteadyKey key = steadyKeyOf (engine, fp, pass.twoSided, main, sendDb);
+    if (steady.matches (key))
+    {
+        mixfeeds::addFeeds (pass.L, pass.R, steady.feeds, steady.count, pass.m);
+        return;
+    }
+
+    FeedBatch batch;
+    feedMainOrGroup (ch, main, pass, batch);
+    feedSends (ch, buses, pass, fp, sendDb, batch);
+    if (! batch.ramped && feedRampsAtRest (ch))
+        steady.keep (key, batch.feeds, batch.count);
+    else
+        steady.valid = false;
+    batch.flush (pass);
 }
 
 /** A stereo direct output: each side to its own output; a pair cut short by the device keeps its left. */
@@ -574,10 +673,8 @@ static void finishChannel (AudioEngine& engine, Channel& ch, const SubBlock& sb,
     const Peaks peaks = meter (ch, sides);
     const FaderPan fp = faderAndPan (ch, sides.twoSided);
     feedCrowdDetector (ch, role, sides, fp.fader);
-    FeedBatch batch;
-    feedMainOrGroup (ch, role, soloOut, main, buses, sides, fp, peaks, batch);
-    feedSends (ch, buses, sides, fp, batch);
-    batch.flush (sides);
+    const MainFeed mainFeed = mainFeedOf (ch, role, soloOut, main, buses, fp, peaks);
+    feedMainAndSends (engine, ch, buses, sides, fp, mainFeed);
     feedDirectOutput (engine, ch, sb, sides, fp);
 }
 
@@ -898,6 +995,20 @@ static std::array<BusTarget, numAuxBuses> busTargetsOf (AudioEngine& engine, int
         t.left = bus.buffer.getWritePointer (0);
         t.right = t.stereo ? bus.buffer.getWritePointer (1) : t.left;
     }
+
+    bool moved = false;
+    for (int b = 0; b < numAuxBuses; ++b)
+    {
+        const auto& t = buses[(size_t) b];
+        const std::array<std::uintptr_t, 3> layout { reinterpret_cast<std::uintptr_t> (t.left),
+                                                     reinterpret_cast<std::uintptr_t> (t.right),
+                                                     (std::uintptr_t) ((t.active ? 1 : 0) | (t.stereo ? 2 : 0)
+                                                                       | (t.preFader ? 4 : 0) | (t.group ? 8 : 0)) };
+        moved = moved || layout != engine.audio.busLayout[(size_t) b];
+        engine.audio.busLayout[(size_t) b] = layout;
+    }
+    if (moved)
+        ++engine.audio.busLayoutGeneration;
     return buses;
 }
 

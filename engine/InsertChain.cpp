@@ -82,6 +82,7 @@ void InsertChain::publish (const InsertSlot* leaveOut)
         if (slot.get() != leaveOut && next->count < maxSlots)
             next->slots[(size_t) next->count++] = slot.get();
 
+    publishedSlots.store (next->count, std::memory_order_seq_cst);
     published.store (next, std::memory_order_seq_cst);
     waitForAudioToLeave();
 

@@ -193,6 +193,13 @@ private:
     std::array<Plan, 2> plans;
     std::atomic<Plan*> published { nullptr };
 
+    // How many slots the published plan holds, stored before the plan itself:
+    // the audio thread reads it first and, seeing none, leaves the chain
+    // without counting itself in, so an empty chain costs it no locked
+    // operations. Whatever it then skips (plan, buffers, plug-ins) it never
+    // touched, so an editor need not wait for it.
+    std::atomic<int> publishedSlots { 0 };
+
     // Counted by the audio thread around each process() call that looks at the plan.
     std::atomic<std::uint32_t> audioEntered { 0 };
     std::atomic<std::uint32_t> audioLeft { 0 };

@@ -33,7 +33,7 @@ void InsertChain::restoreDry (float* const* channels, int width, int numSamples)
 
 bool InsertChain::enter (float* const* channels, int numSamples, const KeyTaps* taps, int ownSource, bool staged) noexcept
 {
-    if (fxOff.load (std::memory_order_relaxed))
+    if (publishedSlots.load (std::memory_order_seq_cst) == 0 || fxOff.load (std::memory_order_relaxed))
         return false;
 
     // Counted in before the plan or the prepared flag is looked at, so an

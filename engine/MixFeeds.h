@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -93,6 +95,68 @@ inline void addScaled (float* dest, const float* source, float gain, int n) noex
         dest[i] += source[i] * gain;
 }
 
+/** left += a x gainLeft, then right += b x gainRight, in one pass over the
+    samples, eight at a time: each sample of a side gets the same two
+    operations as addScaled gives it, and since one side is finished for a
+    sample before the other is read, it holds even when left is right. A
+    one-sided channel's a and b are one line, read once. */
+template <bool oneSource>
+inline void addScaledPair (float* left, float* right, const float* a, const float* b,
+                           float gainLeft, float gainRight, int n) noexcept
+{
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        const Four a0 = load (a + i), a1 = load (a + i + 4);
+        const Four b0 = oneSource ? a0 : load (b + i);
+        const Four b1 = oneSource ? a1 : load (b + i + 4);
+        store (left + i, load (left + i) + a0 * gainLeft);
+        store (left + i + 4, load (left + i + 4) + a1 * gainLeft);
+        store (right + i, load (right + i) + b0 * gainRight);
+        store (right + i + 4, load (right + i + 4) + b1 * gainRight);
+    }
+    for (; i < n; ++i)
+    {
+        left[i] += a[i] * gainLeft;
+        right[i] += b[i] * gainRight;
+    }
+}
+
+/** Two pair feeds in one pass, the first's sides before the second's for
+    every sample: what addScaledPair gives one after the other, also when
+    the two share a target (a group and a send into it). */
+template <bool oneSource>
+inline void addScaledTwoPairs (const Feed& first, const Feed& second, const float* a, const float* b, int n) noexcept
+{
+    float* const l0 = first.left;
+    float* const r0 = first.right;
+    float* const l1 = second.left;
+    float* const r1 = second.right;
+    const float gl0 = first.gainLeft, gr0 = first.gainRight, gl1 = second.gainLeft, gr1 = second.gainRight;
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        const Four a0 = load (a + i), a1 = load (a + i + 4);
+        const Four b0 = oneSource ? a0 : load (b + i);
+        const Four b1 = oneSource ? a1 : load (b + i + 4);
+        store (l0 + i, load (l0 + i) + a0 * gl0);
+        store (l0 + i + 4, load (l0 + i + 4) + a1 * gl0);
+        store (r0 + i, load (r0 + i) + b0 * gr0);
+        store (r0 + i + 4, load (r0 + i + 4) + b1 * gr0);
+        store (l1 + i, load (l1 + i) + a0 * gl1);
+        store (l1 + i + 4, load (l1 + i + 4) + a1 * gl1);
+        store (r1 + i, load (r1 + i) + b0 * gr1);
+        store (r1 + i + 4, load (r1 + i + 4) + b1 * gr1);
+    }
+    for (; i < n; ++i)
+    {
+        l0[i] += a[i] * gl0;
+        r0[i] += b[i] * gr0;
+        l1[i] += a[i] * gl1;
+        r1[i] += b[i] * gr1;
+    }
+}
+
 /** dest = (dest + a x ga) + b x gb. */
 inline void addScaledBoth (float* dest, const float* a, const float* b, float ga, float gb, int n) noexcept
 {
@@ -114,11 +178,22 @@ inline void addFeeds (const float* a, const float* b, const Feed* feeds, int cou
     for (int f = 0; f < count; ++f)
     {
         const auto& feed = feeds[f];
+        if (feed.kind == Feed::Kind::pair && f + 1 < count && feeds[f + 1].kind == Feed::Kind::pair)
+        {
+            if (a == b)
+                detail::addScaledTwoPairs<true> (feed, feeds[f + 1], a, a, n);
+            else
+                detail::addScaledTwoPairs<false> (feed, feeds[f + 1], a, b, n);
+            ++f;
+            continue;
+        }
         switch (feed.kind)
         {
             case Feed::Kind::pair:
-                detail::addScaled (feed.left, a, feed.gainLeft, n);
-                detail::addScaled (feed.right, b, feed.gainRight, n);
+                if (a == b)
+                    detail::addScaledPair<true> (feed.left, feed.right, a, a, feed.gainLeft, feed.gainRight, n);
+                else
+                    detail::addScaledPair<false> (feed.left, feed.right, a, b, feed.gainLeft, feed.gainRight, n);
                 break;
             case Feed::Kind::both:
                 detail::addScaledBoth (feed.left, a, b, feed.gainLeft, feed.gainRight, n);
@@ -131,6 +206,49 @@ inline void addFeeds (const float* a, const float* b, const Feed* feeds, int cou
                 break;
         }
     }
+}
+
+/** A channel's steady feeds of the last sub-block and what they were worked
+    out from, as raw bits. While every feed's ramp is at rest, the same
+    inputs give the same feeds bit for bit (the same targets, so the ramps
+    stay where they are), so the callback can run them again without
+    working each one out. Bits, not float equality: -0 against 0 or a NaN
+    only ever costs a new working out. */
+template <int maxFeeds, int keyWords>
+struct SteadyFeeds
+{
+    using Key = std::array<std::uint32_t, keyWords>;
+
+    Key key {};
+    Feed feeds[maxFeeds];
+    int count = 0;
+    bool valid = false;
+
+    bool matches (const Key& k) const noexcept
+    {
+        std::uint32_t differs = 0;   // every word looked at: cheaper than a call or a branch per word
+        for (size_t w = 0; w < k.size(); ++w)
+            differs |= k[w] ^ key[w];
+        return valid && differs == 0;
+    }
+
+    void keep (const Key& k, const Feed* source, int n) noexcept
+    {
+        key = k;
+        count = n;
+        for (int f = 0; f < n; ++f)
+            feeds[f] = source[f];
+        valid = true;
+    }
+};
+
+/** Appends the bits of a value to a key being built. */
+template <typename Key, typename Value>
+inline void putBits (Key& key, int& at, Value v) noexcept
+{
+    static_assert (sizeof (Value) % sizeof (std::uint32_t) == 0);
+    std::memcpy (key.data() + at, &v, sizeof v);
+    at += (int) (sizeof v / sizeof (std::uint32_t));
 }
 
 /** How many of the newest samples of a latency line's right side hold what

@@ -1,5 +1,6 @@
 // The callback's per-channel shortcuts: levels converted only when they move,
-// all steady feeds in one pass, and a mono channel's unwritten right line.
+// all steady feeds in one pass and kept while nothing moves, and a mono
+// channel's unwritten right line.
 
 #include "engine/AudioEngine.h"
 #include "engine/MixFeeds.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -39,22 +41,32 @@ TEST (MixFeeds, OnePassSumsAsFeedingOneTargetAfterAnotherBitForBit)
             };
         };
 
-        const auto feeds = feedsInto (fused);
-        mixfeeds::addFeeds (a.data(), b.data(), feeds.data(), (int) feeds.size(), n);
+        // A one-sided channel hands the same line as both sides.
+        for (const bool oneSource : { false, true })
+        {
+            SCOPED_TRACE (oneSource);
+            for (auto* targets : { &fused, &reference })
+                for (auto& t : *targets)
+                    std::fill (t.begin(), t.end(), 0.1f);
+            const float* second = oneSource ? a.data() : b.data();
 
-        for (const auto& f : feedsInto (reference))
-            for (int i = 0; i < n; ++i)
-                switch (f.kind)
-                {
-                    case Kind::pair:      f.left[i] += a[(size_t) i] * f.gainLeft; f.right[i] += b[(size_t) i] * f.gainRight; break;
-                    case Kind::both:      f.left[i] = (f.left[i] + a[(size_t) i] * f.gainLeft) + b[(size_t) i] * f.gainRight; break;
-                    case Kind::leftOnly:  f.left[i] += a[(size_t) i] * f.gainLeft; break;
-                    case Kind::rightOnly: f.left[i] += b[(size_t) i] * f.gainLeft; break;
-                }
+            const auto feeds = feedsInto (fused);
+            mixfeeds::addFeeds (a.data(), second, feeds.data(), (int) feeds.size(), n);
 
-        for (size_t t = 0; t < fused.size(); ++t)
-            for (int i = 0; i < n; ++i)
-                ASSERT_EQ (fused[t][(size_t) i], reference[t][(size_t) i]) << "target " << t << " sample " << i;
+            for (const auto& f : feedsInto (reference))
+                for (int i = 0; i < n; ++i)
+                    switch (f.kind)
+                    {
+                        case Kind::pair:      f.left[i] += a[(size_t) i] * f.gainLeft; f.right[i] += second[i] * f.gainRight; break;
+                        case Kind::both:      f.left[i] = (f.left[i] + a[(size_t) i] * f.gainLeft) + second[i] * f.gainRight; break;
+                        case Kind::leftOnly:  f.left[i] += a[(size_t) i] * f.gainLeft; break;
+                        case Kind::rightOnly: f.left[i] += second[i] * f.gainLeft; break;
+                    }
+
+            for (size_t t = 0; t < fused.size(); ++t)
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ (fused[t][(size_t) i], reference[t][(size_t) i]) << "target " << t << " sample " << i;
+        }
     }
 }
 
@@ -145,5 +157,133 @@ TEST (MixFeeds, AMonoChannelsRightLineReadsAsSilenceOnceItHasTwoSides)
             else
                 EXPECT_GT (right[(size_t) i], 0.0f) << "sample " << i;
         }
+    }
+}
+
+namespace
+{
+/** Two mono channels and one pair into the main mix and four buses (stereo
+    pre-fader, stereo post-fader, mono pre-fader, a stereo group), every
+    output on its own device outputs; each block plays the same input again. */
+struct MoveRig
+{
+    MoveRig() : in (4, block), out (outs, block)
+    {
+        engine.prepare (48000.0, block, 4, outs);
+        engine.setChannelCount (4);
+        juce::String error;
+        engine.setChannelStereo (2, true, error);
+        engine.mainBus.outLeft = 0;
+        engine.mainBus.outRight = 1;
+        stereoPre = engine.addAuxBus ("Pre", true, true);
+        stereoPost = engine.addAuxBus ("Post", true, false);
+        monoPre = engine.addAuxBus ("Mono", false, true);
+        group = engine.addAuxBus ("Group", true, false);
+        engine.setBusGroup (group, true);
+        int o = 2;
+        for (int b : { stereoPre, stereoPost, monoPre, group })
+        {
+            engine.auxBuses[(size_t) b]->outLeft = o++;
+            engine.auxBuses[(size_t) b]->outRight = o++;
+        }
+        for (int c = 0; c < 3; ++c)
+        {
+            auto& ch = *engine.channels[(size_t) c];
+            ch.sends[(size_t) stereoPre] = -6.0f - (float) c;
+            ch.sends[(size_t) stereoPost] = -10.0f;
+            ch.sends[(size_t) monoPre] = -3.0f;
+            ch.faderDb = -2.0f;
+            ch.pan = 0.25f;
+        }
+        for (int c = 0; c < 4; ++c)
+            for (int i = 0; i < block; ++i)
+                in.setSample (c, i, 0.5f * std::sin (0.3f * (float) (i + 7 * c)));
+    }
+
+    void run (int blocks)
+    {
+        for (int k = 0; k < blocks; ++k)
+        {
+            out.clear();
+            engine.audioDeviceIOCallbackWithContext (in.getArrayOfReadPointers(), 4, out.getArrayOfWritePointers(),
+                                                     outs, block, {});
+        }
+    }
+
+    static constexpr int block = 32, outs = 10;
+    AudioEngine engine;
+    int stereoPre = -1, stereoPost = -1, monoPre = -1, group = -1;
+    juce::AudioBuffer<float> in, out;
+};
+} // namespace
+
+TEST (MixFeeds, AfterAnyMoveSettlesTheMixIsWhatItWouldBeHadItAlwaysBeenSo)
+{
+    // A channel keeps its feeds from block to block while nothing they come
+    // from moves. Each move below, made while playing (one step, or steps
+    // one after another), must end in the same mix, bit for bit, as an engine
+    // that had the final settings from its start, once the ramps settle.
+    using Move = std::function<void (MoveRig&)>;
+    const struct
+    {
+        const char* what;
+        std::vector<Move> steps;
+    } cases[] {
+        { "send level", { [] (MoveRig& r) { r.engine.channels[0]->sends[(size_t) r.stereoPre] = -15.0f; } } },
+        { "send off and back",
+          { [] (MoveRig& r) { r.engine.channels[0]->sends[(size_t) r.stereoPre] = -60.0f; },
+            [] (MoveRig& r) { r.engine.channels[0]->sends[(size_t) r.stereoPre] = -6.0f; } } },
+        { "send to a mono bus", { [] (MoveRig& r) { r.engine.channels[2]->sends[(size_t) r.monoPre] = -20.0f; } } },
+        { "fader (post-fader send too)", { [] (MoveRig& r) { r.engine.channels[0]->faderDb = -9.0f; } } },
+        { "fader there and back",
+          { [] (MoveRig& r) { r.engine.channels[1]->faderDb = -30.0f; },
+            [] (MoveRig& r) { r.engine.channels[1]->faderDb = -2.0f; } } },
+        { "fader of a channel off the main mix",
+          { [] (MoveRig& r) { r.engine.channels[0]->toMain = false; },
+            [] (MoveRig& r) { r.engine.channels[0]->faderDb = -9.0f; } } },
+        { "pan of a mono channel", { [] (MoveRig& r) { r.engine.channels[0]->pan = -0.7f; } } },
+        { "pan of the pair", { [] (MoveRig& r) { r.engine.channels[2]->pan = 0.6f; } } },
+        { "mute", { [] (MoveRig& r) { r.engine.channels[1]->mute = true; } } },
+        { "mute and unmute",
+          { [] (MoveRig& r) { r.engine.channels[1]->mute = true; },
+            [] (MoveRig& r) { r.engine.channels[1]->mute = false; } } },
+        { "solo of another channel", { [] (MoveRig& r) { r.engine.channels[1]->solo = true; } } },
+        { "off the main mix", { [] (MoveRig& r) { r.engine.channels[0]->toMain = false; } } },
+        { "into the group", { [] (MoveRig& r) { r.engine.channels[0]->group = groupOnAux (r.group); } } },
+        { "a bus made post-fader", { [] (MoveRig& r) { r.engine.auxBuses[(size_t) r.stereoPre]->preFader = false; } } },
+        { "a bus made mono", { [] (MoveRig& r) { r.engine.auxBuses[(size_t) r.stereoPre]->stereo = false; } } },
+        { "a bus taken out", { [] (MoveRig& r) { r.engine.removeAuxBus (r.stereoPost); } } },
+        { "a mono channel turned stereo out",
+          { [] (MoveRig& r) { r.engine.setChannelOutputWidth (1, OutWidth::stereo); } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        constexpr int settle = 64;   // blocks of 32: three times the 20 ms ramp
+
+        MoveRig moved;
+        moved.run (settle);
+        for (const auto& step : c.steps)
+        {
+            step (moved);
+            moved.run (settle);
+        }
+
+        MoveRig fresh;
+        for (const auto& step : c.steps)
+            step (fresh);
+        fresh.run ((int) (c.steps.size() + 1) * settle);
+
+        bool anySound = false;
+        int differing = 0;
+        for (int o = 0; o < MoveRig::outs; ++o)
+            for (int i = 0; i < MoveRig::block; ++i)
+            {
+                differing += moved.out.getSample (o, i) != fresh.out.getSample (o, i) ? 1 : 0;
+                anySound = anySound || moved.out.getSample (o, i) != 0.0f;
+            }
+        EXPECT_EQ (differing, 0);
+        EXPECT_TRUE (anySound);
     }
 }
