@@ -14,6 +14,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <net/if.h>
+#include <poll.h>
 #include <sched.h>
 #include <string>
 #include <sys/ioctl.h>
@@ -28,6 +29,8 @@
 // those that start the application, whose one-instance lock lives in /var/tmp.
 extern "C" __attribute__ ((weak)) bool ponderaTestsOwnTheirNetwork();
 extern "C" __attribute__ ((weak)) bool ponderaTestsOwnTheirLockFolder();
+// Defined (by PONDERA_TESTS_OWN_THEIR_DISPLAY) where tests need the keyboard focus.
+extern "C" __attribute__ ((weak)) const char* ponderaTestsOwningTheirDisplay();
 
 namespace
 {
@@ -204,6 +207,96 @@ int runInNamespacesOfItsOwn (char** argv)
     return 128 + (WIFSIGNALED (status) ? WTERMSIG (status) : 0);
 }
 
+/** True when this run is of one test alone (CTest's --gtest_filter) and
+    the executable names it among those needing a display of their own. */
+bool runsATestNeedingItsOwnDisplay (int argc, char** argv)
+{
+    if (ponderaTestsOwningTheirDisplay == nullptr || std::getenv ("DISPLAY") == nullptr)
+        return false;
+
+    const std::string option = "--gtest_filter=";
+    std::string test;
+    for (int i = 1; i < argc; ++i)
+        if (std::string (argv[i]).rfind (option, 0) == 0)
+            test = std::string (argv[i]).substr (option.size());
+
+    const std::string names = "," + std::string (ponderaTestsOwningTheirDisplay()) + ",";
+    return ! test.empty() && names.find ("," + test + ",") != std::string::npos;
+}
+
+pid_t displayServer = 0;
+
+void stopOwnDisplay()
+{
+    if (displayServer <= 0)
+        return;
+    ::kill (displayServer, SIGTERM);
+    while (::waitpid (displayServer, nullptr, 0) < 0 && errno == EINTR) {}
+    displayServer = 0;
+}
+
+/** Starts an Xvfb of this process's own on a display number it picks itself
+    and points DISPLAY at it. False when it cannot: the test then runs on the
+    shared display, as before. */
+bool startOwnDisplay()
+{
+    int number[2];
+    if (::pipe2 (number, O_CLOEXEC) != 0)
+        return false;
+
+    const pid_t parent = ::getpid();
+    const pid_t child = ::fork();
+    if (child < 0)
+    {
+        ::close (number[0]);
+        ::close (number[1]);
+        return false;
+    }
+    if (child == 0)
+    {
+        // The server ends with this process, whatever ends it (a test's time-out).
+        ::prctl (PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit (1);
+        ::fcntl (number[1], F_SETFD, 0);
+        if (const int quiet = ::open ("/dev/null", O_WRONLY | O_CLOEXEC); quiet >= 0)
+        {
+            ::dup2 (quiet, STDOUT_FILENO);
+            ::dup2 (quiet, STDERR_FILENO);
+        }
+        const auto fd = std::to_string (number[1]);
+        ::execlp ("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
+                  static_cast<char*> (nullptr));
+        ::_exit (127);
+    }
+
+    ::close (number[1]);
+    std::string digits;
+    for (;;)
+    {
+        pollfd ready { number[0], POLLIN, 0 };
+        if (::poll (&ready, 1, 20000) <= 0)
+            break;
+        char c = 0;
+        const auto got = ::read (number[0], &c, 1);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0 || c == '\n')
+            break;
+        digits += c;
+    }
+    ::close (number[0]);
+
+    displayServer = child;
+    if (digits.empty())
+    {
+        stopOwnDisplay();
+        return false;
+    }
+    ::setenv ("DISPLAY", (":" + digits).c_str(), 1);
+    return true;
+}
+
 /** Keeps the JUCE message manager alive for the whole test run: plug-in
     instances may only be created where the message thread is reachable. */
 class JuceEnvironment : public ::testing::Environment
@@ -268,9 +361,13 @@ int main (int argc, char** argv)
         tzset();
     }
 
+    if (runsATestNeedingItsOwnDisplay (argc, argv) && ! startOwnDisplay())
+        std::fprintf (stderr, "Note: no X display of the test's own (Xvfb would not start); it uses the shared one.\n");
+
     ::testing::InitGoogleTest (&argc, argv);
     ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
     const int result = RUN_ALL_TESTS();
+    stopOwnDisplay();
 
     // Listing tests (CTest's discovery) must not leave folders behind; neither must a run.
     if (! ownHome.empty() && std::getenv ("PONDERA_KEEP_TEST_HOME") == nullptr)

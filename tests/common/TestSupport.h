@@ -18,6 +18,15 @@
 #define PONDERA_TESTS_OWN_THEIR_LOCK_FOLDER \
     extern "C" __attribute__ ((weak)) bool ponderaTestsOwnTheirLockFolder() { return true; }
 
+/** Written once at namespace scope in a test file whose named tests (a
+    comma-separated list of "Suite.Test") need the keyboard focus of a real
+    window: run alone, as CTest runs each test, such a test gets an X display
+    of its own (see TestMain.cpp). On the display the tests share, every new
+    window of another test program takes the focus, and there is no window
+    manager to give it back. */
+#define PONDERA_TESTS_OWN_THEIR_DISPLAY(testNames) \
+    extern "C" __attribute__ ((weak)) const char* ponderaTestsOwningTheirDisplay() { return testNames; }
+
 namespace testing_support
 {
 /** The temporary HOME this test process runs in (removed when it ends). */

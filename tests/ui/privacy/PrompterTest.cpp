@@ -8,6 +8,8 @@
 #include "ui/privacy/Prompter.h"
 #include "ui/privacy/QuestionCard.h"
 
+PONDERA_TESTS_OWN_THEIR_DISPLAY ("PrompterTest.InARealWindowTheCardTakesFocusAndTheWindowsKeysAndPressesReachTheOverlay")
+
 namespace
 {
 using namespace halvo::privacy;
