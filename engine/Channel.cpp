@@ -6,9 +6,9 @@
 namespace cindral
 {
 Channel::Channel (int n)
-    : name ("Input " + juce::String (n + 1)),
-      colour (session::defaultColourFor (n)),
-      index (n)
+    : index (n),
+      name ("Input " + juce::String (n + 1)),
+      colour (session::defaultColourFor (n))
 {
     for (auto& send : sends)
         send.exchange (channeldefaults::sendDb);
