@@ -88,7 +88,7 @@ public:
     // few adjacent cache lines; 128 records spread over dozens of lines each
     // no longer fit the first-level cache beside the mix itself.
 
-    // Settings the callback reads every block.
+    // Settings the callback reads every block for each channel it runs.
     alignas (64) FiniteFloat trimDb { channeldefaults::trimDb };
     FiniteFloat faderDb { channeldefaults::faderDb };  ///< -59.95 and below is off
     FiniteFloat pan { channeldefaults::pan };          ///< -1 left .. +1 right
@@ -99,12 +99,15 @@ public:
     std::atomic<bool> mute { false };
     std::atomic<bool> solo { false };
     std::atomic<bool> stereo { false };
-    std::atomic<bool> pairedRight { false };  ///< the right half of the previous channel's pair
     std::atomic<bool> noInput { false };
     std::atomic<bool> toMain { channeldefaults::toMain };
     std::atomic<bool> directOutPre { false };
-    std::atomic<bool> keyed { false };
     std::atomic<bool> speech { false };
+
+    // Also what the loops over every channel (keys, focus, crowd, which
+    // channels run) look at, each touching one line per channel.
+    alignas (64) std::atomic<bool> pairedRight { false };  ///< the right half of the previous channel's pair
+    std::atomic<bool> keyed { false };
     std::atomic<CrowdKey> crowdKey { channeldefaults::crowdKey };
     std::atomic<ChannelGroup> group { channeldefaults::group };
     static_assert (std::atomic<ChannelGroup>::is_always_lock_free);
@@ -128,6 +131,9 @@ public:
         callback does not run. What every block reads comes first. */
     struct AudioState
     {
+        int keyHold = 0;                            ///< samples the key copy goes on after `keyed` clears
+        float* left = nullptr;                      ///< the sides of `buffer`, taken whenever its size is set
+        float* right = nullptr;
         std::vector<float> delayLeft, delayRight;   ///< latency lines: empty until ensureLatencyLines, then delayLineLength each
         int delayWritePos = 0;
         mixfeeds::RightSideAge rightAge;                 ///< what delayRight holds of the channel's right side
@@ -135,7 +141,6 @@ public:
         mixfeeds::LevelCache trimLevel, faderLevel;      ///< trimDb and faderDb as gains, converted when they move
         mixfeeds::PanCache pan;                          ///< the constant-power law of a one-sided channel
         juce::SmoothedValue<float> directGain;
-        int keyHold = 0;                            ///< samples the key copy goes on after `keyed` clears
         /** Main and send feeds: bus layout, mute, flags, fader, pans, main
             gains and targets, the send levels. */
         static constexpr int steadyKeyWords = 11 + numAuxBuses;
@@ -164,6 +169,8 @@ public:
     double sampleRate = 48000.0;
 
 private:
+    void takeBufferSides();
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Channel)
 };
 } // namespace cindral
