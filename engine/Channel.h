@@ -97,17 +97,17 @@ public:
     std::atomic<int> directOut { channeldefaults::directOut };        ///< 0-based device output; -1 none
     std::atomic<int> latencyDelay { 0 };      ///< 0..16384 samples
     std::atomic<bool> mute { false };
-    std::atomic<bool> solo { false };
     std::atomic<bool> stereo { false };
     std::atomic<bool> noInput { false };
     std::atomic<bool> toMain { channeldefaults::toMain };
     std::atomic<bool> directOutPre { false };
     std::atomic<bool> speech { false };
 
-    // Also what the loops over every channel (keys, focus, crowd, which
-    // channels run) look at, each touching one line per channel.
+    // Also what the loops over every channel (keys, solo, focus, crowd,
+    // which channels run) look at, each touching one line per channel.
     alignas (64) std::atomic<bool> pairedRight { false };  ///< the right half of the previous channel's pair
     std::atomic<bool> keyed { false };
+    std::atomic<bool> solo { false };
     std::atomic<CrowdKey> crowdKey { channeldefaults::crowdKey };
     std::atomic<ChannelGroup> group { channeldefaults::group };
     static_assert (std::atomic<ChannelGroup>::is_always_lock_free);
