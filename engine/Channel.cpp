@@ -6,13 +6,22 @@
 namespace cindral
 {
 Channel::Channel (int n)
-    : name ("Input " + juce::String (n + 1)),
-      colour (session::defaultColourFor (n)),
-      index (n)
+    : index (n),
+      name ("Input " + juce::String (n + 1)),
+      colour (session::defaultColourFor (n))
 {
     for (auto& send : sends)
         send.exchange (channeldefaults::sendDb);
     buffer.clear();
+    takeBufferSides();
+}
+
+void Channel::takeBufferSides()
+{
+    // Asked for once here rather than on every block: the buffer header's
+    // lines are then not among those each block reads of every channel.
+    audio.left = buffer.getWritePointer (0);
+    audio.right = buffer.getWritePointer (1);
 }
 
 void Channel::resetSettings()
@@ -68,6 +77,7 @@ void Channel::prepare (double rate, int block)
     {
         buffer.setSize (2, blockSize);
         buffer.clear();
+        takeBufferSides();
     }
 
     std::fill (audio.delayLeft.begin(), audio.delayLeft.end(), 0.0f);

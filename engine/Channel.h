@@ -83,77 +83,94 @@ public:
         return key == CrowdKey::yes || (key == CrowdKey::automatic && speech.load (std::memory_order_relaxed));
     }
 
-    juce::String name;
-    std::uint32_t colour;                     ///< ARGB
+    // Laid out by how often the callback looks: it reads or writes the fields
+    // of the first block for every channel on every block, so they share a
+    // few adjacent cache lines; 128 records spread over dozens of lines each
+    // no longer fit the first-level cache beside the mix itself.
 
-    FiniteFloat trimDb { channeldefaults::trimDb };
+    // Settings the callback reads every block for each channel it runs.
+    alignas (64) FiniteFloat trimDb { channeldefaults::trimDb };
     FiniteFloat faderDb { channeldefaults::faderDb };  ///< -59.95 and below is off
     FiniteFloat pan { channeldefaults::pan };          ///< -1 left .. +1 right
-    std::atomic<bool> mute { false };
-    std::atomic<bool> solo { false };
-    std::atomic<bool> recallSafe { false };
-    std::atomic<ChannelGroup> group { channeldefaults::group };
-    static_assert (std::atomic<ChannelGroup>::is_always_lock_free);
-    std::atomic<focus::Role> focus { channeldefaults::focus };    ///< the user's choice, automatic or a role
-    std::atomic<focus::Role> focusRole { focus::Role::other };     ///< the role in effect (updateFocusRoles), never automatic
-    static_assert (std::atomic<focus::Role>::is_always_lock_free);
-    std::atomic<float> focusDipDb { 0.0f };   ///< audio thread publishes
-    std::atomic<float> mainLevel { 0.0f };    ///< audio thread publishes
-    FiniteFloat crowdDepthDb { channeldefaults::crowdDepthDb };
-    FiniteFloat crowdLiftDb { channeldefaults::crowdLiftDb };
-    std::atomic<CrowdKey> crowdKey { channeldefaults::crowdKey };
-    std::atomic<bool> speech { false };
-    std::atomic<float> crowdDb { 0.0f };      ///< audio thread publishes
-    std::atomic<float> detectorLevel { 0.0f };///< audio thread publishes
-    std::atomic<bool> armed { false };
-    std::atomic<bool> stereo { false };
-    std::atomic<bool> pairedRight { false };  ///< the right half of the previous channel's pair
+    std::array<std::atomic<float>, numAuxBuses> sends;  ///< dB, -60 off
     std::atomic<int> input { channeldefaults::input };            ///< 0-based device input; -1 own index
+    std::atomic<int> directOut { channeldefaults::directOut };        ///< 0-based device output; -1 none
+    std::atomic<int> latencyDelay { 0 };      ///< 0..16384 samples
+    std::atomic<bool> mute { false };
+    std::atomic<bool> stereo { false };
     std::atomic<bool> noInput { false };
     std::atomic<bool> toMain { channeldefaults::toMain };
-    std::atomic<int> directOut { channeldefaults::directOut };        ///< 0-based device output; -1 none
     std::atomic<bool> directOutPre { false };
+    std::atomic<bool> speech { false };
+
+    // Also what the loops over every channel (keys, solo, focus, crowd,
+    // which channels run) look at, each touching one line per channel.
+    alignas (64) std::atomic<bool> pairedRight { false };  ///< the right half of the previous channel's pair
+    std::atomic<bool> keyed { false };
+    std::atomic<bool> solo { false };
+    std::atomic<CrowdKey> crowdKey { channeldefaults::crowdKey };
+    std::atomic<ChannelGroup> group { channeldefaults::group };
+    static_assert (std::atomic<ChannelGroup>::is_always_lock_free);
+    std::atomic<focus::Role> focusRole { focus::Role::other };     ///< the role in effect (updateFocusRoles), never automatic
+    static_assert (std::atomic<focus::Role>::is_always_lock_free);
     std::atomic<OutWidth> outWidth { channeldefaults::outWidth };
     static_assert (std::atomic<OutWidth>::is_always_lock_free);
-    std::atomic<int> deskChannel { channeldefaults::deskChannel };
-    std::array<std::atomic<float>, numAuxBuses> sends;  ///< dB, -60 off
-    std::atomic<bool> keyed { false };
-    int index;
 
-    InsertChain chain { 1 };
-    juce::AudioBuffer<float> buffer { 2, 512 };
-    std::atomic<int> latencyDelay { 0 };      ///< 0..16384 samples
-
-    double sampleRate = 48000.0;
-    int blockSize = 512;
-
+    // What the callback publishes every block.
+    std::atomic<float> focusDipDb { 0.0f };   ///< audio thread publishes
+    std::atomic<float> mainLevel { 0.0f };    ///< audio thread publishes
+    std::atomic<float> crowdDb { 0.0f };      ///< audio thread publishes
+    std::atomic<float> detectorLevel { 0.0f };///< audio thread publishes
     std::atomic<float> peakLeft { 0.0f }, peakRight { 0.0f }, peak { 0.0f };
+
+    int index;
+    int blockSize = 512;
 
     /** The callback's own state for this channel, carried from block to block.
         Only the audio thread touches it; prepare() resets it while the
-        callback does not run. */
+        callback does not run. What every block reads comes first. */
     struct AudioState
     {
+        int keyHold = 0;                            ///< samples the key copy goes on after `keyed` clears
+        float* left = nullptr;                      ///< the sides of `buffer`, taken whenever its size is set
+        float* right = nullptr;
         std::vector<float> delayLeft, delayRight;   ///< latency lines: empty until ensureLatencyLines, then delayLineLength each
         int delayWritePos = 0;
-        juce::SmoothedValue<float> trimGain;
-        juce::SmoothedValue<float> mainGainLeft, mainGainRight;
-        juce::SmoothedValue<float> directGain;
-        std::array<juce::SmoothedValue<float>, numAuxBuses> sendGainLeft, sendGainRight;
-        mixfeeds::LevelCache trimLevel, faderLevel;      ///< trimDb and faderDb as gains, converted when they move
-        std::array<mixfeeds::LevelCache, numAuxBuses> sendLevels;
-        mixfeeds::PanCache pan;                          ///< the constant-power law of a one-sided channel
         mixfeeds::RightSideAge rightAge;                 ///< what delayRight holds of the channel's right side
+        juce::SmoothedValue<float> trimGain;
+        mixfeeds::LevelCache trimLevel, faderLevel;      ///< trimDb and faderDb as gains, converted when they move
+        mixfeeds::PanCache pan;                          ///< the constant-power law of a one-sided channel
+        juce::SmoothedValue<float> directGain;
         /** Main and send feeds: bus layout, mute, flags, fader, pans, main
             gains and targets, the send levels. */
         static constexpr int steadyKeyWords = 11 + numAuxBuses;
         mixfeeds::SteadyFeeds<2 * (numAuxBuses + 1), steadyKeyWords> steady;
+
+        // Only while a feed moves, or for the crowd key detector.
+        juce::SmoothedValue<float> mainGainLeft, mainGainRight;
+        std::array<juce::SmoothedValue<float>, numAuxBuses> sendGainLeft, sendGainRight;
+        std::array<mixfeeds::LevelCache, numAuxBuses> sendLevels;
         Biquad highPass, lowPass;                   ///< the crowd key detector
-        int keyHold = 0;                            ///< samples the key copy goes on after `keyed` clears
     };
     AudioState audio;
 
+    InsertChain chain { 1 };
+    juce::AudioBuffer<float> buffer { 2, 512 };
+
+    // Seldom or never read by the callback.
+    juce::String name;
+    std::uint32_t colour;                     ///< ARGB
+    std::atomic<bool> recallSafe { false };
+    std::atomic<focus::Role> focus { channeldefaults::focus };    ///< the user's choice, automatic or a role
+    FiniteFloat crowdDepthDb { channeldefaults::crowdDepthDb };   ///< crowd mics only
+    FiniteFloat crowdLiftDb { channeldefaults::crowdLiftDb };
+    std::atomic<bool> armed { false };
+    std::atomic<int> deskChannel { channeldefaults::deskChannel };
+    double sampleRate = 48000.0;
+
 private:
+    void takeBufferSides();
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Channel)
 };
 } // namespace cindral

@@ -182,8 +182,8 @@ static bool startChannel (AudioEngine& engine, Channel& ch, const SubBlock& sb, 
     const bool stereoOut = leavesAsPair (ch.outWidth.load (relaxed), stereoIn);
     const bool twoSided = stereoIn || stereoOut;
 
-    float* L = ch.buffer.getWritePointer (0);
-    float* R = ch.buffer.getWritePointer (1);
+    float* L = ch.audio.left;
+    float* R = ch.audio.right;
     pass = ChannelPass { m, stereoIn, stereoOut, twoSided, L, R, { L, R } };
 
     // Input

@@ -128,6 +128,14 @@ public:
     std::atomic<int> busChannels { 1 };     ///< 1 mono, 2 stereo
 
 private:
+    // How many slots the published plan holds, stored before the plan itself:
+    // the audio thread reads it first and, seeing none, leaves the chain
+    // without counting itself in, so an empty chain costs it no locked
+    // operations. Whatever it then skips (plan, buffers, plug-ins) it never
+    // touched, so an editor need not wait for it. Beside fxOff, which the
+    // audio thread reads with it, in the chain's first cache line.
+    std::atomic<int> publishedSlots { 0 };
+
     /** What the audio thread runs: the slots in order, as published. */
     struct Plan
     {
@@ -192,13 +200,6 @@ private:
     // Two plans: one published, the other free once the audio thread has left.
     std::array<Plan, 2> plans;
     std::atomic<Plan*> published { nullptr };
-
-    // How many slots the published plan holds, stored before the plan itself:
-    // the audio thread reads it first and, seeing none, leaves the chain
-    // without counting itself in, so an empty chain costs it no locked
-    // operations. Whatever it then skips (plan, buffers, plug-ins) it never
-    // touched, so an editor need not wait for it.
-    std::atomic<int> publishedSlots { 0 };
 
     // Counted by the audio thread around each process() call that looks at the plan.
     std::atomic<std::uint32_t> audioEntered { 0 };

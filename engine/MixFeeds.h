@@ -219,10 +219,12 @@ struct SteadyFeeds
 {
     using Key = std::array<std::uint32_t, keyWords>;
 
+    // The key and the count first: a block that finds the list unchanged
+    // reads them, then only as many feeds as there are.
     Key key {};
-    Feed feeds[maxFeeds];
     int count = 0;
     bool valid = false;
+    Feed feeds[maxFeeds];
 
     bool matches (const Key& k) const noexcept
     {
