@@ -95,66 +95,53 @@ inline void addScaled (float* dest, const float* source, float gain, int n) noex
         dest[i] += source[i] * gain;
 }
 
-/** left += a x gainLeft, then right += b x gainRight, in one pass over the
-    samples, eight at a time: each sample of a side gets the same two
-    operations as addScaled gives it, and since one side is finished for a
-    sample before the other is read, it holds even when left is right. A
-    one-sided channel's a and b are one line, read once. */
-template <bool oneSource>
-inline void addScaledPair (float* left, float* right, const float* a, const float* b,
-                           float gainLeft, float gainRight, int n) noexcept
+/** dest[i..i+8) += (x0, x1) x gain. */
+inline void addEight (float* dest, int i, Four x0, Four x1, float gain) noexcept
 {
-    int i = 0;
-    for (; i + 8 <= n; i += 8)
-    {
-        const Four a0 = load (a + i), a1 = load (a + i + 4);
-        const Four b0 = oneSource ? a0 : load (b + i);
-        const Four b1 = oneSource ? a1 : load (b + i + 4);
-        store (left + i, load (left + i) + a0 * gainLeft);
-        store (left + i + 4, load (left + i + 4) + a1 * gainLeft);
-        store (right + i, load (right + i) + b0 * gainRight);
-        store (right + i + 4, load (right + i + 4) + b1 * gainRight);
-    }
-    for (; i < n; ++i)
-    {
-        left[i] += a[i] * gainLeft;
-        right[i] += b[i] * gainRight;
-    }
+    store (dest + i, load (dest + i) + x0 * gain);
+    store (dest + i + 4, load (dest + i + 4) + x1 * gain);
 }
 
-/** Two pair feeds in one pass, the first's sides before the second's for
-    every sample: what addScaledPair gives one after the other, also when
-    the two share a target (a group and a send into it). */
-template <bool oneSource>
-inline void addScaledTwoPairs (const Feed& first, const Feed& second, const float* a, const float* b, int n) noexcept
+/** The `pairs` pair feeds from `feed` on in one pass over the samples,
+    eight at a time: for every sample, left += a x gainLeft then right +=
+    b x gainRight, feed after feed, which is what addScaled gives each side
+    one after the other, also when feeds share a target (a group and a send
+    into it) or a feed's left is its right. A one-sided channel's a and b
+    are one line, read once. */
+template <bool oneSource, int pairs>
+inline void addScaledPairs (const Feed* feed, const float* a, const float* b, int n) noexcept
 {
-    float* const l0 = first.left;
-    float* const r0 = first.right;
-    float* const l1 = second.left;
-    float* const r1 = second.right;
-    const float gl0 = first.gainLeft, gr0 = first.gainRight, gl1 = second.gainLeft, gr1 = second.gainRight;
+    // Copied out: a store through a float pointer could be a store to a
+    // feed's gain, so the compiler would read every gain again per sample.
+    float* left[pairs];
+    float* right[pairs];
+    float gainLeft[pairs], gainRight[pairs];
+    for (int p = 0; p < pairs; ++p)
+    {
+        left[p] = feed[p].left;
+        right[p] = feed[p].right;
+        gainLeft[p] = feed[p].gainLeft;
+        gainRight[p] = feed[p].gainRight;
+    }
+
     int i = 0;
     for (; i + 8 <= n; i += 8)
     {
         const Four a0 = load (a + i), a1 = load (a + i + 4);
         const Four b0 = oneSource ? a0 : load (b + i);
         const Four b1 = oneSource ? a1 : load (b + i + 4);
-        store (l0 + i, load (l0 + i) + a0 * gl0);
-        store (l0 + i + 4, load (l0 + i + 4) + a1 * gl0);
-        store (r0 + i, load (r0 + i) + b0 * gr0);
-        store (r0 + i + 4, load (r0 + i + 4) + b1 * gr0);
-        store (l1 + i, load (l1 + i) + a0 * gl1);
-        store (l1 + i + 4, load (l1 + i + 4) + a1 * gl1);
-        store (r1 + i, load (r1 + i) + b0 * gr1);
-        store (r1 + i + 4, load (r1 + i + 4) + b1 * gr1);
+        for (int p = 0; p < pairs; ++p)
+        {
+            addEight (left[p], i, a0, a1, gainLeft[p]);
+            addEight (right[p], i, b0, b1, gainRight[p]);
+        }
     }
     for (; i < n; ++i)
-    {
-        l0[i] += a[i] * gl0;
-        r0[i] += b[i] * gr0;
-        l1[i] += a[i] * gl1;
-        r1[i] += b[i] * gr1;
-    }
+        for (int p = 0; p < pairs; ++p)
+        {
+            left[p][i] += a[i] * gainLeft[p];
+            right[p][i] += b[i] * gainRight[p];
+        }
 }
 
 /** dest = (dest + a x ga) + b x gb. */
@@ -181,9 +168,9 @@ inline void addFeeds (const float* a, const float* b, const Feed* feeds, int cou
         if (feed.kind == Feed::Kind::pair && f + 1 < count && feeds[f + 1].kind == Feed::Kind::pair)
         {
             if (a == b)
-                detail::addScaledTwoPairs<true> (feed, feeds[f + 1], a, a, n);
+                detail::addScaledPairs<true, 2> (&feed, a, a, n);
             else
-                detail::addScaledTwoPairs<false> (feed, feeds[f + 1], a, b, n);
+                detail::addScaledPairs<false, 2> (&feed, a, b, n);
             ++f;
             continue;
         }
@@ -191,9 +178,9 @@ inline void addFeeds (const float* a, const float* b, const Feed* feeds, int cou
         {
             case Feed::Kind::pair:
                 if (a == b)
-                    detail::addScaledPair<true> (feed.left, feed.right, a, a, feed.gainLeft, feed.gainRight, n);
+                    detail::addScaledPairs<true, 1> (&feed, a, a, n);
                 else
-                    detail::addScaledPair<false> (feed.left, feed.right, a, b, feed.gainLeft, feed.gainRight, n);
+                    detail::addScaledPairs<false, 1> (&feed, a, b, n);
                 break;
             case Feed::Kind::both:
                 detail::addScaledBoth (feed.left, a, b, feed.gainLeft, feed.gainRight, n);
