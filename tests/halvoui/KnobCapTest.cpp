@@ -45,16 +45,9 @@ juce::Image render (int w, int h, float scale, juce::Colour background, const st
     return image;
 }
 
-class KnobCapFixture : public ::testing::Test
+class KnobCapFixture : public ui_test::DarkLookTest
 {
 protected:
-    void SetUp() override
-    {
-        ui_test::useEmbeddedFonts();
-        halvoui::setSkin (halvoui::SkinKind::dark);
-    }
-    void TearDown() override { halvoui::setSkin (halvoui::SkinKind::dark); }
-
     /** The whole knob at `value`, drawn at (x, y) in a canvas 4 px larger than it. */
     juce::Image knob (halvoui::LookAndFeel& look, int x, int y, int w, int h, double value, float scale, bool caching)
     {

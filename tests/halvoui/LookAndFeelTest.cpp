@@ -20,16 +20,7 @@ using juce::MathConstants;
 using ui_test::distance;
 using ui_test::snapshot;
 
-class MakerLookFixture : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ui_test::useEmbeddedFonts();
-        halvoui::setSkin (halvoui::SkinKind::dark);
-    }
-    void TearDown() override { halvoui::setSkin (halvoui::SkinKind::dark); }
-};
+using MakerLookFixture = ui_test::DarkLookTest;
 
 TEST (LookGeometry, ButtonCorners)
 {

@@ -3,8 +3,10 @@
 // Helpers shared by the tests of the UI library and the product's views.
 
 #include "halvoui/Fonts.h"
+#include "halvoui/Skin.h"
 
 #include <CindralBinary.h>
+#include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
@@ -27,6 +29,19 @@ inline void useEmbeddedFonts()
 {
     halvoui::registerFonts (embeddedFonts());
 }
+
+/** Drawings compared pixel by pixel: the embedded faces, and the Dark look
+    before and after each test, whatever skin a test switched to. */
+class DarkLookTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        useEmbeddedFonts();
+        halvoui::setSkin (halvoui::SkinKind::dark);
+    }
+    void TearDown() override { halvoui::setSkin (halvoui::SkinKind::dark); }
+};
 
 /** A mouse event on `c` at `at` (in c's coordinates), as JUCE would deliver it. */
 inline juce::MouseEvent eventAt (juce::Component& c, juce::Point<int> at,
