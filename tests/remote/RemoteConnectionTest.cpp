@@ -289,8 +289,10 @@ TEST_F (RemoteConnections, AClientThatLeavesMidReplyDoesNotHarmTheProcess)
     }
     // Connections are accepted in the order they came, so once this one is
     // answered the sixteen are all taken; then every reply to them is
-    // written, to the reset connections too.
-    EXPECT_EQ (get ("/api/ping", "").status, 200);
+    // written, to the reset connections too. It comes from an address of
+    // its own: replies to the sixteen still being written hold the share of
+    // theirs, and a connection beyond the share is closed unanswered.
+    EXPECT_EQ (get ("/api/ping", "", "127.0.0.2").status, 200);
     ASSERT_TRUE (waitUntil ([this] { return server->requestsInHand() == 0 && server->connectionsWaiting() == 0; }));
     EXPECT_EQ (get ("/api/state").body.size(), (size_t) host.remoteState().getNumBytesAsUTF8());
 }
