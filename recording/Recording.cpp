@@ -81,98 +81,136 @@ bool sameFileData (const fs::path& a, const fs::path& b)
     return pa.ok && pb.ok && halvo::usableAudioBytes (pa) == halvo::usableAudioBytes (pb);
 }
 
-std::string finishTake (const std::shared_ptr<std::vector<halvo::SaveTarget>>& saves,
-                        const std::vector<halvo::Marker>& markers, double sampleRate,
-                        const fs::path& folder, const fs::path& savedFolder, const std::string& writeFailure,
-                        std::atomic<bool>* cancel, std::atomic<double>* progress)
+/** Makes or completes every finished file; a line per target that failed. */
+std::vector<std::string> updateTargets (std::vector<halvo::SaveTarget>& saves, const std::vector<halvo::Marker>& markers,
+                                        std::atomic<bool>* cancel, std::atomic<double>* progress)
 {
     std::vector<std::string> lines;
-    const auto count = saves->size();
-    bool hasPairs = false;
+    const auto count = saves.size();
     for (std::size_t i = 0; i < count; ++i)
     {
-        auto& target = (*saves)[i];
-        hasPairs = hasPairs || ! target.rightPath.empty();
+        auto& target = saves[i];
         std::string error;
         if (! halvo::updateSaved (target, markers, true, error, cancel))
             lines.push_back (target.name + ": " + error);
         if (progress != nullptr)
             progress->exchange ((double) (i + 1) / (double) count);
     }
+    return lines;
+}
+
+std::vector<std::string> uncheckedTargets (const std::vector<halvo::SaveTarget>& saves)
+{
+    std::vector<std::string> lines;
+    for (const auto& target : saves)
+        if (! finishedFileChecksOut (target))
+            lines.push_back (target.name + ": the finished file did not check out");
+    return lines;
+}
+
+void removeEmptyFolder (const fs::path& folder)
+{
+    std::error_code ec;
+    if (fs::is_directory (folder, ec) && fs::is_empty (folder, ec))
+        fs::remove (folder, ec);
+}
+
+void removeHalves (const std::vector<halvo::SaveTarget>& saves, const fs::path& folder)
+{
+    for (const auto& target : saves)
+    {
+        if (target.rightPath.empty())
+            continue;
+        removeQuietly (target.leftPath);
+        removeQuietly (target.rightPath);
+    }
+    removeEmptyFolder (folder / ".parts");
+}
+
+/** Once the copies in the saved folder check out, the take leaves the folder
+    it was recorded in; a line when they do not. */
+std::vector<std::string> moveToSavedFolder (const std::vector<halvo::SaveTarget>& saves, const std::vector<halvo::Marker>& markers,
+                                            double sampleRate, const fs::path& folder, const fs::path& savedFolder)
+{
+    bool copiesMatch = true;
+    for (const auto& target : saves)
+        if (target.rightPath.empty() && ! sameFileData (target.leftPath, target.finalPath))
+            copiesMatch = false;
+    if (! markers.empty())
+        halvo::writeMarkersCsv (savedFolder, markers, sampleRate);
+    if (! copiesMatch)
+        return { "The copy did not check out: the recording is also kept in " + folder.string() };
+
+    for (const auto& target : saves)
+    {
+        if (target.rightPath.empty())
+        {
+            removeQuietly (target.leftPath);
+            continue;
+        }
+        const auto inFolder = folder / target.finalPath.filename();
+        if (inFolder.lexically_normal() != target.finalPath.lexically_normal())
+            removeQuietly (inFolder);
+    }
+    removeQuietly (folder / "Pondera Tracks.txt");
+    removeQuietly (folder / "Markers.csv");
+    removeEmptyFolder (folder);
+    return {};
+}
+
+bool isThere (const fs::path& path)
+{
+    std::error_code ec;
+    return ! path.empty() && fs::exists (path, ec);
+}
+
+/** The files the take is kept as, once its finishing is over. */
+TakeOutcome keptAs (const std::vector<halvo::SaveTarget>& saves, std::vector<std::string> lines, bool partsKept)
+{
+    TakeOutcome outcome;
+    outcome.lines = std::move (lines);
+    outcome.partsKept = partsKept;
+    std::vector<fs::path> seen;
+    for (const auto& target : saves)
+    {
+        for (const auto* path : { &target.finalPath, &target.leftPath, &target.rightPath })
+        {
+            const auto normal = path->lexically_normal();
+            if (! isThere (normal) || std::find (seen.begin(), seen.end(), normal) != seen.end())
+                continue;
+            seen.push_back (normal);
+            ++outcome.files;
+            if (normal.parent_path().filename() == ".parts")
+                ++outcome.filesInParts;
+        }
+        if (partsKept && ! target.rightPath.empty() && isThere (target.leftPath) && isThere (target.rightPath))
+            outcome.keptHalves.push_back ({ target.name, target.leftPath.filename().string(), target.rightPath.filename().string() });
+    }
+    return outcome;
+}
+
+std::string finishTake (const std::shared_ptr<std::vector<halvo::SaveTarget>>& saves,
+                        const std::vector<halvo::Marker>& markers, double sampleRate,
+                        const fs::path& folder, const fs::path& savedFolder, const halvo::RecorderStats& stats,
+                        std::atomic<bool>* cancel, std::atomic<double>* progress)
+{
+    auto lines = updateTargets (*saves, markers, cancel, progress);
     if (cancel != nullptr && cancel->load())
         return {};
 
-    bool partsKept = hasPairs;
+    bool hasPairs = false;
+    for (const auto& target : *saves)
+        hasPairs = hasPairs || ! target.rightPath.empty();
+    if (lines.empty())
+        lines = uncheckedTargets (*saves);
     if (lines.empty())
     {
-        for (const auto& target : *saves)
-            if (! finishedFileChecksOut (target))
-                lines.push_back (target.name + ": the finished file did not check out");
-    }
-
-    if (lines.empty())
-    {
-        for (const auto& target : *saves)
-        {
-            if (target.rightPath.empty())
-                continue;
-            removeQuietly (target.leftPath);
-            removeQuietly (target.rightPath);
-        }
-        partsKept = false;
-        std::error_code ec;
-        const auto parts = folder / ".parts";
-        if (fs::is_directory (parts, ec) && fs::is_empty (parts, ec))
-            fs::remove (parts, ec);
-
-        std::error_code equivalentError;
+        removeHalves (*saves, folder);
+        hasPairs = false;
         if (fs::path (savedFolder).lexically_normal() != fs::path (folder).lexically_normal())
-        {
-            bool copiesMatch = true;
-            for (const auto& target : *saves)
-                if (target.rightPath.empty() && ! sameFileData (target.leftPath, target.finalPath))
-                    copiesMatch = false;
-            if (! markers.empty())
-                halvo::writeMarkersCsv (savedFolder, markers, sampleRate);
-
-            if (copiesMatch)
-            {
-                for (const auto& target : *saves)
-                {
-                    if (target.rightPath.empty())
-                    {
-                        removeQuietly (target.leftPath);
-                    }
-                    else
-                    {
-                        const auto inFolder = folder / target.finalPath.filename();
-                        if (inFolder.lexically_normal() != target.finalPath.lexically_normal())
-                            removeQuietly (inFolder);
-                    }
-                }
-                removeQuietly (folder / "Pondera Tracks.txt");
-                removeQuietly (folder / "Markers.csv");
-                if (fs::is_directory (folder, ec) && fs::is_empty (folder, ec))
-                    fs::remove (folder, ec);
-            }
-            else
-            {
-                lines.push_back ("The copy did not check out: the recording is also kept in " + folder.string());
-            }
-        }
+            lines = moveToSavedFolder (*saves, markers, sampleRate, folder, savedFolder);
     }
-
-    if (lines.empty())
-        return writeFailure;
-    std::string text = writeFailure.empty() ? std::string() : writeFailure + "\n";
-    text += "Some files of the recording could not be finished:\n";
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        text += (i > 0 ? "\n" : "") + lines[i];
-    // Say only what is really still there: after a failed write something is.
-    const std::string kept = writeFailure.empty() ? "Nothing is lost: " : "What was recorded is kept: ";
-    text += partsKept ? "\n" + kept + "the left and right recordings are kept in the \".parts\" folder."
-                      : "\n" + kept + "no recorded file was deleted before its finished file checked out.";
-    return text;
+    return takeReport (stats, keptAs (*saves, std::move (lines), hasPairs));
 }
 } // namespace
 
@@ -188,26 +226,58 @@ std::string clockText (double seconds)
     return text;
 }
 
-std::string writeFailureSummary (const halvo::RecorderStats& stats)
+std::string writeFailureSummary (const halvo::RecorderStats& stats, const TakeOutcome& kept)
 {
     if (! (stats.sampleRate > 0))
         return {};
+    const auto files = kept.files == 1 ? std::string ("the file")
+                                       : "each of the " + std::to_string (kept.files) + " files";
+    const auto where = kept.filesInParts == 0 ? std::string()
+                     : " (" + std::to_string (kept.files - kept.filesInParts) + " in the take's folder, "
+                           + std::to_string (kept.filesInParts) + " in its \".parts\" folder)";
     std::string text;
     for (const auto& destination : stats.destinations)
     {
         if (destination.ok)
             continue;
-        const auto kept = std::min (destination.framesKept, stats.framesCaptured);
-        const auto lost = stats.framesCaptured - kept;
+        const auto framesKept = std::min (destination.framesKept, stats.framesCaptured);
+        const auto keptTime = clockText ((double) framesKept / stats.sampleRate);
+        const auto lostTime = clockText ((double) (stats.framesCaptured - framesKept) / stats.sampleRate);
         if (! text.empty())
             text += "\n";
-        text += "Recording stopped in \"" + fs::path (destination.folder).filename().string() + "\" at "
-              + clockText ((double) kept / stats.sampleRate) + ": " + destination.error + " "
-              + clockText ((double) lost / stats.sampleRate) + " of each of the " + std::to_string (stats.tracks)
-              + (stats.tracks == 1 ? " track" : " tracks") + " was not written";
-        text += destination.errorCode == ENOENT ? "." : "; the first " + clockText ((double) kept / stats.sampleRate) + " is kept.";
+        text += "Recording stopped in \"" + fs::path (destination.folder).filename().string() + "\" at " + keptTime + ". "
+              + destination.error + (destination.error.empty() || destination.error.back() == '.' ? "" : ".")
+              + "\nThe last " + lostTime + " of " + files + " was not written" + where;
+        text += destination.errorCode == ENOENT ? "." : "; the first " + keptTime + " is kept.";
     }
     return text;
+}
+
+std::string takeReport (const halvo::RecorderStats& stats, const TakeOutcome& outcome)
+{
+    const auto writeFailure = writeFailureSummary (stats, outcome);
+    if (outcome.lines.empty())
+        return writeFailure;
+    std::string text = writeFailure.empty() ? std::string() : writeFailure + "\n";
+    text += "Some files of the recording could not be finished:\n";
+    for (std::size_t i = 0; i < outcome.lines.size(); ++i)
+        text += (i > 0 ? "\n" : "") + outcome.lines[i];
+
+    // Say only what is really still there: after a failed write something is.
+    if (writeFailure.empty())
+        return text + (outcome.partsKept ? "\nNothing is lost: the left and right recordings are kept in the \".parts\" folder."
+                                         : "\nNothing is lost: no recorded file was deleted before its finished file checked out.");
+    if (! outcome.partsKept)
+        return text + "\nWhat was recorded is kept: no recorded file was deleted before its finished file checked out.";
+    if (outcome.keptHalves.empty())
+        return text + "\nWhat was recorded is kept: the left and right recordings are kept in the \".parts\" folder.";
+    text += "\nWhat was recorded is kept: ";
+    for (std::size_t i = 0; i < outcome.keptHalves.size(); ++i)
+    {
+        const auto& pair = outcome.keptHalves[i];
+        text += (i > 0 ? "; " : "") + pair.name + " as two mono files in the \".parts\" folder, " + pair.left + " and " + pair.right;
+    }
+    return text + ".";
 }
 
 Recording::Recording() = default;
@@ -310,7 +380,7 @@ void Recording::endTake (double timeoutSeconds)
     takeStopped = true;
 
     const bool closed = recorder.stop (timeoutSeconds);
-    writeFailure = writeFailureSummary (recorder.getStats());
+    failureStats = recorder.getStats();
     failureMeasuredClosed = closed;
     if (! markers.empty())
         halvo::writeMarkersCsv (folder, markers, sampleRate);
@@ -328,7 +398,7 @@ void Recording::queueFinishingJob()
     const fs::path takeFolder = folder;
     const fs::path takeSavedFolder = savedFolder;
     const auto take = takeNumber;
-    const auto failure = writeFailure;
+    const auto failure = failureStats;
     const bool failureFinal = failureMeasuredClosed;
     const halvo::Recorder* takeRecorder = &recorder;
     if (takeSaves == nullptr)
@@ -348,7 +418,7 @@ void Recording::queueFinishingJob()
         // A slow stop measured before the writer was done: measure again,
         // unless a later take has already begun.
         const bool ownStats = takeRecorder->takesStarted() == take;
-        const auto failed = failureFinal || ! ownStats ? failure : writeFailureSummary (takeRecorder->getStats());
+        const auto failed = failureFinal || ! ownStats ? failure : takeRecorder->getStats();
         return finishTake (takeSaves, takeMarkers, rate, takeFolder, takeSavedFolder, failed, cancelFlag, progressValue);
     });
 }

@@ -134,7 +134,7 @@ private:
     bool takeStopped = false;
     std::uint64_t takeNumber = 0;
     std::string notice;
-    std::string writeFailure;
+    halvo::RecorderStats failureStats;
     bool failureMeasuredClosed = true;
 
     mutable std::mutex jobLock;
@@ -152,10 +152,27 @@ private:
 /** "0:25" below an hour, "1:02:03" from one on. */
 std::string clockText (double seconds);
 
+/** How a take is kept once its finishing is over: what its report rests on. */
+struct TakeOutcome
+{
+    std::vector<std::string> lines;  ///< "<name>: <error>" for each file that could not be finished
+    bool partsKept = false;          ///< the pairs' halves stay in ".parts"
+    int files = 0;                   ///< the WAV files that hold the take, as the user finds them
+    int filesInParts = 0;            ///< of which in ".parts"
+    struct Halves
+    {
+        std::string name, left, right;
+    };
+    std::vector<Halves> keptHalves;  ///< pairs kept as their two mono files
+};
+
 /** For each destination that stopped during the take: where and when, why,
-    how much of each track was not written and what is kept. Empty when every
-    destination kept recording. */
-std::string writeFailureSummary (const halvo::RecorderStats& stats);
+    how much of each of the take's files was not written and what is kept.
+    Empty when every destination kept recording. */
+std::string writeFailureSummary (const halvo::RecorderStats& stats, const TakeOutcome& kept);
+
+/** The finishing job's text: empty when the take was finished as asked. */
+std::string takeReport (const halvo::RecorderStats& stats, const TakeOutcome& outcome);
 
 /** The source list of a take: the main mix first, then each armed channel,
     taking each device input at most once and only when the device has it. */

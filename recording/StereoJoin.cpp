@@ -1,5 +1,6 @@
 #include "recording/StereoJoin.h"
 
+#include "recording/FinishPlan.h"
 #include "recording/TrackNames.h"
 #include "recording/WavBytes.h"
 #include "recording/WavFile.h"
@@ -21,11 +22,6 @@ struct FileCloser
     void operator() (std::FILE* f) const noexcept { std::fclose (f); }
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
-
-std::uint64_t presentBytes (const ParsedWav& parsed)
-{
-    return parsed.fileSize > parsed.dataOffset ? parsed.fileSize - parsed.dataOffset : 0;
-}
 
 bool cancelled (std::atomic<bool>* cancel)
 {
@@ -97,6 +93,14 @@ void removeQuietly (const std::filesystem::path& path)
     std::filesystem::remove (path, ec);
 }
 
+/** Removes a file this code made, never a folder that took its name. */
+void removeFileQuietly (const std::filesystem::path& path)
+{
+    std::error_code ec;
+    if (std::filesystem::is_regular_file (path, ec))
+        std::filesystem::remove (path, ec);
+}
+
 bool fileExists (const std::filesystem::path& path)
 {
     std::error_code ec;
@@ -112,22 +116,311 @@ std::uint64_t sizeOrZero (const std::filesystem::path& path)
     return ec ? 0 : (std::uint64_t) size;
 }
 
-std::string stripLeadingNumber (const std::string& stem)
+void writeMarkersQuietly (const std::filesystem::path& path, const std::vector<Marker>& markers)
 {
-    std::size_t digits = 0;
-    while (digits < stem.size() && stem[digits] >= '0' && stem[digits] <= '9')
-        ++digits;
-    if (digits > 0 && digits < stem.size() && stem[digits] == ' ')
-        return stem.substr (digits + 1);
-    return stem;
+    if (markers.empty())
+        return;
+    std::string ignored;
+    writeCueMarkers (path, markers, ignored);
+}
+
+/** The first `dataOffset` bytes of `source`, made stereo when asked and with
+    `name` as their Description. */
+bool headerFor (const std::filesystem::path& source, const ParsedWav& parsed, bool stereo, std::uint32_t n,
+                const std::string& name, std::vector<std::uint8_t>& header, std::string& error, const std::string& noFmt)
+{
+    if (! readHeader (source, parsed, header, error))
+        return false;
+    if (stereo && ! makeStereoFormat (header, parsed.sampleRate, (std::uint16_t) n))
+    {
+        error = noFmt;
+        return false;
+    }
+    setDescription (header, name);
+    return true;
+}
+
+/** One block of frames [done, done + frames) as the finished file holds it:
+    the left half's samples, interleaved with the right's for a pair. */
+class BlockCopier
+{
+public:
+    BlockCopier (std::uint32_t bytesPerSample, bool stereo)
+        : n (bytesPerSample), pair (stereo),
+          leftBlock ((std::size_t) (blockFrames * n)), rightBlock (stereo ? (std::size_t) (blockFrames * n) : 0),
+          outBlock (stereo ? (std::size_t) (blockFrames * 2 * n) : 0)
+    {
+    }
+
+    /** Reads the block (a half that has run out, or reads short because it
+        was cut off under us, is continued with silence) and writes it. */
+    bool copy (std::FILE* left, std::FILE* right, std::FILE* out, std::uint64_t done, std::uint64_t frames,
+               std::uint64_t leftFrames, std::uint64_t rightFrames)
+    {
+        readBlock (left, leftBlock.data(), frames, leftFrames > done ? leftFrames - done : 0, n);
+        const std::uint8_t* block = leftBlock.data();
+        if (pair)
+        {
+            readBlock (right, rightBlock.data(), frames, rightFrames > done ? rightFrames - done : 0, n);
+            interleave (leftBlock.data(), rightBlock.data(), outBlock.data(), frames, n);
+            block = outBlock.data();
+        }
+        return writeAll (out, block, (std::size_t) (frames * (pair ? 2 * n : n)));
+    }
+
+private:
+    std::uint32_t n;
+    bool pair;
+    std::vector<std::uint8_t> leftBlock, rightBlock, outBlock;
+};
+
+//==============================================================================
+// joinStereo's steps
+
+/** Writes `total` joined frames after the header already in `out`; the error
+    is "stopped" when cancelled. */
+bool copyJoined (std::FILE* left, std::FILE* right, std::FILE* out, const JoinPlan& plan,
+                 std::atomic<bool>* cancel, std::atomic<double>* progress, std::string& error)
+{
+    BlockCopier copier (plan.bytesPerSample, true);
+    for (std::uint64_t done = 0; done < plan.total;)
+    {
+        if (cancelled (cancel))
+        {
+            error = "stopped";
+            return false;
+        }
+        const auto frames = std::min (blockFrames, plan.total - done);
+        if (! copier.copy (left, right, out, done, frames, plan.leftFrames, plan.rightFrames))
+        {
+            error = "the disk is full or cannot be written";
+            return false;
+        }
+        done += frames;
+        if (progress != nullptr)
+            progress->exchange ((double) done / (double) plan.total);
+    }
+    return true;
+}
+
+/** Makes the joined file at `temporary`; on failure nothing is left there. */
+bool writeJoined (const std::filesystem::path& left, const std::filesystem::path& right,
+                  const std::filesystem::path& temporary, const ParsedWav& l, const ParsedWav& r,
+                  const JoinPlan& plan, const std::vector<std::uint8_t>& header,
+                  std::atomic<bool>* cancel, std::atomic<double>* progress, std::string& error)
+{
+    File leftFile (std::fopen (left.c_str(), "rb"));
+    File rightFile (std::fopen (right.c_str(), "rb"));
+    File outFile (std::fopen (temporary.c_str(), "wb+"));
+    const auto n = plan.bytesPerSample;
+    if (leftFile == nullptr || rightFile == nullptr || outFile == nullptr)
+        error = "cannot open the files";
+    else if (! writeAll (outFile.get(), header.data(), header.size())
+             || ! seekTo (leftFile.get(), l.dataOffset) || ! seekTo (rightFile.get(), r.dataOffset))
+        error = "cannot write " + fileNameOf (temporary);
+    else if (copyJoined (leftFile.get(), rightFile.get(), outFile.get(), plan, cancel, progress, error)
+             && (! patchSizes (outFile.get(), l.dataOffset, plan.total * 2 * n, 2 * n, true) || ! syncToDisk (outFile.get())))
+        error = "cannot finish " + fileNameOf (temporary);
+
+    leftFile.reset();
+    rightFile.reset();
+    const bool made = outFile != nullptr;
+    const bool closed = ! made || std::fclose (outFile.release()) == 0;
+    if (error.empty() && ! closed)
+        error = "cannot finish " + fileNameOf (temporary);
+    // A half-made temporary file is no audio file: it never stays behind.
+    if (! error.empty() && made)
+        removeQuietly (temporary);
+    return error.empty();
+}
+
+//==============================================================================
+// updateSaved's steps
+
+/** Starts the finished file afresh: the left source's header, made stereo
+    for a pair, with the target's name. */
+bool writeFreshHeader (const SaveTarget& target, const ParsedWav& left, const UpdatePlan& plan, std::string& error)
+{
+    std::vector<std::uint8_t> header;
+    if (! headerFor (target.leftPath, left, plan.stereo, plan.bytesPerSample, target.name, header, error, "no fmt chunk"))
+        return false;
+
+    std::error_code ec;
+    std::filesystem::create_directories (target.finalPath.parent_path(), ec);
+    File created (std::fopen (target.finalPath.c_str(), "wb"));
+    const bool opened = created != nullptr;
+    const bool written = opened && writeAll (created.get(), header.data(), header.size())
+                      && std::fclose (created.release()) == 0;
+    if (! written)
+    {
+        // A file without its whole header is no audio file (a full drive
+        // leaves it empty): the sources still hold everything.
+        if (opened)
+            removeFileQuietly (target.finalPath);
+        error = "cannot write " + fileNameOf (target.finalPath);
+    }
+    return written;
+}
+
+/** Copies from `framesDone` to the plan's count and patches the sizes; the
+    files are closed when it returns. */
+bool copyIntoFinished (SaveTarget& target, const UpdateSeen& seen, const UpdatePlan& plan,
+                       std::atomic<bool>* cancel, std::string& error)
+{
+    File leftFile (std::fopen (target.leftPath.c_str(), "rb"));
+    File rightFile (plan.stereo ? std::fopen (target.rightPath.c_str(), "rb") : nullptr);
+    File outFile (std::fopen (target.finalPath.c_str(), "rb+"));
+    if (leftFile == nullptr || (plan.stereo && rightFile == nullptr) || outFile == nullptr)
+    {
+        error = "cannot open " + fileNameOf (target.finalPath);
+        return false;
+    }
+    const auto dataOffset = seen.left.dataOffset;
+    const auto n = (std::uint64_t) plan.bytesPerSample;
+    if (! seekTo (outFile.get(), dataOffset + (std::uint64_t) plan.frameBytes * target.framesDone)
+        || ! seekTo (leftFile.get(), seen.left.dataOffset + n * target.framesDone)
+        || (plan.stereo && ! seekTo (rightFile.get(), seen.right.dataOffset + n * target.framesDone)))
+    {
+        error = "cannot read the recording";
+        return false;
+    }
+
+    BlockCopier copier (plan.bytesPerSample, plan.stereo);
+    while (target.framesDone < plan.wanted && ! cancelled (cancel))
+    {
+        const auto frames = std::min (blockFrames, plan.wanted - target.framesDone);
+        if (! copier.copy (leftFile.get(), rightFile.get(), outFile.get(), target.framesDone, frames,
+                           plan.leftFrames, plan.rightFrames))
+        {
+            error = "the disk is full or cannot be written";
+            return false;
+        }
+        target.framesDone += frames;
+    }
+
+    if (! patchSizes (outFile.get(), dataOffset, target.framesDone * plan.frameBytes, plan.frameBytes, true))
+    {
+        error = "cannot finish " + fileNameOf (target.finalPath);
+        return false;
+    }
+    syncToDisk (outFile.get());
+    return true;
+}
+
+UpdateSeen lookAtUpdate (const SaveTarget& target)
+{
+    UpdateSeen seen;
+    if (isOwnFinishedFile (target))
+        return seen;
+    seen.left = parseWav (target.leftPath);
+    if (seen.left.ok && ! target.rightPath.empty())
+        seen.right = parseWav (target.rightPath);
+    seen.finishedExists = target.framesDone != 0 && fileExists (target.finalPath);
+    if (seen.finishedExists)
+        seen.finished = parseWav (target.finalPath);
+    return seen;
+}
+
+//==============================================================================
+// joinStereoRecording's steps
+
+void removeLeftoverTemporaries (const std::filesystem::path& folder)
+{
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator (folder, ec))
+    {
+        std::error_code statError;
+        if (entry.path().extension() == ".part" && (entry.is_regular_file (statError) || entry.is_symlink (statError)))
+            removeQuietly (entry.path());
+    }
+}
+
+std::vector<std::string> wavNamesIn (const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator (folder, ec))
+        if (entry.path().extension() == ".wav")
+            names.push_back (entry.path().filename().string());
+    return names;
+}
+
+/** Joins the pairs whose halves lie in ".parts" (lines marked "stereo"). */
+bool joinPairsInParts (const std::filesystem::path& folder, const TrackMap& map, const std::vector<Marker>& markers,
+                       std::atomic<bool>* cancel, std::vector<std::string>& failures)
+{
+    const auto parts = folder / ".parts";
+    bool joinedAny = false;
+    for (const auto& line : map.lines)
+    {
+        if (line.stereo != "stereo")
+            continue;
+        const auto stem = trimEnd (line.file, ".wav");
+        const bool direct = fileExists (parts / (stem + " L.wav")) && fileExists (parts / (stem + " R.wav"));
+        const auto halves = chooseHalves (line.file, direct, direct ? std::vector<std::string>() : wavNamesIn (parts));
+        if (! halves)
+            continue;
+        if (cancelled (cancel))
+            break;
+
+        std::string joinError;
+        if (joinStereo (parts / halves->left, parts / halves->right, folder / line.file, line.name, markers, joinError, cancel, nullptr))
+        {
+            removeQuietly (parts / halves->left);
+            removeQuietly (parts / halves->right);
+            joinedAny = true;
+        }
+        else if (joinError != "stopped")
+        {
+            failures.push_back (line.name + ": " + joinError);
+        }
+    }
+    std::error_code ec;
+    if (std::filesystem::is_directory (parts, ec) && std::filesystem::is_empty (parts, ec))
+        std::filesystem::remove (parts, ec);
+    return joinedAny;
+}
+
+/** Joins the pairs listed as "L" and "R" lines in the take folder and makes
+    each pair's left line the stereo file's; marks the right lines dropped. */
+bool joinListedPairs (const std::filesystem::path& folder, TrackMap& map, const std::vector<std::size_t>& pairs,
+                      std::uint64_t needed, const std::vector<Marker>& markers, std::atomic<bool>* cancel,
+                      std::atomic<double>* progress, std::vector<bool>& dropped, std::vector<std::string>& failures)
+{
+    bool joinedAny = false;
+    std::uint64_t spaceDone = 0;
+    for (const auto i : pairs)
+    {
+        if (cancelled (cancel))
+            break;
+        const auto joined = joinedLine (map.lines[i], map.lines[i + 1]);
+        const auto leftPath = folder / map.lines[i].file;
+        const auto rightPath = folder / map.lines[i + 1].file;
+        const auto leftSize = sizeOrZero (leftPath);
+
+        std::atomic<double> ownProgress { 0.0 };
+        std::string joinError;
+        const bool ok = joinStereo (leftPath, rightPath, folder / joined.file, joined.name, markers, joinError, cancel, &ownProgress);
+        spaceDone += 2 * leftSize;
+        if (progress != nullptr && needed != 0)
+            progress->exchange ((double) spaceDone / (double) needed);
+
+        if (ok)
+        {
+            removeQuietly (leftPath);
+            removeQuietly (rightPath);
+            map.lines[i] = joined;
+            dropped[i + 1] = true;
+            joinedAny = true;
+        }
+        else if (joinError != "stopped")
+        {
+            failures.push_back (joined.file + ": " + joinError);
+        }
+    }
+    return joinedAny;
 }
 } // namespace
-
-std::uint64_t usableAudioBytes (const ParsedWav& parsed)
-{
-    const auto present = presentBytes (parsed);
-    return parsed.dataBytes != 0 && parsed.dataBytes < present ? parsed.dataBytes : present;
-}
 
 bool joinStereo (const std::filesystem::path& left, const std::filesystem::path& right,
                  const std::filesystem::path& out, const std::string& name,
@@ -135,101 +428,24 @@ bool joinStereo (const std::filesystem::path& left, const std::filesystem::path&
                  std::atomic<bool>* cancel, std::atomic<double>* progress)
 {
     const auto l = parseWav (left);
-    if (! l.ok)
+    const auto r = l.ok ? parseWav (right) : ParsedWav {};
+    const auto plan = planJoin (fileNameOf (left), fileNameOf (right), l, r);
+    if (! plan.ok)
     {
-        error = "cannot read " + fileNameOf (left);
+        error = plan.error;
         return false;
     }
-    const auto r = parseWav (right);
-    if (! r.ok)
-    {
-        error = "cannot read " + fileNameOf (right);
-        return false;
-    }
-    if (l.channels != 1 || r.channels != 1 || l.sampleRate != r.sampleRate || l.bitsPerSample != r.bitsPerSample
-        || l.formatTag != r.formatTag || ! l.hasReserve)
-    {
-        error = fileNameOf (left) + " and " + fileNameOf (right) + " do not match";
-        return false;
-    }
-
-    const std::uint32_t n = l.bitsPerSample / 8u;
-    const auto leftFrames = usableAudioBytes (l) / n;
-    const auto rightFrames = usableAudioBytes (r) / n;
-    const auto total = std::max (leftFrames, rightFrames);
 
     std::vector<std::uint8_t> header;
-    if (! readHeader (left, l, header, error))
+    if (! headerFor (left, l, true, plan.bytesPerSample, name, header, error, "no fmt chunk in " + fileNameOf (left)))
         return false;
-    if (! makeStereoFormat (header, l.sampleRate, (std::uint16_t) n))
-    {
-        error = "no fmt chunk in " + fileNameOf (left);
-        return false;
-    }
-    setDescription (header, name);
 
     auto temporary = out;
     temporary += ".part";
-    File leftFile (std::fopen (left.c_str(), "rb"));
-    File rightFile (std::fopen (right.c_str(), "rb"));
-    File outFile (std::fopen (temporary.c_str(), "wb+"));
-    if (leftFile == nullptr || rightFile == nullptr || outFile == nullptr)
-    {
-        error = "cannot open the files";
+    if (! writeJoined (left, right, temporary, l, r, plan, header, cancel, progress, error))
         return false;
-    }
-    if (! writeAll (outFile.get(), header.data(), header.size())
-        || ! seekTo (leftFile.get(), l.dataOffset) || ! seekTo (rightFile.get(), r.dataOffset))
-    {
-        error = "cannot write " + fileNameOf (temporary);
-        return false;
-    }
 
-    std::vector<std::uint8_t> leftBlock ((std::size_t) (blockFrames * n)), rightBlock ((std::size_t) (blockFrames * n)),
-        outBlock ((std::size_t) (blockFrames * 2 * n));
-    for (std::uint64_t done = 0; done < total && error.empty();)
-    {
-        if (cancelled (cancel))
-        {
-            error = "stopped";
-            break;
-        }
-        const auto frames = std::min (blockFrames, total - done);
-        // A half that reads short (cut off under us) is continued with silence.
-        readBlock (leftFile.get(), leftBlock.data(), frames, leftFrames > done ? leftFrames - done : 0, n);
-        readBlock (rightFile.get(), rightBlock.data(), frames, rightFrames > done ? rightFrames - done : 0, n);
-        interleave (leftBlock.data(), rightBlock.data(), outBlock.data(), frames, n);
-        if (! writeAll (outFile.get(), outBlock.data(), (std::size_t) (frames * 2 * n)))
-        {
-            error = "the disk is full or cannot be written";
-            break;
-        }
-        done += frames;
-        if (progress != nullptr)
-            progress->exchange ((double) done / (double) total);
-    }
-
-    if (error.empty())
-    {
-        if (! patchSizes (outFile.get(), l.dataOffset, total * 2 * n, 2 * n, true))
-            error = "cannot finish " + fileNameOf (temporary);
-        else if (! syncToDisk (outFile.get()))
-            error = "cannot finish " + fileNameOf (temporary);
-    }
-
-    leftFile.reset();
-    rightFile.reset();
-    const bool closed = std::fclose (outFile.release()) == 0;
-    if (error.empty() && ! closed)
-        error = "cannot finish " + fileNameOf (temporary);
-    if (! error.empty())
-    {
-        removeQuietly (temporary);
-        return false;
-    }
-
-    const auto check = parseWav (temporary);
-    if (! check.ok || check.channels != 2 || usableAudioBytes (check) / (2 * n) * (2 * n) != total * 2 * n)
+    if (! joinedFileChecksOut (parseWav (temporary), plan.total, plan.bytesPerSample))
     {
         removeQuietly (temporary);
         error = "the stereo file did not check out";
@@ -244,160 +460,53 @@ bool joinStereo (const std::filesystem::path& left, const std::filesystem::path&
         error = "cannot name " + fileNameOf (out);
         return false;
     }
-
-    if (! markers.empty())
-    {
-        std::string ignored;
-        writeCueMarkers (out, markers, ignored);
-    }
+    writeMarkersQuietly (out, markers);
     return true;
 }
 
 bool updateSaved (SaveTarget& target, const std::vector<Marker>& markers, bool takeEnded,
                   std::string& error, std::atomic<bool>* cancel)
 {
-    const bool stereo = ! target.rightPath.empty();
-    if (! stereo && target.finalPath == target.leftPath)
+    const auto seen = lookAtUpdate (target);
+    const auto plan = planUpdate (target, seen, takeEnded, ! markers.empty());
+    switch (plan.action)
     {
-        if (takeEnded && ! markers.empty())
-        {
-            std::string ignored;
-            writeCueMarkers (target.finalPath, markers, ignored);
-        }
-        error.clear();
-        return true;
-    }
-
-    const auto l = parseWav (target.leftPath);
-    if (! l.ok)
-    {
-        error = "cannot read " + fileNameOf (target.leftPath);
-        return false;
-    }
-    ParsedWav r;
-    if (stereo)
-    {
-        r = parseWav (target.rightPath);
-        if (! r.ok)
-        {
-            error = "cannot read " + fileNameOf (target.rightPath);
+        case UpdatePlan::Action::markersOnly:
+            if (plan.writeMarkers)
+                writeMarkersQuietly (target.finalPath, markers);
+            error.clear();
+            return true;
+        case UpdatePlan::Action::fail:
+            error = plan.error;
             return false;
-        }
+        case UpdatePlan::Action::upToDate:
+            error.clear();
+            return true;
+        case UpdatePlan::Action::copy:
+            break;
     }
 
-    const std::uint32_t n = l.bitsPerSample / 8u;
-    if (l.bitsPerSample < 8 || l.channels != 1
-        || (stereo && (r.channels != 1 || r.bitsPerSample != l.bitsPerSample || r.sampleRate != l.sampleRate)))
+    if (plan.freshHeader)
     {
-        error = target.name + ": the recorded files do not match";
-        return false;
-    }
-    const std::uint32_t frameBytes = stereo ? 2 * n : n;
-
-    // While the recorder still appends, its headers lag behind: count only
-    // what is on disk, and no further than the shorter half.
-    const auto countOf = [&] (const ParsedWav& parsed)
-    { return (takeEnded ? usableAudioBytes (parsed) : presentBytes (parsed)) / n; };
-    const auto leftFrames = countOf (l);
-    const auto rightFrames = stereo ? countOf (r) : 0;
-    const auto wanted = ! stereo ? leftFrames : takeEnded ? std::max (leftFrames, rightFrames) : std::min (leftFrames, rightFrames);
-
-    bool resume = false;
-    std::uint64_t dataOffset = l.dataOffset;
-    if (target.framesDone != 0 && fileExists (target.finalPath))
-    {
-        const auto existing = parseWav (target.finalPath);
-        resume = existing.ok && existing.dataOffset == l.dataOffset && existing.channels == (stereo ? 2 : 1);
-    }
-    if (! resume)
-    {
-        std::vector<std::uint8_t> header;
-        if (! readHeader (target.leftPath, l, header, error))
+        if (! writeFreshHeader (target, seen.left, plan, error))
             return false;
-        if (stereo && ! makeStereoFormat (header, l.sampleRate, (std::uint16_t) n))
-        {
-            error = "no fmt chunk";
-            return false;
-        }
-        setDescription (header, target.name);
-
-        std::error_code ec;
-        std::filesystem::create_directories (target.finalPath.parent_path(), ec);
-        File created (std::fopen (target.finalPath.c_str(), "wb"));
-        const bool written = created != nullptr && writeAll (created.get(), header.data(), header.size())
-                          && std::fclose (created.release()) == 0;
-        if (! written)
-        {
-            error = "cannot write " + fileNameOf (target.finalPath);
-            return false;
-        }
         target.framesDone = 0;
     }
-
-    if (wanted < target.framesDone)
+    if (! copyIntoFinished (target, seen, plan, cancel, error))
     {
-        error.clear();
-        return true;
-    }
-
-    File leftFile (std::fopen (target.leftPath.c_str(), "rb"));
-    File rightFile (stereo ? std::fopen (target.rightPath.c_str(), "rb") : nullptr);
-    File outFile (std::fopen (target.finalPath.c_str(), "rb+"));
-    if (leftFile == nullptr || (stereo && rightFile == nullptr) || outFile == nullptr)
-    {
-        error = "cannot open " + fileNameOf (target.finalPath);
+        // After the take nothing comes to complete the file later: an
+        // incomplete copy goes, and its sources are kept.
+        if (takeEnded)
+            removeFileQuietly (target.finalPath);
         return false;
     }
-    if (! seekTo (outFile.get(), dataOffset + (std::uint64_t) frameBytes * target.framesDone)
-        || ! seekTo (leftFile.get(), l.dataOffset + (std::uint64_t) n * target.framesDone)
-        || (stereo && ! seekTo (rightFile.get(), r.dataOffset + (std::uint64_t) n * target.framesDone)))
-    {
-        error = "cannot read the recording";
-        return false;
-    }
-
-    std::vector<std::uint8_t> leftBlock ((std::size_t) (blockFrames * n));
-    std::vector<std::uint8_t> rightBlock (stereo ? (std::size_t) (blockFrames * n) : 0);
-    std::vector<std::uint8_t> outBlock (stereo ? (std::size_t) (blockFrames * 2 * n) : 0);
-    while (target.framesDone < wanted && ! cancelled (cancel))
-    {
-        const auto done = target.framesDone;
-        const auto frames = std::min (blockFrames, wanted - done);
-        readBlock (leftFile.get(), leftBlock.data(), frames, leftFrames > done ? leftFrames - done : 0, n);
-        const std::uint8_t* block = leftBlock.data();
-        if (stereo)
-        {
-            readBlock (rightFile.get(), rightBlock.data(), frames, rightFrames > done ? rightFrames - done : 0, n);
-            interleave (leftBlock.data(), rightBlock.data(), outBlock.data(), frames, n);
-            block = outBlock.data();
-        }
-        if (! writeAll (outFile.get(), block, (std::size_t) (frames * frameBytes)))
-        {
-            error = "the disk is full or cannot be written";
-            return false;
-        }
-        target.framesDone += frames;
-    }
-
-    const auto dataBytes = target.framesDone * frameBytes;
-    if (! patchSizes (outFile.get(), dataOffset, dataBytes, frameBytes, true))
-    {
-        error = "cannot finish " + fileNameOf (target.finalPath);
-        return false;
-    }
-    syncToDisk (outFile.get());
-    leftFile.reset();
-    rightFile.reset();
-    outFile.reset();
 
     // Also drops the marker chunks an earlier update appended.
+    const auto dataBytes = target.framesDone * plan.frameBytes;
     std::error_code ec;
-    std::filesystem::resize_file (target.finalPath, dataOffset + dataBytes + (dataBytes & 1), ec);
-    if (! markers.empty())
-    {
-        std::string ignored;
-        writeCueMarkers (target.finalPath, markers, ignored);
-    }
+    std::filesystem::resize_file (target.finalPath, seen.left.dataOffset + dataBytes + (dataBytes & 1), ec);
+    if (plan.writeMarkers)
+        writeMarkersQuietly (target.finalPath, markers);
     error.clear();
     return true;
 }
@@ -405,149 +514,40 @@ bool updateSaved (SaveTarget& target, const std::vector<Marker>& markers, bool t
 void joinStereoRecording (const std::filesystem::path& folder, const std::vector<Marker>& markers,
                           std::string& error, std::atomic<bool>* cancel, std::atomic<double>* progress)
 {
-    namespace fs = std::filesystem;
     error.clear();
     auto map = readTrackMap (folder);
-    std::error_code ec;
+    removeLeftoverTemporaries (folder);
 
-    for (const auto& entry : fs::directory_iterator (folder, ec))
-    {
-        std::error_code statError;
-        if (entry.path().extension() == ".part" && (entry.is_regular_file (statError) || entry.is_symlink (statError)))
-            removeQuietly (entry.path());
-    }
-
-    const auto parts = folder / ".parts";
     std::vector<std::string> failures;
-    bool joinedAny = false;
+    bool joinedAny = joinPairsInParts (folder, map, markers, cancel, failures);
 
+    std::vector<bool> present;
+    std::vector<std::uint64_t> sizes;
     for (const auto& line : map.lines)
     {
-        if (line.stereo != "stereo")
-            continue;
-        const auto stem = trimEnd (line.file, ".wav");
-        auto left = parts / (stem + " L.wav");
-        auto right = parts / (stem + " R.wav");
-        if (! (fileExists (left) && fileExists (right)))
-        {
-            // Halves numbered apart ("03 Main L.wav", "04 Main R.wav").
-            const auto base = stripLeadingNumber (stem);
-            std::vector<fs::path> lefts, rights;
-            for (const auto& entry : fs::directory_iterator (parts, ec))
-            {
-                if (entry.path().extension() != ".wav")
-                    continue;
-                const auto entryStem = stripLeadingNumber (entry.path().stem().string());
-                if (entryStem == base + " L")
-                    lefts.push_back (entry.path());
-                else if (entryStem == base + " R")
-                    rights.push_back (entry.path());
-            }
-            if (lefts.size() != 1 || rights.size() != 1)
-                continue;
-            left = lefts.front();
-            right = rights.front();
-        }
-        if (cancelled (cancel))
-            break;
-
-        std::string joinError;
-        if (joinStereo (left, right, folder / line.file, line.name, markers, joinError, cancel, nullptr))
-        {
-            removeQuietly (left);
-            removeQuietly (right);
-            joinedAny = true;
-        }
-        else if (joinError != "stopped")
-        {
-            failures.push_back (line.name + ": " + joinError);
-        }
+        present.push_back (fileExists (folder / line.file));
+        sizes.push_back (sizeOrZero (folder / line.file));
     }
-
-    if (fs::is_directory (parts, ec) && fs::is_empty (parts, ec))
-        fs::remove (parts, ec);
-
-    const auto report = [&]
-    {
-        if (failures.empty())
-            return;
-        error = "Some stereo files could not be made, so their left and right files are kept:";
-        for (const auto& failure : failures)
-            error += "\n" + failure;
-    };
-
-    std::vector<std::size_t> pairs;
-    std::uint64_t needed = 0;
-    for (std::size_t i = 0; i + 1 < map.lines.size(); ++i)
-    {
-        if (map.lines[i].stereo == "L" && map.lines[i + 1].stereo == "R"
-            && fileExists (folder / map.lines[i].file) && fileExists (folder / map.lines[i + 1].file))
-        {
-            pairs.push_back (i);
-            needed += 2 * sizeOrZero (folder / map.lines[i].file);
-            ++i;
-        }
-    }
-
+    const auto pairs = listedPairs (map.lines, present);
     if (pairs.empty())
     {
-        report();
+        error = joinFailureReport (failures);
         return;
     }
 
-    const auto space = fs::space (folder, ec);
-    if (! ec && space.available < needed + 67108864)
+    const auto needed = spaceForPairs (pairs, sizes);
+    std::error_code ec;
+    const auto space = std::filesystem::space (folder, ec);
+    if (! roomForPairs (! ec, space.available, needed))
     {
         error = "Not enough free disk space to make the stereo files: the left and right files are kept as they are.";
         return;
     }
 
-    std::uint64_t spaceDone = 0;
     std::vector<bool> dropped (map.lines.size(), false);
-    for (const auto i : pairs)
-    {
-        if (cancelled (cancel))
-            break;
-        auto& leftLine = map.lines[i];
-        const auto& rightLine = map.lines[i + 1];
-        const auto stem = trimEnd (leftLine.file, ".wav");
-        const auto trimmed = trimEnd (stem, " L");
-        const auto stereoFile = (trimmed != stem ? trimmed : stem + " stereo") + ".wav";
-        const auto trackName = trimEnd (leftLine.name, " L");
-        const auto leftPath = folder / leftLine.file;
-        const auto rightPath = folder / rightLine.file;
-        const auto leftSize = sizeOrZero (leftPath);
-
-        std::atomic<double> ownProgress { 0.0 };
-        std::string joinError;
-        const bool ok = joinStereo (leftPath, rightPath, folder / stereoFile, trackName, markers, joinError, cancel, &ownProgress);
-        spaceDone += 2 * leftSize;
-        if (progress != nullptr && needed != 0)
-            progress->exchange ((double) spaceDone / (double) needed);
-
-        if (ok)
-        {
-            removeQuietly (leftPath);
-            removeQuietly (rightPath);
-            leftLine = { stereoFile, leftLine.input + "," + rightLine.input, trackName, "stereo" };
-            dropped[i + 1] = true;
-            joinedAny = true;
-        }
-        else if (joinError != "stopped")
-        {
-            failures.push_back (stereoFile + ": " + joinError);
-        }
-    }
-
+    joinedAny = joinListedPairs (folder, map, pairs, needed, markers, cancel, progress, dropped, failures) || joinedAny;
     if (joinedAny)
-    {
-        TrackMap kept;
-        kept.headers = map.headers;
-        for (std::size_t i = 0; i < map.lines.size(); ++i)
-            if (! dropped[i])
-                kept.lines.push_back (map.lines[i]);
-        rewriteTrackMap (folder, kept);
-    }
-    report();
+        rewriteTrackMap (folder, withoutLines (map, dropped));
+    error = joinFailureReport (failures);
 }
 } // namespace halvo

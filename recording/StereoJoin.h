@@ -1,5 +1,6 @@
 #pragma once
 
+#include "recording/FinishPlan.h"
 #include "recording/Marker.h"
 #include "recording/WavFile.h"
 
@@ -32,8 +33,4 @@ bool updateSaved (SaveTarget& target, const std::vector<Marker>& markers, bool t
     lists, removes the joined halves, and reports what could not be made. */
 void joinStereoRecording (const std::filesystem::path& folder, const std::vector<Marker>& markers,
                           std::string& error, std::atomic<bool>* cancel, std::atomic<double>* progress);
-
-/** Bytes of audio a source file holds: the header's size when it is set and
-    smaller than what the file holds, otherwise what the file holds. */
-std::uint64_t usableAudioBytes (const ParsedWav& parsed);
 } // namespace halvo

@@ -1,12 +1,15 @@
 #include "recording/Recording.h"
 #include "recording/TrackNames.h"
+#include "tests/common/SmallDrive.h"
 #include "tests/recording/RecordingTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <thread>
 
 using namespace recording_test;
@@ -349,4 +352,109 @@ TEST_F (RecordingControl, SavesDuringTheTakeAndAFailedFinishKeepsTheHalves)
                        "Nothing is lost: the left and right recordings are kept in the \".parts\" folder.");
     EXPECT_TRUE (fs::exists (take / ".parts" / "01 Main L.wav"));
     EXPECT_TRUE (fs::exists (take / ".parts" / "02 Main R.wav"));
+}
+
+namespace
+{
+/** Every file left in a take folder that a strict WAV reader would refuse:
+    not a WAV, empty, audio running past the end, bytes after the audio that
+    are not whole known chunks, or a temporary file. */
+std::vector<std::string> invalidFilesIn (const fs::path& take, int& wavFiles)
+{
+    std::vector<std::string> problems;
+    wavFiles = 0;
+    for (const auto& entry : fs::recursive_directory_iterator (take))
+    {
+        if (! entry.is_regular_file())
+            continue;
+        const auto& path = entry.path();
+        const auto name = fs::relative (path, take).string();
+        if (path.extension() == ".part")
+        {
+            problems.push_back (name + ": a temporary file");
+            continue;
+        }
+        if (path.extension() != ".wav")
+            continue;
+        ++wavFiles;
+        const auto parsed = halvo::parseWav (path);
+        if (fs::file_size (path) == 0)
+            problems.push_back (name + ": 0 bytes");
+        else if (! parsed.ok)
+            problems.push_back (name + ": " + parsed.error);
+        else if (halvo::audioEnd (parsed) > parsed.fileSize)
+            problems.push_back (name + ": the audio runs past the end of the file");
+        else if (halvo::audioEnd (parsed) < parsed.fileSize
+                 && ! halvo::trailingChunksValid (path, halvo::audioEnd (parsed), parsed.fileSize))
+            problems.push_back (name + ": unexpected bytes after the audio");
+    }
+    return problems;
+}
+} // namespace
+
+TEST_F (RecordingControl, AFullDriveLeavesOnlyValidFilesMainReadableAndASummaryThatCountsThem)
+{
+    testing_support::SmallDrive drive (768 * 1024);
+    if (! drive.mounted())
+        GTEST_SKIP() << "this machine does not let the test mount a small drive (" << drive.why << ")";
+
+    Recording recording;
+    RecordSourceList sources (4);
+    sources.addMainMix();
+    for (int i = 0; i < 4; ++i)
+        sources.addChannel (i, false, "Input " + std::to_string (i + 1));
+    const auto take = drive.path() / "Full";
+    std::string error;
+    ASSERT_TRUE (recording.start (take, 48000.0, "Full", sources.sources(), error)) << error;
+
+    // Six 24-bit tracks fill 768 KB in under a second of audio; the take goes
+    // on for 2.7 s, with a marker on the way.
+    Device device (4);
+    device.run (recording, 100);
+    recording.addMarker ("Sermon");
+    device.run (recording, 400);
+    ASSERT_TRUE (eventually ([&] { return ! recording.recorder.getStats().destinations[0].ok; })) << "the drive filled";
+    recording.stop();
+    const auto result = waitForJobs (recording);
+    const auto kept = recording.recorder.getStats().destinations[0].framesKept;
+    ASSERT_GT (kept, 0u);
+
+    int files = 0;
+    const auto problems = invalidFilesIn (take, files);
+    std::string listed;
+    for (const auto& p : problems)
+        listed += "\n  " + p;
+    std::cout << "[ measured ] " << files << " WAV files in the take, " << problems.size() << " invalid" << listed
+              << "\n[ measured ] summary:\n" << result << "\n";
+    EXPECT_TRUE (problems.empty()) << listed;
+
+    // Main's audio up to the failure is readable: one stereo file, or its
+    // two mono halves that the summary names.
+    const auto stereo = take / "01 Main.wav";
+    if (fs::exists (stereo))
+    {
+        expectPair (stereo, 128, 129, kept);
+    }
+    else
+    {
+        for (const auto& [name, slot] : { std::pair<const char*, int> { "01 Main L.wav", 128 }, { "02 Main R.wav", 129 } })
+        {
+            const auto half = take / ".parts" / name;
+            const auto parsed = halvo::parseWav (half);
+            ASSERT_TRUE (parsed.ok) << name;
+            ASSERT_GE (parsed.dataBytes / 3, kept) << name;
+            const auto bytes = readBytes (half);
+            for (std::uint64_t f = 0; f < kept; f += 997)
+                ASSERT_EQ (sampleAt (bytes, parsed.dataOffset, 1, f, 0), markerValue (f, slot)) << name << " frame " << f;
+            EXPECT_NE (result.find (name), std::string::npos) << "the summary names " << name << ":\n" << result;
+        }
+        EXPECT_NE (result.find ("\".parts\""), std::string::npos) << result;
+    }
+
+    // The summary counts the files the take is kept as, and its sentences
+    // end before the next begins.
+    EXPECT_NE (result.find ("of each of the " + std::to_string (files) + " files was not written"), std::string::npos) << result;
+    for (auto at = result.find (".wav "); at != std::string::npos; at = result.find (".wav ", at + 1))
+        EXPECT_FALSE (std::isdigit ((unsigned char) result[at + 5])) << "a file name runs into the next sentence:\n" << result;
+    EXPECT_EQ (result.find ("Nothing is lost"), std::string::npos) << result;
 }
