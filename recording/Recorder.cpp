@@ -46,6 +46,35 @@ bool ensureOpenFiles (std::uint64_t needed, std::uint64_t& allowed)
     allowed = (std::uint64_t) limit.rlim_cur;
     return limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= needed;
 }
+
+/** Creates one track file with its header; null with `error` when it cannot. */
+std::unique_ptr<TrackFile> openTrackFile (const TrackFilePlan& plan, std::string& error)
+{
+    auto track = std::make_unique<TrackFile>();
+    track->path = plan.path;
+    track->file = std::fopen (plan.path.c_str(), "wb");
+    if (track->file == nullptr)
+    {
+        error = "Cannot create " + plan.path;
+        return nullptr;
+    }
+    std::setvbuf (track->file, nullptr, _IONBF, 0);
+
+    const auto header = buildWavHeader (plan.info);
+    if (std::fwrite (header.data(), 1, header.size(), track->file) != header.size() || std::fflush (track->file) != 0)
+    {
+        std::fclose (track->file);
+        track->file = nullptr;
+        // Without its whole header it is no audio file (a full drive leaves
+        // it empty): it does not stay in the take's folder.
+        std::error_code ec;
+        std::filesystem::remove (plan.path, ec);
+        error = "Cannot write header to " + plan.path;
+        return nullptr;
+    }
+    track->headerBytes = header.size();
+    return track;
+}
 } // namespace
 
 void TrackFile::close()
@@ -90,6 +119,53 @@ bool Recorder::completeStopIfDone()
     return true;
 }
 
+std::string configProblem (const RecorderConfig& config)
+{
+    if (config.inputs.empty())
+        return "No tracks are armed.";
+    if (config.trackNames.size() != config.inputs.size())
+        return "Track names do not match tracks.";
+    if (! config.fileNames.empty() && config.fileNames.size() != config.inputs.size())
+        return "File names do not match tracks.";
+    if (config.folders.empty())
+        return "No recording folder set.";
+    if (! (config.sampleRate > 0))
+        return "No audio device is running.";
+    if (config.sampleRate > Recorder::maxSampleRate)
+        return "The audio device's sample rate is too high to record.";
+    return {};
+}
+
+std::vector<std::vector<TrackFilePlan>> planTrackFiles (const RecorderConfig& config)
+{
+    const auto tracks = config.inputs.size();
+    std::vector<std::vector<TrackFilePlan>> plan;
+    for (const auto& folder : config.folders)
+    {
+        auto& files = plan.emplace_back();
+        for (std::size_t t = 0; t < tracks; ++t)
+        {
+            const auto name = config.fileNames.empty() ? trackFileName ((int) t + 1, (int) tracks, config.trackNames[t])
+                                                       : config.fileNames[t];
+            auto& file = files.emplace_back();
+            file.path = (folder / name).string();
+            file.info.sampleRate = (std::uint32_t) std::llround (config.sampleRate);
+            file.info.description = config.trackNames[t];
+            file.info.originator = config.originator;
+            file.info.originatorReference = config.reference;
+            file.info.originationDate = config.date;
+            file.info.originationTime = config.time;
+            file.info.timeReference = config.timeReference;
+        }
+    }
+    return plan;
+}
+
+std::uint64_t ringCapacity (const RecorderConfig& config)
+{
+    return std::max<std::uint64_t> ((std::uint64_t) std::ceil (config.ringSeconds * config.sampleRate), 32768);
+}
+
 bool Recorder::start (const RecorderConfig& newConfig, std::string& error)
 {
     if (recording.load())
@@ -99,21 +175,11 @@ bool Recorder::start (const RecorderConfig& newConfig, std::string& error)
     }
     if (writer.joinable())
         writer.join();
-
-    if (newConfig.inputs.empty())
-        error = "No tracks are armed.";
-    else if (newConfig.trackNames.size() != newConfig.inputs.size())
-        error = "Track names do not match tracks.";
-    else if (! newConfig.fileNames.empty() && newConfig.fileNames.size() != newConfig.inputs.size())
-        error = "File names do not match tracks.";
-    else if (newConfig.folders.empty())
-        error = "No recording folder set.";
-    else if (! (newConfig.sampleRate > 0))
-        error = "No audio device is running.";
-    else if (newConfig.sampleRate > maxSampleRate)
-        error = "The audio device's sample rate is too high to record.";
-    if (! error.empty())
+    if (auto problem = configProblem (newConfig); ! problem.empty())
+    {
+        error = std::move (problem);
         return false;
+    }
 
     config = newConfig;
     tracks = config.inputs.size();
@@ -137,58 +203,42 @@ bool Recorder::start (const RecorderConfig& newConfig, std::string& error)
             statuses.push_back ({ folder.string(), true, {} });
     }
 
-    const auto fail = [this, &error] (const std::string& message)
+    if (! openTrackFiles (planTrackFiles (config), error))
     {
-        error = message;
         closeAllFiles();
         files.clear();
         return false;
-    };
+    }
+    resetForTake();
+    return startWriter (error);
+}
 
-    for (const auto& folder : config.folders)
+bool Recorder::openTrackFiles (const std::vector<std::vector<TrackFilePlan>>& plan, std::string& error)
+{
+    for (std::size_t d = 0; d < plan.size(); ++d)
     {
         std::error_code ec;
-        std::filesystem::create_directories (folder, ec);
+        std::filesystem::create_directories (config.folders[d], ec);
         if (ec)
-            return fail ("Cannot create folder " + folder.string() + ": " + ec.message());
-
-        files.emplace_back();
-        for (std::size_t t = 0; t < tracks; ++t)
         {
-            const auto name = config.fileNames.empty()
-                                ? trackFileName ((int) t + 1, (int) tracks, config.trackNames[t])
-                                : config.fileNames[t];
-            const auto path = (folder / name).string();
-
-            auto track = std::make_unique<TrackFile>();
-            track->path = path;
-            track->file = std::fopen (path.c_str(), "wb");
-            if (track->file == nullptr)
-                return fail ("Cannot create " + path);
-            std::setvbuf (track->file, nullptr, _IONBF, 0);
-
-            WavInfo info;
-            info.sampleRate = (std::uint32_t) std::llround (config.sampleRate);
-            info.description = config.trackNames[t];
-            info.originator = config.originator;
-            info.originatorReference = config.reference;
-            info.originationDate = config.date;
-            info.originationTime = config.time;
-            info.timeReference = config.timeReference;
-            const auto header = buildWavHeader (info);
-            if (std::fwrite (header.data(), 1, header.size(), track->file) != header.size()
-                || std::fflush (track->file) != 0)
-            {
-                std::fclose (track->file);
-                track->file = nullptr;
-                return fail ("Cannot write header to " + path);
-            }
-            track->headerBytes = header.size();
-            files.back().push_back (std::move (track));
+            error = "Cannot create folder " + config.folders[d].string() + ": " + ec.message();
+            return false;
+        }
+        files.emplace_back();
+        for (const auto& track : plan[d])
+        {
+            auto file = openTrackFile (track, error);
+            if (file == nullptr)
+                return false;
+            files.back().push_back (std::move (file));
         }
     }
+    return true;
+}
 
-    capacity = std::max<std::uint64_t> ((std::uint64_t) std::ceil (config.ringSeconds * config.sampleRate), 32768);
+void Recorder::resetForTake()
+{
+    capacity = ringCapacity (config);
     ring.assign ((std::size_t) (capacity * tracks), 0.0f);
     buffer.assign (tracks * 32768, 0);
     trackSources.assign (tracks, nullptr);
@@ -206,7 +256,10 @@ bool Recorder::start (const RecorderConfig& newConfig, std::string& error)
     finishing = false;
     startedTakes.fetch_add (1, std::memory_order_acq_rel);
     recording.store (true, std::memory_order_release);
+}
 
+bool Recorder::startWriter (std::string& error)
+{
     try
     {
         writer = std::thread ([this] { writerLoop(); });
@@ -215,7 +268,10 @@ bool Recorder::start (const RecorderConfig& newConfig, std::string& error)
     {
         recording = false;
         closedTakes.fetch_add (1, std::memory_order_acq_rel);
-        return fail ("Cannot start the recording.");
+        error = "Cannot start the recording.";
+        closeAllFiles();
+        files.clear();
+        return false;
     }
     audioWriting.store (true, std::memory_order_release);
     return true;

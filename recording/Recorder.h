@@ -1,5 +1,7 @@
 #pragma once
 
+#include "recording/WavFile.h"
+
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -57,6 +59,22 @@ struct RecorderStats
     int tracks = 0;
     std::vector<DestinationStatus> destinations;
 };
+
+/** Why a config cannot start a take; empty when it can. */
+std::string configProblem (const RecorderConfig& config);
+
+/** One track file a take creates: where, and what its header says. */
+struct TrackFilePlan
+{
+    std::string path;
+    WavInfo info;
+};
+
+/** The track files of a take, per destination folder and per track, in order. */
+std::vector<std::vector<TrackFilePlan>> planTrackFiles (const RecorderConfig& config);
+
+/** The ring's length in frames: `ringSeconds` of audio, and never under 32768. */
+std::uint64_t ringCapacity (const RecorderConfig& config);
 
 /** One open track file, owned by the writer thread while a take runs. */
 struct TrackFile
@@ -131,6 +149,9 @@ private:
     static constexpr std::size_t gapLogSize = 1024;
 
     bool completeStopIfDone();
+    bool openTrackFiles (const std::vector<std::vector<TrackFilePlan>>& plan, std::string& error);
+    void resetForTake();
+    bool startWriter (std::string& error);
     void dropSubBlock (int frames) noexcept;
     void logPendingGapAtStop() noexcept;
     void writerLoop();

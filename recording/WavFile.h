@@ -98,6 +98,45 @@ RepairResult repairWav (const std::filesystem::path& path);
 
 // Library-internal helpers, shared by the joiner and the tests.
 
+/** The size fields of a file as they stand on disk. */
+struct SizeFields
+{
+    bool read = false;
+    char id[4] = {};
+    std::uint32_t riff = 0;
+    char reserveId[4] = {};
+    std::uint64_t ds64Riff = 0, ds64Data = 0, ds64Samples = 0;
+    std::uint32_t data = 0;
+};
+
+/** What a repair looks at before it decides. */
+struct RepairSeen
+{
+    ParsedWav parsed;
+    bool markersFollow = false;       ///< known chunks (markers) follow the audio the header gives
+    std::uint64_t wholeChunksEnd = 0; ///< with markers: where the last whole one ends
+    SizeFields fields;
+};
+
+/** What a repair does: report `result` as it stands, or (`write`) cut the
+    file to `keep` bytes and patch it for `newData` bytes of audio, adding the
+    pad byte when it is missing; then `result` says "repaired". */
+struct RepairPlan
+{
+    RepairResult result;
+    bool write = false;
+    std::uint64_t keep = 0, newData = 0, riff = 0;
+    std::uint32_t frameBytes = 0;
+    bool padMissing = false;
+};
+
+/** The repair's decision: markers after the audio mean the header's sizes
+    hold and only a broken chunk goes; otherwise the file's length decides.
+    A file past 4 GiB without the reserve cannot be mended. */
+RepairPlan planRepair (const RepairSeen& seen);
+/** Reads what planRepair needs; writes nothing. */
+RepairSeen lookAtRepair (const std::filesystem::path& path);
+
 /** Whether the bytes at offset begin a known trailing chunk (or, cut short,
     the start of one's id). */
 bool trailingChunkAt (const std::filesystem::path& path, std::uint64_t offset, std::uint64_t fileSize);

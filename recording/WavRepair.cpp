@@ -9,17 +9,6 @@ using namespace wavbytes;
 
 namespace
 {
-/** The size fields as they stand in the file. */
-struct SizeFields
-{
-    bool read = false;
-    char id[4] = {};
-    std::uint32_t riff = 0;
-    char reserveId[4] = {};
-    std::uint64_t ds64Riff = 0, ds64Data = 0, ds64Samples = 0;
-    std::uint32_t data = 0;
-};
-
 SizeFields readSizeFields (const std::filesystem::path& path, const ParsedWav& parsed)
 {
     SizeFields fields;
@@ -52,104 +41,114 @@ bool sizesTrue (const SizeFields& f, const ParsedWav& parsed, std::uint64_t data
     return f.riff == 0xffffffffu && f.data == 0xffffffffu && std::memcmp (f.reserveId, "ds64", 4) == 0
         && f.ds64Riff == riff && f.ds64Data == dataBytes && f.ds64Samples == dataBytes / blockAlign;
 }
-} // namespace
 
-RepairResult repairWav (const std::filesystem::path& path)
+/** Cuts a broken chunk off, then writes the sizes (and the pad byte) the
+    plan gives. Empty when done, else what went wrong. */
+std::string carryOut (const std::filesystem::path& path, const RepairPlan& plan, const ParsedWav& parsed)
 {
-    RepairResult result;
-    const auto parsed = parseWav (path);
-    if (! parsed.ok)
-    {
-        result.message = parsed.error;
-        return result;
-    }
-
-    // parseWav accepts only 16- to 32-bit samples on one or two channels.
-    const std::uint64_t frameBytes = (std::uint64_t) (parsed.bitsPerSample / 8) * parsed.channels;
-    const auto secondsOf = [&] (std::uint64_t bytes)
-    {
-        if (parsed.sampleRate == 0)
-            return 0.0;
-        return (double) (bytes / frameBytes) / (double) parsed.sampleRate;
-    };
-    result.oldDataBytes = parsed.dataBytes;
-
-    std::uint64_t newData = 0, riff = 0, keep = parsed.fileSize;
-    bool padMissing = false;
-    const auto end = audioEnd (parsed);
-    if (parsed.dataBytes != 0 && end < parsed.fileSize && trailingChunkAt (path, end, parsed.fileSize))
-    {
-        // A finished file with markers after its audio: the data chunk says
-        // where the audio ends and the markers begin. A cut inside the markers
-        // drops the broken chunk; its bytes are never taken for audio.
-        newData = parsed.dataBytes;
-        keep = wholeTrailingChunksEnd (path, end, parsed.fileSize);
-        riff = keep - 8;
-    }
-    else
-    {
-        // A take cut short: the sizes lag behind the audio, which runs to the
-        // end of the file. A partial frame at the end stays outside the size.
-        const auto available = parsed.fileSize > parsed.dataOffset ? parsed.fileSize - parsed.dataOffset : 0;
-        newData = available / frameBytes * frameBytes;
-        riff = parsed.dataOffset + newData + (newData & 1) - 8;
-        padMissing = (newData & 1) != 0 && parsed.dataOffset + newData == parsed.fileSize;
-    }
-    result.newDataBytes = newData;
-    result.seconds = secondsOf (newData);
-
-    const bool big = riff >= riffLimit;
-    const bool fixable = parsed.hasReserve || ! big;
-    const bool alreadyTrue = fixable ? sizesTrue (readSizeFields (path, parsed), parsed, newData, riff, (std::uint32_t) frameBytes)
-                                     : newData == parsed.dataBytes && parsed.rf64;  // no slot to check or mend
-    if (alreadyTrue && keep == parsed.fileSize && ! padMissing)
-    {
-        result.ok = true;
-        result.message = "already correct";
-        return result;
-    }
-    if (! fixable)
-    {
-        result.message = "file is over 4 GB but has no RF64 slot";
-        return result;
-    }
-
-    if (keep < parsed.fileSize)
+    if (plan.keep < parsed.fileSize)
     {
         std::error_code ec;
-        std::filesystem::resize_file (path, keep, ec);
+        std::filesystem::resize_file (path, plan.keep, ec);
         if (ec)
-        {
-            result.message = "write failed";
-            return result;
-        }
+            return "write failed";
     }
-
     std::FILE* file = std::fopen (path.c_str(), "rb+");
     if (file == nullptr)
-    {
-        result.message = "cannot open file for writing";
-        return result;
-    }
-    bool ok = patchSizesTo (file, parsed.dataOffset, newData, (std::uint32_t) frameBytes, parsed.hasReserve, riff);
-    if (ok && padMissing)
+        return "cannot open file for writing";
+    bool ok = patchSizesTo (file, parsed.dataOffset, plan.newData, plan.frameBytes, parsed.hasReserve, plan.riff);
+    if (ok && plan.padMissing)
     {
         const std::uint8_t pad = 0;
         ok = writeAll (file, &pad, 1);
     }
     ok = syncToDisk (file) && ok;
     ok = std::fclose (file) == 0 && ok;
+    return ok ? std::string() : "write failed";
+}
+} // namespace
 
-    if (ok)
+RepairSeen lookAtRepair (const std::filesystem::path& path)
+{
+    RepairSeen seen;
+    seen.parsed = parseWav (path);
+    const auto& parsed = seen.parsed;
+    if (! parsed.ok)
+        return seen;
+    const auto end = audioEnd (parsed);
+    seen.markersFollow = parsed.dataBytes != 0 && end < parsed.fileSize && trailingChunkAt (path, end, parsed.fileSize);
+    if (seen.markersFollow)
+        seen.wholeChunksEnd = wholeTrailingChunksEnd (path, end, parsed.fileSize);
+    seen.fields = readSizeFields (path, parsed);
+    return seen;
+}
+
+RepairPlan planRepair (const RepairSeen& seen)
+{
+    RepairPlan plan;
+    auto& result = plan.result;
+    const auto& parsed = seen.parsed;
+    if (! parsed.ok)
     {
-        result.ok = true;
-        result.changed = true;
-        result.message = "repaired";
+        result.message = parsed.error;
+        return plan;
+    }
+
+    // parseWav accepts only 16- to 32-bit samples on one or two channels.
+    plan.frameBytes = (std::uint32_t) (parsed.bitsPerSample / 8) * parsed.channels;
+    result.oldDataBytes = parsed.dataBytes;
+    plan.keep = parsed.fileSize;
+    if (seen.markersFollow)
+    {
+        // A finished file with markers after its audio: the data chunk says
+        // where the audio ends and the markers begin. A cut inside the markers
+        // drops the broken chunk; its bytes are never taken for audio.
+        plan.newData = parsed.dataBytes;
+        plan.keep = seen.wholeChunksEnd;
+        plan.riff = plan.keep - 8;
     }
     else
     {
-        result.message = "write failed";
+        // A take cut short: the sizes lag behind the audio, which runs to the
+        // end of the file. A partial frame at the end stays outside the size.
+        const auto available = parsed.fileSize > parsed.dataOffset ? parsed.fileSize - parsed.dataOffset : 0;
+        plan.newData = available / plan.frameBytes * plan.frameBytes;
+        plan.riff = parsed.dataOffset + plan.newData + (plan.newData & 1) - 8;
+        plan.padMissing = (plan.newData & 1) != 0 && parsed.dataOffset + plan.newData == parsed.fileSize;
     }
+    result.newDataBytes = plan.newData;
+    result.seconds = parsed.sampleRate == 0 ? 0.0 : (double) (plan.newData / plan.frameBytes) / (double) parsed.sampleRate;
+
+    const bool fixable = parsed.hasReserve || plan.riff < riffLimit;
+    const bool alreadyTrue = fixable ? sizesTrue (seen.fields, parsed, plan.newData, plan.riff, plan.frameBytes)
+                                     : plan.newData == parsed.dataBytes && parsed.rf64;  // no slot to check or mend
+    if (alreadyTrue && plan.keep == parsed.fileSize && ! plan.padMissing)
+    {
+        result.ok = true;
+        result.message = "already correct";
+    }
+    else if (! fixable)
+    {
+        result.message = "file is over 4 GB but has no RF64 slot";
+    }
+    else
+    {
+        plan.write = true;
+    }
+    return plan;
+}
+
+RepairResult repairWav (const std::filesystem::path& path)
+{
+    const auto seen = lookAtRepair (path);
+    auto plan = planRepair (seen);
+    if (! plan.write)
+        return plan.result;
+    auto& result = plan.result;
+    result.message = carryOut (path, plan, seen.parsed);
+    result.ok = result.changed = result.message.empty();
+    if (result.ok)
+        result.message = "repaired";
     return result;
 }
 } // namespace halvo

@@ -53,6 +53,7 @@ void MainComponent::buildChildren()
     addAndMakeVisible (masterPanel);
     addChildComponent (openAudioSettingsButton);
     addChildComponent (banner);
+    addChildComponent (recordingSummary);
     addChildComponent (volunteerView);
     addChildComponent (welcomeView);
     addAndMakeVisible (userKeysBar);

@@ -15,6 +15,7 @@
 #include "ui/MixerActions.h"
 #include "ui/PluginWindow.h"
 #include "ui/RouteBanner.h"
+#include "ui/main/RecordingSummary.h"
 #include "ui/SceneBar.h"
 #include "ui/TopBar.h"
 #include "ui/UserKeysBar.h"
@@ -420,6 +421,8 @@ public:
     SceneBar& getSceneBar() noexcept { return sceneBar; }
     juce::TextButton& getOpenAudioSettingsButton() noexcept { return openAudioSettingsButton; }
     RouteBanner& getBanner() noexcept { return banner; }
+    /** How the last take ended, when it needs a look. */
+    RecordingSummaryBox& getRecordingSummary() noexcept { return recordingSummary; }
     Swatches& getSwatches() noexcept { return swatches; }
     VolunteerView& getVolunteerView() noexcept { return volunteerView; }
     AddTile& getAddTile() noexcept { return addTile; }
@@ -478,6 +481,7 @@ private:
     juce::Component::SafePointer<juce::Component> keyListenerHost;
     juce::TextButton openAudioSettingsButton { "Open audio settings" };
     RouteBanner banner;
+    RecordingSummaryBox recordingSummary;
     juce::Rectangle<int> stripPanelArea, footerArea, targetLabelArea;
     Swatches swatches;
     int layoutChannelCount = -1;

@@ -87,6 +87,11 @@ TargetBarLayout layoutTargetBar (int barWidth, int barHeight, const std::vector<
     return out;
 }
 
+int noticeWidth (int windowWidth)
+{
+    return std::max (windowWidth - 2 * margin, 0);
+}
+
 juce::Rectangle<int> topBarBounds (int width, int height)
 {
     return { 0, 0, std::max (width, 0), std::clamp (height, 0, topBarHeight) };
@@ -114,7 +119,13 @@ MainLayout layoutMainWindow (const MainLayoutInput& in)
     if (in.bannerVisible)
     {
         const int row = take (T, bannerRow);
-        out.banner = { margin, y + 12, std::max (W - 2 * margin, 0), std::max (row - 12, 0) };
+        out.banner = { margin, y + 12, noticeWidth (W), std::max (row - 12, 0) };
+        y += row;
+    }
+    if (in.summaryHeight > 0)
+    {
+        const int row = take (T, in.summaryHeight + 12);
+        out.summary = { margin, y + 12, noticeWidth (W), std::max (row - 12, 0) };
         y += row;
     }
 

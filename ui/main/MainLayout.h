@@ -18,6 +18,8 @@ struct MainLayoutInput
     juce::Rectangle<int> sceneArea;
     bool modeBandVisible = false;
     bool bannerVisible = false;
+    /** Height the recording summary box needs at noticeWidth(); 0 while hidden. */
+    int summaryHeight = 0;
     bool learnPanelOpen = false;
     /** Label widths of the target buttons, in bar order ("Main L/R" first). */
     std::vector<float> targetLabelWidths;
@@ -44,7 +46,7 @@ struct MainLayout
 {
     juce::Rectangle<int> topBar, sceneBar;
     bool sceneBarVisible = false;
-    juce::Rectangle<int> modeBand, banner, volunteer, welcome, learnPanel;
+    juce::Rectangle<int> modeBand, banner, summary, volunteer, welcome, learnPanel;
     juce::Rectangle<int> mainSection;
     juce::Rectangle<int> targetBar;   ///< also where "MIXING FOR" is painted
     TargetBarLayout bar;
@@ -63,6 +65,9 @@ float barLabelWidth (const juce::String& text);
 /** The children of a mix-target bar of `barWidth` x `barHeight`. */
 TargetBarLayout layoutTargetBar (int barWidth, int barHeight, const std::vector<float>& targetLabelWidths,
                                  float modeTextWidth, int paletteSize);
+
+/** The width of the banner and the recording summary in a window this wide. */
+int noticeWidth (int windowWidth);
 
 /** The whole window; every size is clamped at zero. */
 MainLayout layoutMainWindow (const MainLayoutInput& input);

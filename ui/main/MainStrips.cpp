@@ -59,6 +59,7 @@ void MainComponent::resized()
     in.height = getHeight();
     in.modeBandVisible = modeBand.isVisible();
     in.bannerVisible = banner.isVisible();
+    in.summaryHeight = recordingSummary.isVisible() ? recordingSummary.heightFor (noticeWidth (in.width)) : 0;
     in.learnPanelOpen = learnPanel != nullptr;
     in.targetLabelWidths = targetLabelWidths (targetButtons);
     in.modeTextWidth = barLabelWidth (modeButton.getButtonText());
@@ -74,6 +75,7 @@ void MainComponent::resized()
     userKeysBar.setBounds (layout.userKeys);
     modeBand.setBounds (layout.modeBand);
     banner.setBounds (layout.banner);
+    recordingSummary.setBounds (layout.summary);
     welcomeView.setBounds (layout.welcome);
     if (learnPanel != nullptr)
         learnPanel->setBounds (layout.learnPanel);

@@ -132,6 +132,8 @@ void RecordingControl::start (bool multitrack)
     }
 
     halvo::telemetry::Session::get().count (multitrack ? "record_multitrack" : "record_start");
+    // The last take's report is about that take, not this one.
+    main.getRecordingSummary().hide();
     if (auto* s = main.getContext().userSettings)
     {
         // Left behind by a crash, this names the take the next launch repairs.
@@ -267,8 +269,19 @@ void RecordingControl::showReadyBanner (const juce::String& result)
                          { showFilesAction (Self (&main), lastTake) }, 12);
         return;
     }
-    banner.show (RouteBanner::amber, repairOnScreen ? "The last recording was cut short and needs a look" : "The recording needs a look",
-                 result, {}, 0);
+    // The report can run to several lines (a full drive names what was lost
+    // and where each file is kept): it gets a box that shows all of it.
+    const auto take = lastTake;
+    Self self (&main);
+    std::function<void()> showFiles;
+    if (take != juce::File() && take.isDirectory())
+        showFiles = [self, take]
+        {
+            if (self != nullptr)
+                self->recording().reveal (take);
+        };
+    main.getRecordingSummary().show (repairOnScreen ? "The last recording was cut short and needs a look" : "The recording needs a look",
+                                     result, std::move (showFiles));
 }
 
 void RecordingControl::updateMeters()

@@ -15,6 +15,7 @@
 #include "tests/common/TestAudioDevice.h"
 #include "ui/main/FocusMenu.h"
 #include "ui/main/RecordMenus.h"
+#include "ui/main/RecordingSummary.h"
 #include "ui/userkeys/UserKeyEditor.h"
 
 #include <cmath>
@@ -623,9 +624,50 @@ TEST_F (RecordingControl, ADriveThatFillsDuringATakeIsShownAtOnceInTheBannerAndO
     main.stopRecordingNow();
     ASSERT_TRUE (testing_support::pumpMessagesUntil ([this] { return ! engine->recording.busy.load(); }, 30000))
         << "the take's finishing work ends";
+    main.setSize (1920, 1080);
     main.updateRecordingStatus();
-    EXPECT_TRUE (main.getBanner().getDetail().contains ("of each of the 10 tracks was not written")) << main.getBanner().getDetail();
-    EXPECT_FALSE (main.getBanner().getDetail().contains ("Nothing is lost")) << main.getBanner().getDetail();
+
+    // Every file the take is kept as is a valid audio file, and the summary
+    // counts them as the user finds them (Main's halves in ".parts").
+    files = 0;
+    for (const auto& f : takeFolder().findChildFiles (juce::File::findFiles, true, "*"))
+    {
+        EXPECT_FALSE (f.getFileName().endsWith (".part")) << f.getFullPathName();
+        if (! f.hasFileExtension ("wav"))
+            continue;
+        ++files;
+        const auto parsed = halvo::parseWav (f.getFullPathName().toStdString());
+        EXPECT_GT (f.getSize(), 0) << f.getFullPathName();
+        ASSERT_TRUE (parsed.ok) << f.getFullPathName() << ": " << parsed.error;
+        EXPECT_LE (halvo::audioEnd (parsed), parsed.fileSize) << f.getFullPathName();
+    }
+    auto& summary = main.getRecordingSummary();
+    ASSERT_TRUE (summary.isVisible());
+    const auto text = summary.getText();
+    EXPECT_TRUE (text.contains ("of each of the " + juce::String (files) + " files was not written")) << text;
+    EXPECT_TRUE (text.contains ("Main as two mono files in the \".parts\" folder")) << text;
+    EXPECT_FALSE (text.contains ("Nothing is lost")) << text;
+
+    // The whole text is in the box, on as many lines as it takes, and the
+    // box lies in the window above the strips.
+    EXPECT_TRUE (main.getLocalBounds().contains (summary.getBounds())) << summary.getBounds().toString();
+    EXPECT_GT (summary.getHeight(), 0);
+    const auto lines = summary.getLines();
+    EXPECT_GT (lines.size(), 2);
+    const auto layout = cindral::recsummary::layoutFor (summary.getWidth(), text, 100);
+    EXPECT_LE (layout.text.getBottom(), summary.getHeight());
+    for (const auto& line : lines)
+        EXPECT_LE (cindral::recsummary::textFont().getStringWidthFloat (line), (float) layout.text.getWidth()) << line;
+    EXPECT_EQ (lines.joinIntoString (" "), juce::StringArray::fromLines (text).joinIntoString (" ")) << "no word is lost";
+    EXPECT_LE (summary.getBottom(), main.getStripViewport().getY());
+    if (const char* shots = std::getenv ("PONDERA_SHOTS"))
+    {
+        const auto image = main.createComponentSnapshot (main.getLocalBounds(), true, 1.0f);
+        juce::FileOutputStream out (juce::File (juce::String (shots)).getChildFile ("full-drive-summary.png"));
+        out.setPosition (0);
+        out.truncate();
+        juce::PNGImageFormat().writeImageToStream (image, out);
+    }
 }
 
 //==============================================================================
