@@ -457,4 +457,24 @@ TEST_F (RecordingControl, AFullDriveLeavesOnlyValidFilesMainReadableAndASummaryT
     for (auto at = result.find (".wav "); at != std::string::npos; at = result.find (".wav ", at + 1))
         EXPECT_FALSE (std::isdigit ((unsigned char) result[at + 5])) << "a file name runs into the next sentence:\n" << result;
     EXPECT_EQ (result.find ("Nothing is lost"), std::string::npos) << result;
+
+    // Finished again at a later start, on the drive still full: the join
+    // fails and leaves nothing half-made behind.
+    Recording next;
+    next.finishLater (take.string());
+    const auto later = waitForJobs (next);
+    EXPECT_EQ (later.rfind ("Some stereo files could not be made", 0), 0u) << later;
+    const auto afterwards = invalidFilesIn (take, files);
+    EXPECT_TRUE (afterwards.empty()) << afterwards.front();
+
+    // A take started on the full drive is refused, and the track file whose
+    // header found no room does not stay.
+    const auto refused = drive.path() / "Refused";
+    EXPECT_FALSE (next.start (refused, 48000.0, "Full", sources.sources(), error));
+    EXPECT_EQ (error.rfind ("Cannot write header to ", 0), 0u) << error;
+    if (fs::exists (refused))
+    {
+        const auto leftBehind = invalidFilesIn (refused, files);
+        EXPECT_TRUE (leftBehind.empty()) << leftBehind.front();
+    }
 }
