@@ -77,6 +77,26 @@ TEST (MainLayout, BandAndBannerPushTheBodyDown)
     }
 }
 
+TEST (MainLayout, TheRecordingSummaryTakesTheHeightItsTextNeedsUnderTheBanner)
+{
+    struct Case { bool banner; int summary; };
+    for (const auto c : { Case { false, 130 }, Case { true, 130 }, Case { true, 0 } })
+    {
+        auto in = window (1440, 900);
+        in.bannerVisible = c.banner;
+        in.summaryHeight = c.summary;
+        const auto l = layoutMainWindow (in);
+        const int above = 72 + (c.banner ? 58 : 0);
+        const int shift = (c.banner ? 58 : 0) + (c.summary > 0 ? c.summary + 12 : 0);
+        SCOPED_TRACE (shift);
+        EXPECT_EQ (l.summary, c.summary > 0 ? R (24, above + 12, cindral::noticeWidth (1440), c.summary) : R());
+        EXPECT_EQ (l.targetBar.getY(), 88 + shift);
+        EXPECT_EQ (l.volunteer.getY(), 72 + shift);
+        if (c.banner)
+            EXPECT_EQ (l.banner.getWidth(), cindral::noticeWidth (1440));
+    }
+}
+
 TEST (MainLayout, LearnPanelTakesTheRightEdge)
 {
     struct Case { int w, panel; };
