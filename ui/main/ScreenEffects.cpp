@@ -122,6 +122,12 @@ namespace
 
         void revealFolder (const juce::File& folder) override { platform::showInFileManager (folder); }
 
+        void quitApplication() override
+        {
+            if (auto* app = juce::JUCEApplicationBase::getInstance())
+                app->systemRequestedQuit();
+        }
+
     private:
         static constexpr const char* textField = "text";
 

@@ -113,6 +113,10 @@ public:
 
     /** Shows `folder` in the desktop's file manager. */
     virtual void revealFolder (const juce::File& folder) = 0;
+
+    /** Asks the application to quit, as the system's own quit command does:
+        the usual shutdown follows (autosave, device state, marker). */
+    virtual void quitApplication() = 0;
 };
 
 /** The real screen: JUCE's popup menus, alert windows and file choosers. */

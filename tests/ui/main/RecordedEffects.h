@@ -196,6 +196,11 @@ public:
 
     void revealFolder (const juce::File& folder) override { revealed.push_back (folder); }
 
+    /** How often the window asked the application to quit; nothing quits. */
+    int quits = 0;
+
+    void quitApplication() override { ++quits; }
+
 private:
     void record (Asked asked)
     {
