@@ -10,7 +10,6 @@
 #include "sandbox/SandboxedPlugin.h"
 #include "telemetry/Session.h"
 #include "ui/main/MainComponent.h"
-#include "ui/SidechainPicker.h"
 #include "ui/setup/SetupWindows.h"
 
 namespace cindral
@@ -66,7 +65,7 @@ namespace
                     for (int i = 0; i < c->getNumSlots(); ++i)
                         if (c->getSlot (i) == slot)
                         {
-                            sidechain::show (e, id, i, from);
+                            self->insertSidechain (id, i, from);
                             return;
                         }
         };
