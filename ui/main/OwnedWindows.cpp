@@ -10,7 +10,6 @@
 #include "sandbox/SandboxedPlugin.h"
 #include "telemetry/Session.h"
 #include "ui/main/MainComponent.h"
-#include "ui/setup/SetupWindows.h"
 
 namespace cindral
 {
@@ -236,7 +235,7 @@ void OwnedWindows::showPluginManager()
     list->setSize (780, 560);
     halvo::telemetry::Session::get().count ("page_plugin_manager");
 
-    auto* window = setupwindows::launchOwned (std::move (list), "Plugin manager", &main, true);
+    auto* window = main.windowEffects().openWindow (std::move (list), { "Plugin manager", &main, true, {} });
     pluginManagerWindow = window;
     keepLaunched (window);
 }

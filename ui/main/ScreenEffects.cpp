@@ -5,6 +5,7 @@
 #include "ui/main/WindowEffects.h"
 
 #include "platform/FileManager.h"
+#include "ui/setup/SetupWindows.h"
 
 namespace cindral
 {
@@ -96,6 +97,12 @@ namespace
             if (! fields.empty())
                 focus (fields.front().choices.isEmpty() ? static_cast<juce::Component*> (box->getTextEditor (fields.front().name))
                                                         : box->getComboBoxComponent (fields.front().name));
+        }
+
+        juce::DialogWindow* openWindow (std::unique_ptr<juce::Component> view, const WindowRequest& request) override
+        {
+            return setupwindows::launchOwned (std::move (view), request.title, request.centreOver, request.resizable,
+                                              request.limits);
         }
 
         void showCallOut (std::unique_ptr<juce::Component> content, juce::Rectangle<int> area,

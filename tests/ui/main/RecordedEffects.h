@@ -79,6 +79,20 @@ public:
         pending.push_back (std::move (work));
     }
 
+    struct Window
+    {
+        std::unique_ptr<juce::Component> view;
+        WindowRequest request;
+    };
+    /** Views asked to open in windows of their own, kept here instead. */
+    std::vector<Window> windows;
+
+    juce::DialogWindow* openWindow (std::unique_ptr<juce::Component> view, const WindowRequest& request) override
+    {
+        windows.push_back ({ std::move (view), request });
+        return nullptr;
+    }
+
     struct CallOut
     {
         std::unique_ptr<juce::Component> content;
