@@ -60,6 +60,17 @@ public:
     int repaints = 0;  ///< counted for tests and the benchmark
 
 private:
+    /** What updateFrom shows, by where the slot stands against the chain. */
+    void showOverflow (const InsertChain& chain, int count);
+    void showBeyondChain (int count);
+    void showAddPlace();
+    void showPlugin (const InsertChain& chain, double sampleRate);
+    /** What paint draws for each kind of slot. */
+    void paintAddPlace (juce::Graphics& g, juce::Rectangle<float> body);
+    void paintSidechainLine (juce::Graphics& g, juce::Rectangle<float> body);
+    void paintMore (juce::Graphics& g, juce::Rectangle<float> body);
+    void paintPlugin (juce::Graphics& g, juce::Rectangle<float> body);
+    void paintSidechainBadge (juce::Graphics& g);
     void changed();
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InsertSlotView)
 };

@@ -141,10 +141,58 @@ void MasterPanel::refresh()
 {
     const double rawRate = engine.sampleRate.load();
     const double rate = rawRate <= 1.0 ? 1.0 : rawRate;
+    refreshRows (rate);
+    routingLine = routingLineFor (engine, channel);
+    refreshMainButtons();
+    refreshMainOff();
+    refreshEffectsSwitch();
+    for (auto* v : slots)
+        v->updateFrom (engine.mainBus.chain, rate);
+    refreshFader();
+    repaint (headerArea.getIntersection (getLocalBounds()));
+}
+
+MasterPanel::Row MasterPanel::rowFor (const SlotReadout& r, bool fxOff, double rate)
+{
+    Row row { r.name, isOwnMaker (r.manufacturer) ? colour::sage : colour::thirdParty, {} };
+    if (! r.loaded)
+    {
+        row.colour = colour::red;
+        row.status = "offline";
+    }
+    else if (r.faulted && fault::lostItsWorker (r.faultReason))
+    {
+        row.colour = colour::red;
+        row.status = r.faultReason == fault::Reason::sandboxCrashed ? "crashed" : "not responding";
+    }
+    else if (r.faulted)
+    {
+        row.colour = colour::amber;
+        row.status = "auto-bypassed";
+    }
+    else if (r.bypassed || fxOff)
+    {
+        row.colour = halvoui::skin (juce::Colour (0xff3a3d44));
+        row.status = "off";
+    }
+    else
+    {
+        row.status = juce::String (juce::roundToInt (r.cpuLoad * 100.0f)) + "%";
+        // Late now and then is not "not responding": such a plug-in keeps
+        // playing, and what it missed (passed dry) stays in sight here,
+        // before the latency so that the row's ellipsis never hides it.
+        if (r.missedChunks > 0)
+            row.status << "  " << r.missedChunks << " missed";
+        if (r.latencySamples >= 1)
+            row.status << "  " << juce::String (r.latencySamples * 1000.0 / rate, 2) << " ms";
+    }
+    return row;
+}
+
+void MasterPanel::refreshRows (double rate)
+{
     const auto& ch = *engine.channels[(size_t) juce::jlimit (0, numChannelRecords - 1, channel)];
     const bool fxOff = ch.chain.fxOff.load();
-
-    // 1. Rows
     rows.clearQuick();
     int latencySamples = 0;
     const int count = slotCount (ch.chain);
@@ -153,52 +201,18 @@ void MasterPanel::refresh()
         SlotReadout r;
         if (! readSlot (ch.chain, i, r))
             continue;
-        Row row { r.name, isOwnMaker (r.manufacturer) ? colour::sage : colour::thirdParty, {} };
-        if (! r.loaded)
-        {
-            row.colour = colour::red;
-            row.status = "offline";
-        }
-        else if (r.faulted && fault::lostItsWorker (r.faultReason))
-        {
-            row.colour = colour::red;
-            row.status = r.faultReason == fault::Reason::sandboxCrashed ? "crashed" : "not responding";
-        }
-        else if (r.faulted)
-        {
-            row.colour = colour::amber;
-            row.status = "auto-bypassed";
-        }
-        else if (r.bypassed || fxOff)
-        {
-            row.colour = halvoui::skin (juce::Colour (0xff3a3d44));
-            row.status = "off";
-        }
-        else
-        {
-            row.status = juce::String (juce::roundToInt (r.cpuLoad * 100.0f)) + "%";
-            // Late now and then is not "not responding": such a plug-in keeps
-            // playing, and what it missed (passed dry) stays in sight here,
-            // before the latency so that the row's ellipsis never hides it.
-            if (r.missedChunks > 0)
-                row.status << "  " << r.missedChunks << " missed";
-            if (r.latencySamples >= 1)
-                row.status << "  " << juce::String (r.latencySamples * 1000.0 / rate, 2) << " ms";
-        }
         if (! fxOff && r.loaded && ! r.bypassed && ! r.faulted)
             latencySamples += r.latencySamples;
-        rows.add (row);
+        rows.add (rowFor (r, fxOff, rate));
     }
 
-    // 2. Chain latency
     const double latencyMs = latencySamples * 1000.0 / rate;
     latencyText = juce::String (latencyMs, 2) + " ms";
     latencyHigh = latencyText.getDoubleValue() >= 5.0;
+}
 
-    // 3. Routing line
-    routingLine = routingLineFor (engine, channel);
-
-    // 4, 5. Output and input buttons
+void MasterPanel::refreshMainButtons()
+{
     auto& main = engine.mainBus;
     const int firstOut = main.outLeft.load();
     setTextIfChanged (outputButton, firstOut < 0 ? juce::String ("None") : describeOutputs (engine, firstOut, main.outRight.load(), true));
@@ -207,9 +221,11 @@ void MasterPanel::refresh()
                                    : source == -2 ? juce::String ("Channels")
                                                   : "In " + juce::String (engine.getInputNumber (source)) + "-"
                                                         + juce::String (engine.getInputNumber (source + 1)));
+}
 
-    // 6. Main off
-    const bool off = source == -1 || firstOut < 0;
+void MasterPanel::refreshMainOff()
+{
+    const bool off = engine.mainBus.input.load() == -1 || engine.mainBus.outLeft.load() < 0;
     if (off != mainOff)
     {
         mainOff = off;
@@ -218,27 +234,24 @@ void MasterPanel::refresh()
     for (juce::Component* c : { (juce::Component*) &fader, (juce::Component*) &meterLeft, (juce::Component*) &meterRight })
         setAlphaIfChanged (*c, mainOff ? 0.3f : 1.0f);
     setAlphaIfChanged (levelLabel, mainOff ? 0.4f : 1.0f);
+}
 
-    // 7. Master effects switch
-    const bool fxOn = ! main.chain.fxOff.load();
+void MasterPanel::refreshEffectsSwitch()
+{
+    const bool fxOn = ! engine.mainBus.chain.fxOff.load();
     if (fxButton.getToggleState() != fxOn)
         fxButton.setToggleState (fxOn, juce::dontSendNotification);
     setTextIfChanged (fxButton, fxOn ? "ON" : "OFF");
+}
 
-    // 8. Main slots
-    for (auto* v : slots)
-        v->updateFrom (main.chain, rate);
-
-    // 9. Fader
+void MasterPanel::refreshFader()
+{
     const float level = engine.masterDb.load();
     if (std::abs (fader.getValue() - level) > 0.01)
     {
         fader.setValue (level, juce::dontSendNotification);
         levelLabel.setText (theme::formatDb (level), juce::dontSendNotification);
     }
-
-    // 10.
-    repaint (headerArea.getIntersection (getLocalBounds()));
 }
 
 void MasterPanel::resized()

@@ -11,6 +11,7 @@
 namespace cindral
 {
 class AudioEngine;
+struct SlotReadout;
 
 /** The right-hand column: the inspector of the shown channel (number,
     selection count, name, routing, one row per plug-in, chain latency) and
@@ -59,6 +60,13 @@ public:
     juce::Rectangle<int> headerArea, mainArea, ioLabelArea, noticeArea, masterFxArea;
 
 private:
+    /** The steps of refresh, in its order. */
+    void refreshRows (double rate);
+    static Row rowFor (const SlotReadout& slot, bool chainOff, double rate);
+    void refreshMainButtons();
+    void refreshMainOff();
+    void refreshEffectsSwitch();
+    void refreshFader();
     void paintInspector (juce::Graphics&);
     void paintMain (juce::Graphics&);
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MasterPanel)

@@ -5,6 +5,7 @@
 #include "ui/CindralLookAndFeel.h"
 #include "ui/QrImage.h"
 #include "ui/RemoteAddresses.h"
+#include "ui/TextFit.h"
 #include "ui/Theme.h"
 
 namespace cindral
@@ -15,12 +16,11 @@ namespace
 
     juce::Font face (halvoui::FontKind kind, float height) { return halvoui::font (kind, height); }
 
-    void drawText (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, juce::Font font,
-                   juce::Colour colour, int lines)
+    /** Wrapped at spaces only, so that "Wi-Fi" stays on one line. */
+    void drawText (juce::Graphics& g, const juce::String& text, RemotePanel::TextBox box, juce::Font font,
+                   juce::Colour colour)
     {
-        g.setColour (colour);
-        g.setFont (font);
-        g.drawFittedText (text, area, juce::Justification::topLeft, lines, 1.0f);
+        textfit::drawWrapped (g, text, box.area, font, colour, box.maxLines);
     }
 } // namespace
 
@@ -94,32 +94,66 @@ void RemotePanel::refresh()
     repaint();
 }
 
+const char* const RemotePanel::subtitleText =
+    "Scenes, mutes, levels and Desk only on any phone or tablet, in its web browser. Nothing to install.";
+const char* const RemotePanel::offText = "The remote is off. Switch it on, then scan the code with the phone's camera.";
+const char* const RemotePanel::noNetworkText =
+    "This computer isn't on a network. Connect it to the same Wi-Fi as the phones.";
+const char* const RemotePanel::hintText = "Phones must be on the same Wi-Fi as this computer.";
+
+RemotePanel::Layout RemotePanel::layout (juce::Rectangle<int> size, bool running, bool hasQr, int addressCount)
+{
+    Layout out;
+    auto area = size.withZeroOrigin().reduced (24);
+    out.title = { area.removeFromTop (30), 1 };
+    out.subtitle = { area.removeFromTop (36), 2 };
+    area.removeFromTop (44);   // the toggle sits here
+    if (! running)
+    {
+        out.offText = { area.removeFromTop (40), 2 };
+        return out;
+    }
+
+    auto left = area.removeFromLeft (juce::jmin (230, area.getWidth()));
+    if (hasQr)
+        out.qrBox = left.withHeight (juce::jmin (230, left.getHeight()));
+    else
+        out.noNetwork = { left.withHeight (juce::jmin (80, left.getHeight())), 4 };
+    area.removeFromLeft (24);
+
+    const int valueHeights[] = { 44, juce::jmax (22, 20 * addressCount), 22 };
+    for (int i = 0; i < 3; ++i)
+    {
+        out.labels[i] = area.removeFromTop (16);
+        out.values[i] = { area.removeFromTop (valueHeights[i]), 3 };
+        area.removeFromTop (12);
+    }
+    out.hint = { area.removeFromTop (54), 3 };
+    return out;
+}
+
 void RemotePanel::paint (juce::Graphics& g)
 {
     using namespace theme::colour;
     using halvoui::FontKind;
     g.fillAll (panel);
 
-    auto area = getLocalBounds().reduced (24);
+    const bool running = server.isRunning();
+    const auto parts = layout (getLocalBounds(), running, qr.isValid(), urls.size());
     g.setColour (text);
     g.setFont (face (FontKind::semiBold, 20.0f));
-    g.drawText ("Phone & tablet remote", area.removeFromTop (30), juce::Justification::centredLeft, true);
-    drawText (g, "Scenes, mutes, levels and Desk only on any phone or tablet, in its web browser. Nothing to install.",
-              area.removeFromTop (36), face (FontKind::regular, 13.0f), text2, 2);
-    area.removeFromTop (44);
+    g.drawText ("Phone & tablet remote", parts.title.area, juce::Justification::centredLeft, true);
+    drawText (g, subtitleText, parts.subtitle, face (FontKind::regular, 13.0f), text2);
 
-    if (! server.isRunning())
+    if (! running)
     {
-        drawText (g, "The remote is off. Switch it on, then scan the code with the phone's camera.",
-                  area.removeFromTop (40), face (FontKind::regular, 14.0f), text3, 2);
+        drawText (g, offText, parts.offText, face (FontKind::regular, 14.0f), text3);
         return;
     }
 
-    auto row = area;
-    auto left = row.removeFromLeft (juce::jmin (230, row.getWidth()));
     if (qr.isValid())
     {
-        auto box = left.withHeight (juce::jmin (230, left.getHeight()));
+        const auto box = parts.qrBox;
         g.setColour (juce::Colours::white);
         g.fillRoundedRectangle (box.toFloat(), 10.0f);
         g.drawImageWithin (qr, box.getX() + 10, box.getY() + 10, box.getWidth() - 20, box.getHeight() - 20,
@@ -127,25 +161,21 @@ void RemotePanel::paint (juce::Graphics& g)
     }
     else
     {
-        drawText (g, "This computer isn't on a network. Connect it to the same Wi-Fi as the phones.",
-                  left.withHeight (juce::jmin (80, left.getHeight())), face (FontKind::regular, 13.0f), amber, 4);
+        drawText (g, noNetworkText, parts.noNetwork, face (FontKind::regular, 13.0f), amber);
     }
-    row.removeFromLeft (24);
 
-    auto item = [&] (const juce::String& label, const juce::String& value, juce::Font font, juce::Colour colour, int height) {
+    const juce::String labels[] = { "PIN", "OR TYPE THIS IN THE BROWSER", "CONNECTED" };
+    const juce::String values[] = { server.getPin(), urls.isEmpty() ? "-" : urls.joinIntoString ("\n"), clientsText (clients) };
+    const juce::Font fonts[] = { face (FontKind::medium, 34.0f), face (FontKind::medium, 14.0f), face (FontKind::medium, 15.0f) };
+    const juce::Colour colours[] = { brassHi, text, clients > 0 ? greenText : text2 };
+    for (int i = 0; i < 3; ++i)
+    {
         g.setColour (text3);
-        theme::drawTracked (g, label, row.removeFromTop (16).toFloat(), face (FontKind::semiBold, 10.5f), 0.14f,
+        theme::drawTracked (g, labels[i], parts.labels[i].toFloat(), face (FontKind::semiBold, 10.5f), 0.14f,
                             juce::Justification::centredLeft);
-        drawText (g, value, row.removeFromTop (height), font, colour, 3);
-        row.removeFromTop (12);
-    };
-    item ("PIN", server.getPin(), face (FontKind::medium, 34.0f), brassHi, 44);
-    item ("OR TYPE THIS IN THE BROWSER", urls.isEmpty() ? "-" : urls.joinIntoString ("\n"),
-          face (FontKind::medium, 14.0f), text, juce::jmax (22, 20 * urls.size()));
-    item ("CONNECTED", clientsText (clients), face (FontKind::medium, 15.0f), clients > 0 ? greenText : text2, 22);
-
-    drawText (g, "Phones must be on the same Wi-Fi as this computer.",
-              row.removeFromTop (54), face (FontKind::regular, 12.5f), text3, 3);
+        drawText (g, values[i], parts.values[i], fonts[i], colours[i]);
+    }
+    drawText (g, hintText, parts.hint, face (FontKind::regular, 12.5f), text3);
 }
 
 void RemotePanel::resized()

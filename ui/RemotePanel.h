@@ -39,6 +39,31 @@ public:
     /** "No phones yet", "1 phone or tablet", "n phones or tablets". */
     static juce::String clientsText (int count);
 
+    /** Where each text of the panel goes, with the most lines it may take. */
+    struct TextBox
+    {
+        juce::Rectangle<int> area;
+        int maxLines = 1;
+    };
+
+    /** The panel's painted parts for a panel of `size`: the server running or
+        not, a QR code or the no-network text, and how many addresses. */
+    struct Layout
+    {
+        TextBox title, subtitle, offText, noNetwork, hint;
+        juce::Rectangle<int> qrBox;
+        /** PIN, addresses, phones connected: each a label row and a value. */
+        juce::Rectangle<int> labels[3];
+        TextBox values[3];
+    };
+    static Layout layout (juce::Rectangle<int> size, bool running, bool hasQr, int addressCount);
+
+    /** The texts the panel paints as they stand (the values aside). */
+    static const char* const subtitleText;
+    static const char* const offText;
+    static const char* const noNetworkText;
+    static const char* const hintText;
+
 private:
     void timerCallback() override;
     void drawNewPin();

@@ -1,4 +1,5 @@
 #include "ui/SceneList.h"
+#include "ui/main/WindowEffects.h"
 
 #include "halvoui/Fonts.h"
 #include "halvoui/Skin.h"
@@ -23,7 +24,8 @@ constexpr double fadeChoices[] { 0.0, 0.5, 1.0, 2.0, 3.0, 5.0, 10.0 };
 const juce::String dot = juce::String::fromUTF8 ("\xc2\xb7");
 } // namespace
 
-SceneListPanel::SceneListPanel (SceneManager& s, juce::PropertiesFile& p) : scenes (s), settings (p)
+SceneListPanel::SceneListPanel (SceneManager& s, juce::PropertiesFile& p, WindowEffects& e)
+    : scenes (s), settings (p), effects (e)
 {
     list.setModel (this);
     list.setRowHeight (46);
@@ -191,11 +193,11 @@ void SceneListPanel::showSceneMenu (int index)
     menu.addItem (deleteScene, "Delete scene");
 
     juce::WeakReference<SceneListPanel> weak (this);
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMousePosition(),
-                        [weak, index] (int result) {
-                            if (auto* panel = weak.get())
-                                panel->applyMenuResult (index, result);
-                        });
+    effects.showMenu (menu, juce::PopupMenu::Options().withTargetComponent (this).withMousePosition(),
+                      [weak, index] (int result) {
+                          if (auto* panel = weak.get())
+                              panel->applyMenuResult (index, result);
+                      });
 }
 
 void SceneListPanel::renameScene (int index)
@@ -204,27 +206,16 @@ void SceneListPanel::renameScene (int index)
     if (scene == nullptr)
         return;
 
-    auto* window = new juce::AlertWindow ("Rename scene", {}, juce::MessageBoxIconType::NoIcon);
-    window->addTextEditor ("name", scene->name);
-    window->addButton ("Rename", 1, juce::KeyPress (juce::KeyPress::returnKey));
-    window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
-
     juce::WeakReference<SceneListPanel> weak (this);
-    juce::Component::SafePointer<juce::AlertWindow> safeWindow (window);
-    window->enterModalState (true, juce::ModalCallbackFunction::create ([weak, safeWindow, index] (int result) {
-                                 auto* panel = weak.get();
-                                 if (result != 1 || panel == nullptr || safeWindow == nullptr)
-                                     return;
-                                 // The manager ignores a blank name and a stale index.
-                                 panel->scenes.rename (index, safeWindow->getTextEditorContents ("name"));
-                             }),
-                             true);
-
-    if (auto* editor = window->getTextEditor ("name"))
-    {
-        editor->grabKeyboardFocus();
-        editor->selectAll();
-    }
+    effects.askText ({ "Rename scene", {}, { "Rename", "Cancel" } }, scene->name, false,
+                     [weak, index] (int button, const juce::String& name)
+                     {
+                         auto* panel = weak.get();
+                         if (button != 0 || panel == nullptr)
+                             return;
+                         // The manager ignores a blank name and a stale index.
+                         panel->scenes.rename (index, name);
+                     });
 }
 
 //==============================================================================

@@ -7,6 +7,7 @@
 namespace cindral
 {
 class SceneManager;
+class WindowEffects;
 
 /** The running order, shown in a call-out box under the scene bar: one row
     per scene with its number, name, fade and NOW / NEXT badge; buttons to
@@ -18,7 +19,8 @@ class SceneListPanel : public juce::Component,
                        public juce::ListBoxModel
 {
 public:
-    SceneListPanel (SceneManager& scenes, juce::PropertiesFile& settings);
+    /** Its menus and the rename question are shown through `effects`. */
+    SceneListPanel (SceneManager& scenes, juce::PropertiesFile& settings, WindowEffects& effects);
     ~SceneListPanel() override;
 
     /** Starts learning the trigger of GO (true) or Back (false). */
@@ -28,6 +30,7 @@ public:
 
     SceneManager& scenes;
     juce::PropertiesFile& settings;
+    WindowEffects& effects;
     juce::ListBox list;
     juce::TextButton storeButton { "+ Store current mix" };
     juce::TextButton updateButton { "Update current" };

@@ -360,10 +360,4 @@ std::unique_ptr<juce::Component> createPanel (AudioEngine& engine, int chainId, 
         return nullptr;
     return std::make_unique<Box> (engine, chainId, slot);
 }
-
-void show (AudioEngine& engine, int chainId, int slot, juce::Rectangle<int> screenArea)
-{
-    if (auto panel = createPanel (engine, chainId, slot))
-        juce::CallOutBox::launchAsynchronously (std::move (panel), screenArea, nullptr);
-}
 } // namespace cindral::sidechain

@@ -16,13 +16,9 @@ class AudioEngine;
     and closes itself when its plug-in is gone. Message thread. */
 namespace sidechain
 {
-/** Opens the picker in a call-out box pointing at `screenArea` for the
-    plug-in in `slot` of chain `chainId`; nothing unless that slot holds a
-    loaded plug-in with a sidechain input. */
-void show (AudioEngine& engine, int chainId, int slot, juce::Rectangle<int> screenArea);
-
-/** The panel `show` puts in its call-out box, or null when `show` would open
-    nothing. Exposed so that tests can drive it outside a box. */
+/** The picker for the plug-in in `slot` of chain `chainId`, for the main
+    window to show in a call-out box; null unless that slot holds a loaded
+    plug-in with a sidechain input. */
 std::unique_ptr<juce::Component> createPanel (AudioEngine& engine, int chainId, int slot);
 
 /** The position in `keys` of the key taken from `source` (a key-source

@@ -56,6 +56,11 @@ public:
     void paintCards (juce::Graphics& g);
     static juce::String whenText (juce::Time when, juce::Time now);
 
+    /** The audio card's latency line for a `width` wide area: the figure and
+        its verdict on one line, or, where that line is wider, the verdict on
+        a line of its own under the figure (the two fit the area's height). */
+    static juce::AttributedString latencyLine (const Audio& audio, float width);
+
     std::function<void()> onContinue, onNewSession, onOpenSession, onVolunteer, onInputsOutputs,
         onMoreSettings, onLearn, onChangeName;
     std::function<void (const juce::File&)> onOpenRecent;

@@ -2,7 +2,9 @@
 #include "ui/QrImage.h"
 #include "ui/RemoteAddresses.h"
 #include "ui/RemotePanel.h"
+#include "ui/TextFit.h"
 #include "ui/Theme.h"
+#include "halvoui/Fonts.h"
 
 #include "tests/common/TestSupport.h"
 #include "tests/remote/RemoteTestSupport.h"
@@ -69,6 +71,63 @@ juce::String decodeQr (const juce::Image& image, const juce::File& folder)
     const auto text = zbar.readAllProcessOutput().trimEnd();
     zbar.waitForProcessToFinish (5000);
     return text;
+}
+
+TEST (RemotePanelText, EveryTextFitsItsBoxInWholeWords)
+{
+    cindral::theme::startUp();
+    using cindral::RemotePanel;
+    using halvoui::FontKind;
+    auto face = [] (FontKind kind, float height) { return halvoui::font (kind, height); };
+    struct Case
+    {
+        const char* what;
+        bool running, qr;
+        int addresses;
+        juce::String text;
+        juce::Font font;
+        RemotePanel::TextBox RemotePanel::Layout::*box;
+    };
+    const Case cases[] {
+        { "subtitle", false, false, 0, RemotePanel::subtitleText, face (FontKind::regular, 13.0f), &RemotePanel::Layout::subtitle },
+        { "remote off", false, false, 0, RemotePanel::offText, face (FontKind::regular, 14.0f), &RemotePanel::Layout::offText },
+        { "no network", true, false, 0, RemotePanel::noNetworkText, face (FontKind::regular, 13.0f), &RemotePanel::Layout::noNetwork },
+        { "hint", true, true, 1, RemotePanel::hintText, face (FontKind::regular, 12.5f), &RemotePanel::Layout::hint },
+        { "hint, two addresses", true, true, 2, RemotePanel::hintText, face (FontKind::regular, 12.5f), &RemotePanel::Layout::hint },
+    };
+    for (const auto& c : cases)
+    {
+        const auto box = RemotePanel::layout ({ 620, 560 }, c.running, c.qr, c.addresses).*(c.box);
+        EXPECT_TRUE (cindral::textfit::fits (c.text, c.font, box.area, box.maxLines)) << c.what;
+        for (const auto& line : cindral::textfit::wrapAtSpaces (c.text, c.font, (float) box.area.getWidth()))
+            EXPECT_FALSE (line.endsWith ("-")) << c.what << ": a word torn at its hyphen";
+    }
+
+    // The values, at their longest: a PIN, two addresses, many phones.
+    const auto parts = RemotePanel::layout ({ 620, 560 }, true, true, 2);
+    const juce::String values[] { "9999", "http://192.168.100.200:8429\nhttp://172.16.100.200:8429",
+                                  RemotePanel::clientsText (12) };
+    const juce::Font fonts[] { face (FontKind::medium, 34.0f), face (FontKind::medium, 14.0f), face (FontKind::medium, 15.0f) };
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE (cindral::textfit::fits (values[i], fonts[i], parts.values[i].area, parts.values[i].maxLines)) << values[i];
+}
+
+TEST (TextFit, WrapsAtSpacesOnly)
+{
+    cindral::theme::startUp();
+    const auto font = halvoui::font (halvoui::FontKind::regular, 12.5f);
+    const juce::String text = "Phones must be on the same Wi-Fi as this computer.";
+    const float whole = font.getStringWidthFloat (text);
+    struct Case { float width; juce::StringArray lines; };
+    const Case cases[] {
+        { whole + 1.0f, { text } },
+        { font.getStringWidthFloat ("Phones must be on the same Wi-Fi"), { "Phones must be on the same Wi-Fi", "as this computer." } },
+        { font.getStringWidthFloat ("Phones must be on the same Wi"), { "Phones must be on the same", "Wi-Fi as this computer." } },
+        { 1.0f, juce::StringArray::fromTokens (text, " ", {}) },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (cindral::textfit::wrapAtSpaces (text, font, c.width), c.lines) << c.width;
+    EXPECT_EQ (cindral::textfit::wrapAtSpaces ("one\ntwo", font, 500.0f), juce::StringArray ({ "one", "two" }));
 }
 
 TEST (QrImage, ReadsBackAsTheExactAddress)

@@ -7,6 +7,7 @@
 #include "tests/common/TestSupport.h"
 #include "tests/halvoui/UiTestSupport.h"
 #include "tests/ui/MixerTestSupport.h"
+#include "tests/ui/main/RecordedEffects.h"
 #include "ui/CindralLookAndFeel.h"
 #include "ui/Theme.h"
 
@@ -52,22 +53,16 @@ protected:
 
     /** Presses a dialog's button and waits until its result has been
         handled and the dialog (which deletes itself) is gone. */
-    static void dismiss (juce::AlertWindow* alert, int result)
-    {
-        juce::Component::SafePointer<juce::AlertWindow> gone (alert);
-        alert->exitModalState (result);
-        ASSERT_TRUE (testing_support::pumpMessagesUntil ([&] { return gone == nullptr; }, 2000));
-    }
-
     std::unique_ptr<SceneListPanel> makePanel()
     {
-        auto p = std::make_unique<SceneListPanel> (scenes, settings);
+        auto p = std::make_unique<SceneListPanel> (scenes, settings, screen);
         panel = p.get();
         return p;
     }
 
     cindral::AudioEngine engine;
     cindral::SceneManager& scenes { engine.sceneManager };
+    main_test::RecordedEffects screen;
     juce::PropertiesFile settings { juce::PropertiesFile::Options() };
     SceneBar bar { scenes };
     SceneListPanel* panel = nullptr;
@@ -333,11 +328,12 @@ TEST_F (SceneFixture, DoubleClickRecallsOutsideTheMenuStrip)
     // A plain click left of the strip opens nothing; in the strip, or a
     // right click, opens the scene's menu.
     p->listBoxItemClicked (1, ui_test::eventAt (p->list, { 30, 10 }));
-    EXPECT_EQ (juce::PopupMenu::dismissAllActiveMenus(), false);
+    EXPECT_TRUE (screen.menus.empty());
     p->listBoxItemClicked (1, ui_test::eventAt (p->list, { w - 10, 10 }));
-    EXPECT_TRUE (testing_support::pumpMessagesUntil ([] { return juce::PopupMenu::dismissAllActiveMenus(); }, 2000));
+    ASSERT_EQ (screen.menus.size(), 1u);
+    EXPECT_EQ (main_test::RecordedEffects::items (screen.menus.back().menu).front().text, scenes.getScene (1)->name);
     p->listBoxItemClicked (1, ui_test::eventAt (p->list, { 30, 10 }, rightButton));
-    EXPECT_TRUE (testing_support::pumpMessagesUntil ([] { return juce::PopupMenu::dismissAllActiveMenus(); }, 2000));
+    EXPECT_EQ (screen.menus.size(), 2u);
     p->setLookAndFeel (nullptr);
 }
 
@@ -388,30 +384,26 @@ TEST_F (SceneFixture, RenameAfterTheListClosedChangesNothing)
     auto p = makePanel();
 
     p->renameScene (0);
-    auto* alert = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
-    ASSERT_NE (alert, nullptr);
-    EXPECT_EQ (alert->getName(), "Rename scene");
-    EXPECT_EQ (alert->getTextEditorContents ("name"), "A");
-    alert->getTextEditor ("name")->setText ("  Opening  ");
-    dismiss (alert, 1);
+    ASSERT_EQ (screen.questions.size(), 1u);
+    EXPECT_EQ (screen.questions.back().question.title, "Rename scene");
+    EXPECT_EQ (screen.questions.back().question.buttons, juce::StringArray ({ "Rename", "Cancel" }));
+    EXPECT_EQ (screen.questions.back().initial, "A");
+    screen.answer (0, "  Opening  ");
     EXPECT_EQ (scenes.getScene (0)->name, "Opening");
 
-    // A blank name is ignored.
-    p->renameScene (1);
-    alert = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
-    ASSERT_NE (alert, nullptr);
-    alert->getTextEditor ("name")->setText ("   ");
-    dismiss (alert, 1);
-    EXPECT_EQ (scenes.getScene (1)->name, "B");
+    // Cancel and Escape change nothing; a blank name is ignored.
+    for (const auto& [button, text] : { std::pair (1, "Late"), std::pair (-1, "Late"), std::pair (0, "   ") })
+    {
+        p->renameScene (1);
+        screen.answer (button, text);
+        EXPECT_EQ (scenes.getScene (1)->name, "B") << button << " " << text;
+    }
 
-    // The list goes while the dialog is open: pressing Rename afterwards does nothing.
+    // The list goes while the question is open: Rename afterwards does nothing.
     p->renameScene (1);
-    alert = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
-    ASSERT_NE (alert, nullptr);
-    alert->getTextEditor ("name")->setText ("Late");
     p.reset();
     panel = nullptr;
-    dismiss (alert, 1);
+    screen.answer (0, "Late");
     EXPECT_EQ (scenes.getScene (1)->name, "B");
 }
 } // namespace

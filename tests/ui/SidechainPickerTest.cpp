@@ -131,12 +131,6 @@ TEST_F (PickerFixture, OpensOnlyForAKeyedPlugin)
     EXPECT_EQ (sc::createPanel (engine, 5, 0), nullptr);   // empty chain
     for (int id : { 128, 999, 1008, 1999, 2001, -1 })
         EXPECT_EQ (sc::createPanel (engine, id, 0), nullptr) << id;
-
-    // show() opens nothing either, and does not crash, for those.
-    const int windows = juce::Desktop::getInstance().getNumComponents();
-    sc::show (engine, 1008, 0, { 0, 0, 10, 10 });
-    sc::show (engine, 3, 0, { 0, 0, 10, 10 });
-    EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), windows);
 }
 
 TEST_F (PickerFixture, TickingAChannelThenItsPills)

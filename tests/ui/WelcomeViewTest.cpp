@@ -127,6 +127,47 @@ TEST_F (WelcomeFixture, LayoutOfTheCardsAndTheirChildren)
     EXPECT_GE (page.latencyArea.getWidth(), 0.0f);
 }
 
+TEST_F (WelcomeFixture, TheLatencyLineFitsBesideItsPillsAtEveryWindowSize)
+{
+    struct State { const char* what; double ms; const char* problem; const char* current; };
+    const State states[] {
+        { "great", 2.7, "", "ALSA|Stage box" },
+        { "fine", 5.3, "", "ALSA|Stage box" },
+        { "too slow", 16.0, "", "ALSA|Stage box" },
+        { "too slow, three figures", 106.7, "", "ALSA|Stage box" },
+        { "no figure", 0.0, "", "ALSA|Stage box" },
+        { "not running", 0.0, "the device isn't running", "ALSA|Stage box" },
+        { "no inputs", 0.0, "the device has no inputs", "ALSA|Stage box" },
+        { "none found", 0.0, "no audio device found", "" },
+        { "none chosen", 0.0, "", "" },
+    };
+    // The main window's smallest and first sizes.
+    for (const auto size : { juce::Point<int> (1000, 720), juce::Point<int> (1440, 900) })
+    {
+        page.setBounds (0, 0, size.x, size.y);
+        const auto area = page.latencyArea;
+        ASSERT_LE (area.getRight(), (float) page.inputsOutputsPill.getX());
+        for (const auto& s : states)
+        {
+            WelcomeView::Audio audio;
+            audio.latencyMs = s.ms;
+            audio.problem = s.problem;
+            audio.current = s.current;
+            juce::TextLayout layout;
+            layout.createLayout (WelcomeView::latencyLine (audio, area.getWidth()), area.getWidth());
+            EXPECT_LE (layout.getHeight(), area.getHeight()) << s.what;
+            for (int i = 0; i < layout.getNumLines(); ++i)
+                EXPECT_LE (layout.getLine (i).getLineBoundsX().getEnd(), area.getWidth()) << s.what << " line " << i;
+        }
+    }
+
+    // For a person to look at: the card of a slow interface.
+    page.audio.current = "ALSA|Stage box";
+    page.audio.latencyMs = 16.0;
+    cindral::CindralLookAndFeel lookAndFeel;
+    ui_test::keepShot (ui_test::snapshot (page, lookAndFeel, 1440, 900), "welcome-page-slow.png");
+}
+
 TEST_F (WelcomeFixture, EscapeContinuesOnlyWithoutModifiers)
 {
     int continued = 0;

@@ -65,6 +65,8 @@ Action actionFor (const juce::KeyPress& key, Context context)
         return Action::closeSession;
     if (commandAlone && isLetter (key, 'a'))
         return Action::selectAll;
+    if (commandAlone && isLetter (key, 'q'))
+        return Action::quit;
     if (code == juce::KeyPress::pageDownKey)
         return Action::sceneGo;
     if (code == juce::KeyPress::pageUpKey)

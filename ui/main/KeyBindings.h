@@ -21,7 +21,8 @@ enum class Action
     closeSession,    ///< used only when closing to the home screen happened
     selectAll,
     sceneGo,
-    sceneBack
+    sceneBack,
+    quit             ///< the application menu's Quit; the window decides whether it may
 };
 
 /** Where the window stands when the key arrives. */

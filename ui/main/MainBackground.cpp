@@ -2,6 +2,7 @@
 
 #include "halvoui/Fonts.h"
 #include "halvoui/SymbolText.h"
+#include "ui/TextFit.h"
 #include "ui/Theme.h"
 #include "ui/Widgets.h"
 #include "ui/main/MainLayout.h"
@@ -77,7 +78,7 @@ MainBackground backgroundFor (const MainLayout& layout, const juce::String& mixT
     what.stripPanel = layout.stripPanel;
     what.targetLabel = layout.targetBar;
     what.footer = layout.footer;
-    what.addBusRight = layout.targetBar.getX() + layout.bar.addBus.getRight();
+    what.sendsNote = layout.bar.sendsNote + layout.targetBar.getPosition();
     what.mixTargetBusName = mixTargetBusName;
     what.hasStrips = hasStrips;
     return what;
@@ -96,11 +97,9 @@ void paintMainBackground (juce::Graphics& g, const MainBackground& what)
 
     if (what.mixTargetBusName.isNotEmpty())
     {
-        const int left = what.addBusRight + 16;
-        const juce::Rectangle<int> sends (left, label.getY(), std::max (label.getRight() - left, 0), label.getHeight());
-        g.setColour (colour::brass);
-        g.setFont (face (FontKind::regular, 12.0f));
-        g.drawText ("Faders show sends to " + what.mixTargetBusName, sends, juce::Justification::centredRight, true);
+        // Two lines where the bar has little room, so the bus's name still shows.
+        textfit::drawWrapped (g, sendsNoteText (what.mixTargetBusName), what.sendsNote, face (FontKind::regular, 12.0f),
+                              colour::brass, 2, juce::Justification::centredRight);
     }
 
     if (! what.hasStrips)

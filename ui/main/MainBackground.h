@@ -9,7 +9,7 @@ struct MainBackground
 {
     juce::Rectangle<int> bounds;           ///< the whole window, filled first
     juce::Rectangle<int> stripPanel, targetLabel, footer;
-    int addBusRight = 0;                   ///< right edge of "+ Add bus", in window coordinates
+    juce::Rectangle<int> sendsNote;        ///< where the sends note goes, in window coordinates
     juce::String mixTargetBusName;         ///< empty while the faders show the main mix
     bool hasStrips = true;
 };

@@ -17,7 +17,7 @@ void MainComponent::showSceneList()
 {
     if (context.userSettings == nullptr)
         return;
-    auto panel = std::make_unique<SceneListPanel> (engine.sceneManager, *context.userSettings);
+    auto panel = std::make_unique<SceneListPanel> (engine.sceneManager, *context.userSettings, *effects);
     panel->onLearn = [this] (bool go)
     {
         midiAndKeys.learnSceneTrigger (go ? MidiKeys::SceneLearn::go : MidiKeys::SceneLearn::back);

@@ -482,7 +482,7 @@ private:
     juce::TextButton openAudioSettingsButton { "Open audio settings" };
     RouteBanner banner;
     RecordingSummaryBox recordingSummary;
-    juce::Rectangle<int> stripPanelArea, footerArea, targetLabelArea;
+    juce::Rectangle<int> stripPanelArea, footerArea, targetLabelArea, sendsNoteArea;
     Swatches swatches;
     int layoutChannelCount = -1;
     juce::String layoutPairs;
@@ -557,8 +557,14 @@ private:
         returns true when it changed the routing: the routing is then
         remembered for the device (buses give way to channels), and the
         strips, the inspector and an open audio I/O window follow. */
-    void showRouteMenu (const juce::PopupMenu& menu, juce::Component& target,
+    /** What a route menu chooses: an input choice is remembered for the
+        device (and buses give way to a channel's new input); an output
+        choice is not. */
+    enum class RouteSide { input, output };
+    void showRouteMenu (const juce::PopupMenu& menu, juce::Component& target, RouteSide side,
                         std::function<bool (MainComponent&, int chosen)> apply);
+    /** The mix target bus's name; empty while the faders show the main mix. */
+    juce::String mixTargetBusName() const;
     bool userKeyLit (int key) const;
     void sendUserKeyMidi (const UserKey& key);
     void askToUpdateScene();

@@ -14,7 +14,6 @@
 #include "engine/AudioEngine.h"
 #include "telemetry/Session.h"
 #include "ui/DeskGuideView.h"
-#include "ui/setup/SetupWindows.h"
 
 namespace cindral
 {
@@ -55,7 +54,7 @@ void MainComponent::showWingPanel (WingPanel::Action action, const juce::String&
     // job is read then.
     panel.core().action = action;
 
-    auto* window = setupwindows::launchOwned (std::move (owned), family == "X32" ? "X32 / M32" : "WING", this, false);
+    auto* window = effects->openWindow (std::move (owned), { family == "X32" ? "X32 / M32" : "WING", this, false, {} });
 
     keepLaunched (window);
     juce::Component::SafePointer<juce::DialogWindow> dialog (window);
@@ -230,7 +229,7 @@ void MainComponent::showDeskGuide()
 
     auto owned = std::make_unique<DeskGuideView> (deskguide::guideFor (desk), side);
     auto& view = *owned;
-    auto* window = setupwindows::launchOwned (std::move (owned), "Desk setup", this, true);
+    auto* window = effects->openWindow (std::move (owned), { "Desk setup", this, true, {} });
     keepLaunched (window);
     juce::Component::SafePointer<juce::DialogWindow> dialog (window);
     view.onClose = [dialog]

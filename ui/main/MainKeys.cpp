@@ -36,6 +36,13 @@ bool MainComponent::keyPressed (const juce::KeyPress& key, juce::Component*)
             return true;
         case Action::sceneGo:           engine.sceneManager.go(); return true;
         case Action::sceneBack:         engine.sceneManager.back(); return true;
+        case Action::quit:
+            // As the close button: a locked window is no way round the PIN.
+            if (volunteerMode)
+                askToUnlock();
+            else
+                effects->quitApplication();
+            return true;
         case Action::none:              break;
     }
     return false;

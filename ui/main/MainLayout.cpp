@@ -3,6 +3,7 @@
 #include "halvoui/Fonts.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace cindral
 {
@@ -46,8 +47,18 @@ float barLabelWidth (const juce::String& text)
     return halvoui::font (halvoui::FontKind::regular, 13.0f).getStringWidthFloat (text);
 }
 
+float sendsNoteWidth (const juce::String& busName)
+{
+    return halvoui::font (halvoui::FontKind::regular, 12.0f).getStringWidthFloat (sendsNoteText (busName));
+}
+
+juce::String sendsNoteText (const juce::String& busName)
+{
+    return "Faders show sends to " + busName;
+}
+
 TargetBarLayout layoutTargetBar (int barWidth, int barHeight, const std::vector<float>& targetLabelWidths,
-                                 float modeTextWidth, int paletteSize)
+                                 float modeTextWidth, int paletteSize, float noteWidth)
 {
     TargetBarLayout out;
     const int b = std::max (barWidth, 0);
@@ -83,7 +94,12 @@ TargetBarLayout layoutTargetBar (int barWidth, int barHeight, const std::vector<
     take (right, 16);
     const int swatchesWanted = 21 * std::max (paletteSize, 0) + 54;
     out.swatches = fromRight (swatchesWanted);
-    out.swatchesVisible = out.addBus.getRight() + 16 < out.swatches.getRight() - swatchesWanted;
+    const int noteWanted = noteWidth > 0.0f ? (int) std::ceil (noteWidth) + 16 : 0;
+    out.swatchesVisible = out.addBus.getRight() + 16 + noteWanted < out.swatches.getRight() - swatchesWanted;
+
+    const int noteLeft = out.addBus.getRight() + 16;
+    const int noteRight = (out.swatchesVisible ? out.swatches.getX() : out.modeButton.getX()) - 16;
+    out.sendsNote = { noteLeft, 0, std::max (noteRight - noteLeft, 0), std::max (barHeight, 0) };
     return out;
 }
 
@@ -148,7 +164,7 @@ MainLayout layoutMainWindow (const MainLayoutInput& in)
 
     const int barHeight = std::min (D, 40);
     out.targetBar = { margin, y + 16, C, barHeight };
-    out.bar = layoutTargetBar (C, barHeight, in.targetLabelWidths, in.modeTextWidth, in.paletteSize);
+    out.bar = layoutTargetBar (C, barHeight, in.targetLabelWidths, in.modeTextWidth, in.paletteSize, in.sendsNoteWidth);
 
     int rest = D - barHeight;
     int top = y + 16 + barHeight;

@@ -27,6 +27,9 @@ struct MainLayoutInput
     float modeTextWidth = 0.0f;
     /** Number of colours the swatches show. */
     int paletteSize = 0;
+    /** Width of the sends note ("Faders show sends to " and the bus's
+        name, sendsNoteWidth measures it); 0 while the faders show the main mix. */
+    float sendsNoteWidth = 0.0f;
 };
 
 /** The mix-target bar's children, in the bar's own coordinates. */
@@ -35,6 +38,9 @@ struct TargetBarLayout
     std::vector<juce::Rectangle<int>> targetButtons;
     juce::Rectangle<int> addBus, channelCount, audioIO, modeButton, swatches;
     bool swatchesVisible = false;
+    /** Where the sends note is painted: the free space between "+ Add bus"
+        and the first child on the right, 16 pixels from each. */
+    juce::Rectangle<int> sendsNote;
 };
 
 /** The top bar's bounds in a window of this size; the caller places the top
@@ -62,9 +68,17 @@ int modeButtonWidth (float textWidth);
 /** Width of `text` in the Regular face at 13, as the bar's buttons measure it. */
 float barLabelWidth (const juce::String& text);
 
-/** The children of a mix-target bar of `barWidth` x `barHeight`. */
+/** "Faders show sends to " and the bus's name. */
+juce::String sendsNoteText (const juce::String& busName);
+
+/** Width of the sends note for a bus named `busName`, in the Regular face at 12. */
+float sendsNoteWidth (const juce::String& busName);
+
+/** The children of a mix-target bar of `barWidth` x `barHeight`. The
+    swatches give way to a sends note (`sendsNoteWidth` above 0) that would
+    not fit beside them: which mix the faders move matters more. */
 TargetBarLayout layoutTargetBar (int barWidth, int barHeight, const std::vector<float>& targetLabelWidths,
-                                 float modeTextWidth, int paletteSize);
+                                 float modeTextWidth, int paletteSize, float sendsNoteWidth = 0.0f);
 
 /** The width of the banner and the recording summary in a window this wide. */
 int noticeWidth (int windowWidth);

@@ -48,7 +48,7 @@ bool MainComponent::handlePresetResult (int result, int baseId, const std::vecto
         {
             const auto folder = chainpresets::folder();
             folder.createDirectory();
-            folder.revealToUser();
+            effects->revealFolder (folder);
             return true;
         }
         case presetmenu::Choice::Kind::save:

@@ -11,7 +11,7 @@ namespace cindral
 void MainComponent::showQuickSetup()
 {
     halvo::telemetry::Session::get().count ("page_quick_setup");
-    auto& wizard = setupwindows::showQuickSetup (engine, this);
+    auto& wizard = setupwindows::showQuickSetup (*effects, engine, this);
     keepLaunched (wizard.findParentComponentOfClass<juce::DialogWindow>());
 
     // The dialog owns the wizard and may outlive this component.

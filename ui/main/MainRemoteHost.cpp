@@ -10,7 +10,6 @@
 #include "engine/AudioEngine.h"
 #include "telemetry/Session.h"
 #include "ui/RemotePanel.h"
-#include "ui/setup/SetupWindows.h"
 
 namespace cindral
 {
@@ -103,7 +102,7 @@ void MainComponent::showRemotePanel()
     panel->setSize (620, 560);
     auto& view = *panel;
     juce::Component::SafePointer<juce::DialogWindow> window (
-        setupwindows::launchOwned (std::move (panel), "Phone & tablet remote", this, false));
+        effects->openWindow (std::move (panel), { "Phone & tablet remote", this, false, {} }));
     keepLaunched (window.getComponent());
 
     // The window is a desktop window of its own and may outlive this one.

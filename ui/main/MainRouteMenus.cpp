@@ -19,22 +19,23 @@ namespace
     }
 } // namespace
 
-void MainComponent::showRouteMenu (const juce::PopupMenu& menu, juce::Component& target,
+void MainComponent::showRouteMenu (const juce::PopupMenu& menu, juce::Component& target, RouteSide side,
                                    std::function<bool (MainComponent&, int)> apply)
 {
     if (menu.getNumItems() == 0)
         return;
 
     juce::Component::SafePointer<MainComponent> self (this);
-    effects->showMenu (menu, at (target), [self, apply = std::move (apply)] (int chosen)
+    effects->showMenu (menu, at (target), [self, side, apply = std::move (apply)] (int chosen)
     {
         if (self == nullptr || chosen == 0 || ! apply (*self, chosen))
             return;
-        // Inputs and outputs alike: the routing follows the device, and a
-        // choice left out of its memory would be undone when the device
-        // comes back after a loss. Buses that heard a channel's new input
-        // give way to it here.
-        self->rememberCurrentRouting();
+        // Buses that heard a channel's new input give way to it here, and
+        // the input is remembered for the device. An output choice is not:
+        // the device's memory takes it when the device goes (its loss, a
+        // switch, the autosave and the quit each store the routing).
+        if (side == RouteSide::input)
+            self->rememberCurrentRouting();
         self->refreshAll();
         self->refreshAudioIOPanel();
     });
@@ -43,7 +44,7 @@ void MainComponent::showRouteMenu (const juce::PopupMenu& menu, juce::Component&
 void MainComponent::showChannelInputs (int channel, juce::Component& target)
 {
     const auto channels = routemenus::menuChannels (engine, channel, mixSelection.channels());
-    showRouteMenu (routemenus::channelInputs (engine, channel, channels), target, [channels] (MainComponent& me, int chosen)
+    showRouteMenu (routemenus::channelInputs (engine, channel, channels), target, RouteSide::input, [channels] (MainComponent& me, int chosen)
     {
         return routemenus::applyChannelInput (me.getEngine(), channels, chosen);
     });
@@ -52,7 +53,8 @@ void MainComponent::showChannelInputs (int channel, juce::Component& target)
 void MainComponent::showChannelOutputs (int channel, juce::Component& target)
 {
     const auto channels = routemenus::menuChannels (engine, channel, mixSelection.channels());
-    showRouteMenu (routemenus::channelOutputs (engine, channel, channels), target, [channel, channels] (MainComponent& me, int chosen)
+    showRouteMenu (routemenus::channelOutputs (engine, channel, channels), target, RouteSide::output,
+                   [channel, channels] (MainComponent& me, int chosen)
     {
         // A new output width prepares the chains' plug-ins again, as the
         // stereo link does: their editors go first.
@@ -83,7 +85,7 @@ void MainComponent::showChannelOutputs (int channel, juce::Component& target)
 
 void MainComponent::showBusInputs (int bus, juce::Component& target)
 {
-    showRouteMenu (routemenus::busInputs (engine, bus), target, [bus] (MainComponent& me, int chosen)
+    showRouteMenu (routemenus::busInputs (engine, bus), target, RouteSide::input, [bus] (MainComponent& me, int chosen)
     {
         return routemenus::applyBusInput (me.getEngine(), bus, chosen);
     });
@@ -94,7 +96,7 @@ void MainComponent::showBusOutputs (int bus, juce::Component& target)
     // The bus's width when the menu opened decides whether a pair is taken.
     const auto* aux = engine.auxBus (bus);
     const bool stereo = bus == -1 || (aux != nullptr && aux->stereo.load());
-    showRouteMenu (routemenus::busOutputs (engine, bus), target, [bus, stereo] (MainComponent& me, int chosen)
+    showRouteMenu (routemenus::busOutputs (engine, bus), target, RouteSide::output, [bus, stereo] (MainComponent& me, int chosen)
     {
         switch (routemenus::applyBusOutput (me.getEngine(), bus, stereo, chosen))
         {

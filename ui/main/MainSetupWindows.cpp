@@ -21,7 +21,7 @@ void MainComponent::showAudioSettings()
     selector->setSize (560, 520);
     halvo::telemetry::Session::get().count ("page_audio_settings");
 
-    keepLaunched (setupwindows::launchOwned (std::move (selector), "Audio settings", this, false));
+    keepLaunched (effects->openWindow (std::move (selector), { "Audio settings", this, false, {} }));
 }
 
 void MainComponent::showAudioIO (int tab)
@@ -29,7 +29,7 @@ void MainComponent::showAudioIO (int tab)
     halvo::telemetry::Session::get().count ("page_audio_io");
     bool opened = false;
     auto open = deviceRouting.audioIOPanelPointer();
-    auto& panel = setupwindows::showAudioIO (engine, tab, this, open, opened);
+    auto& panel = setupwindows::showAudioIO (*effects, engine, tab, this, open, opened);
     deviceRouting.setAudioIOPanel (open);
     if (! opened)
     {
@@ -146,7 +146,7 @@ void MainComponent::outputsBackOneToOne()
 void MainComponent::showRouting()
 {
     halvo::telemetry::Session::get().count ("page_routing");
-    auto& panel = setupwindows::showRouting (engine, *this, this);
+    auto& panel = setupwindows::showRouting (*effects, engine, *this, this);
     keepLaunched (panel.findParentComponentOfClass<juce::DialogWindow>());
     // Unlike the audio I/O window, the overview leaves the routing memory alone.
     juce::Component::SafePointer<MainComponent> self (this);

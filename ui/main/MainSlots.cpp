@@ -168,7 +168,7 @@ void MainComponent::slotMenuChosen (int chainId, int index, int chosen, juce::Co
             engine.updateLatencyCompensation();
             break;
         case slotmenu::sidechain:
-            sidechain::show (engine, chainId, index, view != nullptr ? view->getScreenBounds() : getScreenBounds());
+            insertSidechain (chainId, index, view != nullptr ? view->getScreenBounds() : getScreenBounds());
             break;
         case slotmenu::replace:
             if (view != nullptr)
@@ -298,8 +298,9 @@ void MainComponent::insertDropped (int fromChainId, int fromSlot, int toChainId,
 
 void MainComponent::insertSidechain (int chainId, int slot, juce::Rectangle<int> screenArea)
 {
-    // The picker checks the slot itself and opens nothing for a plug-in without a sidechain input.
-    sidechain::show (engine, chainId, slot, screenArea);
+    // Nothing opens for a plug-in without a sidechain input.
+    if (auto picker = sidechain::createPanel (engine, chainId, slot))
+        effects->showCallOut (std::move (picker), screenArea, nullptr);
 }
 
 juce::StringArray MainComponent::sidechainLines (int chainId)

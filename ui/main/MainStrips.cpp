@@ -49,6 +49,8 @@ void MainComponent::rebuildTargetBar()
 void MainComponent::setMixTarget (int target)
 {
     showMixTarget (target, mixSelection, targetButtons, strips, busStrips);
+    // The sends note takes its room from the swatches.
+    resized();
     repaint (targetLabelArea);
 }
 
@@ -64,6 +66,7 @@ void MainComponent::resized()
     in.targetLabelWidths = targetLabelWidths (targetButtons);
     in.modeTextWidth = barLabelWidth (modeButton.getButtonText());
     in.paletteSize = (int) colours::palette().size();
+    in.sendsNoteWidth = mixTargetBusName().isEmpty() ? 0.0f : sendsNoteWidth (mixTargetBusName());
     // The top bar goes first: the scene bar takes the area it leaves free.
     topBar.setBounds (topBarBounds (in.width, in.height));
     in.sceneArea = topBar.sceneArea;
@@ -83,6 +86,7 @@ void MainComponent::resized()
 
     targetBar.setBounds (layout.targetBar);
     targetLabelArea = layout.targetBar;
+    sendsNoteArea = layout.bar.sendsNote + layout.targetBar.getPosition();
     placeTargetBar (layout.bar, targetButtons, addBusButton, channelCountButton, audioIOButton, modeButton, swatches);
 
     footerArea = layout.footer;
@@ -100,11 +104,17 @@ void MainComponent::paint (juce::Graphics& g)
     what.stripPanel = stripPanelArea;
     what.targetLabel = targetLabelArea;
     what.footer = footerArea;
-    what.addBusRight = targetBar.getX() + addBusButton.getRight();
-    if (auto* bus = mixSelection.mixTarget() >= 0 ? engine.auxBus (mixSelection.mixTarget()) : nullptr)
-        what.mixTargetBusName = bus->name;
+    what.sendsNote = sendsNoteArea;
+    what.mixTargetBusName = mixTargetBusName();
     what.hasStrips = ! strips.isEmpty();
     paintMainBackground (g, what);
+}
+
+juce::String MainComponent::mixTargetBusName() const
+{
+    if (auto* bus = mixSelection.mixTarget() >= 0 ? engine.auxBus (mixSelection.mixTarget()) : nullptr)
+        return bus->name;
+    return {};
 }
 
 void MainComponent::mouseDown (const juce::MouseEvent& e)

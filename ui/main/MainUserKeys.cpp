@@ -5,7 +5,6 @@
 
 #include "engine/AudioEngine.h"
 #include "telemetry/Session.h"
-#include "ui/setup/SetupWindows.h"
 #include "ui/userkeys/UserKeyEditor.h"
 
 namespace cindral
@@ -150,8 +149,8 @@ void MainComponent::showUserKeyEditor (int key)
     halvo::telemetry::Session::get().count ("user_key_setup");
 
     // The limits read as minimum width and height, then maximum width and height.
-    if (auto* window = setupwindows::launchOwned (std::move (editor), "User Key " + juce::String (key + 1),
-                                                  this, true, { 520, 560, 900, 1200 }))
+    if (auto* window = effects->openWindow (std::move (editor), { "User Key " + juce::String (key + 1), this, true,
+                                                                  { 520, 560, 900, 1200 } }))
     {
         // However the window goes (Done, Escape, its close button, another
         // key's editor), learning for this key ends: while it runs, incoming

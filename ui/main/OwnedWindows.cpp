@@ -10,8 +10,6 @@
 #include "sandbox/SandboxedPlugin.h"
 #include "telemetry/Session.h"
 #include "ui/main/MainComponent.h"
-#include "ui/SidechainPicker.h"
-#include "ui/setup/SetupWindows.h"
 
 namespace cindral
 {
@@ -66,7 +64,7 @@ namespace
                     for (int i = 0; i < c->getNumSlots(); ++i)
                         if (c->getSlot (i) == slot)
                         {
-                            sidechain::show (e, id, i, from);
+                            self->insertSidechain (id, i, from);
                             return;
                         }
         };
@@ -237,7 +235,7 @@ void OwnedWindows::showPluginManager()
     list->setSize (780, 560);
     halvo::telemetry::Session::get().count ("page_plugin_manager");
 
-    auto* window = setupwindows::launchOwned (std::move (list), "Plugin manager", &main, true);
+    auto* window = main.windowEffects().openWindow (std::move (list), { "Plugin manager", &main, true, {} });
     pluginManagerWindow = window;
     keepLaunched (window);
 }

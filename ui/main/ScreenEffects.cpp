@@ -5,6 +5,7 @@
 #include "ui/main/WindowEffects.h"
 
 #include "platform/FileManager.h"
+#include "ui/setup/SetupWindows.h"
 
 namespace cindral
 {
@@ -98,6 +99,12 @@ namespace
                                                         : box->getComboBoxComponent (fields.front().name));
         }
 
+        juce::DialogWindow* openWindow (std::unique_ptr<juce::Component> view, const WindowRequest& request) override
+        {
+            return setupwindows::launchOwned (std::move (view), request.title, request.centreOver, request.resizable,
+                                              request.limits);
+        }
+
         void showCallOut (std::unique_ptr<juce::Component> content, juce::Rectangle<int> area,
                           juce::Component* parent) override
         {
@@ -121,6 +128,12 @@ namespace
         juce::Time localTime() override { return juce::Time::getCurrentTime(); }
 
         void revealFolder (const juce::File& folder) override { platform::showInFileManager (folder); }
+
+        void quitApplication() override
+        {
+            if (auto* app = juce::JUCEApplicationBase::getInstance())
+                app->systemRequestedQuit();
+        }
 
     private:
         static constexpr const char* textField = "text";

@@ -85,6 +85,22 @@ public:
     virtual void askFields (const Question& question, const std::vector<Field>& fields,
                             std::function<void (int button, const juce::StringArray& texts)> answered) = 0;
 
+    struct WindowRequest
+    {
+        juce::String title;
+        juce::Component* centreOver = nullptr;
+        bool resizable = false;
+        /** x, y the least and width, height the most size; empty for none. */
+        juce::Rectangle<int> limits;
+    };
+
+    /** Opens `view` as the owned content of a dialog window of its own (the
+        theme's panel colour, centred over `centreOver`, Escape closes it,
+        native title bar, no corner resizer) that deletes itself, and the
+        view, when it closes. Returns the window, or null when none opened (a
+        recorder keeps the view instead). */
+    virtual juce::DialogWindow* openWindow (std::unique_ptr<juce::Component> view, const WindowRequest& request) = 0;
+
     /** Shows `content` in a call-out box pointing at `area` (in `parent`'s
         coordinates); the box owns the content and deletes it when it closes. */
     virtual void showCallOut (std::unique_ptr<juce::Component> content, juce::Rectangle<int> area,
@@ -113,6 +129,10 @@ public:
 
     /** Shows `folder` in the desktop's file manager. */
     virtual void revealFolder (const juce::File& folder) = 0;
+
+    /** Asks the application to quit, as the system's own quit command does:
+        the usual shutdown follows (autosave, device state, marker). */
+    virtual void quitApplication() = 0;
 };
 
 /** The real screen: JUCE's popup menus, alert windows and file choosers. */

@@ -207,98 +207,100 @@ void AudioIOPanel::Pane::paint (juce::Graphics& g)
         paintCorner (g);
 }
 
-void AudioIOPanel::Pane::paintRowLabels (juce::Graphics& g)
+namespace
 {
-    auto& engine = grid.engine;
-    const auto tab = grid.tab();
-    const bool outputs = tab == Tab::outputs;
-    const int x0 = patch::noneColumnX (tab);
-    int top = 0;
-    for (const auto& row : grid.rows)
+    /** One row of the label pane: what it shows and where. */
+    struct LabelRow
     {
-        const int h = patch::heightOf (row);
-        const int y = top - grid.viewPosition.y;
-        top += h;
-        if (y + h < 0 || y > getHeight() || (row.kind != RowKind::separator && ! patch::rowExists (engine, row)))
-            continue;
+        const AudioEngine& engine;
+        const patch::Row& row;
+        const Channel* channel;   ///< for a channel's row
+        const Bus* bus;           ///< for Main L/R's or a mix's row
+        int y;
+        bool outputs;
+    };
 
-        if (row.kind == RowKind::separator)
-        {
-            g.setColour (colour::text3);
-            theme::drawTracked (g, "MAIN AND MIXES  " + dot() + (outputs ? "  WHERE THEY GO" : "  WHAT THEY HEAR"),
-                                juce::Rectangle<int> (14, y + 8, 320, 22).toFloat(), halvoui::font (FontKind::semiBold, 10.0f),
-                                0.08f, juce::Justification::centredLeft);
-            continue;
-        }
+    void paintMixesHeading (juce::Graphics& g, int y, bool outputs)
+    {
+        g.setColour (colour::text3);
+        theme::drawTracked (g, "MAIN AND MIXES  " + dot() + (outputs ? "  WHERE THEY GO" : "  WHAT THEY HEAR"),
+                            juce::Rectangle<int> (14, y + 8, 320, 22).toFloat(), halvoui::font (FontKind::semiBold, 10.0f),
+                            0.08f, juce::Justification::centredLeft);
+    }
 
-        paintRowBand (g, grid, row, y, getWidth());
-        const Channel* channel = row.kind == RowKind::channel ? engine.channels[(size_t) row.index].get() : nullptr;
-        const Bus* bus = row.kind == RowKind::main ? &engine.mainBus
-                       : (row.kind == RowKind::mix ? engine.auxBuses[(size_t) row.index].get() : nullptr);
-
-        g.setColour (channel != nullptr ? juce::Colour (channel->colour) : (row.kind == RowKind::mix ? colour::sage : colour::brass));
-        g.fillRoundedRectangle (2.0f, (float) y + 5.0f, 4.0f, 16.0f, 2.0f);
+    void paintLabelName (juce::Graphics& g, const LabelRow& r)
+    {
+        const bool mix = r.row.kind == RowKind::mix;
+        g.setColour (r.channel != nullptr ? juce::Colour (r.channel->colour) : (mix ? colour::sage : colour::brass));
+        g.fillRoundedRectangle (2.0f, (float) r.y + 5.0f, 4.0f, 16.0f, 2.0f);
         g.setColour (colour::text);
         g.setFont (halvoui::font (FontKind::medium, 12.5f));
-        g.drawFittedText (channel != nullptr ? channel->name : (row.kind == RowKind::main ? juce::String ("Main L/R") : bus->name),
-                          14, y, 146, 26, juce::Justification::centredLeft, 1);
+        g.drawFittedText (r.channel != nullptr ? r.channel->name : (r.row.kind == RowKind::main ? juce::String ("Main L/R") : r.bus->name),
+                          14, r.y, 146, 26, juce::Justification::centredLeft, 1);
+    }
 
-        if (channel != nullptr && ! outputs)
-        {
-            const float level = grid.levels[(size_t) row.index];
-            g.setColour (level > 0.003f ? colour::green.withAlpha (juce::jlimit (0.35f, 1.0f, level * 4.0f + 0.35f)) : colour::line2);
-            g.fillEllipse (173.0f, (float) y + 9.0f, 8.0f, 8.0f);
-        }
+    void paintSignalDot (juce::Graphics& g, const LabelRow& r, float level)
+    {
+        g.setColour (level > 0.003f ? colour::green.withAlpha (juce::jlimit (0.35f, 1.0f, level * 4.0f + 0.35f)) : colour::line2);
+        g.fillEllipse (173.0f, (float) r.y + 9.0f, 8.0f, 8.0f);
+    }
 
-        const auto pill = juce::Rectangle<float> (188.0f, (float) y + 4.0f, 60.0f, 18.0f);
+    void paintPill (juce::Graphics& g, juce::Rectangle<float> pill, juce::Colour fill, juce::Colour text, const juce::String& label)
+    {
+        g.setColour (fill);
+        g.fillRoundedRectangle (pill, 4.0f);
+        g.setColour (text);
+        g.drawText (label, pill, juce::Justification::centred, false);
+    }
+
+    /** Mono or stereo for a channel or an output; what Main or a mix hears by default on inputs. */
+    void paintWidthPill (juce::Graphics& g, const LabelRow& r)
+    {
+        const auto pill = juce::Rectangle<float> (188.0f, (float) r.y + 4.0f, 60.0f, 18.0f);
         g.setFont (halvoui::font (FontKind::semiBold, 11.0f));
-        if (channel != nullptr)
+        if (r.channel != nullptr)
         {
-            const bool stereo = outputs ? patch::isStereoOut (*channel) : channel->stereo.load();
-            g.setColour (colour::raised);
-            g.fillRoundedRectangle (pill, 4.0f);
-            g.setColour (stereo ? colour::brassHi : colour::text2);
-            g.drawText (stereo ? "Stereo" : "Mono", pill, juce::Justification::centred, false);
+            const bool stereo = r.outputs ? patch::isStereoOut (*r.channel) : r.channel->stereo.load();
+            paintPill (g, pill, colour::raised, stereo ? colour::brassHi : colour::text2, stereo ? "Stereo" : "Mono");
         }
-        else if (! outputs)
+        else if (! r.outputs)
         {
-            const bool lit = bus->input.load() == -2;
-            g.setColour (lit ? colour::green.withAlpha ((juce::uint8) 0xd9) : colour::raised);
-            g.fillRoundedRectangle (pill, 4.0f);
-            g.setColour (lit ? colour::bg0 : colour::text2);
-            g.drawText (row.kind == RowKind::main ? "Channels" : "Sends", pill, juce::Justification::centred, false);
+            const bool lit = r.bus->input.load() == -2;
+            paintPill (g, pill, lit ? colour::green.withAlpha ((juce::uint8) 0xd9) : colour::raised, lit ? colour::bg0 : colour::text2,
+                       r.row.kind == RowKind::main ? "Channels" : "Sends");
         }
         else
         {
-            g.setColour (colour::well);
-            g.fillRoundedRectangle (pill, 4.0f);
-            g.setColour (colour::text2);
-            g.drawText (patch::isPairBusRow (engine, row) ? "Stereo" : "Mono", pill, juce::Justification::centred, false);
+            paintPill (g, pill, colour::well, colour::text2, patch::isPairBusRow (r.engine, r.row) ? "Stereo" : "Mono");
         }
+    }
 
-        if (outputs)
+    /** Before or after the fader on outputs; the channel's number on inputs. */
+    void paintWhenOrNumber (juce::Graphics& g, const LabelRow& r)
+    {
+        if (r.outputs)
         {
-            const auto when = juce::Rectangle<float> (258.0f, (float) y + 4.0f, 60.0f, 18.0f);
-            g.setColour (row.kind == RowKind::main ? colour::well : colour::raised);
-            g.fillRoundedRectangle (when, 4.0f);
-            g.setColour (colour::text2);
-            const juce::String text = channel != nullptr ? (channel->directOutPre.load() ? "Before" : "After")
-                                    : (row.kind == RowKind::mix ? (bus->preFader.load() ? "Before" : "After") : "-");
-            g.drawText (text, when, juce::Justification::centred, false);
+            const auto when = juce::Rectangle<float> (258.0f, (float) r.y + 4.0f, 60.0f, 18.0f);
+            const juce::String text = r.channel != nullptr ? (r.channel->directOutPre.load() ? "Before" : "After")
+                                    : (r.row.kind == RowKind::mix ? (r.bus->preFader.load() ? "Before" : "After") : "-");
+            paintPill (g, when, r.row.kind == RowKind::main ? colour::well : colour::raised, colour::text2, text);
         }
-        else if (channel != nullptr)
+        else if (r.channel != nullptr)
         {
             g.setColour (colour::text3);
             g.setFont (halvoui::font (FontKind::medium, 11.0f));
-            g.drawText (juce::String (row.index + 1), 258, y, 34, 26, juce::Justification::centred, false);
+            g.drawText (juce::String (r.row.index + 1), 258, r.y, 34, 26, juce::Justification::centred, false);
         }
+    }
 
-        const auto noneArea = juce::Rectangle<int> (x0, y, 56, 26);
-        if (patch::isNone (engine, row, tab))
+    void paintNoneCell (juce::Graphics& g, const LabelRow& r, int x0, bool none)
+    {
+        const auto noneArea = juce::Rectangle<int> (x0, r.y, 56, 26);
+        if (none)
         {
-            g.setColour (channel != nullptr ? colour::text3.withAlpha ((juce::uint8) 0x40) : colour::amber.withAlpha ((juce::uint8) 0xd9));
-            g.fillRoundedRectangle ((float) x0 + 6.0f, (float) y + 4.0f, 44.0f, 18.0f, 4.0f);
-            g.setColour (channel != nullptr ? colour::text2 : colour::bg0);
+            g.setColour (r.channel != nullptr ? colour::text3.withAlpha ((juce::uint8) 0x40) : colour::amber.withAlpha ((juce::uint8) 0xd9));
+            g.fillRoundedRectangle ((float) x0 + 6.0f, (float) r.y + 4.0f, 44.0f, 18.0f, 4.0f);
+            g.setColour (r.channel != nullptr ? colour::text2 : colour::bg0);
             g.setFont (halvoui::font (FontKind::semiBold, 10.5f));
             g.drawText ("NONE", noneArea, juce::Justification::centred, false);
         }
@@ -308,6 +310,39 @@ void AudioIOPanel::Pane::paintRowLabels (juce::Graphics& g)
             g.setFont (halvoui::font (FontKind::regular, 10.5f));
             g.drawText ("-", noneArea, juce::Justification::centred, false);
         }
+    }
+} // namespace
+
+void AudioIOPanel::Pane::paintRowLabels (juce::Graphics& g)
+{
+    auto& engine = grid.engine;
+    const auto tab = grid.tab();
+    const bool outputs = tab == Tab::outputs;
+    int top = 0;
+    for (const auto& row : grid.rows)
+    {
+        const int h = patch::heightOf (row);
+        const int y = top - grid.viewPosition.y;
+        top += h;
+        if (y + h < 0 || y > getHeight() || (row.kind != RowKind::separator && ! patch::rowExists (engine, row)))
+            continue;
+        if (row.kind == RowKind::separator)
+        {
+            paintMixesHeading (g, y, outputs);
+            continue;
+        }
+
+        paintRowBand (g, grid, row, y, getWidth());
+        const Channel* channel = row.kind == RowKind::channel ? engine.channels[(size_t) row.index].get() : nullptr;
+        const Bus* bus = row.kind == RowKind::main ? &engine.mainBus
+                       : (row.kind == RowKind::mix ? engine.auxBuses[(size_t) row.index].get() : nullptr);
+        const LabelRow r { engine, row, channel, bus, y, outputs };
+        paintLabelName (g, r);
+        if (channel != nullptr && ! outputs)
+            paintSignalDot (g, r, grid.levels[(size_t) row.index]);
+        paintWidthPill (g, r);
+        paintWhenOrNumber (g, r);
+        paintNoneCell (g, r, patch::noneColumnX (tab), patch::isNone (engine, row, tab));
     }
 
     g.setColour (colour::line);

@@ -1,6 +1,7 @@
 #include "ui/setup/SetupWindows.h"
 
 #include "ui/Theme.h"
+#include "ui/main/WindowEffects.h"
 
 namespace cindral::setupwindows
 {
@@ -8,11 +9,11 @@ namespace
 {
     /** Opens `view` in a dialog that owns it; its onClose closes the dialog. */
     template <typename View>
-    View& launch (std::unique_ptr<View> view, const juce::String& title, juce::Component* centreOver, bool resizable,
-                  juce::Rectangle<int> limits = {})
+    View& launch (WindowEffects& effects, std::unique_ptr<View> view, const juce::String& title,
+                  juce::Component* centreOver, bool resizable, juce::Rectangle<int> limits = {})
     {
         auto& ref = *view;
-        launchOwned (std::move (view), title, centreOver, resizable, limits);
+        effects.openWindow (std::move (view), { title, centreOver, resizable, limits });
         ref.onClose = [&ref] { closeWindowOf (ref); };
         return ref;
     }
@@ -51,12 +52,12 @@ void closeWindowOf (juce::Component& view)
     });
 }
 
-QuickSetupWizard& showQuickSetup (AudioEngine& engine, juce::Component* centreOver)
+QuickSetupWizard& showQuickSetup (WindowEffects& effects, AudioEngine& engine, juce::Component* centreOver)
 {
-    return launch (std::make_unique<QuickSetupWizard> (engine), "Quick setup", centreOver, false);
+    return launch (effects, std::make_unique<QuickSetupWizard> (engine), "Quick setup", centreOver, false);
 }
 
-AudioIOPanel& showAudioIO (AudioEngine& engine, int tab, juce::Component* centreOver,
+AudioIOPanel& showAudioIO (WindowEffects& effects, AudioEngine& engine, int tab, juce::Component* centreOver,
                            juce::Component::SafePointer<AudioIOPanel>& open, bool& opened)
 {
     opened = open == nullptr;
@@ -67,13 +68,15 @@ AudioIOPanel& showAudioIO (AudioEngine& engine, int tab, juce::Component* centre
             window->toFront (true);
         return *open;
     }
-    auto& panel = launch (std::make_unique<AudioIOPanel> (engine, tab), "Audio I/O setup", centreOver, true, { 860, 420, 2400, 1600 });
+    auto& panel = launch (effects, std::make_unique<AudioIOPanel> (engine, tab), "Audio I/O setup", centreOver, true,
+                          { 860, 420, 2400, 1600 });
     open = &panel;
     return panel;
 }
 
-RoutingPanel& showRouting (AudioEngine& engine, MixerActions& actions, juce::Component* centreOver)
+RoutingPanel& showRouting (WindowEffects& effects, AudioEngine& engine, MixerActions& actions, juce::Component* centreOver)
 {
-    return launch (std::make_unique<RoutingPanel> (engine, actions), "Routing", centreOver, true, { 820, 420, 1800, 1400 });
+    return launch (effects, std::make_unique<RoutingPanel> (engine, actions), "Routing", centreOver, true,
+                   { 820, 420, 1800, 1400 });
 }
 } // namespace cindral::setupwindows

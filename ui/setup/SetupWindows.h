@@ -8,6 +8,7 @@ namespace cindral
 {
 class AudioEngine;
 class MixerActions;
+class WindowEffects;
 
 /** Opening the set-up views in their own windows, as the main window's
     commands do. Each function builds the view, places it as the owned
@@ -15,28 +16,29 @@ class MixerActions;
     `centreOver`, Escape closes, native title bar), wires the view's
     `onClose` to close that window, and returns the view for the caller to
     connect the rest of its callbacks. The window deletes itself, and the
-    view with it, when it closes. Message thread. */
+    view with it, when it closes. Each opens through `effects`, so a test's
+    recorder keeps the view instead. Message thread. */
 namespace setupwindows
 {
 /** Opens any view as the owned content of such a dialog window (no corner
     resizer; `limits` as x, y = least and width, height = most size, or empty
-    for none) and returns the window. */
+    for none) and returns the window: what the screen's WindowEffects does. */
 juce::DialogWindow* launchOwned (std::unique_ptr<juce::Component> view, const juce::String& title,
                                  juce::Component* centreOver, bool resizable, juce::Rectangle<int> limits = {});
 
 /** "Quick setup", not resizable. */
-QuickSetupWizard& showQuickSetup (AudioEngine& engine, juce::Component* centreOver);
+QuickSetupWizard& showQuickSetup (WindowEffects& effects, AudioEngine& engine, juce::Component* centreOver);
 
 /** "Audio I/O setup", resizable 860 x 420 to 2400 x 1600; tab 0 inputs, 1 outputs.
     There is one such window: while `open` still points at a panel, that
     panel switches to the tab and its window comes to the front; otherwise a
     new window opens and `open` points at its panel. The caller connects the
     callbacks other than `onClose` only when `opened` comes back true. */
-AudioIOPanel& showAudioIO (AudioEngine& engine, int tab, juce::Component* centreOver,
+AudioIOPanel& showAudioIO (WindowEffects& effects, AudioEngine& engine, int tab, juce::Component* centreOver,
                            juce::Component::SafePointer<AudioIOPanel>& open, bool& opened);
 
 /** "Routing", resizable 820 x 420 to 1800 x 1400; a new window every call. */
-RoutingPanel& showRouting (AudioEngine& engine, MixerActions& actions, juce::Component* centreOver);
+RoutingPanel& showRouting (WindowEffects& effects, AudioEngine& engine, MixerActions& actions, juce::Component* centreOver);
 
 /** Closes the dialog window that holds `view`, if it is in one. */
 void closeWindowOf (juce::Component& view);

@@ -340,13 +340,11 @@ void UserKeyEditor::List::paint (juce::Graphics& g)
         return;
     }
 
-    const bool taps = tapKind();
     int top = 0;
     for (const auto& row : rows)
     {
         const int h = heightOf (row);
         const juce::Rectangle<int> r (0, top, w, h);
-        const float mid = (float) top + (float) h / 2.0f;
         const auto& group = groups[(size_t) row.group];
         const bool open = openGroups.count (group.id) > 0 || filter.isNotEmpty();
 
@@ -359,81 +357,93 @@ void UserKeyEditor::List::paint (juce::Graphics& g)
             g.fillRect (r);
         }
 
-        const auto nameFont = halvoui::font (FontKind::semiBold, 13.0f);
         if (row.type == 0)
-        {
-            juce::Path tri;
-            if (open)
-                tri.addTriangle (14.0f, mid - 3.5f, 23.0f, mid - 3.5f, 18.5f, mid + 3.5f);
-            else
-                tri.addTriangle (14.0f, mid - 4.5f, 14.0f, mid + 4.5f, 21.0f, mid);
-            g.setColour (colour::text2);
-            g.fillPath (tri);
-
-            int chosen = 0;
-            for (const auto& item : group.items)
-                chosen += isChosen (item) ? 1 : 0;
-            const int total = (int) group.items.size();
-            paintBox (g, { 32.0f, mid - 8.0f, 16.0f, 16.0f }, chosen == 0 ? 0 : chosen == total ? 2 : 1);
-
-            g.setColour (group.barColour);
-            g.fillRoundedRectangle ({ 56.0f, mid - 8.0f, 4.0f, 16.0f }, 2.0f);
-
-            const int nameW = juce::jmin ((int) nameFont.getStringWidthFloat (group.chainName) + 4, juce::jmax (0, (w - 146) / 2));
-            g.setColour (colour::text);
-            g.setFont (nameFont);
-            g.drawFittedText (group.chainName, { 68, top, nameW, h }, juce::Justification::centredLeft, 1, 0.9f);
-
-            juce::StringArray names;
-            for (const auto& item : group.items)
-                names.add (item.pluginName);
-            const int namesX = juce::jmin (68 + nameW + 10, w - 78);
-            g.setColour (colour::text3);
-            g.setFont (halvoui::font (FontKind::regular, 11.5f));
-            g.drawText (names.joinIntoString (juce::String::fromUTF8 (" \xc2\xb7 ")), juce::Rectangle<int> (namesX, top, juce::jmax (0, w - 78 - namesX), h),
-                        juce::Justification::centredLeft, true);
-
-            const juce::Rectangle<float> pill ((float) w - 70.0f, mid - 10.0f, 60.0f, 20.0f);
-            g.setColour (chosen == 0 ? colour::raised : halvoui::skin (juce::Colour (0xff2a2213u)));
-            g.fillRoundedRectangle (pill, 10.0f);
-            g.setColour (chosen == 0 ? colour::text3 : halvoui::colours::goldLight);
-            g.setFont (halvoui::font (FontKind::semiBold, 10.5f));
-            g.drawText (chosen == 0 ? juce::String ("none") : juce::String (chosen) + " of " + juce::String (total), pill,
-                        juce::Justification::centred, false);
-        }
+            paintGroupHeader (g, group, r, open);
+        else if (row.type == 2)
+            paintSingleRow (g, group, group.items[(size_t) row.item], r);
         else
-        {
-            const auto& item = group.items[(size_t) row.item];
-            const bool chosen = isChosen (item);
-            if (row.type == 2)
-            {
-                paintBox (g, { 32.0f, mid - 8.0f, 16.0f, 16.0f }, chosen ? 2 : 0);
-                g.setColour (group.barColour);
-                g.fillRoundedRectangle ({ 56.0f, mid - 8.0f, 4.0f, 16.0f }, 2.0f);
-                const int nameW = (int) nameFont.getStringWidthFloat (group.chainName) + 4;
-                g.setColour (colour::text);
-                g.setFont (nameFont);
-                g.drawText (group.chainName, juce::Rectangle<int> (68, top, nameW, h), juce::Justification::centredLeft, false);
-                const int x = 78 + nameW - 4;
-                g.setColour (colour::text2);
-                g.setFont (halvoui::font (FontKind::regular, 12.5f));
-                g.drawText (juce::String::fromUTF8 ("\xc2\xb7  ") + item.pluginName,
-                            juce::Rectangle<int> (x, top, juce::jmax (0, w - (taps ? 226 : 16) - x), h), juce::Justification::centredLeft, true);
-            }
-            else
-            {
-                paintBox (g, { 74.0f, mid - 7.5f, 15.0f, 15.0f }, chosen ? 2 : 0);
-                g.setColour (halvoui::skin (juce::Colour (0xffd9d3c8u)));
-                g.setFont (halvoui::font (FontKind::regular, 12.5f));
-                g.drawText (item.pluginName, juce::Rectangle<int> (98, top, juce::jmax (0, w - (taps ? 210 : 10) - 98), h),
-                            juce::Justification::centredLeft, true);
-            }
-            paintTapBits (g, item, r);
-        }
+            paintPluginRow (g, group.items[(size_t) row.item], r);
 
         g.setColour (colour::line.withMultipliedAlpha (0.4f));
         g.fillRect (0, top + h - 1, w, 1);
         top += h;
     }
+}
+
+void UserKeyEditor::List::paintGroupHeader (juce::Graphics& g, const Group& group, juce::Rectangle<int> r, bool open) const
+{
+    const int w = r.getWidth(), top = r.getY(), h = r.getHeight();
+    const float mid = (float) top + (float) h / 2.0f;
+    juce::Path tri;
+    if (open)
+        tri.addTriangle (14.0f, mid - 3.5f, 23.0f, mid - 3.5f, 18.5f, mid + 3.5f);
+    else
+        tri.addTriangle (14.0f, mid - 4.5f, 14.0f, mid + 4.5f, 21.0f, mid);
+    g.setColour (colour::text2);
+    g.fillPath (tri);
+
+    int chosen = 0;
+    for (const auto& item : group.items)
+        chosen += isChosen (item) ? 1 : 0;
+    const int total = (int) group.items.size();
+    paintBox (g, { 32.0f, mid - 8.0f, 16.0f, 16.0f }, chosen == 0 ? 0 : chosen == total ? 2 : 1);
+
+    g.setColour (group.barColour);
+    g.fillRoundedRectangle ({ 56.0f, mid - 8.0f, 4.0f, 16.0f }, 2.0f);
+
+    const auto nameFont = halvoui::font (FontKind::semiBold, 13.0f);
+    const int nameW = juce::jmin ((int) nameFont.getStringWidthFloat (group.chainName) + 4, juce::jmax (0, (w - 146) / 2));
+    g.setColour (colour::text);
+    g.setFont (nameFont);
+    g.drawFittedText (group.chainName, { 68, top, nameW, h }, juce::Justification::centredLeft, 1, 0.9f);
+
+    juce::StringArray names;
+    for (const auto& item : group.items)
+        names.add (item.pluginName);
+    const int namesX = juce::jmin (68 + nameW + 10, w - 78);
+    g.setColour (colour::text3);
+    g.setFont (halvoui::font (FontKind::regular, 11.5f));
+    g.drawText (names.joinIntoString (juce::String::fromUTF8 (" \xc2\xb7 ")), juce::Rectangle<int> (namesX, top, juce::jmax (0, w - 78 - namesX), h),
+                juce::Justification::centredLeft, true);
+
+    const juce::Rectangle<float> pill ((float) w - 70.0f, mid - 10.0f, 60.0f, 20.0f);
+    g.setColour (chosen == 0 ? colour::raised : halvoui::skin (juce::Colour (0xff2a2213u)));
+    g.fillRoundedRectangle (pill, 10.0f);
+    g.setColour (chosen == 0 ? colour::text3 : halvoui::colours::goldLight);
+    g.setFont (halvoui::font (FontKind::semiBold, 10.5f));
+    g.drawText (chosen == 0 ? juce::String ("none") : juce::String (chosen) + " of " + juce::String (total), pill,
+                juce::Justification::centred, false);
+}
+
+void UserKeyEditor::List::paintSingleRow (juce::Graphics& g, const Group& group, const Item& item, juce::Rectangle<int> r) const
+{
+    const int w = r.getWidth(), top = r.getY(), h = r.getHeight();
+    const float mid = (float) top + (float) h / 2.0f;
+    paintBox (g, { 32.0f, mid - 8.0f, 16.0f, 16.0f }, isChosen (item) ? 2 : 0);
+    g.setColour (group.barColour);
+    g.fillRoundedRectangle ({ 56.0f, mid - 8.0f, 4.0f, 16.0f }, 2.0f);
+    const auto nameFont = halvoui::font (FontKind::semiBold, 13.0f);
+    const int nameW = (int) nameFont.getStringWidthFloat (group.chainName) + 4;
+    g.setColour (colour::text);
+    g.setFont (nameFont);
+    g.drawText (group.chainName, juce::Rectangle<int> (68, top, nameW, h), juce::Justification::centredLeft, false);
+    const int x = 78 + nameW - 4;
+    g.setColour (colour::text2);
+    g.setFont (halvoui::font (FontKind::regular, 12.5f));
+    g.drawText (juce::String::fromUTF8 ("\xc2\xb7  ") + item.pluginName,
+                juce::Rectangle<int> (x, top, juce::jmax (0, w - (tapKind() ? 226 : 16) - x), h), juce::Justification::centredLeft, true);
+    paintTapBits (g, item, r);
+}
+
+void UserKeyEditor::List::paintPluginRow (juce::Graphics& g, const Item& item, juce::Rectangle<int> r) const
+{
+    const int w = r.getWidth(), top = r.getY(), h = r.getHeight();
+    const float mid = (float) top + (float) h / 2.0f;
+    paintBox (g, { 74.0f, mid - 7.5f, 15.0f, 15.0f }, isChosen (item) ? 2 : 0);
+    g.setColour (halvoui::skin (juce::Colour (0xffd9d3c8u)));
+    g.setFont (halvoui::font (FontKind::regular, 12.5f));
+    g.drawText (item.pluginName, juce::Rectangle<int> (98, top, juce::jmax (0, w - (tapKind() ? 210 : 10) - 98), h),
+                juce::Justification::centredLeft, true);
+    paintTapBits (g, item, r);
 }
 } // namespace cindral

@@ -50,6 +50,10 @@ public:
     void paint (juce::Graphics& g) override;
 
     void paintBox (juce::Graphics& g, juce::Rectangle<float> box, int state) const;
+    /** A group's header row, a group of one plug-in, one plug-in of an open group. */
+    void paintGroupHeader (juce::Graphics& g, const Group& group, juce::Rectangle<int> row, bool open) const;
+    void paintSingleRow (juce::Graphics& g, const Group& group, const Item& item, juce::Rectangle<int> row) const;
+    void paintPluginRow (juce::Graphics& g, const Item& item, juce::Rectangle<int> row) const;
     void paintTapBits (juce::Graphics& g, const Item& item, juce::Rectangle<int> row) const;
 
     /** Row heights: headers and single rows 34, plug-in rows 28. */

@@ -57,6 +57,25 @@ UserKeyEditor::UserKeyEditor (AudioEngine& e, int k)
         return names;
     };
 
+    styleTexts();
+    fillFields();
+    fillChoices();
+    // Every control writes straight into the key.
+    wireKeyControls();
+    wireTriggerControls();
+    wireOutputControls();
+    addParts();
+
+    p->list.rebuild (true);
+    p->channels.rebuild();
+    fillTargets();
+    update();
+    setSize (1000, 780);
+    startTimer (200);
+}
+
+void UserKeyEditor::styleTexts()
+{
     auto& c = *p;
     c.title.setText ("User Key " + juce::String (index + 1), juce::dontSendNotification);
     c.title.setFont (halvoui::font (FontKind::semiBold, 16.0f));
@@ -71,7 +90,11 @@ UserKeyEditor::UserKeyEditor (AudioEngine& e, int k)
                         juce::dontSendNotification);
     c.selfNote.setFont (halvoui::font (FontKind::regular, 11.0f));
     c.selfNote.setColour (juce::Label::textColourId, colour::text3);
+}
 
+void UserKeyEditor::fillFields()
+{
+    auto& c = *p;
     c.name.setText (key().name, false);
     c.name.setTextToShowWhenEmpty ("Name it (Tune, Choir mute, Next song ...)", colour::text3);
     c.tempo.setInputRestrictions (6, "0123456789.");
@@ -86,7 +109,11 @@ UserKeyEditor::UserKeyEditor (AudioEngine& e, int k)
     c.listView.setScrollBarsShown (true, false, false, false);
     c.channelsView.setViewedComponent (&c.channels, false);
     c.channelsView.setScrollBarsShown (true, false, false, false);
+}
 
+void UserKeyEditor::fillChoices()
+{
+    auto& c = *p;
     c.fKey.addItem ("No computer key", 1);
     for (int n = 1; n <= 8; ++n)
         c.fKey.addItem ("Keyboard: F" + juce::String (n), n + 1);
@@ -103,8 +130,11 @@ UserKeyEditor::UserKeyEditor (AudioEngine& e, int k)
     c.fKey.setSelectedId (juce::jlimit (0, 8, key().fKey) + 1, juce::dontSendNotification);
     c.repeat.setSelectedId (userkeys::repeatBoxId (key().ignoreRepeatMs), juce::dontSendNotification);
     c.velocity.setSelectedId (userkeys::velocityBoxId (key().minVelocity), juce::dontSendNotification);
+}
 
-    // Callbacks: every control writes straight into the key.
+void UserKeyEditor::wireKeyControls()
+{
+    auto& c = *p;
     c.name.onTextChange = [this] {
         key().name = userkeys::cutName (p->name.getText());
         update();
@@ -139,7 +169,11 @@ UserKeyEditor::UserKeyEditor (AudioEngine& e, int k)
             changed();
         }
     };
+}
 
+void UserKeyEditor::wireTriggerControls()
+{
+    auto& c = *p;
     c.learn.onClick = [this] { if (onLearn) onLearn (index); update(); };
     c.midiClear.onClick = [this] { key().midi = 0; update(); changed(); };
     c.fKey.onChange = [this] {
@@ -159,6 +193,11 @@ UserKeyEditor::UserKeyEditor (AudioEngine& e, int k)
             key().minVelocity = id;
     };
     c.selfSwitching.onClick = [this] { key().selfSwitching = p->selfSwitching.getToggleState(); update(); changed(); };
+}
+
+void UserKeyEditor::wireOutputControls()
+{
+    auto& c = *p;
     c.outDevice.onChange = [this] {
         const int id = p->outDevice.getSelectedId();
         if (id < 1 || id == noOutputsId)
@@ -178,20 +217,17 @@ UserKeyEditor::UserKeyEditor (AudioEngine& e, int k)
     c.outChannel.onTextChange = [this] { key().outChannel = userkeys::outChannelFrom (p->outChannel.getText()); };
     c.outNumber.onTextChange = [this] { key().outNumber = userkeys::midiByteFrom (p->outNumber.getText()); };
     c.outValue.onTextChange = [this] { key().outValue = userkeys::midiByteFrom (p->outValue.getText()); };
+}
 
+void UserKeyEditor::addParts()
+{
+    auto& c = *p;
     for (auto* child : std::initializer_list<juce::Component*> {
              &c.title, &c.name, &c.done, &c.kindsView, &c.help, &c.eachPress, &c.whileHeld, &c.tempo, &c.empty,
              &c.search, &c.pickEvery, &c.clear, &c.openAll, &c.listView, &c.problem, &c.channelsView, &c.target,
              &c.midiText, &c.learn, &c.midiClear, &c.fKey, &c.repeat, &c.velocity, &c.selfSwitching, &c.selfNote,
              &c.outDevice, &c.outType, &c.outChannel, &c.outNumber, &c.outValue })
         addAndMakeVisible (child);
-
-    c.list.rebuild (true);
-    c.channels.rebuild();
-    fillTargets();
-    update();
-    setSize (1000, 780);
-    startTimer (200);
 }
 
 UserKeyEditor::~UserKeyEditor()

@@ -75,6 +75,14 @@ public:
     Parts& parts() noexcept { return *p; }
 
 private:
+    /** The constructor's steps, in its order. */
+    void styleTexts();
+    void fillFields();
+    void fillChoices();
+    void wireKeyControls();
+    void wireTriggerControls();
+    void wireOutputControls();
+    void addParts();
     void timerCallback() override;
     void changed();
     void switchPluginsBackOn();

@@ -256,25 +256,35 @@ void WelcomeView::paintAudioCard (juce::Graphics& g)
     // The latency line.
     if (! g.clipRegionIntersects (latencyArea.getSmallestIntegerContainer()))
         return;
+    const auto line = latencyLine (audio, latencyArea.getWidth());
+    line.draw (g, latencyArea);
+}
+
+juce::AttributedString WelcomeView::latencyLine (const Audio& audio, float width)
+{
     juce::AttributedString line;
     line.setWordWrap (juce::AttributedString::none);
     line.setJustification (juce::Justification::centredLeft);
-    if (ready)
-    {
-        const auto grade = welcome::gradeLatency (audio.latencyMs);
-        const auto small = fontOf (FontKind::regular, 12.5f);
-        line.append ("Latency ", small, c::text2);
-        line.append (juce::String (audio.latencyMs, 1) + " ms", fontOf (FontKind::semiBold, 14.0f),
-                     grade.level == 0 ? c::halvo : grade.level == 1 ? c::warn : c::rec);
-        line.append (utf8 (" \xc2\xb7 ") + grade.verdict, small, c::text2);
-    }
-    else
+    if (audio.problem.isNotEmpty() || audio.current.isEmpty())
     {
         auto problem = audio.problem.isEmpty() ? juce::String ("choose a device") : audio.problem;
         problem = problem.substring (0, 1).toUpperCase() + problem.substring (1);
         line.append (problem, fontOf (FontKind::medium, 12.5f), c::warn);
+        return line;
     }
-    line.draw (g, latencyArea);
+
+    const auto grade = welcome::gradeLatency (audio.latencyMs);
+    const auto small = fontOf (FontKind::regular, 12.5f);
+    const auto figureFont = fontOf (FontKind::semiBold, 14.0f);
+    const auto figure = juce::String (audio.latencyMs, 1) + " ms";
+    const auto separator = utf8 (" \xc2\xb7 ");
+    const float oneLine = small.getStringWidthFloat ("Latency " + separator + grade.verdict)
+                          + figureFont.getStringWidthFloat (figure);
+    line.append ("Latency ", small, c::text2);
+    line.append (figure, figureFont, grade.level == 0 ? c::halvo : grade.level == 1 ? c::warn : c::rec);
+    // Cut off, the verdict would lose the very word that matters.
+    line.append (oneLine <= width ? separator + grade.verdict : "\n" + grade.verdict, small, c::text2);
+    return line;
 }
 
 void WelcomeView::paintSessionCard (juce::Graphics& g)

@@ -10,6 +10,7 @@
 #include "tests/ui/main/RecordedEffects.h"
 #include "ui/CindralLookAndFeel.h"
 #include "ui/PluginWindow.h"
+#include "ui/Theme.h"
 
 namespace
 {
@@ -210,6 +211,37 @@ TEST_F (BusMenus, ANewMixIsNamedShownOnTheFadersAndAsksForItsOutputs)
     EXPECT_EQ (fx->messages[0].second, "Pondera has room for 8 buses.");
     EXPECT_EQ (fx->menus.size(), menusBefore + 1) << "no output menu for a bus that was not made";
     EXPECT_EQ (bus (7).name, "Livestream 5");
+}
+
+TEST_F (BusMenus, TheSendsNoteShowsWholeBetweenTheButtonsWithThreeWedges)
+{
+    auto& c = *controller;
+    c.setSize (1440, 900);
+    for (int n = 0; n < 3; ++n)
+    {
+        c.showAddBusMenu (c.getAddBusButton());
+        fx->choose (1);   // a wedge, which the faders then show
+    }
+    ASSERT_EQ (bus (2).name, "Wedge 3");
+    ASSERT_EQ (c.getMixTarget(), 2);
+
+    cindral::CindralLookAndFeel look;
+    const auto image = ui_test::snapshot (c, look, 1440, 900);
+    ui_test::keepShot (image, "main-window-sends-note.png");
+
+    // The gap between "+ Add bus" and the first child to its right.
+    auto& bar = c.getTargetBar();
+    const int addBusRight = c.getAddBusButton().getRight();
+    int nextLeft = bar.getWidth();
+    for (auto* child : bar.getChildren())
+        if (child->isVisible() && child->getX() >= addBusRight)
+            nextLeft = std::min (nextLeft, child->getX());
+    const auto gap = juce::Rectangle<int> (addBusRight, 0, nextLeft - addBusRight, bar.getHeight()) + bar.getPosition();
+    int brass = 0;
+    for (int y = gap.getY(); y < gap.getBottom(); ++y)
+        for (int x = gap.getX(); x < gap.getRight(); ++x)
+            brass += ui_test::distance (image.getPixelAt (x, y), cindral::theme::colour::brass) < 40 ? 1 : 0;
+    EXPECT_GT (brass, 40) << "the whole note, not a stray letter, shows in the gap";
 }
 
 TEST_F (BusMenus, TheBusMenuActsOnTheClickedBus)

@@ -7,6 +7,7 @@
 #include "tests/common/TestSupport.h"
 #include "remote/RemoteServer.h"
 #include "tests/ui/main/ControllerFixture.h"
+#include "tests/ui/main/RecordedEffects.h"
 #include "tests/common/StubProcessor.h"
 #include "ui/SceneList.h"
 #include "ui/main/MainSettings.h"
@@ -376,15 +377,6 @@ TEST_F (Controller, TheSceneListsLearnButtonsNameTheTriggerAndFollowTheLearning)
 namespace
 {
 using testing_support::KeyedPlugin;
-
-juce::CallOutBox* openCallOut()
-{
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* box = dynamic_cast<juce::CallOutBox*> (desktop.getComponent (i)))
-            return box;
-    return nullptr;
-}
 } // namespace
 
 TEST_F (Controller, TheSidechainBadgeOpensThePickerOnlyForAKeyedPlugin)
@@ -396,14 +388,17 @@ TEST_F (Controller, TheSidechainBadgeOpensThePickerOnlyForAKeyedPlugin)
     slot->hasSidechainBus = true;
     engine->chainFor (1)->addInsert (std::move (slot), -1);
 
+    auto recorder = std::make_unique<main_test::RecordedEffects>();
+    auto* fx = recorder.get();
+    w.useEffects (std::move (recorder));
+
     w.insertSidechain (1, 1, { 200, 200, 30, 20 });   // the empty place after it
     w.insertSidechain (2, 0, { 200, 200, 30, 20 });   // an empty chain
-    EXPECT_EQ (openCallOut(), nullptr);
+    EXPECT_TRUE (fx->callOuts.empty());
 
     w.insertSidechain (1, 0, { 200, 200, 30, 20 });
-    auto* box = openCallOut();
-    ASSERT_NE (box, nullptr);
-    box->dismiss();
-    testing_support::pumpMessagesUntil ([] { return openCallOut() == nullptr; }, 2000);
-    EXPECT_EQ (openCallOut(), nullptr);
+    ASSERT_EQ (fx->callOuts.size(), 1u);
+    EXPECT_NE (fx->callOuts[0].content, nullptr);
+    EXPECT_EQ (fx->callOuts[0].area, juce::Rectangle<int> (200, 200, 30, 20)) << "on the screen, where the badge is";
+    EXPECT_EQ (fx->callOuts[0].parent, nullptr);
 }

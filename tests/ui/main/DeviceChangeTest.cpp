@@ -8,6 +8,7 @@
 #include "tests/common/TestSupport.h"
 #include "tests/common/TestAudioDevice.h"
 #include "tests/ui/main/ControllerFixture.h"
+#include "tests/ui/main/RecordedEffects.h"
 
 #include <algorithm>
 #include <vector>
@@ -208,6 +209,35 @@ TEST_F (DeviceChanges, ALostDeskHoldsTheOutputsAndGetsItsRoutingBackWhenItReturn
     EXPECT_EQ (bannerButtons(), juce::StringArray ({ "Desk setup steps", "Undo" }));
     EXPECT_EQ (settings->getValue ("lastDesk"), keyOf ("WING"));
     EXPECT_GT (outputPeak(), 0.0f) << "audible again";
+}
+
+TEST_F (DeviceChanges, AnOutputChosenFromItsMenuComesBackWithTheDeskThatWasLost)
+{
+    open ("USB Audio CODEC");
+    open ("WING");
+    auto& w = build();
+    auto recorder = std::make_unique<main_test::RecordedEffects>();
+    auto* fx = recorder.get();
+    w.useEffects (std::move (recorder));
+    routeOneToOne();
+
+    // Not remembered at the choice: the loss stores what the desk played.
+    w.showChannelOutputs (2, w);
+    ASSERT_EQ (fx->menus.size(), 1u);
+    fx->choose (105);
+    ASSERT_EQ (engine->channels[2]->directOut.load(), 5);
+    const auto deskRouting = directOuts();
+
+    type().removeDevice ("WING");
+    settle (700);
+    ASSERT_EQ (current(), keyOf ("USB Audio CODEC"));
+    for (int i = 0; i < engine->activeChannelCount.load(); ++i)
+        engine->channels[(size_t) i]->directOut = -1;
+
+    type().addDevice (device ("WING"));
+    settle (700);
+    ASSERT_EQ (current(), keyOf ("WING"));
+    EXPECT_EQ (directOuts(), deskRouting) << "the output chosen before the loss is back";
 }
 
 TEST_F (DeviceChanges, TheLossBannersButtonPlaysOnThisComputerInstead)

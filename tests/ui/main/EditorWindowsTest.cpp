@@ -146,6 +146,7 @@ TEST_F (EditorWindows, APluginWithASidechainGetsTheBarAboveItsEditor)
 TEST_F (EditorWindows, ThePluginManagerReadsALeftoverMarkerAndOpensOnce)
 {
     auto& w = window();
+    const auto recorder = w.useEffects (cindral::makeScreenEffects());   // its real window
     const auto marker = folder.getChildFile ("plugin-scan.marker");
     marker.replaceWithText ("/nowhere/Crashed.vst3");
 

@@ -3,6 +3,10 @@
 // bar's children, and windows too small for what they hold.
 
 #include "model/UserKeys.h"
+#include "halvoui/Fonts.h"
+#include "model/ChannelColours.h"
+#include "ui/TextFit.h"
+#include "ui/Theme.h"
 #include "ui/main/MainLayout.h"
 
 #include <gtest/gtest.h>
@@ -162,6 +166,45 @@ TEST (TargetBar, SwatchesHideWhenTheyWouldMeetAddBus)
     EXPECT_FALSE (layoutTargetBar (fixed + right, 40, { 10.0f }, 10.0f, 12).swatchesVisible);
     EXPECT_TRUE (layoutTargetBar (fixed + right + 1, 40, { 10.0f }, 10.0f, 12).swatchesVisible);
     EXPECT_FALSE (layoutTargetBar (600, 40, { 10.0f, 10.0f, 10.0f }, 10.0f, 12).swatchesVisible);
+}
+
+TEST (TargetBar, TheSendsNoteStaysClearOfTheButtonsAndTheSwatchesMakeRoomForIt)
+{
+    cindral::theme::startUp();
+    const auto font = halvoui::font (halvoui::FontKind::regular, 12.0f);
+    const auto palette = (int) cindral::colours::palette().size();
+    const float mode = cindral::barLabelWidth (juce::String::fromUTF8 ("Plug-ins on a desk \xc2\xb7 1 to 1  \xe2\x96\xbe"));
+    struct Case { int width; int buses; bool whole; };
+    const Case cases[] {
+        { 1440, 1, true }, { 1440, 2, true }, { 1440, 3, true },   // the first size, a show's wedges
+        { 1440, 8, false }, { 1000, 1, false }, { 1000, 8, false }, { 1920, 6, true },
+    };
+    for (const auto& c : cases)
+    {
+        auto in = window (c.width, 900);
+        in.modeTextWidth = mode;
+        in.paletteSize = palette;
+        in.targetLabelWidths = { cindral::barLabelWidth ("Main L/R") };
+        for (int b = 1; b <= c.buses; ++b)
+            in.targetLabelWidths.push_back (cindral::barLabelWidth ("Wedge " + juce::String (b)));
+        const auto note = cindral::sendsNoteText ("Wedge " + juce::String (c.buses));
+        in.sendsNoteWidth = cindral::sendsNoteWidth ("Wedge " + juce::String (c.buses));
+        const auto bar = layoutMainWindow (in).bar;
+        const auto what = juce::String (c.width) + " wide, " + juce::String (c.buses) + " buses";
+
+        const int firstOnTheRight = bar.swatchesVisible ? bar.swatches.getX() : bar.modeButton.getX();
+        EXPECT_GE (bar.sendsNote.getX(), bar.addBus.getRight() + 16) << what;
+        EXPECT_LE (bar.sendsNote.getRight(), std::max (firstOnTheRight - 16, bar.sendsNote.getX())) << what;
+        EXPECT_EQ (cindral::textfit::fits (note, font, bar.sendsNote, 2), c.whole) << what;
+        if (bar.swatchesVisible)
+            EXPECT_GE ((float) bar.sendsNote.getWidth(), in.sendsNoteWidth) << what << ": the swatches took its room";
+    }
+
+    // With the faders on the main mix the swatches keep the room they had.
+    auto in = window (1440, 900);
+    EXPECT_TRUE (layoutMainWindow (in).bar.swatchesVisible);
+    in.sendsNoteWidth = 2000.0f;
+    EXPECT_FALSE (layoutMainWindow (in).bar.swatchesVisible);
 }
 
 TEST (MainLayout, TinyWindowsNeverGoNegative)

@@ -32,6 +32,7 @@ public:
         in.height = getHeight();
         in.targetLabelWidths = { 50.0f, 60.0f };
         in.paletteSize = 12;
+        in.sendsNoteWidth = busName.isEmpty() ? 0.0f : cindral::sendsNoteWidth (busName);
         layout = cindral::layoutMainWindow (in);
     }
 

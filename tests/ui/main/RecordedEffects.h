@@ -79,6 +79,20 @@ public:
         pending.push_back (std::move (work));
     }
 
+    struct Window
+    {
+        std::unique_ptr<juce::Component> view;
+        WindowRequest request;
+    };
+    /** Views asked to open in windows of their own, kept here instead. */
+    std::vector<Window> windows;
+
+    juce::DialogWindow* openWindow (std::unique_ptr<juce::Component> view, const WindowRequest& request) override
+    {
+        windows.push_back ({ std::move (view), request });
+        return nullptr;
+    }
+
     struct CallOut
     {
         std::unique_ptr<juce::Component> content;
@@ -195,6 +209,11 @@ public:
     std::vector<juce::File> revealed;
 
     void revealFolder (const juce::File& folder) override { revealed.push_back (folder); }
+
+    /** How often the window asked the application to quit; nothing quits. */
+    int quits = 0;
+
+    void quitApplication() override { ++quits; }
 
 private:
     void record (Asked asked)

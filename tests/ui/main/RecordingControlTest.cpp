@@ -792,6 +792,7 @@ TEST_F (RecordingControl, RecordAndMarkerKeys)
 TEST_F (RecordingControl, ClosingTheKeyEditorByItsTitleBarEndsLearning)
 {
     auto& main = *controller;
+    const auto recorder = main.useEffects (cindral::makeScreenEffects());   // its real title bar
     main.showUserKeyEditor (3);
     testing_support::settleMessages (60);
     auto* editor = dynamic_cast<cindral::UserKeyEditor*> (main.midiKeys().editor());

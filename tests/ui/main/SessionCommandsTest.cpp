@@ -68,25 +68,21 @@ protected:
             { "open", [&w, show] { w.loadSessionFile (show); } },
             { "new", [&w, this] { w.newSession ({}); screen->answer (0); } },
             { "home", [&w] { w.getWelcomeView().setVisible (false); w.closeSessionToHome(); } },
-            { "quick setup", [&w]
+            { "quick setup", [&w, this]
               {
                   w.showQuickSetup();
                   auto* wizard = openWizard();
                   ASSERT_NE (wizard, nullptr);
                   wizard->showPage (2);
                   wizard->nextButton().onClick();   // "Build my mix"
-                  testing_support::pumpMessagesUntil ([] { return openWizard() == nullptr; }, 2000);
               } },
         };
     }
 
-    static cindral::QuickSetupWizard* openWizard()
+    /** The wizard the window opened last; the recorder holds it. */
+    cindral::QuickSetupWizard* openWizard() const
     {
-        for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
-            if (auto* d = dynamic_cast<juce::DialogWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
-                if (auto* wizard = dynamic_cast<cindral::QuickSetupWizard*> (d->getContentComponent()))
-                    return wizard;
-        return nullptr;
+        return screen->windows.empty() ? nullptr : dynamic_cast<cindral::QuickSetupWizard*> (screen->windows.back().view.get());
     }
 
     juce::StringArray recent() const { return MainComponent::recentSessions (*settings); }

@@ -373,7 +373,7 @@ TEST_F (SetupWindows, ClosingTheMainWindowClosesEveryWindowItOpenedBeforeTheEngi
 
 namespace
 {
-TEST_F (SetupWindows, EveryRouteMenuChoiceIsRememberedForTheDeviceAndTheOpenAudioIOWindowFollows)
+TEST_F (SetupWindows, InputChoicesAreRememberedForTheDeviceOutputChoicesNotAndTheOpenAudioIOWindowFollowsBoth)
 {
     auto recorder = std::make_unique<main_test::RecordedEffects>();
     auto* fx = recorder.get();
@@ -383,15 +383,15 @@ TEST_F (SetupWindows, EveryRouteMenuChoiceIsRememberedForTheDeviceAndTheOpenAudi
     auto* panel = controller->devices().audioIOPanel();
     ASSERT_NE (panel, nullptr);
 
-    // Outputs too: one left out of the memory would be undone when the
-    // device comes back after a loss.
+    // An output choice reaches the memory when the device goes (see the
+    // device changes' test of a lost desk), not at the choice.
     auto& c = *controller;
-    struct Step { const char* menu; std::function<void()> open; int chosen; std::function<bool()> applied; };
+    struct Step { const char* menu; std::function<void()> open; int chosen; std::function<bool()> applied; bool remembered; };
     const Step steps[] = {
-        { "channel input", [&c] { c.showChannelInputs (2, c); }, 105, [this] { return engine->channels[2]->input.load() == 5; } },
-        { "channel output", [&c] { c.showChannelOutputs (2, c); }, 106, [this] { return engine->channels[2]->directOut.load() == 6; } },
-        { "Main L/R input", [&c] { c.showBusInputs (-1, c); }, 1, [this] { return engine->mainBus.input.load() == -1; } },
-        { "Main L/R output", [&c] { c.showBusOutputs (-1, c); }, 1, [this] { return engine->mainBus.outLeft.load() == -1; } },
+        { "channel input", [&c] { c.showChannelInputs (2, c); }, 105, [this] { return engine->channels[2]->input.load() == 5; }, true },
+        { "channel output", [&c] { c.showChannelOutputs (2, c); }, 106, [this] { return engine->channels[2]->directOut.load() == 6; }, false },
+        { "Main L/R input", [&c] { c.showBusInputs (-1, c); }, 1, [this] { return engine->mainBus.input.load() == -1; }, true },
+        { "Main L/R output", [&c] { c.showBusOutputs (-1, c); }, 1, [this] { return engine->mainBus.outLeft.load() == -1; }, false },
     };
     for (const auto& step : steps)
     {
@@ -402,7 +402,7 @@ TEST_F (SetupWindows, EveryRouteMenuChoiceIsRememberedForTheDeviceAndTheOpenAudi
         ASSERT_EQ (fx->menus.size(), shown + 1) << step.menu;
         fx->menus.back().chosen (step.chosen);
         ASSERT_TRUE (step.applied()) << step.menu;
-        EXPECT_NE (memory(), before) << step.menu << " not remembered";
+        EXPECT_EQ (memory() != before, step.remembered) << step.menu;
         EXPECT_TRUE (panel->grid().selection.empty()) << step.menu << ": the audio I/O window did not follow";
     }
 

@@ -265,6 +265,33 @@ TEST_F (StartPage, TheCloseButtonGoesHomeQuitsFromHomeAndNeverEscapesTheLock)
     EXPECT_FALSE (w.isVolunteerMode());
 }
 
+TEST_F (StartPage, CtrlQQuitsAtOnceFromTheMixerOrHomeAndNeverThroughTheLock)
+{
+    settings->setValue ("volunteer.pinHash", cindral::pinHash ("2468"));
+    auto& w = start();
+    const juce::KeyPress ctrlQ ('q', juce::ModifierKeys::commandModifier, 0);
+    ASSERT_FALSE (w.getWelcomeView().isVisible());
+    ASSERT_EQ (startMainMixTake(), "");
+
+    // The application menu's Quit: no trip home first, no question.
+    EXPECT_TRUE (w.keyPressed (ctrlQ, &w));
+    EXPECT_EQ (screen->quits, 1);
+    EXPECT_TRUE (screen->questions.empty()) << "the shutdown ends the take as after any quit";
+    EXPECT_FALSE (w.getWelcomeView().isVisible());
+    engine->recording.stop();
+
+    w.showStartPage();
+    EXPECT_TRUE (w.keyPressed (ctrlQ, &w));
+    EXPECT_EQ (screen->quits, 2);
+
+    w.getWelcomeView().setVisible (false);
+    w.setVolunteerMode (true);
+    EXPECT_TRUE (w.keyPressed (ctrlQ, &w));
+    EXPECT_EQ (screen->quits, 2) << "locked: the window stays";
+    ASSERT_EQ (screen->forms.size(), 1u);
+    EXPECT_EQ (screen->forms.back().question.title, "Engineer PIN");
+}
+
 TEST_F (StartPage, ALockWithoutAStoredPinOpensWithoutOne)
 {
     settings->setValue ("volunteer.locked", true);

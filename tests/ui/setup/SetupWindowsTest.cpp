@@ -4,6 +4,7 @@
 #include "tests/ui/MixerTestSupport.h"
 #include "tests/ui/setup/SetupTestSupport.h"
 #include "ui/CindralLookAndFeel.h"
+#include "ui/main/WindowEffects.h"
 #include "ui/setup/SetupWindows.h"
 
 using namespace cindral;
@@ -46,16 +47,17 @@ TEST_F (WindowFixture, EachViewOpensInItsOwnWindowAndDoneClosesIt)
         GTEST_SKIP() << "needs a display (xvfb-run)";
 
     mixer_test::RecordingActions actions (engine);
+    const auto screen = makeScreenEffects();
     juce::Component::SafePointer<AudioIOPanel> audio;
     bool opened = false;
-    setupwindows::showAudioIO (engine, 0, nullptr, audio, opened);
+    setupwindows::showAudioIO (*screen, engine, 0, nullptr, audio, opened);
     EXPECT_TRUE (opened);
     auto* first = audio.getComponent();
-    setupwindows::showAudioIO (engine, 1, nullptr, audio, opened);
+    setupwindows::showAudioIO (*screen, engine, 1, nullptr, audio, opened);
     EXPECT_FALSE (opened) << "asking again switches the open window";
     EXPECT_EQ (audio.getComponent(), first);
-    juce::Component::SafePointer<RoutingPanel> routing (&setupwindows::showRouting (engine, actions, nullptr));
-    juce::Component::SafePointer<QuickSetupWizard> wizard (&setupwindows::showQuickSetup (engine, nullptr));
+    juce::Component::SafePointer<RoutingPanel> routing (&setupwindows::showRouting (*screen, engine, actions, nullptr));
+    juce::Component::SafePointer<QuickSetupWizard> wizard (&setupwindows::showQuickSetup (*screen, engine, nullptr));
     settle();
 
     struct Open { juce::Component* view; const char* title; bool resizable; };
