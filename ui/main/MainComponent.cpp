@@ -57,6 +57,7 @@ void MainComponent::buildChildren()
     addChildComponent (welcomeView);
     addAndMakeVisible (userKeysBar);
     addChildComponent (modeBand);
+    addChildComponent (recoveryNote);
 
     targetBar.addAndMakeVisible (addBusButton);
     targetBar.addAndMakeVisible (channelCountButton);

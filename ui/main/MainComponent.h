@@ -30,6 +30,7 @@
 #include "ui/main/ModeBand.h"
 #include "ui/main/OwnedWindows.h"
 #include "ui/main/RecordingControl.h"
+#include "ui/main/RecoveryNote.h"
 #include "ui/main/SessionControl.h"
 #include "ui/main/StartPageControl.h"
 #include "ui/main/StripRebuild.h"
@@ -420,6 +421,10 @@ public:
     SceneBar& getSceneBar() noexcept { return sceneBar; }
     juce::TextButton& getOpenAudioSettingsButton() noexcept { return openAudioSettingsButton; }
     RouteBanner& getBanner() noexcept { return banner; }
+    /** What start-up tells the user about the session it recovered, in the
+        window beside the mixer (RecoveryNote.h). */
+    void showRecoveryNote (const juce::String& title, const juce::String& text) { recoveryNote.add (title, text); }
+    RecoveryNote& getRecoveryNote() noexcept { return recoveryNote; }
     Swatches& getSwatches() noexcept { return swatches; }
     VolunteerView& getVolunteerView() noexcept { return volunteerView; }
     AddTile& getAddTile() noexcept { return addTile; }
@@ -478,6 +483,7 @@ private:
     juce::Component::SafePointer<juce::Component> keyListenerHost;
     juce::TextButton openAudioSettingsButton { "Open audio settings" };
     RouteBanner banner;
+    RecoveryNote recoveryNote;
     juce::Rectangle<int> stripPanelArea, footerArea, targetLabelArea;
     Swatches swatches;
     int layoutChannelCount = -1;

@@ -69,6 +69,7 @@ void MainComponent::wireBarsAndViews()
 
     openAudioSettingsButton.onClick = [this] { showAudioSettings(); };
     banner.onVisibilityChange = [this] { resized(); };
+    recoveryNote.onVisibilityChange = [this] { resized(); };
 
     // Volunteer view: the live actions give their own feedback.
     volunteerView.onGo = [this] { performLiveAction ("go", 0, false); };

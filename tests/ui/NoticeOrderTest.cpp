@@ -1,0 +1,37 @@
+#include "ui/NoticeOrder.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace cindral::notices;
+
+TEST (NoticeOrder, ATakeEndedNoticeIsNeverReplacedByAnOrdinaryOne)
+{
+    struct Case
+    {
+        bool visible;
+        Kind onScreen, incoming;
+        Arrival arrival;
+        const char* why;
+    };
+    const Case cases[] {
+        { false, Kind::ordinary,  Kind::ordinary,  Arrival::show, "nothing on screen" },
+        { false, Kind::takeEnded, Kind::ordinary,  Arrival::show, "a take-ended notice that was closed holds nothing back" },
+        { false, Kind::ordinary,  Kind::takeEnded, Arrival::show, "nothing on screen" },
+        { true,  Kind::ordinary,  Kind::ordinary,  Arrival::show, "the newer ordinary notice replaces the older" },
+        { true,  Kind::ordinary,  Kind::takeEnded, Arrival::showCurrentWaits, "the take's end goes in front; what was there waits" },
+        { true,  Kind::takeEnded, Kind::ordinary,  Arrival::waits, "a routing result waits behind the take's end" },
+        { true,  Kind::takeEnded, Kind::takeEnded, Arrival::show, "the same take's story, told further" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (arrive (c.visible, c.onScreen, c.incoming), c.arrival) << c.why;
+}
+
+TEST (NoticeOrder, ANewTakeEndsOnlyATakeEndedNoticeOnScreen)
+{
+    EXPECT_TRUE (endsWithNewTake (true, Kind::takeEnded));
+    EXPECT_FALSE (endsWithNewTake (true, Kind::ordinary)) << "a routing result has nothing to do with the take";
+    EXPECT_FALSE (endsWithNewTake (false, Kind::takeEnded));
+}
+} // namespace
