@@ -2,11 +2,13 @@
 
 namespace cindral::notices
 {
-Arrival arrive (bool visible, Kind onScreen, Kind incoming) noexcept
+Arrival arrive (bool visible, Kind onScreen, Kind incoming, bool problem) noexcept
 {
     if (! visible || incoming == onScreen)
         return Arrival::show;
-    return incoming == Kind::takeEnded ? Arrival::showCurrentWaits : Arrival::waits;
+    if (incoming == Kind::takeEnded || problem)
+        return Arrival::showCurrentWaits;
+    return Arrival::waits;
 }
 
 bool endsWithNewTake (bool visible, Kind onScreen) noexcept

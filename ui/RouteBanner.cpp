@@ -56,7 +56,8 @@ void RouteBanner::show (Tone newTone, const juce::String& newTitle, const juce::
                         std::vector<Action> actions, int seconds, notices::Kind kind)
 {
     Notice notice { newTone, newTitle, newDetail, std::move (actions), seconds, kind };
-    switch (notices::arrive (isVisible(), current.kind, kind))
+    // Amber is a problem that needs the user now: it is never held back.
+    switch (notices::arrive (isVisible(), current.kind, kind, newTone == amber))
     {
         case notices::Arrival::waits:
             waiting = std::move (notice);

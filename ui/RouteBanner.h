@@ -45,9 +45,10 @@ public:
         of 1 or more (re)starts the countdown to hiding; 0 or less keeps the
         banner until the user closes it or presses an action.
 
-        A take-ended notice on screen is not replaced by an ordinary one: the
+        A take-ended notice on screen is not replaced by an ordinary one: an
         ordinary notice waits and shows, with its full time, once the
-        take-ended one is closed (notices::arrive). */
+        take-ended one is closed; an amber one (a problem) goes in front and
+        the take-ended notice comes back after it (notices::arrive). */
     void show (Tone tone, const juce::String& title, const juce::String& detail,
                std::vector<Action> actions, int seconds, notices::Kind kind = notices::Kind::ordinary);
 

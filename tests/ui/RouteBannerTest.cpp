@@ -274,6 +274,29 @@ TEST_F (BannerFixture, ATakeEndedNoticeGoesInFrontOfAStayingOneAndANewTakeEndsIt
     EXPECT_EQ (banner.getTitle(), "Marker 1 added") << "a closed take-ended notice holds nothing back";
 }
 
+TEST_F (BannerFixture, AProblemIsToldAtOnceAndTheTakesEndComesBackAfterIt)
+{
+    using cindral::notices::Kind;
+    banner.show (RouteBanner::amber, "The last recording was cut short and has been repaired", " Recording again in a new take.",
+                 { { "Show the files", {} } }, 0, Kind::takeEnded);
+    banner.show (RouteBanner::green, "Routed", "8 channels", {}, 8);
+    banner.show (RouteBanner::amber, "Lost system", "The JACK device stopped.", { { "Audio settings", {} } }, 0);
+    EXPECT_EQ (banner.getTitle(), "Lost system") << "a lost device is not held back";
+    EXPECT_EQ (banner.getWaitingTitle(), "The last recording was cut short and has been repaired");
+
+    banner.show (RouteBanner::green, "system is back", "Pondera opened it again.", {}, 12);
+    EXPECT_EQ (banner.getTitle(), "system is back") << "ordinary replaces ordinary in front";
+    EXPECT_EQ (banner.getWaitingTitle(), "The last recording was cut short and has been repaired") << "the take's end still waits";
+
+    banner.timerCallback();   // its 12 s are up
+    EXPECT_TRUE (banner.isVisible());
+    EXPECT_EQ (banner.getTitle(), "The last recording was cut short and has been repaired");
+    EXPECT_EQ (banner.getKind(), Kind::takeEnded);
+    ASSERT_EQ (banner.getNumActionButtons(), 1);
+    EXPECT_EQ (banner.getActionButton (0)->getButtonText(), "Show the files");
+    EXPECT_FALSE (banner.isTimerRunning());
+}
+
 TEST_F (BannerFixture, PaintShowsTheToneStripeAndTint)
 {
     for (auto tone : { RouteBanner::brass, RouteBanner::green, RouteBanner::amber })
