@@ -15,28 +15,34 @@ namespace
         return "outputs " + juce::String (left + 1) + "-" + juce::String (right + 1);
     }
 
+    /** "A", "A" and "B", or "A", "B" and "C": the files' names, quoted. */
+    juce::String namesOf (const juce::Array<juce::File>& files)
+    {
+        juce::StringArray names;
+        for (const auto& f : files)
+            names.add (quoted (f.getFileName()));
+        return names.size() <= 1 ? names.joinIntoString ({})
+                                 : names.joinIntoString (", ", 0, names.size() - 1) + " and " + names[names.size() - 1];
+    }
+
+    juce::String folderOf (const juce::Array<juce::File>& files)
+    {
+        return files.getFirst().getParentDirectory().getFullPathName();
+    }
+
     juce::String keptText (const juce::Array<juce::File>& kept)
     {
         if (kept.isEmpty())
             return {};
-        juce::StringArray names;
-        for (const auto& f : kept)
-            names.add (quoted (f.getFileName()));
-        const auto list = names.size() == 1 ? names[0]
-                                            : names.joinIntoString (", ", 0, names.size() - 1) + " and " + names[names.size() - 1];
-        return juce::String ("\n\nThe damaged ") + (kept.size() == 1 ? "file was" : "files were") + " kept as " + list
-             + " in " + kept.getFirst().getParentDirectory().getFullPathName() + ".";
+        return juce::String ("\n\nThe damaged ") + (kept.size() == 1 ? "file was" : "files were") + " kept as " + namesOf (kept)
+             + " in " + folderOf (kept) + ".";
     }
 
     juce::String notMovedText (const juce::Array<juce::File>& files)
     {
         if (files.isEmpty())
             return {};
-        juce::StringArray names;
-        for (const auto& f : files)
-            names.add (quoted (f.getFileName()));
-        return "\n\n" + names.joinIntoString (" and ") + " in " + files.getFirst().getParentDirectory().getFullPathName()
-             + " couldn't be moved aside.";
+        return "\n\n" + namesOf (files) + " in " + folderOf (files) + " couldn't be moved aside.";
     }
 
     const char* const heldBack = "Pondera didn't close normally last time, so third-party plugins are held back for safety.";
