@@ -73,6 +73,9 @@ void RouteBanner::show (Tone newTone, const juce::String& newTitle, const juce::
 
 void RouteBanner::takeStarted()
 {
+    // One waiting behind a problem must not come back after it either.
+    if (waiting && notices::endsWithNewTake (true, waiting->kind))
+        waiting.reset();
     if (notices::endsWithNewTake (isVisible(), current.kind))
         hide();
 }

@@ -4,10 +4,10 @@
 
 namespace
 {
-using namespace cindral::notices;
 
 TEST (NoticeOrder, ATakeEndedNoticeIsNeverReplacedByAnOrdinaryOne)
 {
+    using namespace cindral::notices;
     struct Case
     {
         bool visible;
@@ -33,6 +33,7 @@ TEST (NoticeOrder, ATakeEndedNoticeIsNeverReplacedByAnOrdinaryOne)
 
 TEST (NoticeOrder, ANewTakeEndsOnlyATakeEndedNoticeOnScreen)
 {
+    using namespace cindral::notices;
     EXPECT_TRUE (endsWithNewTake (true, Kind::takeEnded));
     EXPECT_FALSE (endsWithNewTake (true, Kind::ordinary)) << "a routing result has nothing to do with the take";
     EXPECT_FALSE (endsWithNewTake (false, Kind::takeEnded));

@@ -295,6 +295,11 @@ TEST_F (BannerFixture, AProblemIsToldAtOnceAndTheTakesEndComesBackAfterIt)
     ASSERT_EQ (banner.getNumActionButtons(), 1);
     EXPECT_EQ (banner.getActionButton (0)->getButtonText(), "Show the files");
     EXPECT_FALSE (banner.isTimerRunning());
+
+    banner.show (RouteBanner::amber, "Lost system", "The JACK device stopped.", {}, 0);
+    banner.takeStarted();
+    EXPECT_EQ (banner.getTitle(), "Lost system");
+    EXPECT_EQ (banner.getWaitingTitle(), "") << "a new take ends the old take's notice that waited too";
 }
 
 TEST_F (BannerFixture, PaintShowsTheToneStripeAndTint)
