@@ -2,6 +2,7 @@
 
 #include "app/core/CommandLine.h"
 #include "app/core/RunningMarker.h"
+#include "app/core/StartBoxes.h"
 #include "ui/privacy/Prompter.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -60,12 +61,15 @@ private:
     bool openSettings();
     void openTelemetry();
     void createEngine();
-    juce::StringArray restoreAutosave (bool& unreadable, juce::File& movedTo, juce::Time& olderRestored);
+    juce::StringArray restoreAutosave (bool& unreadable, shell::DamagedAutosave& found);
     juce::String openAudio();
     void openMainWindow();
     void startSender();
-    void reportStart (const juce::StringArray& failedPlugins, bool unreadable, const juce::File& movedTo,
-                      juce::Time olderRestored, const juce::String& deviceError);
+    void reportStart (const juce::StringArray& failedPlugins, bool unreadable, shell::DamagedAutosave damaged,
+                      const juce::String& deviceError);
+    /** A box about what start-up found, shown in the main window without
+        holding up the rest of it. */
+    void showStartBox (const juce::String& title, const juce::String& text);
 
     // Pictures and timed redraws on request (PictureRuns.cpp).
     void schedulePictureRuns();

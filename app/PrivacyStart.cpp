@@ -29,8 +29,10 @@ void CindralApplication::startPrivacyPrompter()
     privacyPrompter = std::make_unique<halvo::privacy::Prompter> (*content, appPrivacyText(), [] {
         auto* app = running();
         auto* window = app != nullptr ? app->mainWindow.get() : nullptr;
-        const bool locked = window != nullptr && window->controller != nullptr && window->controller->isVolunteerMode();
-        return shell::mayAskAboutPrivacy (window != nullptr, locked);
+        auto* controller = window != nullptr ? window->controller : nullptr;
+        const bool locked = controller != nullptr && controller->isVolunteerMode();
+        const bool startBox = controller != nullptr && controller->getRecoveryNote().isVisible();
+        return shell::mayAskAboutPrivacy (window != nullptr, locked, startBox);
     });
 }
 } // namespace cindral

@@ -10,6 +10,7 @@
 #include "app/MainWindow.h"
 #include "app/core/AudioDevice.h"
 #include "app/core/Autosave.h"
+#include "app/core/StartBoxes.h"
 #include "app/core/CrashReporterConnection.h"
 #include "app/core/Settings.h"
 #include "app/core/StartRules.h"
@@ -30,6 +31,9 @@
 #include "ui/CindralLookAndFeel.h"
 #include "ui/Theme.h"
 #include "ui/main/MainComponent.h"
+#include "ui/main/RoutingMode.h"
+
+#include <cmath>
 
 namespace cindral
 {
@@ -40,6 +44,34 @@ namespace
     void showBox (const juce::String& title, const juce::String& text)
     {
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::NoIcon, title, text);
+    }
+
+    /** How the engine plays right now, for a box that must say so. */
+    shell::HeardFacts heardFacts (const AudioEngine& engine)
+    {
+        shell::HeardFacts facts;
+        const auto routings = channelRoutings (engine);
+        const auto mode = routingModeOf (routings, engine.mainBus.input.load());
+        facts.mixesInPondera = mode.mixer;
+        facts.oneToOne = mode.oneToOne;
+        const auto atUnity = [] (float db) { return std::abs (db) < 0.05f; };
+        facts.unityFaders = atUnity (engine.mainBus.faderDb.load());
+        for (const auto& r : routings)
+        {
+            if (r.pairedRight)
+                continue;
+            ++facts.channels;
+            const auto& channel = *engine.channels[(size_t) r.index];
+            if (! r.toMain || channel.mute.load())
+                continue;
+            ++facts.toMain;
+            facts.unityFaders = facts.unityFaders && atUnity (channel.faderDb.load());
+        }
+        facts.mainOutLeft = engine.mainBus.outLeft.load();
+        facts.mainOutRight = engine.mainBus.outRight.load();
+        facts.mainMuted = engine.mainBus.mute.load();
+        facts.outputsHeld = engine.outputsHeld.load();
+        return facts;
     }
 } // namespace
 
@@ -87,9 +119,8 @@ void CindralApplication::initialise (const juce::String& commandLine)
     const auto autosaveExisted = shell::autosaveFile (dataFolder).existsAsFile()
                               || shell::previousAutosaveFile (dataFolder).existsAsFile();
     bool autosaveUnreadable = false;                                        // 14
-    juce::File autosaveMovedTo;
-    juce::Time olderRestored;
-    const auto failedPlugins = restoreAutosave (autosaveUnreadable, autosaveMovedTo, olderRestored);
+    shell::DamagedAutosave damagedAutosave;
+    const auto failedPlugins = restoreAutosave (autosaveUnreadable, damagedAutosave);
 
     // The main window repairs and finishes a take the last run cut short;
     // the files it finds are named as the recorder names them.
@@ -127,8 +158,8 @@ void CindralApplication::initialise (const juce::String& commandLine)
     }
     else if (deviceError.isNotEmpty())
     {
-        showBox ("Audio device", "Pondera couldn't open the audio device:\n" + deviceError
-                                     + "\n\nChoose one in Setup > Audio settings.");
+        showStartBox ("Audio device", "Pondera couldn't open the audio device:\n" + deviceError
+                                          + "\n\nChoose one in Setup > Audio settings.");
     }
 
     shell::StartPageFacts facts;                                            // 27
@@ -142,7 +173,7 @@ void CindralApplication::initialise (const juce::String& commandLine)
     if (shell::shouldShowStartPage (facts))
         mainWindow->showStartPage();
 
-    reportStart (failedPlugins, autosaveUnreadable, autosaveMovedTo, olderRestored, deviceError);   // 28
+    reportStart (failedPlugins, autosaveUnreadable, damagedAutosave, deviceError);   // 28
 }
 
 bool CindralApplication::openSettings()
@@ -173,17 +204,37 @@ void CindralApplication::createEngine()
     engine->latencyCompensation.store (settings.getBoolValue ("latencyCompensation", true));
 }
 
-juce::StringArray CindralApplication::restoreAutosave (bool& unreadable, juce::File& movedTo, juce::Time& olderRestored)
+juce::StringArray CindralApplication::restoreAutosave (bool& unreadable, shell::DamagedAutosave& found)
 {
     const auto file = shell::autosaveFile (dataFolder);
     const auto previous = shell::previousAutosaveFile (dataFolder);
     session::RestoreOptions restoreOptions;
     restoreOptions.safeMode = marker->existedAtStart;
+    found.safeMode = marker->existedAtStart;
+    found.damaged = 0;
 
     // A file that does not read leaves the engine as constructed.
     const auto notASession = [] (const juce::StringArray& failures)
     {
         return failures.size() == 1 && failures[0] == session::notASessionMessage;
+    };
+
+    // Not a plug-in failure: the whole file did not read. Keep it out of the
+    // way of the autosaves to come, which would otherwise write over what
+    // may be the user's only copy of the mix.
+    const auto keepAside = [&found] (const juce::File& damaged)
+    {
+        ++found.damaged;
+        halvo::telemetry::Session::get().error ("autosave_unreadable");
+        const auto movedTo = shell::moveUnreadableAutosaveAside (damaged, juce::Time::getCurrentTime());
+        if (movedTo == juce::File())
+        {
+            found.notMoved.add (damaged);
+            juce::Logger::writeToLog ("\"" + damaged.getFileName() + "\" is not a session and could not be moved aside.");
+            return;
+        }
+        found.keptAside.add (movedTo);
+        juce::Logger::writeToLog ("\"" + damaged.getFileName() + "\" is not a session; kept as \"" + movedTo.getFileName() + "\".");
     };
 
     juce::StringArray failed;
@@ -192,14 +243,8 @@ juce::StringArray CindralApplication::restoreAutosave (bool& unreadable, juce::F
         failed = session::restore (*engine, session::loadFromFile (file), restoreOptions);
         if (! notASession (failed))
             return failed;
-
-        // Not a plug-in failure: the whole file did not read. Keep it out of
-        // the way of the next autosave, which would otherwise overwrite what
-        // may be the user's only copy of the mix.
         unreadable = true;
-        movedTo = shell::moveUnreadableAutosaveAside (file, juce::Time::getCurrentTime());
-        halvo::telemetry::Session::get().error ("autosave_unreadable");
-        juce::Logger::writeToLog ("The autosave is not a session; kept as \"" + movedTo.getFileName() + "\".");
+        keepAside (file);
     }
 
     // The generation before: what the mix was one autosave earlier, and all
@@ -210,10 +255,14 @@ juce::StringArray CindralApplication::restoreAutosave (bool& unreadable, juce::F
         if (! notASession (older))
         {
             if (unreadable)
-                olderRestored = previous.getLastModificationTime();
+                found.olderRestored = previous.getLastModificationTime();
             juce::Logger::writeToLog ("Restored the autosave of " + previous.getLastModificationTime().toString (true, true) + ".");
             return older;
         }
+        // No generation reads: the next autosave but one would write over
+        // this one as it makes the newest the previous.
+        unreadable = true;
+        keepAside (previous);
     }
     return failed;
 }
@@ -261,8 +310,22 @@ void CindralApplication::startSender()
     sender.startTimer (halvo::telemetry::Sender::firstLookMs);
 }
 
+void CindralApplication::showStartBox (const juce::String& title, const juce::String& text)
+{
+    juce::Logger::writeToLog ("Start-up box \"" + title + "\": " + text.replace ("\n\n", " "));
+    // In the window, beside the mixer rather than over it: a take that
+    // started again on its own must stay within reach of REC while the user
+    // reads what happened.
+    if (mainWindow != nullptr && mainWindow->controller != nullptr)
+    {
+        mainWindow->controller->showRecoveryNote (title, text);
+        return;
+    }
+    showBox (title, text);
+}
+
 void CindralApplication::reportStart (const juce::StringArray& failedPlugins, bool unreadable,
-                                      const juce::File& movedTo, juce::Time olderRestored, const juce::String& deviceError)
+                                      shell::DamagedAutosave damaged, const juce::String& deviceError)
 {
     juce::ignoreUnused (deviceError);
 
@@ -271,35 +334,30 @@ void CindralApplication::reportStart (const juce::StringArray& failedPlugins, bo
         const auto& kept = properties->keptAs;
         juce::Logger::writeToLog ("The settings file did not read; "
                                   + (kept != juce::File() ? "kept as \"" + kept.getFileName() + "\"." : juce::String ("left in place, not saved over.")));
-        showBox ("Couldn't read your settings",
-                 "Pondera's settings file is damaged, so Pondera started with its default settings."
-                     + (kept != juce::File()
-                            ? "\n\nThe file was kept as \"" + kept.getFileName() + "\" in " + kept.getParentDirectory().getFullPathName() + "."
-                            : juce::String ("\n\nThe file couldn't be moved aside, so Pondera won't save its settings over it this time.")));
+        showStartBox ("Couldn't read your settings",
+                      "Pondera's settings file is damaged, so Pondera started with its default settings."
+                          + (kept != juce::File()
+                                 ? "\n\nThe file was kept as \"" + kept.getFileName() + "\" in " + kept.getParentDirectory().getFullPathName() + "."
+                                 : juce::String ("\n\nThe file couldn't be moved aside, so Pondera won't save its settings over it this time.")));
     }
 
-    const auto keptAs = movedTo != juce::File()
-                            ? "\n\nThe damaged file was kept as \"" + movedTo.getFileName() + "\" in " + movedTo.getParentDirectory().getFullPathName() + "."
-                            : juce::String();
     switch (shell::startReport (marker->existedAtStart, unreadable, ! failedPlugins.isEmpty()))
     {
         case shell::StartReport::unreadableAutosave:
-            if (olderRestored != juce::Time())
-                showBox ("Restored an earlier autosave",
-                         "The newest autosaved session was damaged, so Pondera restored the one before it, saved "
-                         + olderRestored.formatted ("%d %b %Y at %H:%M:%S") + ". Changes made after that are not in it."
-                         + keptAs);
-            else
-                showBox ("Couldn't restore your session",
-                         "The autosaved session isn't a Pondera session, so Pondera started with an empty mix." + keptAs);
+        {
+            damaged.heard = shell::whatIsHeard (heardFacts (*engine));
+            const auto box = shell::damagedAutosaveBox (damaged);
+            showStartBox (box.title, box.text);
             break;
+        }
         case shell::StartReport::recoveredSession:
-            showBox ("Recovered your session",
-                     "Pondera didn't close normally last time. Your channels and Halvo Audio plugins are back; "
-                     "third-party plugins are held back for safety.\n\nClick SAFE MODE in the top bar when you're ready to start them.");
+        {
+            const auto box = shell::recoveredSessionBox();
+            showStartBox (box.title, box.text);
             break;
+        }
         case shell::StartReport::failedPlugins:
-            showBox ("Some plugins didn't load", failedPlugins.joinIntoString ("\n"));
+            showStartBox ("Some plugins didn't load", failedPlugins.joinIntoString ("\n"));
             break;
         case shell::StartReport::none:
             break;

@@ -53,11 +53,38 @@ juce::Colour RouteBanner::toneColour (Tone t)
 }
 
 void RouteBanner::show (Tone newTone, const juce::String& newTitle, const juce::String& newDetail,
-                        std::vector<Action> actions, int seconds)
+                        std::vector<Action> actions, int seconds, notices::Kind kind)
 {
-    tone = newTone;
-    title = newTitle;
-    detail = newDetail;
+    Notice notice { newTone, newTitle, newDetail, std::move (actions), seconds, kind };
+    // Amber is a problem that needs the user now: it is never held back.
+    switch (notices::arrive (isVisible(), current.kind, kind, newTone == amber))
+    {
+        case notices::Arrival::waits:
+            waiting = std::move (notice);
+            return;
+        case notices::Arrival::showCurrentWaits:
+            waiting = current;
+            break;
+        case notices::Arrival::show:
+            break;
+    }
+    display (std::move (notice));
+}
+
+void RouteBanner::takeStarted()
+{
+    // One waiting behind a problem must not come back after it either.
+    if (waiting && notices::endsWithNewTake (true, waiting->kind))
+        waiting.reset();
+    if (notices::endsWithNewTake (isVisible(), current.kind))
+        hide();
+}
+
+void RouteBanner::display (Notice notice)
+{
+    tone = notice.tone;
+    title = notice.title;
+    detail = notice.detail;
     setTooltip (detail);
 
     // A show() called from an action's own callback would otherwise delete
@@ -74,13 +101,13 @@ void RouteBanner::show (Tone newTone, const juce::String& newTitle, const juce::
                 banner->retired.clear();
         });
 
-    for (size_t i = 0; i < actions.size(); ++i)
+    for (size_t i = 0; i < notice.actions.size(); ++i)
     {
-        auto* button = buttons.add (new juce::TextButton (actions[i].label));
+        auto* button = buttons.add (new juce::TextButton (notice.actions[i].label));
         if (i == 0)
             button->getProperties().set (CindralLookAndFeel::primaryButton, true);
 
-        button->onClick = [this, callback = std::move (actions[i].callback)] {
+        button->onClick = [this, callback = notice.actions[i].callback] {
             // The callback may show a new banner, which replaces this button
             // and its click handler: run a copy that lives on this stack.
             const auto run = callback;
@@ -91,10 +118,11 @@ void RouteBanner::show (Tone newTone, const juce::String& newTitle, const juce::
         addAndMakeVisible (button);
     }
 
-    if (seconds >= 1)
-        startTimer (seconds * 1000);
+    if (notice.seconds >= 1)
+        startTimer (notice.seconds * 1000);
     else
         stopTimer();
+    current = std::move (notice);
 
     const bool wasVisible = isVisible();
     setVisible (true);
@@ -111,6 +139,16 @@ void RouteBanner::hide()
     if (! isVisible())
         return;
 
+    // What waited behind the notice that goes takes its place, with its
+    // full time: it was never seen.
+    if (waiting)
+    {
+        auto next = std::move (*waiting);
+        waiting.reset();
+        display (std::move (next));
+        return;
+    }
+    current.kind = notices::Kind::ordinary;
     setVisible (false);
     if (onVisibilityChange)
         onVisibilityChange();

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "ui/NoticeOrder.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace cindral
@@ -40,13 +43,25 @@ public:
 
     /** Replaces everything the banner shows and makes it visible. `seconds`
         of 1 or more (re)starts the countdown to hiding; 0 or less keeps the
-        banner until the user closes it or presses an action. */
+        banner until the user closes it or presses an action.
+
+        A take-ended notice on screen is not replaced by an ordinary one: an
+        ordinary notice waits and shows, with its full time, once the
+        take-ended one is closed; an amber one (a problem) goes in front and
+        the take-ended notice comes back after it (notices::arrive). */
     void show (Tone tone, const juce::String& title, const juce::String& detail,
-               std::vector<Action> actions, int seconds);
+               std::vector<Action> actions, int seconds, notices::Kind kind = notices::Kind::ordinary);
+
+    /** A new take started: a take-ended notice on screen has said its piece
+        and goes (the notice waiting behind it shows). */
+    void takeStarted();
 
     Tone getTone() const { return tone; }
     const juce::String& getTitle() const { return title; }
     const juce::String& getDetail() const { return detail; }
+    notices::Kind getKind() const { return current.kind; }
+    /** The title of the notice waiting behind the one on screen; empty when none waits. */
+    juce::String getWaitingTitle() const { return waiting ? waiting->title : juce::String(); }
     int getNumActionButtons() const { return buttons.size(); }
     juce::TextButton* getActionButton (int index) const { return buttons[index]; }
     juce::TextButton& getCloseButton() { return close; }
@@ -75,10 +90,23 @@ public:
     static TextBoxes textBoxesFor (int height, int leftmostButtonX, int titleWidth);
 
 private:
+    /** One notice as show() was given it; kept so that it can wait and come back. */
+    struct Notice
+    {
+        Tone tone = brass;
+        juce::String title, detail;
+        std::vector<Action> actions;
+        int seconds = 0;
+        notices::Kind kind = notices::Kind::ordinary;
+    };
+
+    void display (Notice notice);
     void hide();
 
     Tone tone = brass;
     juce::String title, detail;
+    Notice current;
+    std::optional<Notice> waiting;
     juce::OwnedArray<juce::TextButton> buttons;
     juce::TextButton close;
 

@@ -23,9 +23,9 @@ bool shouldShowStartPage (const StartPageFacts& facts) noexcept
         && ! facts.volunteerLocked;
 }
 
-bool mayAskAboutPrivacy (bool hasMainWindow, bool volunteerLocked) noexcept
+bool mayAskAboutPrivacy (bool hasMainWindow, bool volunteerLocked, bool startBoxOpen) noexcept
 {
-    return hasMainWindow && ! volunteerLocked;
+    return hasMainWindow && ! volunteerLocked && ! startBoxOpen;
 }
 
 StartReport startReport (bool safeMode, bool autosaveUnreadable, bool anyPluginFailed) noexcept

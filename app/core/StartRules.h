@@ -30,8 +30,10 @@ bool shouldShowStartPage (const StartPageFacts& facts) noexcept;
 /** Whether the privacy cards (the consent and the crash question) may be
     shown now: only over a main window that exists and is not locked for
     volunteers, whose view a card must never cover (a volunteer could answer
-    it, and its links lead out of the lock). */
-bool mayAskAboutPrivacy (bool hasMainWindow, bool volunteerLocked) noexcept;
+    it, and its links lead out of the lock), and not while start-up's box
+    about the recovered session is open (the card would cover what the user
+    must read first). */
+bool mayAskAboutPrivacy (bool hasMainWindow, bool volunteerLocked, bool startBoxOpen) noexcept;
 
 /** Which box, if any, start-up shows about the session it restored. */
 enum class StartReport

@@ -145,6 +145,65 @@ TEST (AppProcess, ADamagedNewestAutosaveGivesWayToTheOneBeforeIt)
     EXPECT_TRUE (previous.loadFileAsString().contains ("Older")) << "the good generation stays the one before";
 }
 
+TEST (AppProcess, WhenNoAutosaveReadsBothAreKeptAsideNamedAndTheBoxSaysWhatIsHeard)
+{
+    SKIP_WITHOUT_DISPLAY();
+    AppRun app;
+    ASSERT_TRUE (app.dataFolder().createDirectory());
+    const auto previous = app.dataFolder().getChildFile ("Autosave previous.pondera");
+    ASSERT_TRUE (app.autosaveFile().replaceWithText ("<CindralSession version=\"3\"><Channel index=\"0\" na"));
+    ASSERT_TRUE (previous.replaceWithText ("<half of the one before"));
+    // Pondera's own empty mix as a mixer: every channel to Main.
+    ASSERT_TRUE (app.settingsFile().replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>"
+                                                     "<VALUE name=\"routing.mode\" val=\"mixer\"/></PROPERTIES>"));
+
+    ASSERT_TRUE (app.start ({ "--demo", "4" }));
+    juce::String why;
+    ASSERT_TRUE (app.waitUntilRunning (why)) << why;
+    ASSERT_TRUE (waitFor ([&] { return app.errors().contains ("Start-up box"); }, 20000)) << app.errors();
+    EXPECT_TRUE (app.quit());
+
+    const auto newestAside = app.dataFolder().findChildFiles (juce::File::findFiles, false, "Autosave unreadable *.pondera");
+    const auto previousAside = app.dataFolder().findChildFiles (juce::File::findFiles, false, "Autosave previous unreadable *.pondera");
+    ASSERT_EQ (newestAside.size(), 1) << app.filesWritten().joinIntoString ("\n");
+    ASSERT_EQ (previousAside.size(), 1) << "the generation before is kept too\n" << app.filesWritten().joinIntoString ("\n");
+    EXPECT_TRUE (newestAside[0].loadFileAsString().startsWith ("<CindralSession version=\"3\"><Channel"));
+    EXPECT_EQ (previousAside[0].loadFileAsString(), "<half of the one before") << "kept as it was, not written over";
+
+    const auto log = app.errors();
+    const auto box = log.fromFirstOccurrenceOf ("Start-up box \"Couldn't restore your session\": ", false, false)
+                        .upToFirstOccurrenceOf ("\n", false, false);
+    EXPECT_TRUE (box.startsWith ("Neither autosaved session is a Pondera session")) << log;
+    EXPECT_TRUE (box.contains (newestAside[0].getFileName())) << box;
+    EXPECT_TRUE (box.contains (previousAside[0].getFileName())) << box;
+    EXPECT_TRUE (box.contains ("inputs go to Main L/R")) << box;
+}
+
+TEST (AppProcess, AfterAnUncleanExitTheEarlierAutosaveBoxSaysThePluginsAreHeldBack)
+{
+    SKIP_WITHOUT_DISPLAY();
+    AppRun app;
+    ASSERT_TRUE (app.dataFolder().createDirectory());
+    {
+        cindral::AudioEngine engine;
+        engine.prepare (48000.0, 256, 2, 2);
+        engine.setChannelCount (3);
+        ASSERT_TRUE (cindral::session::saveToFile (cindral::session::capture (engine),
+                                                   app.dataFolder().getChildFile ("Autosave previous.pondera")));
+    }
+    ASSERT_TRUE (app.autosaveFile().replaceWithText ("<CindralSession version=\"3\"><Channel index=\"0\" na"));
+    ASSERT_TRUE (app.markerFile().replaceWithText ("2026-12-17T09:00:00.000Z"));   // the last run was killed
+
+    ASSERT_TRUE (app.start ({ "--demo" }));
+    ASSERT_TRUE (waitFor ([&] { return app.errors().contains ("Start-up box"); }, 30000)) << app.errors();
+    EXPECT_TRUE (app.quit());
+
+    const auto log = app.errors();
+    const auto box = log.fromFirstOccurrenceOf ("Start-up box \"Restored an earlier autosave\": ", false, false)
+                        .upToFirstOccurrenceOf ("\n", false, false);
+    EXPECT_TRUE (box.contains ("third-party plugins are held back for safety. Click SAFE MODE in the top bar")) << log;
+}
+
 TEST (AppProcess, ShotWritesTheMainWindowAndQuits)
 {
     SKIP_WITHOUT_DISPLAY();

@@ -41,12 +41,13 @@ TEST (StartRules, StartPage)
         EXPECT_EQ (shouldShowStartPage (c.facts), c.shown) << c.what;
 }
 
-TEST (StartRules, PrivacyCardsNeverCoverTheVolunteerLock)
+TEST (StartRules, PrivacyCardsNeverCoverTheVolunteerLockNorTheStartBox)
 {
-    EXPECT_TRUE (mayAskAboutPrivacy (true, false));
-    EXPECT_FALSE (mayAskAboutPrivacy (true, true)) << "a volunteer could answer it and follow its links";
-    EXPECT_FALSE (mayAskAboutPrivacy (false, false));
-    EXPECT_FALSE (mayAskAboutPrivacy (false, true));
+    EXPECT_TRUE (mayAskAboutPrivacy (true, false, false));
+    EXPECT_FALSE (mayAskAboutPrivacy (true, true, false)) << "a volunteer could answer it and follow its links";
+    EXPECT_FALSE (mayAskAboutPrivacy (false, false, false));
+    EXPECT_FALSE (mayAskAboutPrivacy (false, true, false));
+    EXPECT_FALSE (mayAskAboutPrivacy (true, false, true)) << "the box about the recovered session is read first";
 }
 
 TEST (StartRules, Report)

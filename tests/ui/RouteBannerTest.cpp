@@ -208,6 +208,100 @@ TEST_F (BannerFixture, ActionThatShowsANewBannerIsSafe)
     EXPECT_FALSE (banner.isVisible());
 }
 
+// A take that ended is told until the user closes the notice or starts a new
+// take; whatever else arrives meanwhile waits behind it and comes next.
+TEST_F (BannerFixture, ATakeEndedNoticeStaysAndWhatArrivesMeanwhileComesNextWithItsOwnTime)
+{
+    using cindral::notices::Kind;
+    int undos = 0;
+    banner.show (RouteBanner::green, "Desk is back", "Pondera opened it again. The recording stopped at the loss; its files are kept.",
+                 { { "Show the files", {} } }, 0, Kind::takeEnded);
+    banner.show (RouteBanner::green, "Desk is back", "The routing you used with it last time is restored.",
+                 { { "Desk setup steps", {} }, { "Undo", [&] { ++undos; } } }, 20);
+    EXPECT_EQ (banner.getDetail(), "Pondera opened it again. The recording stopped at the loss; its files are kept.");
+    EXPECT_FALSE (banner.isTimerRunning()) << "the waiting notice's time has not begun";
+    EXPECT_EQ (banner.getWaitingTitle(), "Desk is back");
+    ASSERT_EQ (banner.getNumActionButtons(), 1);
+
+    // Later notices replace the one that waits, as they would on screen.
+    banner.show (RouteBanner::brass, "Marker 1 added", {}, {}, 3);
+    banner.show (RouteBanner::green, "Desk is back", "The routing you used with it last time is restored.",
+                 { { "Desk setup steps", {} }, { "Undo", [&] { ++undos; } } }, 20);
+    EXPECT_EQ (banner.getKind(), Kind::takeEnded);
+
+    click (banner.getCloseButton());
+    EXPECT_TRUE (banner.isVisible()) << "the waiting notice comes next";
+    EXPECT_EQ (banner.getDetail(), "The routing you used with it last time is restored.");
+    EXPECT_EQ (banner.getKind(), Kind::ordinary);
+    EXPECT_EQ (banner.getTimerInterval(), 20000) << "with its full time";
+    EXPECT_EQ (banner.getWaitingTitle(), "");
+    EXPECT_EQ (visibilityCalls, 1) << "the banner never left the window";
+    ASSERT_EQ (banner.getNumActionButtons(), 2);
+    click (*banner.getActionButton (1));
+    EXPECT_EQ (undos, 1) << "the waiting notice's actions work once it shows";
+    EXPECT_FALSE (banner.isVisible());
+}
+
+TEST_F (BannerFixture, ATakeEndedNoticeGoesInFrontOfAStayingOneAndANewTakeEndsIt)
+{
+    using cindral::notices::Kind;
+    banner.show (RouteBanner::amber, "Waiting for the desk", "Outputs are held silent.", { { "Use this computer instead", {} } }, 0);
+    banner.show (RouteBanner::amber, "The recording stopped", "The device changed its rate.", {}, 0, Kind::takeEnded);
+    EXPECT_EQ (banner.getTitle(), "The recording stopped");
+    EXPECT_EQ (banner.getWaitingTitle(), "Waiting for the desk");
+
+    banner.show (RouteBanner::amber, "The recording stopped", "Told further.", {}, 0, Kind::takeEnded);
+    EXPECT_EQ (banner.getDetail(), "Told further.") << "a newer take-ended notice replaces the older";
+    EXPECT_EQ (banner.getWaitingTitle(), "Waiting for the desk") << "and the one behind still waits";
+
+    banner.takeStarted();
+    EXPECT_EQ (banner.getTitle(), "Waiting for the desk") << "a new take ends the old take's notice";
+    ASSERT_EQ (banner.getNumActionButtons(), 1);
+    EXPECT_EQ (banner.getActionButton (0)->getButtonText(), "Use this computer instead");
+
+    banner.takeStarted();
+    EXPECT_TRUE (banner.isVisible()) << "an ordinary notice is not the take's";
+
+    banner.show (RouteBanner::amber, "Lost USB", "The recording stopped there.", {}, 0, Kind::takeEnded);
+    click (banner.getCloseButton());
+    EXPECT_EQ (banner.getTitle(), "Waiting for the desk") << "a staying notice comes back after the take's";
+    click (banner.getCloseButton());
+    EXPECT_FALSE (banner.isVisible());
+    banner.show (RouteBanner::amber, "Lost USB", "The recording stopped there.", {}, 0, Kind::takeEnded);
+    click (banner.getCloseButton());
+    EXPECT_FALSE (banner.isVisible()) << "closed with nothing waiting";
+    banner.show (RouteBanner::brass, "Marker 1 added", {}, {}, 3);
+    EXPECT_EQ (banner.getTitle(), "Marker 1 added") << "a closed take-ended notice holds nothing back";
+}
+
+TEST_F (BannerFixture, AProblemIsToldAtOnceAndTheTakesEndComesBackAfterIt)
+{
+    using cindral::notices::Kind;
+    banner.show (RouteBanner::amber, "The last recording was cut short and has been repaired", " Recording again in a new take.",
+                 { { "Show the files", {} } }, 0, Kind::takeEnded);
+    banner.show (RouteBanner::green, "Routed", "8 channels", {}, 8);
+    banner.show (RouteBanner::amber, "Lost system", "The JACK device stopped.", { { "Audio settings", {} } }, 0);
+    EXPECT_EQ (banner.getTitle(), "Lost system") << "a lost device is not held back";
+    EXPECT_EQ (banner.getWaitingTitle(), "The last recording was cut short and has been repaired");
+
+    banner.show (RouteBanner::green, "system is back", "Pondera opened it again.", {}, 12);
+    EXPECT_EQ (banner.getTitle(), "system is back") << "ordinary replaces ordinary in front";
+    EXPECT_EQ (banner.getWaitingTitle(), "The last recording was cut short and has been repaired") << "the take's end still waits";
+
+    banner.timerCallback();   // its 12 s are up
+    EXPECT_TRUE (banner.isVisible());
+    EXPECT_EQ (banner.getTitle(), "The last recording was cut short and has been repaired");
+    EXPECT_EQ (banner.getKind(), Kind::takeEnded);
+    ASSERT_EQ (banner.getNumActionButtons(), 1);
+    EXPECT_EQ (banner.getActionButton (0)->getButtonText(), "Show the files");
+    EXPECT_FALSE (banner.isTimerRunning());
+
+    banner.show (RouteBanner::amber, "Lost system", "The JACK device stopped.", {}, 0);
+    banner.takeStarted();
+    EXPECT_EQ (banner.getTitle(), "Lost system");
+    EXPECT_EQ (banner.getWaitingTitle(), "") << "a new take ends the old take's notice that waited too";
+}
+
 TEST_F (BannerFixture, PaintShowsTheToneStripeAndTint)
 {
     for (auto tone : { RouteBanner::brass, RouteBanner::green, RouteBanner::amber })

@@ -58,6 +58,7 @@ void MainComponent::buildChildren()
     addChildComponent (welcomeView);
     addAndMakeVisible (userKeysBar);
     addChildComponent (modeBand);
+    addChildComponent (recoveryNote);
 
     targetBar.addAndMakeVisible (addBusButton);
     targetBar.addAndMakeVisible (channelCountButton);

@@ -31,6 +31,7 @@
 #include "ui/main/ModeBand.h"
 #include "ui/main/OwnedWindows.h"
 #include "ui/main/RecordingControl.h"
+#include "ui/main/RecoveryNote.h"
 #include "ui/main/SessionControl.h"
 #include "ui/main/StartPageControl.h"
 #include "ui/main/StripRebuild.h"
@@ -423,6 +424,10 @@ public:
     RouteBanner& getBanner() noexcept { return banner; }
     /** How the last take ended, when it needs a look. */
     RecordingSummaryBox& getRecordingSummary() noexcept { return recordingSummary; }
+    /** What start-up tells the user about the session it recovered, in the
+        window beside the mixer (RecoveryNote.h). */
+    void showRecoveryNote (const juce::String& title, const juce::String& text) { recoveryNote.add (title, text); }
+    RecoveryNote& getRecoveryNote() noexcept { return recoveryNote; }
     Swatches& getSwatches() noexcept { return swatches; }
     VolunteerView& getVolunteerView() noexcept { return volunteerView; }
     AddTile& getAddTile() noexcept { return addTile; }
@@ -482,6 +487,7 @@ private:
     juce::TextButton openAudioSettingsButton { "Open audio settings" };
     RouteBanner banner;
     RecordingSummaryBox recordingSummary;
+    RecoveryNote recoveryNote;
     juce::Rectangle<int> stripPanelArea, footerArea, targetLabelArea, sendsNoteArea;
     Swatches swatches;
     int layoutChannelCount = -1;

@@ -28,6 +28,9 @@ namespace
 {
     juce::String deviceNameOf (const juce::String& key) { return key.fromFirstOccurrenceOf ("|", false, false); }
 
+    /** A notice that tells of a take the device ended stays until it is closed. */
+    notices::Kind noticeKind (bool takeEnded) { return takeEnded ? notices::Kind::takeEnded : notices::Kind::ordinary; }
+
     juce::ValueTree rememberedFor (const juce::ValueTree& memoryRoot, const juce::String& key)
     {
         autoroute::Memory memory;
@@ -78,7 +81,7 @@ void MainComponent::deviceManagerChanged()
         if (current == lostDeviceKey && banner.isVisible() && banner.getTitle().startsWith ("Lost "))
             banner.show (RouteBanner::Tone::green, deviceNameOf (current) + " is back",
                          "Pondera opened it again." + (lossStoppedTake ? juce::String (" The recording stopped at the loss; its files are kept.") : juce::String()),
-                         {}, lossStoppedTake ? 0 : 12);
+                         {}, lossStoppedTake ? 0 : 12, noticeKind (lossStoppedTake));
         deviceRouting.lossOver();
     }
     if (current != deviceRouting.currentKey())
@@ -138,7 +141,8 @@ void MainComponent::deviceChangeSettled (const juce::String& oldKey, const juce:
     // A take ended by the new device's rate matters more than a routing
     // result, so its banner comes last (a loss took the sentence already).
     if (deviceRouting.hasRecordingStopNotice())
-        banner.show (RouteBanner::Tone::amber, "The recording stopped", deviceRouting.takeRecordingStopNotice(), {}, 0);
+        banner.show (RouteBanner::Tone::amber, "The recording stopped", deviceRouting.takeRecordingStopNotice(), {}, 0,
+                     notices::Kind::takeEnded);
 }
 
 void MainComponent::holdOutputsForLostDesk (const juce::String& oldKey, const autoroute::Desk& oldDesk, const juce::String& newKey)
@@ -147,7 +151,8 @@ void MainComponent::holdOutputsForLostDesk (const juce::String& oldKey, const au
     engine.outputsHeld.store (true);
     deviceRouting.awaitDesk (oldKey);
     auto detail = juce::String ("Outputs are held silent. Pondera switches back as soon as it is reconnected.");
-    if (deviceRouting.hasRecordingStopNotice())
+    const bool takeEnded = deviceRouting.hasRecordingStopNotice();
+    if (takeEnded)
         detail << " " << deviceRouting.takeRecordingStopNotice();
     banner.show (RouteBanner::Tone::amber, "Lost " + oldDesk.displayName(), detail,
                  { { "Use " + (newKey.isEmpty() ? juce::String ("this computer") : deviceNameOf (newKey)) + " instead", [self]
@@ -155,7 +160,7 @@ void MainComponent::holdOutputsForLostDesk (const juce::String& oldKey, const au
                          if (self != nullptr)
                              self->useThisComputerInstead();
                      } } },
-                 0);
+                 0, noticeKind (takeEnded));
 }
 
 void MainComponent::showRoutingRestored (const juce::String& deviceName)
@@ -385,7 +390,7 @@ void MainComponent::deviceLost (const juce::String& key)
         rememberRoutingFor (key);
 
     deviceRouting.deviceLost (key);
-    banner.show (RouteBanner::Tone::amber, "Lost " + name, detail, std::move (actions), 0);
+    banner.show (RouteBanner::Tone::amber, "Lost " + name, detail, std::move (actions), 0, noticeKind (deviceRouting.lossStoppedTake()));
 }
 
 juce::StringArray MainComponent::listDeviceKeys() const

@@ -93,6 +93,14 @@ void MainComponent::resized()
     stripPanelArea = layout.stripPanel;
     stripViewport.setBounds (layout.viewport);
     openAudioSettingsButton.setBounds (layout.openAudioSettings);
+    if (recoveryNote.isVisible())
+    {
+        const int clearBelow = juce::jmax (layout.topBar.getBottom(),
+                                           banner.isVisible() ? layout.banner.getBottom() : 0,
+                                           recordingSummary.isVisible() ? layout.summary.getBottom() : 0);
+        const auto width = RecoveryNote::placeIn (getLocalBounds(), clearBelow, 0).getWidth();
+        recoveryNote.setBounds (RecoveryNote::placeIn (getLocalBounds(), clearBelow, recoveryNote.heightFor (width)));
+    }
 
     layoutStrips();
 }

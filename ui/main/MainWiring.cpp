@@ -70,6 +70,7 @@ void MainComponent::wireBarsAndViews()
     openAudioSettingsButton.onClick = [this] { showAudioSettings(); };
     banner.onVisibilityChange = [this] { resized(); };
     recordingSummary.onVisibilityChange = [this] { resized(); };
+    recoveryNote.onVisibilityChange = [this] { resized(); };
 
     // Volunteer view: the live actions give their own feedback.
     volunteerView.onGo = [this] { performLiveAction ("go", 0, false); };

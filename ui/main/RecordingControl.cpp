@@ -102,7 +102,7 @@ void RecordingControl::addPending (const juce::File& takeFolder)
 //==============================================================================
 // Starting and stopping
 
-void RecordingControl::start (bool multitrack)
+void RecordingControl::start (bool multitrack, StartedBy who)
 {
     auto& engine = main.getEngine();
     if (! multitrack && engine.mainBus.input.load() == -1)
@@ -111,10 +111,10 @@ void RecordingControl::start (bool multitrack)
         main.windowEffects().ask ({ "Main L/R has no input",
                              "Main is off, so a recording of the main mix would be silent. Record every armed channel instead?",
                              { "Record the channels", "Cancel" } },
-                           [self] (int button)
+                           [self, who] (int button)
                            {
                                if (button == 0 && self != nullptr)
-                                   self->startRecording (true);
+                                   self->recording().start (true, who);
                            });
         return;
     }
@@ -141,6 +141,8 @@ void RecordingControl::start (bool multitrack)
         s->setValue ("recording.multitrack", multitrack);
         s->saveIfNeeded();
     }
+    if (who == StartedBy::user)
+        main.getBanner().takeStarted();
     updateStatus();
 }
 
@@ -196,13 +198,14 @@ void RecordingControl::addMarker()
 //==============================================================================
 // Status
 
-void RecordingControl::showWriteFailure (const juce::String& title, const juce::String& detail)
+void RecordingControl::showWriteFailure (const juce::String& title, const juce::String& detail, bool takeEnded)
 {
     // Kept until closed: a take that no longer reaches the drive must
     // not pass as one that does.
     writeFailureShown = true;
     const juce::File takeFolder (juce::String (main.getEngine().recording.savedFolder));
-    main.getBanner().show (RouteBanner::amber, title, detail, { showFilesAction (Self (&main), takeFolder) }, 0);
+    main.getBanner().show (RouteBanner::amber, title, detail, { showFilesAction (Self (&main), takeFolder) }, 0,
+                           takeEnded ? notices::Kind::takeEnded : notices::Kind::ordinary);
 }
 
 void RecordingControl::updateStatus()
@@ -210,7 +213,7 @@ void RecordingControl::updateStatus()
     auto& rec = main.getEngine().recording;
     auto& banner = main.getBanner();
     if (const auto notice = rec.takeNotice(); ! notice.empty())
-        banner.show (RouteBanner::amber, "Recording", juce::String (notice), {}, 0);
+        banner.show (RouteBanner::amber, "Recording", juce::String (notice), {}, 0, notices::Kind::takeEnded);
 
     if (rec.isTakeRunning())
     {
@@ -220,7 +223,7 @@ void RecordingControl::updateStatus()
                                   false, failure.any ? failure.title + ". " + failure.detail : juce::String());
         if (failure.any && ! writeFailureShown)
         {
-            showWriteFailure (failure.title, failure.detail);
+            showWriteFailure (failure.title, failure.detail, failure.allFailed);
             return;
         }
 
@@ -412,14 +415,14 @@ void RecordingControl::finishInterrupted()
     lastTake = take.folder;
     Self self (&main);
     main.getBanner().show (RouteBanner::amber, interruptedTitle, take.summary + " Recording again in a new take.",
-                      { showFilesAction (self, take.folder) }, 0);
+                      { showFilesAction (self, take.folder) }, 0, notices::Kind::takeEnded);
 
     const bool multitrack = take.multitrack;
     main.windowEffects().afterDelay (1500, [self, multitrack]
     {
         // A take the user started meanwhile is theirs; do not stack another.
         if (self != nullptr && ! self->getEngine().recording.isTakeRunning())
-            self->startRecording (multitrack);
+            self->recording().start (multitrack, StartedBy::launchRepair);
     });
 }
 } // namespace cindral

@@ -26,8 +26,15 @@ public:
 
     //==============================================================================
     // Takes
+    /** Who starts a take: a take the user starts ends the notice of the
+        take before; the launch repair's own restart leaves it on screen. */
+    enum class StartedBy
+    {
+        user,
+        launchRepair
+    };
     /** Starts a take of the main mix, plus every armed channel when `multitrack`. */
-    void start (bool multitrack);
+    void start (bool multitrack, StartedBy who = StartedBy::user);
     /** Asks "Stop recording?" and stops on confirmation. */
     void askToStop();
     /** Starts a take in the mode asked last, or asks to stop the one running. */
@@ -79,7 +86,7 @@ private:
     void armEveryChannel (bool armed);
     void saveSoFar();
     void showReadyBanner (const juce::String& result);
-    void showWriteFailure (const juce::String& title, const juce::String& detail);
+    void showWriteFailure (const juce::String& title, const juce::String& detail, bool takeEnded);
     /** Shows a menu at REC; a choice goes to `chosen` while the window lives. */
     void showAtRecButton (const juce::PopupMenu& menu, std::function<void (MainComponent&, int chosenId)> chosen);
 

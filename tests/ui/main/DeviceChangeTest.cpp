@@ -392,6 +392,25 @@ TEST_F (DeviceChanges, AnInterfaceThatDiesMidTakeIsToldAtOnceEndsTheTakeAndComes
     EXPECT_EQ (w.getBanner().getTitle(), "USB Audio CODEC is back");
     EXPECT_GT (outputPeak(), 0.0f) << "it plays again";
 
+    // The routing brought back with it does not take the take's end off the
+    // screen: it waits until the user has read that and closed it.
+    const auto takeEnded = "Pondera opened it again. The recording stopped at the loss; its files are kept.";
+    EXPECT_EQ (w.getBanner().getDetail(), takeEnded);
+    EXPECT_EQ (w.getBanner().getWaitingTitle(), "USB Audio CODEC is back");
+    w.getBanner().getCloseButton().triggerClick();
+    settle (100);
+    EXPECT_EQ (w.getBanner().getDetail(), "The routing you used with it last time is restored.");
+
+    // A new take ends the notice of the one before; a routing result stays.
+    w.getBanner().show (RouteBanner::Tone::amber, "Lost USB Audio CODEC", "The recording stopped there.", {}, 0,
+                        notices::Kind::takeEnded);
+    settings->setValue ("recordingsFolder", folder.getFullPathName());
+    engine->callbackRegistered = true;   // as the application has it: attached to the device
+    w.startRecording (true);
+    EXPECT_TRUE (engine->recording.isTakeRunning());
+    EXPECT_EQ (w.getBanner().getDetail(), "The routing you used with it last time is restored.");
+    w.stopRecordingNow();
+
     controller.reset();   // before the watch it was hooked to
 }
 

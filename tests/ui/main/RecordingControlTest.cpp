@@ -526,6 +526,74 @@ TEST_F (RecordingControl, TheRestartLeavesATakeTheUserStartedAlone)
     EXPECT_TRUE (fx->delayed.empty());
 }
 
+// After an unclean exit the take restarts on its own while start-up's box
+// about the recovered session is open. A modal box holds every press on the
+// window, REC's among them; the window's own box lets REC through.
+TEST_F (RecordingControl, ATakeThatRestartedByItselfCanBeStoppedWhileTheRecoveryBoxIsOpen)
+{
+    auto& main = *controller;
+    main.setSize (1440, 900);
+    main.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    main.setVisible (true);
+    testing_support::settleMessages (200);
+    auto* peer = main.getPeer();
+    ASSERT_NE (peer, nullptr);
+
+    const auto old = recordings.getChildFile ("Cut");
+    ASSERT_TRUE (old.createDirectory());
+    settings->setValue ("recording.active", old.getFullPathName());
+    main.finishInterruptedRecordings();
+    ASSERT_EQ (fx->delayed.size(), 1u);
+    fx->delayed[0].work();
+    ASSERT_TRUE (engine->recording.isTakeRunning()) << "recording again on its own";
+
+    auto& rec = main.getTopBar().recButton;
+    auto pressRec = [&]
+    {
+        const auto at = peer->globalToLocal (rec.getScreenBounds().getCentre().toFloat());
+        const auto now = juce::Time::currentTimeMillis();
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now);
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(),
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now + 1);
+        testing_support::settleMessages (50);
+    };
+
+    // The box as start-up showed it before: modal over the window.
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::NoIcon, "Recovered your session", "A modal box.");
+    ASSERT_TRUE (testing_support::pumpMessagesUntil ([] { return juce::Component::getCurrentlyModalComponent() != nullptr; }, 2000));
+    EXPECT_TRUE (rec.isCurrentlyBlockedByAnotherModalComponent());
+    pressRec();
+    EXPECT_TRUE (fx->menus.empty()) << "the modal box holds the press on REC";
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    ASSERT_TRUE (testing_support::pumpMessagesUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }, 2000));
+
+    // The box in the window: below the top bar, and nothing waits for it.
+    main.showRecoveryNote ("Recovered your session", "Pondera didn't close normally last time.");
+    main.showRecoveryNote ("Couldn't read your settings", "Pondera's settings file is damaged.");
+    auto& note = main.getRecoveryNote();
+    ASSERT_TRUE (note.isShowing());
+    EXPECT_EQ (note.getTitle(), "Recovered your session");
+    EXPECT_EQ (note.getNumWaiting(), 1);
+    EXPECT_GE (note.getY(), main.getTopBar().getBottom()) << "REC is never under it";
+    EXPECT_FALSE (rec.isCurrentlyBlockedByAnotherModalComponent());
+
+    pressRec();
+    ASSERT_EQ (fx->menus.size(), 1u) << "REC opened its menu";
+    fx->answers.push_back ({ 0 });   // "Stop recording"
+    fx->choose (cindral::recmenu::stopTake);
+    EXPECT_FALSE (engine->recording.isTakeRunning()) << "the restarted take stopped with the box still open";
+    EXPECT_TRUE (note.isShowing());
+
+    note.getOkButton().triggerClick();
+    testing_support::settleMessages (50);
+    EXPECT_EQ (note.getTitle(), "Couldn't read your settings") << "the next box takes its turn";
+    note.getOkButton().triggerClick();
+    testing_support::settleMessages (50);
+    EXPECT_FALSE (note.isVisible());
+    main.removeFromDesktop();
+}
+
 TEST_F (RecordingControl, TheRepairBannerOutlivesTheRepairedTakesFinishingAndTheRestart)
 {
     auto& main = *controller;
