@@ -2,12 +2,14 @@
 // outside (a session's file name from another system, a desk's name, a
 // plug-in's name) set as the raw bytes they arrive as, then saved. The file
 // this run wrote must read at the next start with every value it saved.
-// Input: key, value, key, value... separated by zero bytes.
+// Input: key, value, key, value... separated by zero bytes. Keys are built
+// by the code from text already checked where it came in (a desk's serial,
+// say): JUCE's own setValue copies a key by counting its characters, which
+// raw bytes overflow before any guard of ours could see them.
 
 #include "fuzz/FuzzSupport.h"
 
 #include "app/core/Settings.h"
-#include "reading/Reading.h"
 #include "reading/Utf8.h"
 
 #include <cstdlib>
@@ -38,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
         cindral::shell::GuardedPropertiesFile settings (file, options);
         settings.setValue ("skin", 3);
         for (size_t i = 0; i + 1 < parts.size(); i += 2)
-            if (cindral::reading::rawLength (parts[i]) > 0)
-                settings.setValue (parts[i], parts[i + 1]);
+            if (const auto key = cindral::reading::cleanText (parts[i]); key.isNotEmpty())
+                settings.setValue (key, parts[i + 1]);
 
         // Whatever came in, what the settings hold is well formed.
         const auto& all = settings.getAllProperties();

@@ -312,7 +312,6 @@ TEST (Settings, AFileThisRunWroteReadsAtTheNextStartWhateverTextWasSet)
             file.setValue ("sessionFile", rawText (broken.bytes));
             file.setValue ("recentSessions", "/home/a/Good.pondera\n" + rawText (broken.bytes));
             file.setValue ("wing.deskName", rawText (broken.bytes));
-            file.setValue (rawText ("x32.original2." + broken.bytes), "1");
             EXPECT_TRUE (isCleanUtf8 (file.getValue ("sessionFile")));
             EXPECT_TRUE (file.getValue ("recentSessions").startsWith ("/home/a/Good.pondera\n"));
             ASSERT_TRUE (settings.saveIfNeeded());
