@@ -30,11 +30,15 @@ SavedOriginal loadOriginal (const juce::PropertiesFile& settings, const juce::St
         // on the message thread (the remote and the volunteer view ask it):
         // only the guarded reader parses it. A routing missing its end may be
         // missing channels too, so a cut-off document is damaged as well.
+        // Only text the reader took is trimmed: JUCE's trim steps back over
+        // continuation bytes without looking where the text begins.
         const auto xml = reading::xmlFromText (text, reading::limits::deskOriginal);
-        const auto end = text.trimEnd();
-        if (xml.element != nullptr
-            && (end.endsWith ("/>") || end.endsWith ("</" + xml.element->getTagName() + ">")))
-            saved.tree = juce::ValueTree::fromXml (*xml.element);
+        if (xml.element != nullptr)
+        {
+            const auto end = text.trimEnd();
+            if (end.endsWith ("/>") || end.endsWith ("</" + xml.element->getTagName() + ">"))
+                saved.tree = juce::ValueTree::fromXml (*xml.element);
+        }
     }
     return saved;
 }

@@ -1,5 +1,7 @@
 #include "desk/OscCodec.h"
 
+#include "reading/Utf8.h"
+
 #include <cstring>
 
 namespace cindral::wing::osc
@@ -47,47 +49,12 @@ size_t paddedEnd (size_t zeroAt)
     return (zeroAt & ~(size_t) 3) + 4;
 }
 
-/** Checks a whole UTF-8 sequence without trusting lead bytes, so that a
-    string cut in the middle of a character never sends a reader past it. */
-bool isValidUtf8 (const uint8_t* p, size_t length)
-{
-    size_t k = 0;
-    while (k < length)
-    {
-        const uint8_t c = p[k];
-        size_t extra = 0;
-        uint32_t code = 0;
-        if (c < 0x80)
-        {
-            ++k;
-            continue;
-        }
-        if ((c & 0xe0) == 0xc0) { extra = 1; code = c & 0x1f; }
-        else if ((c & 0xf0) == 0xe0) { extra = 2; code = c & 0x0f; }
-        else if ((c & 0xf8) == 0xf0) { extra = 3; code = c & 0x07; }
-        else return false;
-
-        if (length - k <= extra)
-            return false;
-        for (size_t j = 1; j <= extra; ++j)
-        {
-            if ((p[k + j] & 0xc0) != 0x80)
-                return false;
-            code = (code << 6) | (p[k + j] & 0x3f);
-        }
-        const uint32_t smallest[] = { 0, 0x80, 0x800, 0x10000 };
-        if (code < smallest[extra] || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
-            return false;
-        k += extra + 1;
-    }
-    return true;
-}
-
 juce::String textFrom (const uint8_t* p, size_t length)
 {
     if (length == 0)
         return {};
-    if (isValidUtf8 (p, length))
+    // A string cut in the middle of a character must never send a reader past it.
+    if (reading::isCleanUtf8 (reinterpret_cast<const char*> (p), length))
         return juce::String::fromUTF8 (reinterpret_cast<const char*> (p), (int) length);
 
     // Not UTF-8 (an older firmware's Latin-1 name, say): keep every byte as a character.

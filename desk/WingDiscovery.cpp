@@ -1,6 +1,7 @@
 #include "desk/WingDiscovery.h"
 
 #include "desk/DiscoveryRound.h"
+#include "reading/Utf8.h"
 
 #include <algorithm>
 
@@ -51,6 +52,11 @@ bool parseDiscoveryReply (const char* data, int size, const juce::String& sender
     int length = 0;
     while (length < size && data[length] != 0)
         ++length;
+
+    // A reply that is not clean UTF-8 is no WING's: its name and serial would
+    // reach the panel, the settings and the memory keys as broken text.
+    if (! reading::isCleanUtf8 (data, (size_t) length))
+        return false;
 
     const auto text = juce::String::fromUTF8 (data, length).trim();
     juce::StringArray fields;

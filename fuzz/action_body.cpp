@@ -4,17 +4,11 @@
 #include "fuzz/FuzzSupport.h"
 
 #include "reading/JsonText.h"
-#include "reading/Reading.h"
 #include "remote/JsonShape.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
 {
-    const auto* text = reinterpret_cast<const char*> (data);
-    if (size > cindral::reading::limits::actionBody.maxBytes
-        || ! cindral::jsonNestingWithin (text, size, cindral::reading::limits::actionBody.maxDepth))
-        return 0;
-
-    const auto request = cindral::reading::jsonFromBytes (text, size, cindral::reading::limits::actionBody).value;
+    const auto request = cindral::readActionBody (reinterpret_cast<const char*> (data), size);
     if (request.getDynamicObject() != nullptr || request.isArray())
     {
         // Whatever text came in, what goes back out must be JSON again.

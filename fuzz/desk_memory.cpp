@@ -6,18 +6,13 @@
 #include "fuzz/FuzzSupport.h"
 
 #include "desk/DeskMemory.h"
-#include "reading/Reading.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
 {
-    juce::String text;
-    if (! fuzz_support::asText (data, size, text))
-    {
-        // Raw bytes still reach the layer, which must refuse them.
-        (void) cindral::reading::xmlFromBytes (reinterpret_cast<const char*> (data), size,
-                                               cindral::reading::limits::deskOriginal);
-        return 0;
-    }
+    // Any bytes, kept as they came (as a settings file damaged or written
+    // by anyone hands them over): the reader must refuse what is not clean
+    // before JUCE's string functions walk it.
+    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size);
 
     juce::PropertiesFile::Options options;
     options.doNotSave = true;

@@ -17,3 +17,16 @@ namespace cindral::reading
     and bounds the digit runs of every number. Needs no stack. */
 Refusal scanJson (const char* text, size_t size, int maxDepth) noexcept;
 } // namespace cindral::reading
+
+namespace cindral::reading
+{
+/** True when the text is exactly one JSON object or array as the JSON
+    standard writes it, with nothing after it but white space. The
+    framework's parser is looser than any sender we know: it takes text after
+    the value (a second object, say), trailing commas, single-quoted strings,
+    control characters in strings and white space after a minus sign. A
+    request from outside that it would take but no standard writer sends is
+    refused, so that what runs is exactly what was sent. Needs no stack
+    beyond maxDepth bytes. */
+bool isStrictJson (const char* text, size_t size, int maxDepth);
+} // namespace cindral::reading

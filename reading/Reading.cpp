@@ -101,9 +101,17 @@ Xml xmlFromBytes (const char* data, size_t size, const Limits& limits)
     return result;
 }
 
+/** The bytes a juce::String holds. Text from outside keeps its bytes as they
+    came, and getNumBytesAsUTF8 walks characters: an overlong NUL would end
+    that walk early and hide the rest from the checks. */
+size_t rawLength (const juce::String& text)
+{
+    return std::strlen (text.toRawUTF8());
+}
+
 Xml xmlFromText (const juce::String& text, const Limits& limits)
 {
-    return xmlFromBytes (text.toRawUTF8(), text.getNumBytesAsUTF8(), limits);
+    return xmlFromBytes (text.toRawUTF8(), rawLength (text), limits);
 }
 
 Xml xmlFromFile (const juce::File& file, const Limits& limits)
@@ -131,7 +139,7 @@ Json jsonFromBytes (const char* data, size_t size, const Limits& limits)
 
 Json jsonFromText (const juce::String& text, const Limits& limits)
 {
-    return jsonFromBytes (text.toRawUTF8(), text.getNumBytesAsUTF8(), limits);
+    return jsonFromBytes (text.toRawUTF8(), rawLength (text), limits);
 }
 
 Json jsonFromFile (const juce::File& file, const Limits& limits)

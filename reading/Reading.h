@@ -73,4 +73,7 @@ Json jsonFromFile (const juce::File& file, const Limits& limits);
 
 /** True for a JSON object (JUCE's DynamicObject that is not an array). */
 bool isObject (const juce::var& value);
+
+/** The number of bytes text holds, whatever they are. */
+size_t rawLength (const juce::String& text);
 } // namespace cindral::reading

@@ -1,12 +1,42 @@
 #pragma once
 
-#include <cstddef>
+#include <juce_core/juce_core.h>
 
+#include <cstddef>
+#include <string>
+
+/** The one rule for text from outside (file names, desk replies, phone
+    requests, plug-in names, files a crash or another system may have
+    damaged): it is well-formed UTF-8 (no overlong forms, no UTF-16
+    surrogates, nothing above U+10FFFF, no sequence cut short) with no NUL,
+    or it is made so before anything else touches it. JUCE's string
+    functions trust their text to be well formed: a truncated sequence at the
+    end of a buffer steps past it, an overlong NUL (C0 80) makes the
+    re-encoding of a trimmed copy longer than the space counted for it, and a
+    NUL silently ends the text early.
+
+    Where text cannot be refused (a name to show, a path to remember), each
+    ill-formed part becomes U+FFFD, one for each maximal part that could have
+    begun a character (as Unicode recommends), and each NUL becomes U+FFFD too.
+    Where a whole message or document can be refused, it is. */
 namespace cindral::reading
 {
-/** True when the bytes are well-formed UTF-8 (no overlong forms, no
-    surrogates, nothing above U+10FFFF) and hold no NUL. JUCE's readers step
-    over a truncated sequence at the end of a buffer into whatever follows,
-    and a NUL silently ends the text early, so neither reaches them. */
+/** True when the bytes are well-formed UTF-8 and hold no NUL. */
 bool isCleanUtf8 (const char* text, size_t size) noexcept;
+
+/** True when the text's own bytes are clean: a juce::String built from raw
+    bytes (a file name from the system, a reply copied as it came) keeps
+    whatever it was given. */
+bool isCleanUtf8 (const juce::String& text) noexcept;
+
+/** The bytes with every ill-formed sequence and every NUL replaced by
+    `replacement` (itself clean UTF-8): always clean. */
+std::string cleanUtf8 (const char* text, size_t size, const char* replacement = "\xef\xbf\xbd");
+
+/** Text from outside as a juce::String that is always well formed. */
+juce::String textFromOutside (const char* text, size_t size);
+
+/** The same for a juce::String that may hold raw bytes: returned unchanged
+    (sharing its storage) when it is clean already. */
+juce::String cleanText (const juce::String& text);
 } // namespace cindral::reading

@@ -84,6 +84,7 @@ std::int64_t contentLengthOf (const char* head, size_t size)
     constexpr size_t prefixLength = sizeof (prefix) - 1;
 
     std::int64_t length = 0;
+    int seen = 0;
     forEachHeadLine (head, size, [&] (const char* begin, const char* end)
     {
         if ((size_t) (end - begin) < prefixLength)
@@ -91,9 +92,12 @@ std::int64_t contentLengthOf (const char* head, size_t size)
         for (size_t i = 0; i < prefixLength; ++i)
             if (std::tolower ((unsigned char) begin[i]) != prefix[i])
                 return;
+        ++seen;
         length = parseLength (latin1 (begin + prefixLength, (size_t) (end - begin) - prefixLength));
     });
-    return length;
+    // Two lengths leave it open where this request ends and the next begins:
+    // no honest client sends them, even when they agree.
+    return seen > 1 ? -1 : length;
 }
 
 HttpRequest parseHttpHead (const char* head, size_t size)

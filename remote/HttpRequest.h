@@ -73,7 +73,7 @@ private:
 HttpRequest parseHttpHead (const char* head, size_t size);
 
 /** The Content-Length a head asks for (0 when it names none), or -1 when the
-    value is not a plain non-negative number. Values beyond 64 bits come back
+    value is not a plain non-negative number or the head names it twice. Values beyond 64 bits come back
     as INT64_MAX, which no limit admits. */
 std::int64_t contentLengthOf (const char* head, size_t size);
 } // namespace cindral

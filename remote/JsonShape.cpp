@@ -1,5 +1,9 @@
 #include "remote/JsonShape.h"
 
+#include "reading/JsonScan.h"
+#include "reading/Reading.h"
+#include "reading/Utf8.h"
+
 namespace cindral
 {
 bool jsonNestingWithin (const char* text, size_t size, int maxDepth) noexcept
@@ -40,5 +44,19 @@ bool jsonNestingWithin (const char* text, size_t size, int maxDepth) noexcept
             --depth;
     }
     return true;
+}
+
+juce::var readActionBody (const char* body, size_t size)
+{
+    // Real actions are a few dozen bytes. The caps keep the framework's
+    // recursive JSON parser away from bodies that could exhaust a worker's stack.
+    const auto& limits = reading::limits::actionBody;
+    if (body == nullptr || size > limits.maxBytes
+        || ! reading::isCleanUtf8 (body, size)
+        || ! jsonNestingWithin (body, size, limits.maxDepth)
+        || ! reading::isStrictJson (body, size, limits.maxDepth))
+        return {};
+
+    return reading::jsonFromBytes (body, size, limits).value;
 }
 } // namespace cindral

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_core/juce_core.h>
+
 #include <cstddef>
 
 namespace cindral
@@ -10,4 +12,11 @@ namespace cindral
     before parsing and needs no stack. Brackets inside strings, double- or single-quoted
     (the parser takes both), do not count. */
 bool jsonNestingWithin (const char* text, size_t size, int maxDepth) noexcept;
+
+/** The body of an action request as JSON, or void when it is not clean UTF-8,
+    larger or deeper than any real action, or anything but one standard JSON
+    object or array: text after it (a second action), a trailing comma or a
+    loose form the framework's parser would forgive must never run as
+    something else. A NUL byte would silently end the text early. */
+juce::var readActionBody (const char* body, size_t size);
 } // namespace cindral

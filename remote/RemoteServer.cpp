@@ -37,29 +37,12 @@ namespace
     constexpr size_t maxRequestBytes = 65535;
     constexpr size_t readChunkBytes = 4096;
 
-    // Real actions are a few dozen bytes. The caps keep the framework's
-    // recursive JSON parser away from bodies that could exhaust a worker's stack.
-    constexpr size_t maxActionBytes = 8192;
-    constexpr int maxActionNesting = 32;
-
     const juce::String& pageText()
     {
         static const juce::String text = remotePageText();
         return text;
     }
 
-    /** The body as JSON text, or void when it is not clean UTF-8 or could
-        overwhelm the parser. A NUL byte would silently end the text early. */
-    juce::var parseActionBody (const std::vector<char>& body)
-    {
-        if (body.size() > maxActionBytes
-            || std::find (body.begin(), body.end(), '\0') != body.end()
-            || ! juce::CharPointer_UTF8::isValidString (body.data(), (int) body.size())
-            || ! jsonNestingWithin (body.data(), body.size(), maxActionNesting))
-            return {};
-
-        return reading::jsonFromBytes (body.data(), body.size(), reading::limits::actionBody).value;
-    }
 }
 
 /** Shared by a waiting worker and the action it posted, so that either may
@@ -405,7 +388,7 @@ HttpResponse RemoteServer::checkPin (const HttpRequest& request, const juce::Str
 
 HttpResponse RemoteServer::performAction (const HttpRequest& request)
 {
-    const auto parsed = parseActionBody (request.body);
+    const auto parsed = readActionBody (request.body.data(), request.body.size());
     if (! parsed.isObject() && ! parsed.isArray())
         return jsonError (400, actionNotUnderstood);
 

@@ -3,8 +3,10 @@
 #include "telemetry/Consent.h"
 #include "telemetry/Files.h"
 #include "telemetry/Paths.h"
+#include "reading/Utf8.h"
 
 #include <mutex>
+#include <string>
 
 namespace halvo::telemetry
 {
@@ -12,7 +14,38 @@ namespace detail
 {
     juce::StringArray readQueueLines (const juce::File& queue)
     {
-        return queue.existsAsFile() ? nonBlankLines (queue.loadFileAsString()) : juce::StringArray();
+        juce::MemoryBlock data;
+        if (! queue.existsAsFile() || ! queue.loadFileAsData (data))
+            return {};
+        return queueLinesOf (static_cast<const char*> (data.getData()), data.getSize());
+    }
+
+    juce::StringArray queueLinesOf (const char* bytes, size_t size)
+    {
+        // A power cut can leave a run of zero bytes where the last write went,
+        // anywhere in the file: text read as a C string would end at the first
+        // of them and hide every event behind it. They are skipped, and a line
+        // that is still not clean UTF-8 is damaged and skipped; every whole
+        // line after either is kept.
+        std::string text;
+        text.reserve (size);
+        for (size_t i = 0; i < size; ++i)
+            if (bytes[i] != 0)
+                text += bytes[i];
+
+        juce::StringArray lines;
+        size_t start = 0;
+        while (start < text.size())
+        {
+            auto end = text.find ('\n', start);
+            if (end == std::string::npos)
+                end = text.size();
+            const auto length = end - start;
+            if (cindral::reading::isCleanUtf8 (text.data() + start, length))
+                lines.addArray (nonBlankLines (juce::String::fromUTF8 (text.data() + start, (int) length)));
+            start = end + 1;
+        }
+        return lines;
     }
 
     bool endsMidLine (const juce::File& queue, juce::int64 size)

@@ -13,8 +13,12 @@ void append (const juce::String& appId, const juce::var& event);
 
 namespace detail
 {
-    /** The queue's non-blank lines, oldest first. The caller holds fileLock(). */
+    /** The queue's non-blank lines, oldest first, without the zero bytes and
+        the damaged lines a cut write can leave. The caller holds fileLock(). */
     juce::StringArray readQueueLines (const juce::File& queue);
+
+    /** The same for the queue's bytes. */
+    juce::StringArray queueLinesOf (const char* bytes, size_t size);
 
     /** True when the queue's first `size` bytes end inside a line (no LF last). */
     bool endsMidLine (const juce::File& queue, juce::int64 size);

@@ -1,5 +1,7 @@
 #include "app/core/CommandLine.h"
 
+#include "reading/Utf8.h"
+
 #include <cstdlib>
 
 namespace cindral::shell
@@ -16,8 +18,10 @@ namespace detail
 
 juce::StringArray splitCommandLine (const juce::String& parameters)
 {
+    // A path from another system may hold bytes that are not UTF-8; JUCE's
+    // token splitting and trimming assume well-formed text.
     juce::StringArray tokens;
-    tokens.addTokens (parameters, " \n\r\t", "\"");
+    tokens.addTokens (reading::cleanText (parameters), " \n\r\t", "\"");
     return tokens;
 }
 

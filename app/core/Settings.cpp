@@ -2,6 +2,7 @@
 
 #include "platform/Folders.h"
 #include "reading/Reading.h"
+#include "reading/Utf8.h"
 
 #include <vector>
 
@@ -100,26 +101,103 @@ namespace
     }
 } // namespace
 
-bool settingsFileReadable (const juce::File& file)
+namespace
 {
-    if (! file.exists())
-        return true;
+    /** The one key a VALUE element stores, or "" for anything else. */
+    juce::String keyOf (const juce::XmlElement& value)
+    {
+        return value.hasTagName ("VALUE") ? value.getStringAttribute ("name") : juce::String();
+    }
 
-    // A single value that JUCE's writer could not parse safely costs only
-    // that value (dropped after loading, before any save), never the file:
-    // JUCE's reader takes values as text and never parses them.
-    const auto xml = reading::xmlFromFile (file, reading::limits::settings);
-    if (xml.element == nullptr || ! xml.element->hasTagName ("PROPERTIES"))
-        return false;
-    for (const auto* value = xml.element->getFirstChildElement(); value != nullptr; value = value->getNextElement())
-        for (const auto* markup = value->getFirstChildElement(); markup != nullptr; markup = markup->getNextElement())
+    /** A value JUCE's reader and writer can take: markup in it must not have
+        text beside its elements (the reader's text form of it crashes). */
+    bool valueReadable (const juce::XmlElement& value)
+    {
+        for (const auto* markup = value.getFirstChildElement(); markup != nullptr; markup = markup->getNextElement())
             if (hasTextBeforeAnElement (*markup))
                 return false;
-    return true;
+        return true;
+    }
+
+    std::unique_ptr<juce::XmlElement> parseSettingsBytes (const std::string& bytes)
+    {
+        auto xml = reading::xmlFromBytes (bytes.data(), bytes.size(), reading::limits::settings);
+        if (xml.element == nullptr || ! xml.element->hasTagName ("PROPERTIES"))
+            return nullptr;
+        return std::move (xml.element);
+    }
+} // namespace
+
+SettingsRead readSettingsFile (const juce::File& file)
+{
+    SettingsRead read;
+    if (! file.exists())
+        return read;
+
+    read.readable = false;
+    juce::MemoryBlock data;
+    if (! file.existsAsFile() || file.getSize() > (juce::int64) reading::limits::settings.maxBytes
+        || ! file.loadFileAsData (data) || data.getSize() > reading::limits::settings.maxBytes)
+        return read;
+
+    const auto* bytes = static_cast<const char*> (data.getData());
+    const auto size = data.getSize();
+    const bool clean = reading::isCleanUtf8 (bytes, size);
+
+    // Broken UTF-8 (a value written raw by an earlier version, a cut write)
+    // costs only the values it sits in: the file is read twice, its broken
+    // bytes replaced by two different characters, and the values that differ
+    // between the two readings are the ones that held them.
+    auto first = parseSettingsBytes (clean ? std::string (bytes, size) : reading::cleanUtf8 (bytes, size, "\xef\xbf\xbd"));
+    auto second = clean ? nullptr : parseSettingsBytes (reading::cleanUtf8 (bytes, size, "\xef\xbf\xbc"));
+    if (first == nullptr || (! clean && (second == nullptr || first->getNumChildElements() != second->getNumChildElements())))
+        return read;
+
+    read.readable = true;
+    const auto* other = second.get() != nullptr ? second->getFirstChildElement() : nullptr;
+    std::vector<juce::XmlElement*> unreadable;
+    for (auto* value = first->getFirstChildElement(); value != nullptr; value = value->getNextElement())
+    {
+        const bool broken = other != nullptr && ! value->isEquivalentTo (other, false);
+        if (broken || ! valueReadable (*value))
+            unreadable.push_back (value);
+        if (other != nullptr)
+            other = other->getNextElement();
+    }
+
+    if (clean && unreadable.empty())
+        return read;
+
+    for (auto* value : unreadable)
+    {
+        if (keyOf (*value).isNotEmpty())
+            read.dropped.add (keyOf (*value));
+        first->removeChildElement (value, true);
+    }
+    read.repaired = std::move (first);
+    return read;
+}
+
+bool settingsFileReadable (const juce::File& file)
+{
+    const auto read = readSettingsFile (file);
+    return read.readable && read.repaired == nullptr;
+}
+
+bool prepareSettingsFile (const juce::File& file)
+{
+    const auto read = readSettingsFile (file);
+    for (const auto& key : read.dropped)
+        juce::Logger::writeToLog ("The setting \"" + key + "\" could not be read; it was left out.");
+    return read.readable && (read.repaired == nullptr || read.repaired->writeTo (file));
 }
 
 bool safeSettingValue (const juce::String& value)
 {
+    // First the bytes: JUCE's own string functions (trimStart below, the
+    // writer's parse) assume well-formed text, and the file must read again.
+    if (! reading::isCleanUtf8 (value))
+        return false;
     if (! value.trimStart().startsWithChar ('<'))
         return true;
     // JUCE saves markup as elements: text beside them would not read again.
@@ -140,9 +218,16 @@ juce::StringArray GuardedPropertiesFile::dropUnsafeValues()
         // is large and the settings change at every click.
         if (checked.containsKey (key) && checked[key] == value)
             continue;
-        if (safeSettingValue (value))
+        // A name or path from outside (a file name from another system, a
+        // plug-in's name) keeps its readable part: the broken bytes become
+        // U+FFFD rather than costing a whole list. A key that is not clean
+        // names nothing any reader asks for.
+        const auto repaired = reading::cleanText (value);
+        if (reading::isCleanUtf8 (key) && safeSettingValue (repaired))
         {
-            checked.set (key, value);
+            if (repaired.toRawUTF8() != value.toRawUTF8())
+                all.set (key, repaired);
+            checked.set (key, repaired);
             continue;
         }
         all.remove (i);
@@ -172,7 +257,7 @@ UserSettings::UserSettings (const juce::PropertiesFile::Options& options, const 
     path = file;
     migratedFiles = runMigration (planMigration (file, settingsFileFor (former)));
 
-    if (! settingsFileReadable (file))
+    if (! prepareSettingsFile (file))
     {
         unreadable = true;
         keptAs = moveUnreadableSettingsAside (file, juce::Time::getCurrentTime());

@@ -41,12 +41,37 @@ std::vector<MigrationCopy> planMigration (const juce::File& newSettings, const j
 /** Makes the copies; failures are skipped. Returns how many were made. */
 int runMigration (const std::vector<MigrationCopy>& copies);
 
-/** Whether a settings file may be handed to JUCE's properties reader. That
-    reader parses the file with no guard, and its writer parses every value
-    again at each save, so the whole file and every value that starts as
-    markup must pass the guarded reader: a damaged file could otherwise hang
-    the start or every later save. A missing file is fine. */
+/** Whether a settings file may be handed to JUCE's properties reader as it
+    is. That reader parses the file with no guard, and its writer parses
+    every value again at each save, so the whole file and every value that
+    starts as markup must pass the guarded reader, and every byte must be
+    clean UTF-8: a damaged file could otherwise hang the start or every later
+    save. A missing file is fine. */
 bool settingsFileReadable (const juce::File& file);
+
+/** What reading a settings file before JUCE's reader gets it found. */
+struct SettingsRead
+{
+    /** False when the file cannot be parsed at all (or is too large): it is
+        then kept aside whole. A missing file is readable. */
+    bool readable = true;
+    /** The file as it should be handed on, when some values had to go (one
+        that is not clean UTF-8, markup the reader would crash on) or broken
+        bytes sat outside any value; nullptr when the file is fine as it is. */
+    std::unique_ptr<juce::XmlElement> repaired;
+    /** The keys of the values left out. */
+    juce::StringArray dropped;
+};
+
+/** Reads the settings file as settingsFileReadable does, value by value:
+    one value that cannot be read costs that value alone. */
+SettingsRead readSettingsFile (const juce::File& file);
+
+/** Makes the settings file one JUCE's reader may take: when values had to
+    go, the rest is written back at once, so that reader (which has no guard)
+    only ever sees a file that passed. False when the file cannot be parsed
+    at all or not written back: it must not reach that reader. */
+bool prepareSettingsFile (const juce::File& file);
 
 /** Moves an unreadable settings file out of the way, to "<name> unreadable
     <date time>.settings" beside it (numbered when taken). Returns the new

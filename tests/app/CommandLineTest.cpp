@@ -23,6 +23,18 @@ TEST (CommandLine, SplitsOnBlanksKeepsQuotedTextAndEmptyWords)
     EXPECT_EQ (tokens[4], "--demo");
 }
 
+// A path written on another system arrives as raw bytes: each word comes
+// out well formed, the readable part kept.
+TEST (CommandLine, WordsThatAreNotUtf8AreRepairedBeforeSplitting)
+{
+    const std::string bytes = "--shot \"/media/stick/\xc0\x80 Show \xed\xa0\x80.png\" \x80";
+    const auto tokens = splitCommandLine (juce::String::fromUTF8 (bytes.data(), (int) bytes.size()));
+    ASSERT_EQ (tokens.size(), 3);
+    EXPECT_EQ (tokens[0], "--shot");
+    EXPECT_EQ (tokens[1], juce::String::fromUTF8 ("\"/media/stick/\xef\xbf\xbd\xef\xbf\xbd Show \xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd.png\""));
+    EXPECT_EQ (tokens[2], juce::String::fromUTF8 ("\xef\xbf\xbd"));
+}
+
 TEST (CommandLine, DemoCounts)
 {
     struct Case { const char* line; bool demo; int inputs; int outputs; };

@@ -1,6 +1,7 @@
 #include "app/core/Autosave.h"
 #include "app/core/RunningMarker.h"
 #include "app/core/Settings.h"
+#include "reading/Utf8.h"
 #include "tests/common/SmallDrive.h"
 #include "tests/common/TestSupport.h"
 
@@ -8,6 +9,7 @@
 
 using namespace cindral;
 using namespace cindral::shell;
+using cindral::reading::isCleanUtf8;
 
 TEST (Settings, FileLivesInTheApplicationDataFolder)
 {
@@ -157,7 +159,8 @@ TEST (Settings, ADamagedFileIsKeptAsideAndDefaultsAreUsed)
         { "a good file", text (good), true },
         { "a processing instruction inside an element",
           text ("<?xml version=\"1.0\"?>\n<PROPERTIES><VALUE name=\"skin\" val=\"3\"/><?x y?></PROPERTIES>"), false },
-        { "a cut UTF-8 sequence at the end", cutUtf8, false },
+        // Outside any value: nothing is lost, the file reads.
+        { "a cut UTF-8 sequence at the end", cutUtf8, true },
         { "40000 levels", text ("<PROPERTIES><VALUE name=\"x\">" + deep + "</VALUE></PROPERTIES>"), false },
         // Escaped in the file, but JUCE's writer parses the value at every
         // save: that value goes, the rest of the file stays.
@@ -174,10 +177,11 @@ TEST (Settings, ADamagedFileIsKeptAsideAndDefaultsAreUsed)
         { "a desk named in angle brackets",
           text ("<PROPERTIES><VALUE name=\"skin\" val=\"3\"/><VALUE name=\"x\" val=\"&lt;FOH&gt;\"/></PROPERTIES>"), true },
         { "another root", text ("<SESSION/>"), false },
-        // JUCE's reader crashed on it, writing the plug-in list back as text.
-        { "text before a plug-in in the plug-in list",
-          text ("<PROPERTIES><VALUE name=\"skin\" val=\"3\"/><VALUE name=\"pluginList\"><KNOWNPLUGINS>C <PLUGIN name=\"Comp\" format=\"VST3\""
-                " manufacturer=\"Nobody\" file=\"/nowhere/Comp.vst3\" uniqueId=\"1\"/></KNOWNPLUGINS></VALUE></PROPERTIES>"), false },
+        // JUCE's reader crashed on it, writing the plug-in list back as text:
+        // that value goes, the rest of the file stays.
+        { "text before a plug-in in a list",
+          text ("<PROPERTIES><VALUE name=\"skin\" val=\"3\"/><VALUE name=\"x\"><KNOWNPLUGINS>C <PLUGIN name=\"Comp\" format=\"VST3\""
+                " manufacturer=\"Nobody\" file=\"/nowhere/Comp.vst3\" uniqueId=\"1\"/></KNOWNPLUGINS></VALUE></PROPERTIES>"), true },
         { "a file cut off in the middle", text (good.substring (0, 60)), false },
     };
 
@@ -252,6 +256,123 @@ TEST (Settings, MarkupTheWriterCouldNotParseSafelyNeverReachesTheFile)
     UserSettings again (settingsOptions(), formerSettingsOptions());
     EXPECT_FALSE (again.unreadable);
     EXPECT_NE (again.file().getXmlValue ("pluginList"), nullptr);
+    current.getParentDirectory().deleteRecursively();
+}
+
+namespace
+{
+/** Every kind of ill-formed UTF-8, as raw bytes in a juce::String: the form
+    text from outside has after String::fromUTF8 (a file name from a stick
+    written on another system, a desk's reply). */
+struct BrokenText
+{
+    const char* what;
+    std::string bytes;
+};
+
+const std::vector<BrokenText>& brokenTexts()
+{
+    static const std::vector<BrokenText> texts {
+        { "a surrogate", "/media/stick/Show \xed\xa0\x80.pondera" },
+        { "beyond U+10FFFF", "/media/stick/Show \xf4\x90\x80\x80.pondera" },
+        { "an overlong NUL", "Desk \xc0\x80 FOH" },
+        { "an overlong after white space", "  \xc0\x80<x/>" },
+        { "a cut sequence", "FOH \xe2\x82" },
+        { "a lone continuation byte", "FOH \x80 B" },
+        { "a Latin-1 byte", "B\xfchne" },
+        { "bytes that never start anything", "\xfe\xff" },
+        { "markup holding a surrogate", "<KNOWNPLUGINS><PLUGIN name=\"Comp \xed\xa0\x80\"/></KNOWNPLUGINS>" },
+    };
+    return texts;
+}
+
+juce::String rawText (const std::string& bytes)
+{
+    return juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
+}
+} // namespace
+
+// A value that is not valid Unicode was stored raw, and the next start threw
+// the whole file away: set-up, PIN, desk memory and plug-in list with it.
+TEST (Settings, AFileThisRunWroteReadsAtTheNextStartWhateverTextWasSet)
+{
+    const auto current = settingsFileFor (settingsOptions());
+    for (const auto& broken : brokenTexts())
+    {
+        SCOPED_TRACE (broken.what);
+        current.getParentDirectory().deleteRecursively();
+        {
+            UserSettings settings (settingsOptions(), formerSettingsOptions());
+            auto& file = settings.file();
+            file.setValue ("skin", 3);
+            file.setValue ("remote.pin", "4711");
+            juce::XmlElement list ("KNOWNPLUGINS");
+            list.createNewChildElement ("PLUGIN")->setAttribute ("name", "Comp");
+            file.setValue ("pluginList", &list);
+            file.setValue ("sessionFile", rawText (broken.bytes));
+            file.setValue ("recentSessions", "/home/a/Good.pondera\n" + rawText (broken.bytes));
+            file.setValue ("wing.deskName", rawText (broken.bytes));
+            EXPECT_TRUE (isCleanUtf8 (file.getValue ("sessionFile")));
+            EXPECT_TRUE (file.getValue ("recentSessions").startsWith ("/home/a/Good.pondera\n"));
+            ASSERT_TRUE (settings.saveIfNeeded());
+        }
+        EXPECT_TRUE (settingsFileReadable (current));
+
+        UserSettings again (settingsOptions(), formerSettingsOptions());
+        EXPECT_FALSE (again.unreadable);
+        auto& file = again.file();
+        EXPECT_EQ (file.getIntValue ("skin"), 3);
+        EXPECT_EQ (file.getValue ("remote.pin"), "4711");
+        const auto list = file.getXmlValue ("pluginList");
+        ASSERT_NE (list, nullptr);
+        EXPECT_EQ (list->getChildElement (0)->getStringAttribute ("name"), "Comp");
+        EXPECT_TRUE (file.getValue ("recentSessions").startsWith ("/home/a/Good.pondera\n"));
+        for (const auto& key : file.getAllProperties().getAllKeys())
+        {
+            EXPECT_TRUE (isCleanUtf8 (key)) << key;
+            EXPECT_TRUE (isCleanUtf8 (file.getValue (key))) << key;
+        }
+    }
+    current.getParentDirectory().deleteRecursively();
+}
+
+// A file an earlier version wrote with raw bytes in one value: that value
+// alone goes, the rest is kept, and the file is not set aside.
+TEST (Settings, OneUnreadableValueCostsThatValueAlone)
+{
+    const auto current = settingsFileFor (settingsOptions());
+    for (const auto& broken : brokenTexts())
+    {
+        SCOPED_TRACE (broken.what);
+        current.getParentDirectory().deleteRecursively();
+        current.getParentDirectory().createDirectory();
+        std::string escaped;
+        for (const char c : broken.bytes)
+            escaped += c == '<' ? std::string ("&lt;") : c == '"' ? std::string ("&quot;") : std::string (1, c);
+        const std::string fileText = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+                                     "  <VALUE name=\"skin\" val=\"3\"/>\n"
+                                     "  <VALUE name=\"sessionFile\" val=\"" + escaped + "\"/>\n"
+                                     "  <VALUE name=\"remote.pin\" val=\"4711\"/>\n"
+                                     "  <VALUE name=\"pluginList\"><KNOWNPLUGINS><PLUGIN name=\"Comp\"/></KNOWNPLUGINS></VALUE>\n"
+                                     "  <VALUE name=\"key " + escaped + "\" val=\"1\"/>\n"
+                                     "  <VALUE name=\"setupDone\" val=\"1\"/>\n"
+                                     "</PROPERTIES>\n";
+        ASSERT_TRUE (current.replaceWithData (fileText.data(), fileText.size()));
+        ASSERT_FALSE (settingsFileReadable (current));
+
+        UserSettings settings (settingsOptions(), formerSettingsOptions());
+        EXPECT_FALSE (settings.unreadable);
+        EXPECT_EQ (settings.keptAs, juce::File());
+        auto& file = settings.file();
+        EXPECT_EQ (file.getAllProperties().size(), 4);
+        EXPECT_EQ (file.getIntValue ("skin"), 3);
+        EXPECT_EQ (file.getValue ("remote.pin"), "4711");
+        EXPECT_TRUE (file.getBoolValue ("setupDone", false));
+        EXPECT_NE (file.getXmlValue ("pluginList"), nullptr);
+        EXPECT_FALSE (file.containsKey ("sessionFile"));
+        EXPECT_TRUE (settingsFileReadable (current));
+        EXPECT_EQ (current.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 1);
+    }
     current.getParentDirectory().deleteRecursively();
 }
 

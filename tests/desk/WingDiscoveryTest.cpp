@@ -47,6 +47,13 @@ TEST (WingDiscovery, ReadsRepliesAndTrustsOnlyTheSender)
         { "a name for an address", "WING,wing.local,FOH", false, "", "", "" },
         { "an address out of range", "WING,300.1.1.1,FOH", false, "", "", "" },
         { "an empty address", "WING,,FOH", false, "", "", "" },
+        // Broken UTF-8 in the name or serial would be stored with the desk.
+        { "a surrogate in the name", "WING,127.0.0.1,F\xed\xa0\x80H,ngc-full,S1,3.0", false, "", "", "" },
+        { "beyond U+10FFFF in the serial", "WING,127.0.0.1,FOH,ngc-full,S\xf4\x90\x80\x80,3.0", false, "", "", "" },
+        { "an overlong form in the name", "WING,127.0.0.1,\xc0\x80" "FOH,ngc-full,S1,3.0", false, "", "", "" },
+        { "a cut sequence ending the serial", "WING,127.0.0.1,FOH,ngc-full,S1\xe2\x82", false, "", "", "" },
+        { "a Latin-1 byte in the name", "WING,127.0.0.1,B\xfchne,ngc-full,S1,3.0", false, "", "", "" },
+        { "a real non-ASCII name", "WING,127.0.0.1,B\xc3\xbchne,ngc-full,S1,3.0", true, "127.0.0.1", "", "S1" },
     };
     for (const auto& c : cases)
     {

@@ -59,6 +59,15 @@ TEST_F (RemoteActions, OnlyBodiesThatAreSmallShallowJsonObjectsOrArraysReachTheH
         { "over the size cap", "{\"action\":\"go\",\"pad\":\"" + std::string (9000, 'x') + "\"}", false },
         { "NUL inside", std::string ("{\"action\":\"go\"}\0{\"x\":1}", 23), false },
         { "invalid UTF-8", "{\"action\":\"\xff\xfe\"}", false },
+        { "a surrogate", "{\"action\":\"go\",\"note\":\"\xed\xa0\x80\"}", false },
+        // Run as the first action before: whatever follows must not be taken for less than it is.
+        { "trailing text after the object", R"({"action":"go"} and more)", false },
+        { "two objects", R"({"action":"go"}{"action":"go"})", false },
+        { "two objects on two lines", "{\"action\":\"go\"}\n{\"action\":\"back\"}", false },
+        { "a trailing comma", R"({"action":"go",})", false },
+        { "a trailing comma in an array", R"({"action":"go","list":[1,2,]})", false },
+        { "single-quoted text", R"({"action":'go'})", false },
+        { "white space after the object", "{\"action\":\"go\"}\r\n \t", true },
     };
 
     for (const auto& c : cases)

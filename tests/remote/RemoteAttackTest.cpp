@@ -312,8 +312,11 @@ TEST_F (RemoteAttacks, NestingIsRefusedWhateverTheQuotingOfTheStringsBeforeIt)
     }
     EXPECT_EQ (host.actionCount(), 0);
 
-    // Brackets inside single-quoted strings are text, as the parser sees them.
-    const auto fine = post ("{\"action\":\"go\",\"note\":'" + std::string (100, '[') + "\"'}");
+    // Single-quoted strings are no JSON, whatever they hold; brackets inside
+    // a string are text.
+    EXPECT_EQ (post ("{\"action\":\"go\",\"note\":'" + std::string (100, '[') + "\"'}").status, 400);
+    EXPECT_EQ (host.actionCount(), 0);
+    const auto fine = post ("{\"action\":\"go\",\"note\":\"" + std::string (100, '[') + "\\\"'\"}");
     EXPECT_EQ (fine.status, 200);
-    EXPECT_EQ (host.lastAction()["note"].toString(), juce::String (std::string (100, '[') + "\""));
+    EXPECT_EQ (host.lastAction()["note"].toString(), juce::String (std::string (100, '[') + "\"'"));
 }

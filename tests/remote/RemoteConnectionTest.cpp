@@ -145,8 +145,20 @@ TEST_F (RemoteConnections, ALengthThatIsNoNumberOrCanNeverArriveIsRefusedAtOnce)
     }
     EXPECT_EQ (host.actionCount(), 0);
 
-    // Later Content-Length lines win; a plain one is accepted.
-    const auto fine = exchange (port, "POST /api/action HTTP/1.1\r\nx-halvo-pin: 4821\r\ncontent-length: -5\r\nCONTENT-LENGTH: 2\r\n\r\n[]");
+    // Two Content-Length lines leave open where the body ends, even when
+    // they agree: refused at once. A plain one, in any case and spacing, is accepted.
+    const char* heads[] = { "content-length: -5\r\nCONTENT-LENGTH: 2", "Content-Length: 2\r\nContent-Length: 2",
+                            "Content-Length: 2\r\nX-Other: 1\r\ncontent-length:2" };
+    for (const char* head : heads)
+    {
+        const auto request = std::string ("POST /api/action HTTP/1.1\r\nx-halvo-pin: 4821\r\n") + head + "\r\n\r\n[]";
+        const auto reply = exchange (port, request);
+        EXPECT_EQ (reply.status, 400) << head;
+        EXPECT_LT (reply.elapsedMs, 2500) << head;
+    }
+    EXPECT_EQ (host.actionCount(), 0);
+
+    const auto fine = exchange (port, "POST /api/action HTTP/1.1\r\nx-halvo-pin: 4821\r\nCONTENT-LENGTH:   2 \r\n\r\n[]");
     EXPECT_EQ (fine.status, 200);
     EXPECT_LT (fine.elapsedMs, 2500);
 }

@@ -145,3 +145,40 @@ TEST_F (QueueTest, AQueueWhoseLastLineWasCutOffKeepsTheNextEventOnALineOfItsOwn)
         }
     }
 }
+
+// A power cut can leave zero bytes where the last write went. The queue was
+// read as a C string, so the first of them hid every event behind it.
+TEST_F (QueueTest, ZeroBytesAndDamagedLinesHideNoWholeLineAfterThem)
+{
+    const std::string one = "{\"t\": \"error\", \"code\": \"one\"}";
+    const std::string two = "{\"t\": \"error\", \"code\": \"two\"}";
+    const std::string three = "{\"t\": \"error\", \"code\": \"three\"}";
+    const std::string zeros (4096, '\0');
+    struct Case { const char* what; std::string bytes; juce::StringArray lines; };
+    const Case cases[] = {
+        { "a zero tail", one + "\n" + two + "\r\n" + zeros, { one, two } },
+        { "a zero block between lines", one + "\n" + zeros + "\n" + two + "\n" + three + "\n", { one, two, three } },
+        { "zero bytes inside a line", one + "\n{\"t\": \"er" + zeros + "ror\"}\n" + two + "\n",
+          { one, "{\"t\": \"error\"}", two } },
+        { "a zero tail with no line end before it", one + zeros, { one } },
+        { "a line that is not UTF-8", one + "\n{\"code\": \"\xed\xa0\x80\"}\n" + two + "\n", { one, two } },
+        { "a cut sequence ending a line", one + "\n{\"code\": \"\xe2\x82\n" + two + "\n", { one, two } },
+        { "only zeros", zeros, {} },
+    };
+    for (const auto& c : cases)
+    {
+        const auto queue = queueFile ("pondera");
+        queue.getParentDirectory().createDirectory();
+        ASSERT_TRUE (queue.replaceWithData (c.bytes.data(), c.bytes.size()));
+        EXPECT_EQ (detail::readQueueLines (queue), c.lines) << c.what;
+    }
+
+    // The next event after a zero tail still goes on a line of its own.
+    detail::usageFlag() = true;
+    const auto queue = queueFile ("pondera");
+    ASSERT_TRUE (queue.replaceWithData ((one + "\n" + zeros).data(), one.size() + 1 + zeros.size()));
+    append ("pondera", event ("next"));
+    const auto lines = detail::readQueueLines (queue);
+    ASSERT_EQ (lines.size(), 2);
+    EXPECT_EQ (juce::JSON::parse (lines[1])["code"], juce::var ("next"));
+}

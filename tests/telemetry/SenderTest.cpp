@@ -319,6 +319,34 @@ TEST_F (SenderTest, EventsQueuedDuringAnUploadSurviveIt)
     EXPECT_EQ (queuedLines(), juce::StringArray (eventLine ("two"), eventLine ("three")));
 }
 
+// Events behind zero bytes were never sent, and the rewrite after an upload
+// dropped them with the zeros.
+TEST_F (SenderTest, EventsBehindZeroBytesAreSentAndWhatWasNotSentStays)
+{
+    Receiver receiver ("gate");
+    ASSERT_TRUE (receiver.isReady());
+    setServiceAddress (receiver.baseAddress());
+    writeConsent (true, false);
+    const std::string zeros (512, '\0');
+    const auto bytes = (eventLine ("one") + "\n").toStdString() + zeros + "\n" + (eventLine ("two") + "\n").toStdString() + zeros;
+    queueFile (app).getParentDirectory().createDirectory();
+    ASSERT_TRUE (queueFile (app).replaceWithData (bytes.data(), bytes.size()));
+
+    auto upload = std::async (std::launch::async, [] { return sendNow (app); });
+    ASSERT_TRUE (receiver.waitForRequests (1, 10000));
+    // Appended behind the zero tail while the batch is in flight.
+    append (app, juce::JSON::parse (eventLine ("three")));
+    receiver.release();
+
+    ASSERT_EQ (upload.wait_for (std::chrono::seconds (10)), std::future_status::ready);
+    EXPECT_EQ (upload.get(), 200);
+    const auto events = receiver.requests().at (0).json()["events"];
+    ASSERT_EQ (events.size(), 2);
+    EXPECT_EQ (events[0]["code"], juce::var ("one"));
+    EXPECT_EQ (events[1]["code"], juce::var ("two"));
+    EXPECT_EQ (detail::readQueueLines (queueFile (app)), juce::StringArray (eventLine ("three")));
+}
+
 TEST_F (SenderTest, AReceiverThatNeverAnswersTimesOut)
 {
     Receiver receiver ("never");
