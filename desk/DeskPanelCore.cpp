@@ -73,11 +73,6 @@ juce::String Core::shownFamily() const
     return desk->family() == "X32" ? juce::String ("X32 / M32") : desk->family();
 }
 
-bool Core::originalSaved() const
-{
-    return deskmemory::loadOriginal (settings, prefix(), console.serial).present;
-}
-
 juce::StringArray Core::consoleButtonTexts() const
 {
     juce::StringArray texts;
@@ -96,9 +91,11 @@ Footer Core::footer() const
             return { {}, {}, "Cancel" };
         case Page::planning:
         {
-            // A saved original can always be put back, also while a plan cut
-            // off half-way waits to be applied again.
-            const juce::String restoreText = originalSaved() ? "Restore original routing" : "";
+            // A kept original can always be put back, also while a plan cut
+            // off half-way waits to be applied again; one of another desk
+            // never, but that desk may be read again.
+            const juce::String restoreText = originalSaved() ? "Restore original routing"
+                                           : rereadPending ? "Read again" : "";
             if (planMode == 2)
                 return { mirrorStrips.empty() ? juce::String() : "Match Pondera to the " + deskName(), restoreText, "Cancel" };
             if (plan.channels < 1)
@@ -108,11 +105,13 @@ Footer Core::footer() const
         case Page::working:
             return {};
         case Page::status:
-            if (! originalSaved())
+            // A desk found going through Pondera switches like one it set up.
+            if (! originalSaved() && ! verdict.statusOnly)
                 return { {}, {}, "Close" };
-            return { through ? "Desk only (bypass Pondera)" : "Back through Pondera", "Restore original routing", "Close" };
+            return { through ? "Desk only (bypass Pondera)" : "Back through Pondera",
+                     originalSaved() ? "Restore original routing" : "", "Close" };
         case Page::error:
-            return { readBackPending ? "Read again" : "Try again",
+            return { readBackPending || rereadPending ? "Read again" : "Try again",
                      console.ip.isNotEmpty() && originalSaved() ? "Restore original routing" : "", "Close" };
     }
     return {};
@@ -163,6 +162,7 @@ void Core::report (const juce::String& t, const juce::String& d, bool ok, bool d
 void Core::search (const juce::String& typedIp)
 {
     readBackPending = false;
+    rereadPending = false;
     const auto ip = typedIp.trim();
     title = ip.isNotEmpty() ? "Looking for the " + deskName() + " at " + ip + "..."
                             : "Looking for a " + deskName() + " on the network...";
@@ -185,28 +185,34 @@ void Core::read (const wing::Console& chosen)
 {
     // What an earlier version saved for this desk under another key is
     // taken over before anything is looked up, so a renamed desk is still
-    // the desk that was set up.
-    deskmemory::adoptFormerKeys (settings, prefix(), chosen, settings.getValue (prefix() + ".ip"),
+    // the desk that was set up; the address it remembered is kept first.
+    deskmemory::keepFormerAddress (settings, prefix());
+    deskmemory::adoptFormerKeys (settings, *desk, chosen, settings.getValue (prefix() + ".ip"),
                                  settings.getValue (prefix() + ".serial"));
     console = chosen;
     readBackPending = false;
+    rereadPending = false;
     settings.setValue (prefix() + ".ip", console.ip);
     settings.setValue (prefix() + ".serial", console.serial);
     settings.setValue (prefix() + ".name", deskName());
     settings.setValue (prefix() + ".deskName", console.name);
+    memory = deskmemory::loadMemory (settings, *desk, console.serial);
 
     progress = 0.0f;
     title = "Reading the routing of the " + deskName() + "...";
     setPage (Page::reading);
 
-    startJob ([this, ip = console.ip] (const std::function<bool()>& shouldStop)
+    startJob ([this, ip = console.ip, applied = memory.record.applied] (const std::function<bool()>& shouldStop)
     {
         wing::Link link (ip, deskPort());
         link.shouldStop = shouldStop;
         juce::ValueTree tree;
         juce::String error;
         const bool ok = desk->read (link, tree, error, [this] (float v) { progress = v; });
-        post ([ok, tree, error] (Core& core)
+        // Whether the desk still shows what Pondera set: asked of the desk
+        // itself, since a routing tree holds no paths.
+        const int shown = ok ? wing::countShown (link, applied) : 0;
+        post ([ok, tree, error, shown] (Core& core)
         {
             if (! ok)
             {
@@ -215,49 +221,107 @@ void Core::read (const wing::Console& chosen)
                 core.setPage (Page::error);
                 return;
             }
-            core.state = tree;
-            const auto saved = deskmemory::loadOriginal (core.settings, core.prefix(), core.console.serial);
-            core.original = saved.tree.isValid() ? saved.tree : core.state;
-
-            const int last = core.settings.getIntValue (deskmemory::lastChannelKey (core.prefix(), core.console.serial), 0);
-            core.lastChannel = deskmemory::chooseLastChannel (last, core.desk->suggestedLast (core.state),
-                                                              core.hostChannels, core.desk->numChannels());
-            switch (core.action)
-            {
-                case Action::copyNames:
-                {
-                    core.action = Action::setUp;
-                    const auto names = core.desk->names (core.state);
-                    if (core.onNames)
-                        core.onNames (names);
-                    core.title = "Names copied from the " + core.deskName();
-                    core.detail = "Each strip is named after the desk channel it hears. Nothing on the desk changed.";
-                    core.setPage (Page::status);
-                    return;
-                }
-                case Action::mirror:
-                case Action::push:
-                    core.planMode = core.action == Action::mirror ? 2 : 1;
-                    core.action = Action::setUp;
-                    core.showPlan();
-                    return;
-                case Action::setUp:
-                    break;
-            }
-            core.planMode = 0;
-            const auto p = core.desk->planThrough (core.state, core.lastChannel);
-            // Only a readable saved original means Pondera set this desk up.
-            if (saved.tree.isValid() && core.desk->onlySwitches (p))
-            {
-                core.through = core.desk->isSwitchedThrough (core.state);
-                core.title = core.through ? "Through Pondera" : "Desk only";
-                core.detail = "Channels 1 to " + juce::String (core.lastChannel) + " are set up for Pondera.";
-                core.setPage (Page::status);
-                return;
-            }
-            core.showPlan();
+            core.readDone (tree, shown);
         });
     });
+}
+
+void Core::readDone (const juce::ValueTree& tree, int shown)
+{
+    state = tree;
+    memory = deskmemory::loadMemory (settings, *desk, console.serial);
+    original = memory.tree.isValid() ? memory.tree : state;
+
+    const int last = settings.getIntValue (deskmemory::lastChannelKey (prefix(), console.serial), 0);
+    lastChannel = deskmemory::chooseLastChannel (last, desk->suggestedLast (state), hostChannels, desk->numChannels());
+
+    const deskmemory::Seen seen { console, deskmemory::fitOf (*desk, state),
+                                  desk->onlySwitches (desk->planThrough (state, lastChannel)), shown };
+    verdict = deskmemory::judge (memory, seen);
+    canRestore = verdict.restorable;
+    // A kept original that is not this desk's: say so, and let it be read again.
+    rereadPending = memory.original == deskmemory::Fit::usable && ! verdict.restorable;
+
+    switch (action)
+    {
+        case Action::copyNames:
+        {
+            action = Action::setUp;
+            const auto names = desk->names (state);
+            if (onNames)
+                onNames (names);
+            title = "Names copied from the " + deskName();
+            detail = "Each strip is named after the desk channel it hears. Nothing on the desk changed.";
+            setPage (Page::status);
+            return;
+        }
+        case Action::mirror:
+        case Action::push:
+            planMode = action == Action::mirror ? 2 : 1;
+            action = Action::setUp;
+            showPlan();
+            return;
+        case Action::setUp:
+            break;
+    }
+    planMode = 0;
+    if (verdict.statusOnly)
+        showSetUpStatus();
+    else
+        showPlan();
+}
+
+void Core::showSetUpStatus()
+{
+    through = desk->isSwitchedThrough (state);
+    if (! verdict.restorable)
+    {
+        // Found going through Pondera: the same bypass as a desk it set up,
+        // but nothing of it to restore.
+        if (! memory.throughSeen.isValid())
+            settings.setValue (pendingKey(), true);
+        deskmemory::keepThroughSeen (settings, *desk, console.serial, state);
+        original = state;
+    }
+    title = through ? "Through Pondera" : "Desk only";
+    detail = "Channels 1 to " + juce::String (lastChannel) + " are set up for Pondera.";
+    if (! verdict.restorable)
+        detail << " " << (memory.original == deskmemory::Fit::usable
+                              ? deskmemory::mismatchText (verdict.match, deskName(), memory, console)
+                              : "Pondera didn't keep this desk's routing from before, so Restore can't put it back.");
+
+    // A green status comes with Pondera's strips matched to the desk: the
+    // host never had them when the read after an apply failed, or when the
+    // desk was found going through Pondera.
+    if (through && settings.getBoolValue (pendingKey(), false))
+    {
+        juce::StringArray notes;
+        const auto strips = desk->strips (state, notes);
+        if (! strips.empty() && onMirror)
+            onMirror (strips);
+        settings.removeValue (pendingKey());
+        setPage (Page::status);
+        report (deskName() + " set up", juce::String ((int) strips.size()) + " channels go through Pondera", true, true);
+        return;
+    }
+    setPage (Page::status);
+}
+
+juce::String Core::pendingKey() const
+{
+    return deskmemory::stripsPendingKey (prefix(), console.serial);
+}
+
+juce::String Core::notRestorableText() const
+{
+    if (canRestore || verdict.savesOnApply)
+        return {};
+    if (memory.original == deskmemory::Fit::usable)
+        return deskmemory::mismatchText (verdict.match, deskName(), memory, console)
+             + " This desk's own routing won't be saved, so after Apply Restore can't put it back.";
+    const juce::String damaged = memory.original == deskmemory::Fit::damaged ? "The saved original routing is damaged, and the " : "The ";
+    return damaged + deskName() + " already listens to Pondera, so its routing from before isn't known: "
+           "after Apply, Restore can't put it back.";
 }
 
 void Core::startMode (Action a, const juce::String& typedIp)
@@ -342,11 +406,14 @@ void Core::showPlan()
         }
         // What to check on the desk changes no output: it never stands under
         // the outputs that change.
-        if (! plan.checks.isEmpty())
+        auto checks = plan.checks;
+        if (planMode == 0 && plan.channels > 0 && notRestorableText().isNotEmpty())
+            checks.add (notRestorableText());
+        if (! checks.isEmpty())
         {
             if (planMode != 1 || plan.notes.isEmpty())
                 out.push_back ({ "Check these", Tone::amber, true });
-            for (const auto& w : plan.checks)
+            for (const auto& w : checks)
                 out.push_back ({ w, Tone::amber, false });
         }
         out.push_back ({ "Not touched: EQ, dynamics, faders, sends, scenes", Tone::quiet, true });
@@ -374,15 +441,25 @@ void Core::applyPlan()
     // Saved before the first change goes out, so that even an apply cut off
     // half-way can be undone; a damaged saved text is replaced, since it
     // could never put the desk back. A desk that already listens to the
-    // computer has no original Pondera could know: none is stored.
-    if (deskmemory::keepOriginal (settings, *desk, console.serial, state))
+    // computer has no original Pondera could know, and one kept for another
+    // desk at this address stays that desk's: neither is written.
+    if (deskmemory::keepOriginal (settings, *desk, console, state))
+    {
         original = state.createCopy();
-    noOriginalKept = ! deskmemory::loadOriginal (settings, prefix(), console.serial).present
-                     && deskmemory::listensToComputer (*desk, state);
+        canRestore = true;
+        memory = deskmemory::loadMemory (settings, *desk, console.serial);
+    }
+    else if (memory.original == deskmemory::Fit::usable && ! canRestore && memory.hasRecord
+             && console.name != memory.record.name)
+    {
+        deskmemory::recordOtherDesk (settings, *desk, console.serial, console.name);
+    }
     readBackPending = false;
+    rereadPending = false;
     settings.setValue (deskmemory::lastChannelKey (prefix(), console.serial), lastChannel);
+    const auto sent = deskmemory::routingChanges (*desk, plan, state, lastChannel);
 
-    startJob ([this, ip = console.ip, p = plan, s = state] (const std::function<bool()>& shouldStop) mutable
+    startJob ([this, ip = console.ip, p = plan, s = state, sent] (const std::function<bool()>& shouldStop) mutable
     {
         const int n = p.channels;
         wing::Link link (ip, deskPort());
@@ -406,36 +483,80 @@ void Core::applyPlan()
         {
             readError = wing::Link::stoppedText();
         }
-        post ([ok, n, p, found, strips, readOk, readError] (Core& core)
+        post ([ok, n, p, found, strips, readOk, readError, sent] (Core& core)
         {
             core.plan = p;
-            if (! ok)
-            {
-                core.title = "The " + core.deskName() + " didn't take every change";
-                core.detail = "Check the list, then try again. Nothing else on the desk was changed.";
-                core.problems = found;
-                core.setPage (Page::error);
-                return;
-            }
-            core.through = true;
-            if (! readOk)
-            {
-                // The desk took every change, so it does go through Pondera
-                // now; but Pondera's strips were never matched to it, and a
-                // green "set up" would hide that.
-                core.readBackPending = true;
-                core.title = "The " + core.deskName() + " is set up, but it didn't answer when read back";
-                core.detail = juce::String (n) + " channels go through Pondera, but Pondera's strips weren't matched "
-                              "to the desk. Read it again to match them.";
-                core.problems = juce::StringArray (readError);
-                core.setPage (Page::error);
-                core.report (core.deskName() + " set up",
-                             juce::String (n) + " channels go through Pondera, but Pondera's strips weren't matched to "
-                             "the desk: reading it back failed. Open the desk setup to read it again.",
-                             false, true);
-                return;
-            }
-            core.showApplied (n, strips);
+            core.applyDone (ok, n, found, strips, readOk, readError, sent);
+        });
+    });
+}
+
+void Core::applyDone (bool ok, int n, const juce::StringArray& found, const std::vector<wing::Strip>& strips,
+                      bool readOk, const juce::String& readError, const std::vector<wing::Change>& sent)
+{
+    // What the desk confirmed is what ties the kept original to it from now on.
+    if (canRestore)
+        deskmemory::recordApplied (settings, *desk, console.serial, ok ? sent : deskmemory::confirmedChanges (sent, found));
+    memory = deskmemory::loadMemory (settings, *desk, console.serial);
+
+    if (! ok && deskmemory::outcomeUnknown (found))
+    {
+        // Sent, but never confirmed: the desk may hold all of it, some or none.
+        settings.setValue (pendingKey(), true);
+        rereadPending = true;
+        title = "The " + deskName() + " stopped answering, so what it took isn't known";
+        detail = "Pondera sent the changes, but the desk didn't answer when they were checked. Pondera reads the desk "
+                 "again as soon as it answers.";
+        problems = found;
+        setPage (Page::error);
+        awaitDesk();
+        return;
+    }
+    if (! ok)
+    {
+        title = "The " + deskName() + " didn't take every change";
+        detail = "Check the list, then try again. Nothing else on the desk was changed.";
+        problems = found;
+        setPage (Page::error);
+        return;
+    }
+    through = true;
+    if (! readOk)
+    {
+        // The desk took every change, so it does go through Pondera
+        // now; but Pondera's strips were never matched to it, and a
+        // green "set up" would hide that. Opening the panel again reads it.
+        settings.setValue (pendingKey(), true);
+        readBackPending = true;
+        title = "The " + deskName() + " is set up, but it didn't answer when read back";
+        detail = juce::String (n) + " channels go through Pondera, but Pondera's strips weren't matched "
+                 "to the desk. Read it again to match them.";
+        problems = juce::StringArray (readError);
+        setPage (Page::error);
+        report (deskName() + " set up",
+                juce::String (n) + " channels go through Pondera, but Pondera's strips weren't matched to "
+                "the desk: reading it back failed. Open the desk setup to read it again.",
+                false, true);
+        return;
+    }
+    showApplied (n, strips);
+}
+
+void Core::awaitDesk()
+{
+    startJob ([this, ip = console.ip] (const std::function<bool()>& shouldStop)
+    {
+        wing::Link link (ip, deskPort());
+        link.shouldStop = shouldStop;
+        wing::osc::Message reply;
+        while (! shouldStop() && ! link.query (desk->switchPath(), reply, 500))
+            juce::Thread::sleep (500);
+        if (shouldStop())
+            return;
+        post ([] (Core& core)
+        {
+            if (core.rereadPending && core.page == Page::error)
+                core.read (core.console);
         });
     });
 }
@@ -446,11 +567,15 @@ void Core::showApplied (int n, const std::vector<wing::Strip>& strips)
     through = true;
     if (! strips.empty() && onMirror)
         onMirror (strips);
+    settings.removeValue (pendingKey());
+    verdict.statusOnly = true;
     title = "Through Pondera";
     detail = juce::String (n) + " channels now go through Pondera. "
-           + (noOriginalKept ? juce::String ("The desk already listened to Pondera when it was read, so its routing "
-                                             "from before isn't known and can't be restored.")
-                             : juce::String ("The desk's original routing is saved."));
+           + (canRestore ? juce::String ("The desk's original routing is saved.")
+                         : memory.original == deskmemory::Fit::usable
+                               ? juce::String ("Its routing from before wasn't saved, so Restore can't put it back.")
+                               : juce::String ("The desk already listened to Pondera when it was read, so its routing "
+                                               "from before isn't known and can't be restored."));
     setPage (Page::status);
     report (deskName() + " set up", juce::String (n) + " channels go through Pondera", true, true);
 }
@@ -459,8 +584,18 @@ void Core::tryAgain (const juce::String& typedIp)
 {
     if (readBackPending && console.ip.isNotEmpty())
         readBack();
+    else if (rereadPending && console.ip.isNotEmpty())
+        read (console);
     else
         search (typedIp);
+}
+
+void Core::second()
+{
+    if (originalSaved())
+        restore();
+    else if (rereadPending && console.ip.isNotEmpty())
+        read (console);
 }
 
 void Core::readBack()
@@ -533,58 +668,118 @@ void Core::switchMode()
     });
 }
 
+namespace
+{
+/** What a restore job found. */
+struct RestoreOutcome
+{
+    enum class Kind { readFailed, notThisDesk, sent } kind = Kind::sent;
+    deskmemory::Match match = deskmemory::Match::same;
+    bool ok = false;
+    juce::StringArray problems;
+};
+} // namespace
+
 void Core::restore()
 {
-    const auto saved = deskmemory::loadOriginal (settings, prefix(), console.serial);
-    if (! saved.tree.isValid())
+    memory = deskmemory::loadMemory (settings, *desk, console.serial);
+    if (memory.original != deskmemory::Fit::usable)
     {
         // Restoring from the last read would "restore" the desk to how it is
         // now and then forget that Pondera ever changed it.
         title = "Couldn't restore the original routing";
-        detail = saved.present ? "The saved original routing of the " + deskName()
-                                     + " is damaged, so Pondera can't put it back. Set the routing on the desk by hand."
-                               : "No original routing of the " + deskName() + " is saved.";
+        detail = memory.original == deskmemory::Fit::damaged
+                     ? "The saved original routing of the " + deskName()
+                           + " is damaged, so Pondera can't put it back. Set the routing on the desk by hand."
+                 : memory.original == deskmemory::Fit::listensToComputer
+                     ? "The saved routing of the " + deskName() + " already listens to Pondera, so it can't put the "
+                           "desk back on its own inputs. Nothing on the desk was changed. Set the routing on the desk by hand."
+                     : "No original routing of the " + deskName() + " is saved.";
         problems.clear();
+        canRestore = false;
         setPage (Page::error);
         return;
     }
 
     readBackPending = false;
+    rereadPending = false;
     progress = 0.0f;
     title = "Putting the original routing back...";
     setPage (Page::working);
-    startJob ([this, ip = console.ip, o = saved.tree] (const std::function<bool()>& shouldStop)
+    startJob ([this, ip = console.ip, m = memory, c = console, last = lastChannel] (const std::function<bool()>& shouldStop)
     {
         wing::Link link (ip, deskPort());
         link.shouldStop = shouldStop;
         juce::ValueTree current;
         juce::String error;
-        juce::StringArray found;
-        bool ok = desk->read (link, current, error, [this] (float v) { progress = 0.5f * v; });
-        if (! ok)
-            found.add (error);
-        else if (shouldStop())
-            ok = false;
-        else
-            ok = wing::apply (link, desk->planRestore (o, current), found,
-                              [this] (float v) { progress = 0.5f + 0.5f * v; }, deskWord());
-        post ([ok, found] (Core& core)
+        RestoreOutcome out;
+        if (! desk->read (link, current, error, [this] (float v) { progress = 0.5f * v; }))
         {
-            if (! ok)
+            out.kind = RestoreOutcome::Kind::readFailed;
+            out.problems.add (error);
+        }
+        else if (shouldStop())
+        {
+            out.kind = RestoreOutcome::Kind::readFailed;
+            out.problems.add (wing::Link::stoppedText());
+        }
+        else
+        {
+            // The desk at hand must be the one the original was read from,
+            // checked now: another desk may answer at the address since.
+            const deskmemory::Seen seen { c, deskmemory::fitOf (*desk, current),
+                                          desk->onlySwitches (desk->planThrough (current, last)),
+                                          wing::countShown (link, m.record.applied) };
+            out.match = deskmemory::judge (m, seen).match;
+            if (out.match != deskmemory::Match::same)
+                out.kind = RestoreOutcome::Kind::notThisDesk;
+            else
+                out.ok = wing::apply (link, desk->planRestore (m.tree, current), out.problems,
+                                      [this] (float v) { progress = 0.5f + 0.5f * v; }, deskWord());
+        }
+        post ([out] (Core& core)
+        {
+            const auto name = core.deskName();
+            if (out.kind == RestoreOutcome::Kind::readFailed)
             {
-                core.title = "Some of the original routing didn't go back";
-                core.detail = "Check these on the desk.";
-                core.problems = found;
+                core.title = "Nothing was changed on the " + name;
+                core.detail = "Pondera couldn't read the desk, so it sent nothing. Its original routing is still saved: "
+                              "try again when the desk answers.";
+                core.problems = out.problems;
                 core.setPage (Page::error);
                 return;
             }
-            core.settings.removeValue (deskmemory::originalKey (core.prefix(), core.console.serial));
-            core.settings.removeValue (deskmemory::lastChannelKey (core.prefix(), core.console.serial));
+            if (out.kind == RestoreOutcome::Kind::notThisDesk)
+            {
+                core.canRestore = false;
+                core.rereadPending = true;
+                core.title = out.match == deskmemory::Match::otherDesk ? "This isn't the " + name + " Pondera set up"
+                                                                       : "The " + name + " doesn't show Pondera's routing";
+                core.detail = deskmemory::mismatchText (out.match, name, core.memory, core.console) + " Nothing was changed.";
+                core.setPage (Page::error);
+                return;
+            }
+            if (! out.ok)
+            {
+                const bool unknown = deskmemory::outcomeUnknown (out.problems);
+                core.rereadPending = unknown;
+                core.title = unknown ? "The " + name + " stopped answering, so what went back isn't known"
+                                     : juce::String ("Some of the original routing didn't go back");
+                core.detail = unknown ? juce::String ("The original routing is still saved. Read the desk again when it answers.")
+                                      : juce::String ("Check these on the desk.");
+                core.problems = out.problems;
+                core.setPage (Page::error);
+                return;
+            }
+            deskmemory::forget (core.settings, core.prefix(), core.console.serial);
+            core.memory = {};
+            core.verdict = {};
+            core.canRestore = false;
             core.through = false;
             core.title = "Original routing restored";
-            core.detail = "The " + core.deskName() + " is back exactly as it was before Pondera set it up.";
+            core.detail = "The " + name + " is back exactly as it was before Pondera set it up.";
             core.setPage (Page::status);
-            core.report (core.deskName() + " restored", "Its original routing is back", true, false);
+            core.report (name + " restored", "Its original routing is back", true, false);
         });
     });
 }

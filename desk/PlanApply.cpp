@@ -38,6 +38,19 @@ bool check (Link& link, const juce::String& path, const osc::Arg& wanted, juce::
 }
 } // namespace
 
+int countShown (Link& link, const std::vector<Change>& values)
+{
+    int shown = 0;
+    for (const auto& v : values)
+    {
+        juce::String said;
+        if (link.stopped() || ! check (link, v.path, v.value, said))
+            break;
+        ++shown;
+    }
+    return shown;
+}
+
 juce::String stoppedCheckText()
 {
     return "Stopped before every change was checked";
