@@ -469,6 +469,9 @@ void Core::applyPlan()
         std::vector<wing::Strip> strips;
         bool readOk = false;
         juce::String readError;
+        // What ties the kept original to this desk: the values it shows now.
+        // The desk may have put a value elsewhere and the apply accepted it.
+        const auto confirmed = ok ? wing::shownValues (link, sent) : deskmemory::confirmedChanges (sent, found);
         if (ok && ! shouldStop())
         {
             juce::ValueTree again;
@@ -483,20 +486,20 @@ void Core::applyPlan()
         {
             readError = wing::Link::stoppedText();
         }
-        post ([ok, n, p, found, strips, readOk, readError, sent] (Core& core)
+        post ([ok, n, p, found, strips, readOk, readError, confirmed] (Core& core)
         {
             core.plan = p;
-            core.applyDone (ok, n, found, strips, readOk, readError, sent);
+            core.applyDone (ok, n, found, strips, readOk, readError, confirmed);
         });
     });
 }
 
 void Core::applyDone (bool ok, int n, const juce::StringArray& found, const std::vector<wing::Strip>& strips,
-                      bool readOk, const juce::String& readError, const std::vector<wing::Change>& sent)
+                      bool readOk, const juce::String& readError, const std::vector<wing::Change>& confirmed)
 {
     // What the desk confirmed is what ties the kept original to it from now on.
     if (canRestore)
-        deskmemory::recordApplied (settings, *desk, console.serial, ok ? sent : deskmemory::confirmedChanges (sent, found));
+        deskmemory::recordApplied (settings, *desk, console.serial, confirmed);
     memory = deskmemory::loadMemory (settings, *desk, console.serial);
 
     if (! ok && deskmemory::outcomeUnknown (found))

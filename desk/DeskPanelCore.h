@@ -135,7 +135,7 @@ private:
     /** The set-up desk's status after a read: the switch, and the strips when the host never had them. */
     void showSetUpStatus();
     void applyDone (bool ok, int channels, const juce::StringArray& found, const std::vector<wing::Strip>& strips,
-                    bool readOk, const juce::String& readError, const std::vector<wing::Change>& sent);
+                    bool readOk, const juce::String& readError, const std::vector<wing::Change>& confirmed);
     /** Waits for a desk that stopped answering, then reads it. */
     void awaitDesk();
     /** Why Restore will not be able to put this desk back after Apply; empty when it will. */

@@ -51,6 +51,20 @@ int countShown (Link& link, const std::vector<Change>& values)
     return shown;
 }
 
+std::vector<Change> shownValues (Link& link, const std::vector<Change>& values)
+{
+    std::vector<Change> shown;
+    for (const auto& v : values)
+    {
+        juce::String said;
+        if (link.stopped())
+            break;
+        if (check (link, v.path, v.value, said))
+            shown.push_back (v);
+    }
+    return shown;
+}
+
 juce::String stoppedCheckText()
 {
     return "Stopped before every change was checked";

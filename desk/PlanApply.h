@@ -22,6 +22,9 @@ bool apply (Link& link, const Plan& plan, juce::StringArray& problems,
     stopping at the first it does not show (or does not answer). Sends nothing. */
 int countShown (Link& link, const std::vector<Change>& values);
 
+/** The values of `values` the desk shows now, asking each once. Sends nothing. */
+std::vector<Change> shownValues (Link& link, const std::vector<Change>& values);
+
 /** The problem line of a check that a stop ended early. */
 juce::String stoppedCheckText();
 } // namespace cindral::wing

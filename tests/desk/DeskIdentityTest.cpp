@@ -65,6 +65,25 @@ juce::ValueTree setUp (X32At& desk, juce::PropertiesFile& settings, std::vector<
     return before;
 }
 
+/** An X32 "MON" at 127.0.0.3, with panels whose strips handed to the host are counted. */
+struct CountedDesk
+{
+    CountedDesk() : a ("127.0.0.3", monRouting(), "MON"), before (a.table()) {}
+
+    std::unique_ptr<deskpanel::Core> panel()
+    {
+        auto p = a.panel (t.settings, reports);
+        p->onMirror = [this] (const std::vector<wing::Strip>& s) { mirrored += (int) s.size(); };
+        return p;
+    }
+
+    X32At a;
+    const juce::ValueTree before;
+    TempSettings t;
+    std::vector<deskpanel::Report> reports;
+    int mirrored = 0;
+};
+
 /** Rewrites what this version saved for `serial` as an earlier version kept it: under model and name. */
 void asEarlierVersion (juce::PropertiesFile& settings, const juce::String& serial, const juce::String& ip)
 {
@@ -177,18 +196,11 @@ TEST (DeskIdentity, AnEarlierVersionsOriginalThatGoesThroughPonderaIsNeverRestor
 
 TEST (DeskIdentity, AFailedReadBackThenAReopenedPanelReadsAgainBeforeAnyGreenStatus)
 {
-    X32At a ("127.0.0.3", monRouting(), "MON");
+    CountedDesk d;
+    auto& a = d.a;
+    auto& reports = d.reports;
     ASSERT_TRUE (a.started);
-    const auto before = a.table();
-    TempSettings t;
-    std::vector<deskpanel::Report> reports;
-    int mirrored = 0;
-    const auto panelFor = [&]
-    {
-        auto p = a.panel (t.settings, reports);
-        p->onMirror = [&] (const std::vector<wing::Strip>& s) { mirrored += (int) s.size(); };
-        return p;
-    };
+    const auto panelFor = [&] { return d.panel(); };
 
     const auto name5 = x32::chPath (5, "/config/name");
     const auto kept = a.desk.value (name5);
@@ -209,33 +221,32 @@ TEST (DeskIdentity, AFailedReadBackThenAReopenedPanelReadsAgainBeforeAnyGreenSta
         openAndSettle (*panel, a.ip, Page::error);
         EXPECT_EQ (panel->title, "Couldn't read the X32");
     }
-    EXPECT_EQ (mirrored, 0);
+    EXPECT_EQ (d.mirrored, 0);
 
     a.desk.set (name5, kept);
     auto panel = panelFor();
     openAndSettle (*panel, a.ip, Page::status);
     EXPECT_EQ (panel->title, "Through Pondera");
-    EXPECT_GT (mirrored, 0);  // the green status came with the strips
+    EXPECT_GT (d.mirrored, 0);  // the green status came with the strips
     ASSERT_EQ (reports.size(), 2u);
     EXPECT_TRUE (reports[1].ok);
-    const int handed = mirrored;
+    const int handed = d.mirrored;
 
     // Only once: a later opening leaves Pondera's strips alone.
     auto later = panelFor();
     openAndSettle (*later, a.ip, Page::status);
-    EXPECT_EQ (mirrored, handed);
+    EXPECT_EQ (d.mirrored, handed);
 
     later->restore();
     settle (*later);
     ASSERT_EQ (later->page, Page::status);
-    EXPECT_TRUE (same (a, before)) << a.table().toXmlString();
+    EXPECT_TRUE (same (a, d.before)) << a.table().toXmlString();
 }
 
 TEST (DeskIdentity, ADamagedOriginalWithADeskAlreadyThroughOffersNoRestoreAndWarnsBeforeApply)
 {
     X32At a ("127.0.0.3", halfThrough(), "FOH");
     ASSERT_TRUE (a.started);
-    const auto before = a.table();
     TempSettings t;
     t.settings.setValue ("x32.original2.X32@127.0.0.3", "<X32Routing routswitch=\"0\"");
     std::vector<deskpanel::Report> reports;
@@ -258,7 +269,6 @@ TEST (DeskIdentity, ADamagedOriginalWithADeskAlreadyThroughOffersNoRestoreAndWar
     EXPECT_EQ (again->footer().main, "Desk only (bypass Pondera)");
     EXPECT_EQ (again->footer().second, "");
     EXPECT_TRUE (deskmemory::isSetUp (t.settings));
-    juce::ignoreUnused (before);
 }
 
 class DeskIdentityUpgrade : public ::testing::TestWithParam<bool>
@@ -307,14 +317,10 @@ INSTANTIATE_TEST_SUITE_P (Orders, DeskIdentityUpgrade, ::testing::Bool());
 
 TEST (DeskIdentity, AFrozenDeskSaysTheOutcomeIsUnknownAndIsReadAgainWhenItAnswers)
 {
-    X32At a ("127.0.0.3", monRouting(), "MON");
+    CountedDesk d;
+    auto& a = d.a;
     ASSERT_TRUE (a.started);
-    const auto before = a.table();
-    TempSettings t;
-    std::vector<deskpanel::Report> reports;
-    int mirrored = 0;
-    auto panel = a.panel (t.settings, reports);
-    panel->onMirror = [&] (const std::vector<wing::Strip>& s) { mirrored += (int) s.size(); };
+    auto panel = d.panel();
     openAndSettle (*panel, a.ip, Page::planning);
 
     // Frozen: it takes what it is sent and answers nothing.
@@ -324,14 +330,14 @@ TEST (DeskIdentity, AFrozenDeskSaysTheOutcomeIsUnknownAndIsReadAgainWhenItAnswer
     EXPECT_EQ (panel->title, "The X32 stopped answering, so what it took isn't known");
     EXPECT_FALSE (panel->detail.contains ("Nothing else")) << panel->detail;
     EXPECT_EQ (panel->footer().main, "Read again");
-    EXPECT_EQ (mirrored, 0);
+    EXPECT_EQ (d.mirrored, 0);
 
     a.desk.setSilent (false);  // it wakes
     ASSERT_TRUE (testing_support::pumpMessagesUntil ([&] { return panel->page == Page::status && ! panel->jobRunning(); }, 30000))
         << panel->title;
     EXPECT_EQ (panel->title, "Through Pondera");
-    EXPECT_GT (mirrored, 0);
-    EXPECT_TRUE (reports.back().ok);
+    EXPECT_GT (d.mirrored, 0);
+    EXPECT_TRUE (d.reports.back().ok);
 
     // A restore whose first read fails sends nothing and says so.
     a.desk.setSilent (true);
@@ -347,5 +353,35 @@ TEST (DeskIdentity, AFrozenDeskSaysTheOutcomeIsUnknownAndIsReadAgainWhenItAnswer
     panel->restore();
     settle (*panel);
     ASSERT_EQ (panel->page, Page::status) << panel->title;
-    EXPECT_TRUE (same (a, before)) << a.table().toXmlString();
+    EXPECT_TRUE (same (a, d.before)) << a.table().toXmlString();
+}
+
+TEST (DeskIdentity, AWingThatPutAReturnElsewhereIsStillTheDeskItsOriginalWasReadFrom)
+{
+    deskstandin::OscStandIn desk;
+    loadSmallDesk (desk, "WING");
+    desk.setDiscoveryReplies ({ { "WING,127.0.0.1,FOH,ngc-full,S1,3.0", false } });
+    desk.storeInsteadOnSet ("/ch/2/in/conn/altin", wing::osc::Arg::integer (9));
+    ASSERT_TRUE (desk.start());
+    const auto driver = [&] { return remote::make ("WING", { desk.discoveryPort(), false }); };
+    const auto before = readDesk (*driver(), desk.controlPort());
+    TempSettings t;
+    const auto panel = [&] { return std::make_unique<deskpanel::Core> (t.settings, 6, driver(), desk.controlPort()); };
+
+    auto first = panel();
+    openAndSettle (*first, "127.0.0.1", Page::planning);
+    first->applyPlan();
+    settle (*first);
+    ASSERT_EQ (first->page, Page::status) << first->problems.joinIntoString ("; ");
+    ASSERT_EQ (desk.value ("/ch/2/in/conn/altin").i, 9);  // not where the plan put it
+
+    auto again = panel();
+    openAndSettle (*again, "127.0.0.1", Page::status);
+    EXPECT_EQ (again->footer().second, "Restore original routing");
+    // The stand-in moves every set of that path: let it take the way back, to the altin it had.
+    desk.storeInsteadOnSet ("/ch/2/in/conn/altin", wing::osc::Arg::integer (1));
+    again->restore();
+    settle (*again);
+    ASSERT_EQ (again->page, Page::status) << again->title << " / " << again->detail;
+    EXPECT_TRUE (readDesk (*driver(), desk.controlPort()).isEquivalentTo (before));
 }
