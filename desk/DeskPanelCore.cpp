@@ -290,21 +290,25 @@ void Core::showSetUpStatus()
                               ? deskmemory::mismatchText (verdict.match, deskName(), memory, console)
                               : "Pondera didn't keep this desk's routing from before, so Restore can't put it back.");
 
+    const int handed = handPendingStrips();
+    setPage (Page::status);
+    if (handed >= 0)
+        report (deskName() + " set up", juce::String (handed) + " channels go through Pondera", true, true);
+}
+
+int Core::handPendingStrips()
+{
     // A green status comes with Pondera's strips matched to the desk: the
     // host never had them when the read after an apply failed, or when the
     // desk was found going through Pondera.
-    if (through && settings.getBoolValue (pendingKey(), false))
-    {
-        juce::StringArray notes;
-        const auto strips = desk->strips (state, notes);
-        if (! strips.empty() && onMirror)
-            onMirror (strips);
-        settings.removeValue (pendingKey());
-        setPage (Page::status);
-        report (deskName() + " set up", juce::String ((int) strips.size()) + " channels go through Pondera", true, true);
-        return;
-    }
-    setPage (Page::status);
+    if (! through || ! settings.getBoolValue (pendingKey(), false))
+        return -1;
+    juce::StringArray notes;
+    const auto strips = desk->strips (state, notes);
+    if (! strips.empty() && onMirror)
+        onMirror (strips);
+    settings.removeValue (pendingKey());
+    return (int) strips.size();
 }
 
 juce::String Core::pendingKey() const
@@ -458,6 +462,7 @@ void Core::switchMode()
                 return;
             }
             core.through = t;
+            core.handPendingStrips();
             core.title = t ? "Through Pondera" : "Desk only";
             core.detail = t ? "Every set-up channel listens to Pondera again."
                             : "Every channel listens to its own mic. Pondera is bypassed.";

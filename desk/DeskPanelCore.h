@@ -141,6 +141,9 @@ private:
     /** Why Restore will not be able to put this desk back after Apply; empty when it will. */
     juce::String notRestorableText() const;
     juce::String pendingKey() const;
+    /** Hands the strips of the last read to the host when it never had them
+        and the desk goes through Pondera; their count, or -1 when nothing was due. */
+    int handPendingStrips();
 
     std::vector<Line> planLines;
     std::unique_ptr<DeskJob> job;

@@ -243,6 +243,34 @@ TEST (DeskIdentity, AFailedReadBackThenAReopenedPanelReadsAgainBeforeAnyGreenSta
     EXPECT_TRUE (same (a, d.before)) << a.table().toXmlString();
 }
 
+TEST (DeskIdentity, ADeskSwitchedToDeskOnlyAfterAFailedReadBackGetsItsStripsWhenItGoesBackThrough)
+{
+    CountedDesk d;
+    ASSERT_TRUE (d.a.started);
+    const auto name5 = x32::chPath (5, "/config/name");
+    const auto kept = d.a.desk.value (name5);
+    {
+        auto panel = d.panel();
+        openAndSettle (*panel, d.a.ip, Page::planning);
+        d.a.desk.remove (name5);
+        panel->applyPlan();
+        settle (*panel);
+        ASSERT_EQ (panel->page, Page::error);
+    }
+    d.a.desk.set (name5, kept);
+    d.a.desk.setInt ("/config/routing/routswitch", 0);  // switched on the desk meanwhile
+
+    auto panel = d.panel();
+    openAndSettle (*panel, d.a.ip, Page::status);
+    EXPECT_EQ (panel->title, "Desk only");
+    EXPECT_EQ (d.mirrored, 0);  // amber: the strips wait for the desk to go through
+
+    panel->switchMode();
+    settle (*panel);
+    EXPECT_EQ (panel->title, "Through Pondera");
+    EXPECT_GT (d.mirrored, 0);
+}
+
 TEST (DeskIdentity, ADamagedOriginalWithADeskAlreadyThroughOffersNoRestoreAndWarnsBeforeApply)
 {
     X32At a ("127.0.0.3", halfThrough(), "FOH");
