@@ -43,49 +43,174 @@ SavedOriginal loadOriginal (const juce::PropertiesFile& settings, const juce::St
     return saved;
 }
 
-bool listensToComputer (const remote::Desk& desk, const juce::ValueTree& state)
+juce::String identityKey (const juce::String& prefix, const juce::String& serial)
 {
-    if (! state.isValid() || ! desk.isSwitchedThrough (state))
-        return false;
-    juce::StringArray notes;
-    return ! desk.strips (state, notes).empty();
+    return prefix + ".originalOf2." + serial;
 }
 
-bool keepOriginal (juce::PropertiesFile& settings, const remote::Desk& desk, const juce::String& serial,
-                   const juce::ValueTree& state)
+juce::String throughSeenKey (const juce::String& prefix, const juce::String& serial)
+{
+    return prefix + ".throughSeen2." + serial;
+}
+
+juce::String stripsPendingKey (const juce::String& prefix, const juce::String& serial)
+{
+    return prefix + ".stripsPending2." + serial;
+}
+
+namespace
+{
+juce::String formerIpKey (const juce::String& prefix, const juce::String& former)
+{
+    return prefix + ".formerIp2." + former;
+}
+
+/** Earlier versions keyed a desk without a serial by its model and name; this one by model and address. */
+bool isFormerSerial (const juce::String& serial)
+{
+    return serial.isNotEmpty() && ! serial.contains ("@");
+}
+
+Fit fitOfSaved (const SavedOriginal& saved, const remote::Desk& desk)
+{
+    if (! saved.present)
+        return Fit::missing;
+    const auto fit = fitOf (desk, saved.tree);
+    return fit == Fit::missing ? Fit::damaged : fit;
+}
+
+void writeRecord (juce::PropertiesFile& settings, const juce::String& prefix, const juce::String& serial, const Identity& r)
+{
+    settings.setValue (identityKey (prefix, serial), r.toText());
+}
+} // namespace
+
+Memory loadMemory (const juce::PropertiesFile& settings, const remote::Desk& desk, const juce::String& serial)
 {
     const auto prefix = desk.settingsPrefix();
-    if (loadOriginal (settings, prefix, serial).tree.isValid() || ! state.isValid() || listensToComputer (desk, state))
+    Memory m;
+    const auto saved = loadOriginal (settings, prefix, serial);
+    m.original = fitOfSaved (saved, desk);
+    if (m.original == Fit::usable)
+        m.tree = saved.tree;
+    m.hasRecord = Identity::fromText (settings.getValue (identityKey (prefix, serial)), m.record);
+
+    const auto seenText = settings.getValue (throughSeenKey (prefix, serial));
+    if (seenText.isNotEmpty())
+    {
+        const auto xml = reading::xmlFromText (seenText, reading::limits::deskOriginal);
+        if (xml.element != nullptr)
+        {
+            auto tree = juce::ValueTree::fromXml (*xml.element);
+            if (fitOf (desk, tree) != Fit::damaged && tree.isValid())
+                m.throughSeen = tree;
+        }
+    }
+    return m;
+}
+
+bool keepOriginal (juce::PropertiesFile& settings, const remote::Desk& desk, const wing::Console& console,
+                   const juce::ValueTree& state)
+{
+    const auto memory = loadMemory (settings, desk, console.serial);
+    if (memory.original == Fit::usable || fitOf (desk, state) != Fit::usable)
         return false;
-    settings.setValue (originalKey (prefix, serial), state.toXmlString());
+    const auto prefix = desk.settingsPrefix();
+    settings.setValue (originalKey (prefix, console.serial), state.toXmlString());
+    Identity record;
+    record.ip = console.ip;
+    record.name = console.name;
+    writeRecord (settings, prefix, console.serial, record);
     return true;
 }
 
-bool adoptFormerKeys (juce::PropertiesFile& settings, const juce::String& prefix, const wing::Console& desk,
+void recordApplied (juce::PropertiesFile& settings, const remote::Desk& desk, const juce::String& serial,
+                    const std::vector<wing::Change>& confirmed)
+{
+    auto memory = loadMemory (settings, desk, serial);
+    if (memory.original != Fit::usable || ! memory.hasRecord || confirmed.empty())
+        return;
+    addApplied (memory.record, confirmed);
+    writeRecord (settings, desk.settingsPrefix(), serial, memory.record);
+}
+
+void recordOtherDesk (juce::PropertiesFile& settings, const remote::Desk& desk, const juce::String& serial,
+                      const juce::String& name)
+{
+    auto memory = loadMemory (settings, desk, serial);
+    if (memory.original != Fit::usable || memory.record.others.contains (name))
+        return;
+    memory.record.others.add (name);
+    writeRecord (settings, desk.settingsPrefix(), serial, memory.record);
+}
+
+void keepThroughSeen (juce::PropertiesFile& settings, const remote::Desk& desk, const juce::String& serial,
+                      const juce::ValueTree& state)
+{
+    if (fitOf (desk, state) == Fit::listensToComputer)
+        settings.setValue (throughSeenKey (desk.settingsPrefix(), serial), state.toXmlString());
+}
+
+void forget (juce::PropertiesFile& settings, const juce::String& prefix, const juce::String& serial)
+{
+    for (const auto& key : { originalKey (prefix, serial), lastChannelKey (prefix, serial), identityKey (prefix, serial),
+                             throughSeenKey (prefix, serial), stripsPendingKey (prefix, serial) })
+        settings.removeValue (key);
+}
+
+void keepFormerAddress (juce::PropertiesFile& settings, const juce::String& prefix)
+{
+    const auto serial = settings.getValue (prefix + ".serial");
+    const auto ip = settings.getValue (prefix + ".ip").trim();
+    if (isFormerSerial (serial) && ip.isNotEmpty() && settings.getValue (originalKey (prefix, serial)).isNotEmpty()
+        && ! settings.containsKey (formerIpKey (prefix, serial)))
+        settings.setValue (formerIpKey (prefix, serial), ip);
+}
+
+bool adoptFormerKeys (juce::PropertiesFile& settings, const remote::Desk& desk, const wing::Console& console,
                       const juce::String& lastIp, const juce::String& lastSerial)
 {
-    if (desk.formerSerial.isEmpty() || desk.serial.isEmpty() || lastIp.trim() != desk.ip
-        || settings.getValue (originalKey (prefix, desk.serial)).isNotEmpty())
+    const auto prefix = desk.settingsPrefix();
+    if (console.formerSerial.isEmpty() || console.serial.isEmpty()
+        || settings.getValue (originalKey (prefix, console.serial)).isNotEmpty())
         return false;
 
-    // Earlier versions formed the key from the model and the name: one that
-    // names another model is another desk's.
-    for (const auto& former : { lastSerial, desk.formerSerial })
+    for (const auto& former : { lastSerial, console.formerSerial })
     {
-        if (former.isEmpty() || former == desk.serial || ! former.startsWith (desk.model + "-"))
+        // Earlier versions formed the key from the model and the name: one
+        // that names another model is another desk's.
+        if (! isFormerSerial (former) || former == console.serial || ! former.startsWith (console.model + "-"))
             continue;
         const auto text = settings.getValue (originalKey (prefix, former));
         if (text.isEmpty())
             continue;
 
-        settings.setValue (originalKey (prefix, desk.serial), text);
-        settings.removeValue (originalKey (prefix, former));
+        // The address the earlier version talked to this key's desk at
+        // decides; only without one does the name (shared by two desks, maybe).
+        auto address = settings.getValue (formerIpKey (prefix, former)).trim();
+        if (address.isEmpty() && former == lastSerial)
+            address = lastIp.trim();
+        if (address.isNotEmpty() ? address != console.ip : former != console.formerSerial)
+            continue;
+
         const auto lastKey = lastChannelKey (prefix, former);
-        if (settings.containsKey (lastKey))
+        const auto fit = fitOfSaved (loadOriginal (settings, prefix, former), desk);
+        if (fit == Fit::listensToComputer)
         {
-            settings.setValue (lastChannelKey (prefix, desk.serial), settings.getValue (lastKey));
-            settings.removeValue (lastKey);
+            settings.setValue (throughSeenKey (prefix, console.serial), text);
         }
+        else
+        {
+            settings.setValue (originalKey (prefix, console.serial), text);
+            Identity record;
+            record.ip = address.isNotEmpty() ? address : console.ip;
+            record.name = former.fromFirstOccurrenceOf ("-", false, false);
+            writeRecord (settings, prefix, console.serial, record);
+        }
+        if (settings.containsKey (lastKey))
+            settings.setValue (lastChannelKey (prefix, console.serial), settings.getValue (lastKey));
+        for (const auto& key : { originalKey (prefix, former), lastKey, formerIpKey (prefix, former) })
+            settings.removeValue (key);
         return true;
     }
     return false;
@@ -102,8 +227,8 @@ juce::String rememberedSerial (const juce::PropertiesFile& settings, const juce:
 bool isSetUp (const juce::PropertiesFile& settings)
 {
     const auto driver = rememberedDriver (settings);
-    const auto prefix = driver->settingsPrefix();
-    return loadOriginal (settings, prefix, rememberedSerial (settings, prefix)).tree.isValid();
+    const auto memory = loadMemory (settings, *driver, rememberedSerial (settings, driver->settingsPrefix()));
+    return memory.original == Fit::usable || memory.throughSeen.isValid();
 }
 
 juce::String lastDeskName (const juce::PropertiesFile& settings)
@@ -140,7 +265,9 @@ bool quickSwitch (const juce::PropertiesFile& settings, bool through, juce::Stri
     const auto name = settings.getValue (prefix + ".name", driver->family());
     const auto ip = settings.getValue (prefix + ".ip").trim();
     const auto serial = rememberedSerial (settings, prefix);
-    const auto original = loadOriginal (settings, prefix, serial).tree;
+    // A desk found going through Pondera switches the same way as one it set up.
+    const auto memory = loadMemory (settings, *driver, serial);
+    const auto original = memory.original == Fit::usable ? memory.tree : memory.throughSeen;
 
     if (ip.isEmpty() || ! original.isValid())
     {

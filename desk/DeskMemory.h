@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desk/DeskDriver.h"
+#include "desk/OriginalRule.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -29,30 +30,60 @@ struct SavedOriginal
 
 SavedOriginal loadOriginal (const juce::PropertiesFile& settings, const juce::String& prefix, const juce::String& serial);
 
-/** True when the desk's channels listen to the computer in `state`: it is
-    switched through and its routing implies strips. Such a routing is never
-    anyone's original: put back, it would leave the desk silent without Pondera. */
-bool listensToComputer (const remote::Desk& desk, const juce::ValueTree& state);
+/** The memory kept for `desk` under its key: the original under the rule,
+    the record that ties it to its desk, and a through routing kept to switch. */
+Memory loadMemory (const juce::PropertiesFile& settings, const remote::Desk& desk, const juce::String& serial);
 
-/** Stores `state` as the original unless a readable one is already saved, so
-    the routing from before Pondera's first change is kept; damaged text is
-    replaced, since it could never put the desk back. A routing that already
-    listens to the computer is never stored. True when it wrote. */
-bool keepOriginal (juce::PropertiesFile& settings, const remote::Desk& desk, const juce::String& serial,
+/** prefix + ".originalOf2." + serial: what ties the original to its desk. */
+juce::String identityKey (const juce::String& prefix, const juce::String& serial);
+/** prefix + ".throughSeen2." + serial: a desk found going through Pondera,
+    kept only so that it can be switched to desk only and back. */
+juce::String throughSeenKey (const juce::String& prefix, const juce::String& serial);
+/** prefix + ".stripsPending2." + serial: the desk goes through Pondera but
+    Pondera's strips were never matched to it. */
+juce::String stripsPendingKey (const juce::String& prefix, const juce::String& serial);
+
+/** Stores `state` as the original of `console` when the rule lets it in
+    (`judge`'s savesOnApply): a readable one already kept, this desk's or
+    another's, is never written over; a damaged one makes room. Ties it to
+    the desk by its address and name. True when it wrote. */
+bool keepOriginal (juce::PropertiesFile& settings, const remote::Desk& desk, const wing::Console& console,
                    const juce::ValueTree& state);
 
-/** Moves what an earlier version saved for `desk` under another key (the
+/** Adds the routing values the desk confirmed to the record of its original. */
+void recordApplied (juce::PropertiesFile& settings, const remote::Desk& desk, const juce::String& serial,
+                    const std::vector<wing::Change>& confirmed);
+
+/** Notes that another desk, `name`, was set up at the address of a kept
+    original: from then on that name never counts as the original's desk. */
+void recordOtherDesk (juce::PropertiesFile& settings, const remote::Desk& desk, const juce::String& serial,
+                      const juce::String& name);
+
+/** Keeps `state`, a desk found going through Pondera, to switch it later. */
+void keepThroughSeen (juce::PropertiesFile& settings, const remote::Desk& desk, const juce::String& serial,
+                      const juce::ValueTree& state);
+
+/** Forgets everything kept for the desk's key, after its original went back. */
+void forget (juce::PropertiesFile& settings, const juce::String& prefix, const juce::String& serial);
+
+/** Before the remembered desk changes, keeps the address an earlier version
+    remembered for the desk it keyed by model and name, so that the desk at
+    that address still takes its keys over when another desk is opened first. */
+void keepFormerAddress (juce::PropertiesFile& settings, const juce::String& prefix);
+
+/** Moves what an earlier version saved under the model and the name (the
     original routing and the last channel) to the desk's own key, when
     nothing is saved there yet. Only for a desk that reports no serial of its
-    own (`formerSerial` set), and only when the desk Pondera last talked to,
-    `lastIp` and `lastSerial` as remembered before this read, was at this
-    address: a name shared by two desks must not hand one desk the other's
-    routing. The former key is the remembered serial (a desk since renamed)
-    or the desk's former serial. True when it moved something. */
-bool adoptFormerKeys (juce::PropertiesFile& settings, const juce::String& prefix, const wing::Console& desk,
+    own (`formerSerial` set). The earlier key goes to the desk at the address
+    the earlier version remembered for it, whichever desk is opened first;
+    when no address is known, to the desk of that name. A routing that
+    already listens to the computer is no original: it is kept only to
+    switch the desk. True when it moved something. */
+bool adoptFormerKeys (juce::PropertiesFile& settings, const remote::Desk& desk, const wing::Console& console,
                       const juce::String& lastIp, const juce::String& lastSerial);
 
-/** True when a readable original routing is saved for the remembered desk. */
+/** True when the remembered desk can be switched without the panel: its
+    original is kept under the rule, or it was found going through Pondera. */
 bool isSetUp (const juce::PropertiesFile& settings);
 
 /** The remembered desk's shown name, defaulting to its driver's family. */

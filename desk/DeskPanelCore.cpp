@@ -73,11 +73,6 @@ juce::String Core::shownFamily() const
     return desk->family() == "X32" ? juce::String ("X32 / M32") : desk->family();
 }
 
-bool Core::originalSaved() const
-{
-    return deskmemory::loadOriginal (settings, prefix(), console.serial).present;
-}
-
 juce::StringArray Core::consoleButtonTexts() const
 {
     juce::StringArray texts;
@@ -96,9 +91,11 @@ Footer Core::footer() const
             return { {}, {}, "Cancel" };
         case Page::planning:
         {
-            // A saved original can always be put back, also while a plan cut
-            // off half-way waits to be applied again.
-            const juce::String restoreText = originalSaved() ? "Restore original routing" : "";
+            // A kept original can always be put back, also while a plan cut
+            // off half-way waits to be applied again; one of another desk
+            // never, but that desk may be read again.
+            const juce::String restoreText = originalSaved() ? "Restore original routing"
+                                           : rereadPending ? "Read again" : "";
             if (planMode == 2)
                 return { mirrorStrips.empty() ? juce::String() : "Match Pondera to the " + deskName(), restoreText, "Cancel" };
             if (plan.channels < 1)
@@ -108,11 +105,13 @@ Footer Core::footer() const
         case Page::working:
             return {};
         case Page::status:
-            if (! originalSaved())
+            // A desk found going through Pondera switches like one it set up.
+            if (! originalSaved() && ! verdict.statusOnly)
                 return { {}, {}, "Close" };
-            return { through ? "Desk only (bypass Pondera)" : "Back through Pondera", "Restore original routing", "Close" };
+            return { through ? "Desk only (bypass Pondera)" : "Back through Pondera",
+                     originalSaved() ? "Restore original routing" : "", "Close" };
         case Page::error:
-            return { readBackPending ? "Read again" : "Try again",
+            return { readBackPending || rereadPending ? "Read again" : "Try again",
                      console.ip.isNotEmpty() && originalSaved() ? "Restore original routing" : "", "Close" };
     }
     return {};
@@ -163,6 +162,7 @@ void Core::report (const juce::String& t, const juce::String& d, bool ok, bool d
 void Core::search (const juce::String& typedIp)
 {
     readBackPending = false;
+    rereadPending = false;
     const auto ip = typedIp.trim();
     title = ip.isNotEmpty() ? "Looking for the " + deskName() + " at " + ip + "..."
                             : "Looking for a " + deskName() + " on the network...";
@@ -185,28 +185,34 @@ void Core::read (const wing::Console& chosen)
 {
     // What an earlier version saved for this desk under another key is
     // taken over before anything is looked up, so a renamed desk is still
-    // the desk that was set up.
-    deskmemory::adoptFormerKeys (settings, prefix(), chosen, settings.getValue (prefix() + ".ip"),
+    // the desk that was set up; the address it remembered is kept first.
+    deskmemory::keepFormerAddress (settings, prefix());
+    deskmemory::adoptFormerKeys (settings, *desk, chosen, settings.getValue (prefix() + ".ip"),
                                  settings.getValue (prefix() + ".serial"));
     console = chosen;
     readBackPending = false;
+    rereadPending = false;
     settings.setValue (prefix() + ".ip", console.ip);
     settings.setValue (prefix() + ".serial", console.serial);
     settings.setValue (prefix() + ".name", deskName());
     settings.setValue (prefix() + ".deskName", console.name);
+    memory = deskmemory::loadMemory (settings, *desk, console.serial);
 
     progress = 0.0f;
     title = "Reading the routing of the " + deskName() + "...";
     setPage (Page::reading);
 
-    startJob ([this, ip = console.ip] (const std::function<bool()>& shouldStop)
+    startJob ([this, ip = console.ip, applied = memory.record.applied] (const std::function<bool()>& shouldStop)
     {
         wing::Link link (ip, deskPort());
         link.shouldStop = shouldStop;
         juce::ValueTree tree;
         juce::String error;
         const bool ok = desk->read (link, tree, error, [this] (float v) { progress = v; });
-        post ([ok, tree, error] (Core& core)
+        // Whether the desk still shows what Pondera set: asked of the desk
+        // itself, since a routing tree holds no paths.
+        const int shown = ok ? wing::countShown (link, applied) : 0;
+        post ([ok, tree, error, shown] (Core& core)
         {
             if (! ok)
             {
@@ -215,49 +221,111 @@ void Core::read (const wing::Console& chosen)
                 core.setPage (Page::error);
                 return;
             }
-            core.state = tree;
-            const auto saved = deskmemory::loadOriginal (core.settings, core.prefix(), core.console.serial);
-            core.original = saved.tree.isValid() ? saved.tree : core.state;
-
-            const int last = core.settings.getIntValue (deskmemory::lastChannelKey (core.prefix(), core.console.serial), 0);
-            core.lastChannel = deskmemory::chooseLastChannel (last, core.desk->suggestedLast (core.state),
-                                                              core.hostChannels, core.desk->numChannels());
-            switch (core.action)
-            {
-                case Action::copyNames:
-                {
-                    core.action = Action::setUp;
-                    const auto names = core.desk->names (core.state);
-                    if (core.onNames)
-                        core.onNames (names);
-                    core.title = "Names copied from the " + core.deskName();
-                    core.detail = "Each strip is named after the desk channel it hears. Nothing on the desk changed.";
-                    core.setPage (Page::status);
-                    return;
-                }
-                case Action::mirror:
-                case Action::push:
-                    core.planMode = core.action == Action::mirror ? 2 : 1;
-                    core.action = Action::setUp;
-                    core.showPlan();
-                    return;
-                case Action::setUp:
-                    break;
-            }
-            core.planMode = 0;
-            const auto p = core.desk->planThrough (core.state, core.lastChannel);
-            // Only a readable saved original means Pondera set this desk up.
-            if (saved.tree.isValid() && core.desk->onlySwitches (p))
-            {
-                core.through = core.desk->isSwitchedThrough (core.state);
-                core.title = core.through ? "Through Pondera" : "Desk only";
-                core.detail = "Channels 1 to " + juce::String (core.lastChannel) + " are set up for Pondera.";
-                core.setPage (Page::status);
-                return;
-            }
-            core.showPlan();
+            core.readDone (tree, shown);
         });
     });
+}
+
+void Core::readDone (const juce::ValueTree& tree, int shown)
+{
+    state = tree;
+    memory = deskmemory::loadMemory (settings, *desk, console.serial);
+    original = memory.tree.isValid() ? memory.tree : state;
+
+    const int last = settings.getIntValue (deskmemory::lastChannelKey (prefix(), console.serial), 0);
+    lastChannel = deskmemory::chooseLastChannel (last, desk->suggestedLast (state), hostChannels, desk->numChannels());
+
+    const deskmemory::Seen seen { console, deskmemory::fitOf (*desk, state),
+                                  desk->onlySwitches (desk->planThrough (state, lastChannel)), shown };
+    verdict = deskmemory::judge (memory, seen);
+    canRestore = verdict.restorable;
+    // A kept original that is not this desk's: say so, and let it be read again.
+    rereadPending = memory.original == deskmemory::Fit::usable && ! verdict.restorable;
+
+    switch (action)
+    {
+        case Action::copyNames:
+        {
+            action = Action::setUp;
+            const auto names = desk->names (state);
+            if (onNames)
+                onNames (names);
+            title = "Names copied from the " + deskName();
+            detail = "Each strip is named after the desk channel it hears. Nothing on the desk changed.";
+            setPage (Page::status);
+            return;
+        }
+        case Action::mirror:
+        case Action::push:
+            planMode = action == Action::mirror ? 2 : 1;
+            action = Action::setUp;
+            showPlan();
+            return;
+        case Action::setUp:
+            break;
+    }
+    planMode = 0;
+    if (verdict.statusOnly)
+        showSetUpStatus();
+    else
+        showPlan();
+}
+
+void Core::showSetUpStatus()
+{
+    through = desk->isSwitchedThrough (state);
+    if (! verdict.restorable)
+    {
+        // Found going through Pondera: the same bypass as a desk it set up,
+        // but nothing of it to restore.
+        if (! memory.throughSeen.isValid())
+            settings.setValue (pendingKey(), true);
+        deskmemory::keepThroughSeen (settings, *desk, console.serial, state);
+        original = state;
+    }
+    title = through ? "Through Pondera" : "Desk only";
+    detail = "Channels 1 to " + juce::String (lastChannel) + " are set up for Pondera.";
+    if (! verdict.restorable)
+        detail << " " << (memory.original == deskmemory::Fit::usable
+                              ? deskmemory::mismatchText (verdict.match, deskName(), memory, console)
+                              : "Pondera didn't keep this desk's routing from before, so Restore can't put it back.");
+
+    const int handed = handPendingStrips();
+    setPage (Page::status);
+    if (handed >= 0)
+        report (deskName() + " set up", juce::String (handed) + " channels go through Pondera", true, true);
+}
+
+int Core::handPendingStrips()
+{
+    // A green status comes with Pondera's strips matched to the desk: the
+    // host never had them when the read after an apply failed, or when the
+    // desk was found going through Pondera.
+    if (! through || ! settings.getBoolValue (pendingKey(), false))
+        return -1;
+    juce::StringArray notes;
+    const auto strips = desk->strips (state, notes);
+    if (! strips.empty() && onMirror)
+        onMirror (strips);
+    settings.removeValue (pendingKey());
+    return (int) strips.size();
+}
+
+juce::String Core::pendingKey() const
+{
+    return deskmemory::stripsPendingKey (prefix(), console.serial);
+}
+
+juce::String Core::notRestorableText() const
+{
+    if (canRestore || verdict.savesOnApply)
+        return {};
+    if (memory.original == deskmemory::Fit::usable)
+        return deskmemory::mismatchText (verdict.match, deskName(), memory, console)
+             + " This desk's own routing won't be saved, so after Apply Restore can't put it back.";
+    const juce::String damaged = memory.original == deskmemory::Fit::damaged ? "The saved original routing is damaged, and the " : "The ";
+    return damaged + deskName() + " already listens to Pondera, so its routing from before isn't known: "
+           "after Apply, Restore can't put it back.";
 }
 
 void Core::startMode (Action a, const juce::String& typedIp)
@@ -342,11 +410,14 @@ void Core::showPlan()
         }
         // What to check on the desk changes no output: it never stands under
         // the outputs that change.
-        if (! plan.checks.isEmpty())
+        auto checks = plan.checks;
+        if (planMode == 0 && plan.channels > 0 && notRestorableText().isNotEmpty())
+            checks.add (notRestorableText());
+        if (! checks.isEmpty())
         {
             if (planMode != 1 || plan.notes.isEmpty())
                 out.push_back ({ "Check these", Tone::amber, true });
-            for (const auto& w : plan.checks)
+            for (const auto& w : checks)
                 out.push_back ({ w, Tone::amber, false });
         }
         out.push_back ({ "Not touched: EQ, dynamics, faders, sends, scenes", Tone::quiet, true });
@@ -363,139 +434,6 @@ void Core::matchStrips()
     detail = juce::String ((int) mirrorStrips.size()) + " strips now listen and return exactly as the desk routes them.";
     planMode = 0;
     setPage (Page::status);
-}
-
-void Core::applyPlan()
-{
-    progress = 0.0f;
-    title = "Setting up the " + deskName() + "...";
-    setPage (Page::working);
-
-    // Saved before the first change goes out, so that even an apply cut off
-    // half-way can be undone; a damaged saved text is replaced, since it
-    // could never put the desk back. A desk that already listens to the
-    // computer has no original Pondera could know: none is stored.
-    if (deskmemory::keepOriginal (settings, *desk, console.serial, state))
-        original = state.createCopy();
-    noOriginalKept = ! deskmemory::loadOriginal (settings, prefix(), console.serial).present
-                     && deskmemory::listensToComputer (*desk, state);
-    readBackPending = false;
-    settings.setValue (deskmemory::lastChannelKey (prefix(), console.serial), lastChannel);
-
-    startJob ([this, ip = console.ip, p = plan, s = state] (const std::function<bool()>& shouldStop) mutable
-    {
-        const int n = p.channels;
-        wing::Link link (ip, deskPort());
-        link.shouldStop = shouldStop;
-        juce::StringArray found;
-        const bool ok = desk->applyThrough (link, p, s, found, [this] (float v) { progress = 0.9f * v; });
-        std::vector<wing::Strip> strips;
-        bool readOk = false;
-        juce::String readError;
-        if (ok && ! shouldStop())
-        {
-            juce::ValueTree again;
-            readOk = desk->read (link, again, readError, [this] (float v) { progress = 0.9f + 0.1f * v; });
-            if (readOk)
-            {
-                juce::StringArray notes;
-                strips = desk->strips (again, notes);
-            }
-        }
-        else if (ok)
-        {
-            readError = wing::Link::stoppedText();
-        }
-        post ([ok, n, p, found, strips, readOk, readError] (Core& core)
-        {
-            core.plan = p;
-            if (! ok)
-            {
-                core.title = "The " + core.deskName() + " didn't take every change";
-                core.detail = "Check the list, then try again. Nothing else on the desk was changed.";
-                core.problems = found;
-                core.setPage (Page::error);
-                return;
-            }
-            core.through = true;
-            if (! readOk)
-            {
-                // The desk took every change, so it does go through Pondera
-                // now; but Pondera's strips were never matched to it, and a
-                // green "set up" would hide that.
-                core.readBackPending = true;
-                core.title = "The " + core.deskName() + " is set up, but it didn't answer when read back";
-                core.detail = juce::String (n) + " channels go through Pondera, but Pondera's strips weren't matched "
-                              "to the desk. Read it again to match them.";
-                core.problems = juce::StringArray (readError);
-                core.setPage (Page::error);
-                core.report (core.deskName() + " set up",
-                             juce::String (n) + " channels go through Pondera, but Pondera's strips weren't matched to "
-                             "the desk: reading it back failed. Open the desk setup to read it again.",
-                             false, true);
-                return;
-            }
-            core.showApplied (n, strips);
-        });
-    });
-}
-
-void Core::showApplied (int n, const std::vector<wing::Strip>& strips)
-{
-    readBackPending = false;
-    through = true;
-    if (! strips.empty() && onMirror)
-        onMirror (strips);
-    title = "Through Pondera";
-    detail = juce::String (n) + " channels now go through Pondera. "
-           + (noOriginalKept ? juce::String ("The desk already listened to Pondera when it was read, so its routing "
-                                             "from before isn't known and can't be restored.")
-                             : juce::String ("The desk's original routing is saved."));
-    setPage (Page::status);
-    report (deskName() + " set up", juce::String (n) + " channels go through Pondera", true, true);
-}
-
-void Core::tryAgain (const juce::String& typedIp)
-{
-    if (readBackPending && console.ip.isNotEmpty())
-        readBack();
-    else
-        search (typedIp);
-}
-
-void Core::readBack()
-{
-    progress = 0.0f;
-    title = "Reading the routing of the " + deskName() + "...";
-    setPage (Page::reading);
-    startJob ([this, ip = console.ip, n = plan.channels] (const std::function<bool()>& shouldStop)
-    {
-        wing::Link link (ip, deskPort());
-        link.shouldStop = shouldStop;
-        juce::ValueTree tree;
-        juce::String error;
-        const bool ok = desk->read (link, tree, error, [this] (float v) { progress = v; });
-        std::vector<wing::Strip> strips;
-        if (ok)
-        {
-            juce::StringArray notes;
-            strips = desk->strips (tree, notes);
-        }
-        post ([ok, tree, error, strips, n] (Core& core)
-        {
-            if (! ok)
-            {
-                core.title = "The " + core.deskName() + " is set up, but it didn't answer when read back";
-                core.detail = juce::String (n) + " channels go through Pondera, but Pondera's strips weren't matched "
-                              "to the desk. Read it again to match them.";
-                core.problems = juce::StringArray (error);
-                core.setPage (Page::error);
-                return;
-            }
-            core.state = tree;
-            core.showApplied (n, strips);
-        });
-    });
 }
 
 void Core::switchMode()
@@ -524,67 +462,12 @@ void Core::switchMode()
                 return;
             }
             core.through = t;
+            core.handPendingStrips();
             core.title = t ? "Through Pondera" : "Desk only";
             core.detail = t ? "Every set-up channel listens to Pondera again."
                             : "Every channel listens to its own mic. Pondera is bypassed.";
             core.setPage (Page::status);
             core.report (core.deskName() + (t ? ": through Pondera" : ": desk only"), core.detail, t, t);
-        });
-    });
-}
-
-void Core::restore()
-{
-    const auto saved = deskmemory::loadOriginal (settings, prefix(), console.serial);
-    if (! saved.tree.isValid())
-    {
-        // Restoring from the last read would "restore" the desk to how it is
-        // now and then forget that Pondera ever changed it.
-        title = "Couldn't restore the original routing";
-        detail = saved.present ? "The saved original routing of the " + deskName()
-                                     + " is damaged, so Pondera can't put it back. Set the routing on the desk by hand."
-                               : "No original routing of the " + deskName() + " is saved.";
-        problems.clear();
-        setPage (Page::error);
-        return;
-    }
-
-    readBackPending = false;
-    progress = 0.0f;
-    title = "Putting the original routing back...";
-    setPage (Page::working);
-    startJob ([this, ip = console.ip, o = saved.tree] (const std::function<bool()>& shouldStop)
-    {
-        wing::Link link (ip, deskPort());
-        link.shouldStop = shouldStop;
-        juce::ValueTree current;
-        juce::String error;
-        juce::StringArray found;
-        bool ok = desk->read (link, current, error, [this] (float v) { progress = 0.5f * v; });
-        if (! ok)
-            found.add (error);
-        else if (shouldStop())
-            ok = false;
-        else
-            ok = wing::apply (link, desk->planRestore (o, current), found,
-                              [this] (float v) { progress = 0.5f + 0.5f * v; }, deskWord());
-        post ([ok, found] (Core& core)
-        {
-            if (! ok)
-            {
-                core.title = "Some of the original routing didn't go back";
-                core.detail = "Check these on the desk.";
-                core.problems = found;
-                core.setPage (Page::error);
-                return;
-            }
-            core.settings.removeValue (deskmemory::originalKey (core.prefix(), core.console.serial));
-            core.settings.removeValue (deskmemory::lastChannelKey (core.prefix(), core.console.serial));
-            core.through = false;
-            core.title = "Original routing restored";
-            core.detail = "The " + core.deskName() + " is back exactly as it was before Pondera set it up.";
-            core.setPage (Page::status);
-            core.report (core.deskName() + " restored", "Its original routing is back", true, false);
         });
     });
 }

@@ -2,6 +2,7 @@
 
 #include "desk/DeskDriver.h"
 #include "desk/DeskJob.h"
+#include "desk/OriginalRule.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -71,8 +72,11 @@ public:
     void switchMode();
     void restore();
     /** The error page's main button: reads the desk back when an apply's
-        read-back failed, else a new search. */
+        read-back failed, reads the chosen desk again when Pondera waits to
+        learn what it holds, else a new search. */
     void tryAgain (const juce::String& typedIp);
+    /** The footer's second button: Restore, or reading the desk again. */
+    void second();
 
     // What the panel shows.
     juce::String deskName() const;
@@ -80,7 +84,8 @@ public:
     Footer footer() const;
     std::vector<Line> lines() const { return planLines; }
     juce::StringArray consoleButtonTexts() const;
-    bool originalSaved() const;
+    /** A kept original may go back onto the desk at hand. */
+    bool originalSaved() const { return canRestore; }
     bool hasJob() const { return job != nullptr; }
     bool jobRunning() const { return job != nullptr && job->isRunning(); }
 
@@ -103,6 +108,14 @@ public:
     /** The last apply went through but the desk did not answer the read
         after it, so Pondera's strips were not matched to it yet. */
     bool readBackPending = false;
+    /** What the desk holds is not known (an apply or restore it stopped
+        answering during, or another desk at hand): the next step reads it. */
+    bool rereadPending = false;
+    /** Restore may put the kept original back on the desk at hand. */
+    bool canRestore = false;
+    /** What the memory holds for the chosen desk and what the last read made of it. */
+    deskmemory::Memory memory;
+    deskmemory::Verdict verdict;
     juce::String title, detail;
     juce::StringArray problems;
 
@@ -118,8 +131,19 @@ private:
     void readBack();
     /** The apply's outcome once the desk was read after it; the strips go to the host. */
     void showApplied (int channels, const std::vector<wing::Strip>& strips);
-    /** Whether the last apply saved no original because the desk already listened to the computer. */
-    bool noOriginalKept = false;
+    void readDone (const juce::ValueTree& tree, int appliedShown);
+    /** The set-up desk's status after a read: the switch, and the strips when the host never had them. */
+    void showSetUpStatus();
+    void applyDone (bool ok, int channels, const juce::StringArray& found, const std::vector<wing::Strip>& strips,
+                    bool readOk, const juce::String& readError, const std::vector<wing::Change>& confirmed);
+    /** Waits for a desk that stopped answering, then reads it. */
+    void awaitDesk();
+    /** Why Restore will not be able to put this desk back after Apply; empty when it will. */
+    juce::String notRestorableText() const;
+    juce::String pendingKey() const;
+    /** Hands the strips of the last read to the host when it never had them
+        and the desk goes through Pondera; their count, or -1 when nothing was due. */
+    int handPendingStrips();
 
     std::vector<Line> planLines;
     std::unique_ptr<DeskJob> job;

@@ -38,6 +38,33 @@ bool check (Link& link, const juce::String& path, const osc::Arg& wanted, juce::
 }
 } // namespace
 
+int countShown (Link& link, const std::vector<Change>& values)
+{
+    int shown = 0;
+    for (const auto& v : values)
+    {
+        juce::String said;
+        if (link.stopped() || ! check (link, v.path, v.value, said))
+            break;
+        ++shown;
+    }
+    return shown;
+}
+
+std::vector<Change> shownValues (Link& link, const std::vector<Change>& values)
+{
+    std::vector<Change> shown;
+    for (const auto& v : values)
+    {
+        juce::String said;
+        if (link.stopped())
+            break;
+        if (check (link, v.path, v.value, said))
+            shown.push_back (v);
+    }
+    return shown;
+}
+
 juce::String stoppedCheckText()
 {
     return "Stopped before every change was checked";

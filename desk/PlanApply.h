@@ -18,6 +18,13 @@ bool apply (Link& link, const Plan& plan, juce::StringArray& problems,
             const remote::Progress& progress, const juce::String& deskWord = "WING",
             const std::function<bool()>& shouldStop = {});
 
+/** How many of `values`, in order, the desk shows now, asking each once and
+    stopping at the first it does not show (or does not answer). Sends nothing. */
+int countShown (Link& link, const std::vector<Change>& values);
+
+/** The values of `values` the desk shows now, asking each once. Sends nothing. */
+std::vector<Change> shownValues (Link& link, const std::vector<Change>& values);
+
 /** The problem line of a check that a stop ended early. */
 juce::String stoppedCheckText();
 } // namespace cindral::wing

@@ -179,7 +179,7 @@ void WingPanel::updateButtons()
             onClose();
     };
     fit (closeButton, f.close, close);
-    fit (secondButton, f.second, [this] { state->restore(); });
+    fit (secondButton, f.second, [this] { state->second(); });
     std::function<void()> main;
     if (page == Page::error)
         main = [this] { state->tryAgain (ipField.getText()); };

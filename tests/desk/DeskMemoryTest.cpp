@@ -10,6 +10,19 @@
 
 using namespace cindral;
 
+namespace
+{
+wing::Console wingS1()
+{
+    return { "10.0.0.5", "FOH", "ngc-full", "S1", "3.0", {}, {} };
+}
+
+wing::Console x32At (const juce::String& ip, const juce::String& name = "FOH")
+{
+    return { ip, name, "X32", "X32@" + ip, "4.0", {}, "X32-" + name };
+}
+} // namespace
+
 TEST (DeskMemoryKeys, AreThePrefixedPerDeskNames)
 {
     EXPECT_EQ (deskmemory::originalKey ("wing", "S123"), "wing.original2.S123");
@@ -35,7 +48,7 @@ TEST (DeskMemoryOriginal, IsStoredAsJuceXmlTextAndReadBack)
     juce::ValueTree state ("WingRouting");
     state.setProperty ("altsw", 0, nullptr);
 
-    EXPECT_TRUE (deskmemory::keepOriginal (t.settings, *remote::make ("WING"), "S1", state));
+    EXPECT_TRUE (deskmemory::keepOriginal (t.settings, *remote::make ("WING"), wingS1(), state));
     const auto text = t.settings.getValue ("wing.original2.S1");
     EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n")) << text;
     EXPECT_EQ (text, state.toXmlString());
@@ -48,7 +61,7 @@ TEST (DeskMemoryOriginal, IsStoredAsJuceXmlTextAndReadBack)
     // A later apply never replaces the routing from before the first change.
     juce::ValueTree later ("WingRouting");
     later.setProperty ("altsw", 1, nullptr);
-    EXPECT_FALSE (deskmemory::keepOriginal (t.settings, *remote::make ("WING"), "S1", later));
+    EXPECT_FALSE (deskmemory::keepOriginal (t.settings, *remote::make ("WING"), wingS1(), later));
     EXPECT_EQ (t.settings.getValue ("wing.original2.S1"), text);
 
     t.settings.setValue ("wing.serial", "S1");
@@ -69,7 +82,7 @@ TEST (DeskMemoryOriginal, DamagedTextIsNeitherSetUpNorKeptOverARealRouting)
         EXPECT_FALSE (deskmemory::isSetUp (t.settings));
 
         juce::ValueTree state ("WingRouting");
-        EXPECT_TRUE (deskmemory::keepOriginal (t.settings, *remote::make ("WING"), "S1", state));
+        EXPECT_TRUE (deskmemory::keepOriginal (t.settings, *remote::make ("WING"), wingS1(), state));
         EXPECT_TRUE (deskmemory::loadOriginal (t.settings, "wing", "S1").tree.isEquivalentTo (state));
         EXPECT_TRUE (deskmemory::isSetUp (t.settings));
     }
@@ -111,24 +124,25 @@ TEST (DeskMemoryOriginal, ARoutingThatAlreadyListensToTheComputerIsNeverKept)
     through.card = through.rec;
     through.routswitch = 1;
     EXPECT_TRUE (deskmemory::listensToComputer (*driver, through.toTree()));
-    EXPECT_FALSE (deskmemory::keepOriginal (t.settings, *driver, "X32@10.0.0.1", through.toTree()));
+    EXPECT_FALSE (deskmemory::keepOriginal (t.settings, *driver, x32At ("10.0.0.1"), through.toTree()));
     EXPECT_FALSE (t.settings.containsKey ("x32.original2.X32@10.0.0.1"));
 
     // Wired the same way but on the desk's own inputs, it is a routing to go back to.
     through.routswitch = 0;
     EXPECT_FALSE (deskmemory::listensToComputer (*driver, through.toTree()));
-    EXPECT_TRUE (deskmemory::keepOriginal (t.settings, *driver, "X32@10.0.0.1", through.toTree()));
+    EXPECT_TRUE (deskmemory::keepOriginal (t.settings, *driver, x32At ("10.0.0.1"), through.toTree()));
 }
 
-TEST (DeskMemoryOriginal, WhatAnEarlierVersionSavedUnderTheNameIsTakenOverOnlyForTheDeskAtItsAddress)
+TEST (DeskMemoryOriginal, WhatAnEarlierVersionSavedIsTakenOverByAddressOrElseByName)
 {
     const auto original = deskstandin::factoryX32().toTree().toXmlString();
-    wing::Console desk;
-    desk.ip = "10.0.0.7";
-    desk.model = "X32";
-    desk.name = "FOH";
-    desk.serial = "X32@10.0.0.7";
-    desk.formerSerial = "X32-FOH";
+    auto throughState = deskstandin::factoryX32();
+    throughState.play = { 16, 17, 18, 19 };
+    throughState.card = throughState.rec;
+    throughState.routswitch = 1;
+    const auto through = throughState.toTree().toXmlString();
+    const auto desk = x32At ("10.0.0.7");
+    const auto driver = remote::make ("X32");
 
     struct Case
     {
@@ -136,22 +150,33 @@ TEST (DeskMemoryOriginal, WhatAnEarlierVersionSavedUnderTheNameIsTakenOverOnlyFo
         const char* savedUnder;   ///< the earlier key's serial
         const char* lastIp;
         const char* lastSerial;
+        const char* formerIp;     ///< kept when another desk was opened first
         bool adopted;
+        bool isThrough = false;
     };
     const Case cases[] = {
-        { "the same desk, same name", "X32-FOH", "10.0.0.7", "X32-FOH", true },
-        { "the same desk, since renamed", "X32-Stage", "10.0.0.7", "X32-Stage", true },
-        { "another desk of that name was the last one", "X32-FOH", "10.0.0.8", "X32-FOH", false },
-        { "nothing remembered", "X32-FOH", "", "", false },
-        { "another model's key", "M32-FOH", "10.0.0.7", "M32-FOH", false },
+        { "the same desk, same name", "X32-FOH", "10.0.0.7", "X32-FOH", "", true },
+        { "the same desk, since renamed", "X32-Stage", "10.0.0.7", "X32-Stage", "", true },
+        { "another desk of that name was the last one", "X32-FOH", "10.0.0.8", "X32-FOH", "", false },
+        { "nothing remembered: the name decides", "X32-FOH", "", "", "", true },
+        { "another model's key", "M32-FOH", "10.0.0.7", "M32-FOH", "", false },
+        { "another desk opened first kept this desk's address", "X32-FOH", "10.0.0.8", "X32@10.0.0.8", "10.0.0.7", true },
+        { "another desk opened first kept another address", "X32-FOH", "10.0.0.7", "X32@10.0.0.7", "10.0.0.9", false },
+        { "a routing that listens to the computer", "X32-FOH", "10.0.0.7", "X32-FOH", "", true, true },
     };
     for (const auto& c : cases)
     {
         TempSettings t;
-        t.settings.setValue (juce::String ("x32.original2.") + c.savedUnder, original);
+        t.settings.setValue (juce::String ("x32.original2.") + c.savedUnder, c.isThrough ? through : original);
         t.settings.setValue (juce::String ("x32.lastChannel2.") + c.savedUnder, 24);
-        EXPECT_EQ (deskmemory::adoptFormerKeys (t.settings, "x32", desk, c.lastIp, c.lastSerial), c.adopted) << c.what;
-        EXPECT_EQ (t.settings.getValue ("x32.original2.X32@10.0.0.7") == original, c.adopted) << c.what;
+        if (juce::String (c.formerIp).isNotEmpty())
+            t.settings.setValue (juce::String ("x32.formerIp2.") + c.savedUnder, c.formerIp);
+        EXPECT_EQ (deskmemory::adoptFormerKeys (t.settings, *driver, desk, c.lastIp, c.lastSerial), c.adopted) << c.what;
+        const auto memory = deskmemory::loadMemory (t.settings, *driver, desk.serial);
+        // The rule holds for moved keys too: a through routing is never an original, only kept to switch.
+        EXPECT_EQ (memory.original == deskmemory::Fit::usable, c.adopted && ! c.isThrough) << c.what;
+        EXPECT_EQ (memory.throughSeen.isValid(), c.adopted && c.isThrough) << c.what;
+        EXPECT_EQ (memory.hasRecord, c.adopted && ! c.isThrough) << c.what;
         EXPECT_EQ (t.settings.getIntValue ("x32.lastChannel2.X32@10.0.0.7"), c.adopted ? 24 : 0) << c.what;
         // Moved, not copied: no other desk can take it over later.
         EXPECT_EQ (t.settings.containsKey (juce::String ("x32.original2.") + c.savedUnder), ! c.adopted) << c.what;
@@ -162,7 +187,7 @@ TEST (DeskMemoryOriginal, WhatAnEarlierVersionSavedUnderTheNameIsTakenOverOnlyFo
     auto wingDesk = desk;
     wingDesk.formerSerial = {};
     t.settings.setValue ("x32.original2.X32-FOH", original);
-    EXPECT_FALSE (deskmemory::adoptFormerKeys (t.settings, "x32", wingDesk, "10.0.0.7", "X32-FOH"));
+    EXPECT_FALSE (deskmemory::adoptFormerKeys (t.settings, *driver, wingDesk, "10.0.0.7", "X32-FOH"));
 }
 
 TEST (DeskMemoryLabel, NamesTheDeskAndItsAddress)

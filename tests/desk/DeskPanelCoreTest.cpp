@@ -2,6 +2,7 @@
 // X32 stand-ins on free loopback ports. Discovery asks only the typed address.
 
 #include "StandInFixture.h"
+#include "tests/desk/PanelFlowSupport.h"
 #include "tests/desk/PanelTestSupport.h"
 
 #include "desk/DeskMemory.h"
@@ -15,19 +16,6 @@ using deskpanel::Page;
 
 namespace
 {
-bool settled (Page p)
-{
-    return p == Page::choose || p == Page::planning || p == Page::status || p == Page::error;
-}
-
-/** Runs the message loop until the panel rests on a page that waits for the user. */
-void settle (deskpanel::Core& core)
-{
-    ASSERT_TRUE (testing_support::pumpMessagesUntil ([&] { return settled (core.page) && ! core.jobRunning(); }, 15000))
-        << "page " << (int) core.page;
-    testing_support::settleMessages (20);  // nothing else is queued behind it
-}
-
 /** A desk stand-in of one family with the panel's driver pointed at it. */
 struct Bench
 {
@@ -368,10 +356,7 @@ TEST (DeskPanelFooter, ButtonsByPage)
         core.plan.channels = c.channels;
         core.mirrorStrips = c.strips ? std::vector<wing::Strip> { {} } : std::vector<wing::Strip>();
         core.through = c.through;
-        if (c.saved)
-            t.settings.setValue ("wing.original2.S1", juce::ValueTree ("WingRouting").toXmlString());
-        else
-            t.settings.removeValue ("wing.original2.S1");
+        core.canRestore = c.saved;
         const auto f = core.footer();
         EXPECT_EQ (f.main, c.main) << (int) c.page << " mode " << c.mode;
         EXPECT_EQ (f.second, c.second) << (int) c.page;
@@ -450,34 +435,6 @@ TEST (DeskPanelPlan, MirrorPlansStripsAndMatchingTellsTheHost)
 
 namespace
 {
-/** An X32 stand-in at its own loopback address, answering discovery as `name`. */
-struct X32At
-{
-    X32At (const juce::String& address, const x32::DeskState& state, const juce::String& name = "FOH")
-        : desk (deskstandin::OscStandIn::Options { 0, -1, address }), ip (address)
-    {
-        deskstandin::loadX32 (desk, state);
-        rename (name);
-        started = desk.start();
-    }
-
-    void rename (const juce::String& name) { desk.setXinfoReplies ({ { deskstandin::xinfo (ip, name, "X32"), false } }); }
-
-    std::unique_ptr<deskpanel::Core> panel (juce::PropertiesFile& settings, std::vector<deskpanel::Report>& reports)
-    {
-        auto core = std::make_unique<deskpanel::Core> (settings, 0, remote::make ("X32", { desk.controlPort(), false }),
-                                                       desk.controlPort());
-        core->onReport = [&reports] (const deskpanel::Report& r) { reports.push_back (r); };
-        return core;
-    }
-
-    juce::ValueTree table() const { return deskstandin::x32StateOf (desk).toTree(); }
-
-    deskstandin::OscStandIn desk;
-    juce::String ip;
-    bool started = false;
-};
-
 x32::DeskState deskA()
 {
     auto s = deskstandin::factoryX32();
@@ -493,12 +450,6 @@ x32::DeskState deskB()
     return s;
 }
 
-void openAndSettle (deskpanel::Core& core, const juce::String& ip, Page expected)
-{
-    core.search (ip);
-    settle (core);
-    ASSERT_EQ (core.page, expected) << core.title << " / " << core.detail << " / " << core.problems.joinIntoString ("; ");
-}
 } // namespace
 
 TEST (DeskPanelIdentity, TwoX32sOfOneNameKeepTheirOwnOriginalsAndARenameLosesNothing)
@@ -588,17 +539,29 @@ TEST (DeskPanelOriginal, ADeskThatAlreadyGoesThroughPonderaIsNeverSavedAsTheOrig
     settle (*first);
     ASSERT_TRUE (first->desk->isSwitchedThrough (a.table()));
 
-    // The memory is gone (another computer, a reset): the desk goes through Pondera.
+    // The memory is gone (another computer, a reset): the desk goes through
+    // Pondera. It gets the same bypass as a desk Pondera set up, and nothing
+    // to restore.
     TempSettings fresh;
+    std::vector<wing::Strip> mirrored;
     auto panel = a.panel (fresh.settings, reports);
-    openAndSettle (*panel, a.ip, Page::planning);
-    panel->applyPlan();
-    settle (*panel);
-    ASSERT_EQ (panel->page, Page::status);
+    panel->onMirror = [&] (const std::vector<wing::Strip>& s) { mirrored = s; };
+    openAndSettle (*panel, a.ip, Page::status);
+    EXPECT_EQ (panel->title, "Through Pondera");
     EXPECT_FALSE (deskmemory::loadOriginal (fresh.settings, "x32", panel->console.serial).present);
-    EXPECT_TRUE (panel->detail.contains ("can't be restored")) << panel->detail;
+    EXPECT_TRUE (panel->detail.contains ("Restore can't put it back")) << panel->detail;
+    EXPECT_EQ (panel->footer().main, "Desk only (bypass Pondera)");
     EXPECT_EQ (panel->footer().second, "");
-    EXPECT_FALSE (deskmemory::isSetUp (fresh.settings));
+    EXPECT_FALSE (mirrored.empty());  // a green status comes with the strips
+    EXPECT_TRUE (deskmemory::isSetUp (fresh.settings));
+
+    // The quick switch and the phone switch it like a desk Pondera set up.
+    juce::String message;
+    fresh.settings.setValue ("x32.ip", "127.0.0.3");
+    ASSERT_TRUE (deskmemory::quickSwitch (fresh.settings, false, message, a.desk.controlPort())) << message;
+    EXPECT_FALSE (panel->desk->isSwitchedThrough (a.table()));
+    ASSERT_TRUE (deskmemory::quickSwitch (fresh.settings, true, message, a.desk.controlPort())) << message;
+    EXPECT_TRUE (panel->desk->isSwitchedThrough (a.table()));
 }
 
 TEST (DeskPanelApply, AReadBackThatFailsSaysSoAndReadingAgainHandsTheStripsOver)

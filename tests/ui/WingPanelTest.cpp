@@ -245,3 +245,31 @@ TEST_F (WingPanelPages, StatusPagePicture)
     EXPECT_LT (ui_test::distance (image.getPixelAt (320, 91), colour::panel.overlaidWith (colour::line2)), 4);
     EXPECT_LT (ui_test::distance (image.getPixelAt (630, 80), colour::panel), 4);
 }
+
+TEST_F (WingPanelPages, TheSecondFooterButtonRestoresOrReadsTheDeskAgain)
+{
+    auto& core = panel->core();
+    core.console = { "127.0.0.1", "FOH", "ngc-full", "S1", "3.0", {}, {} };
+    core.planMode = 0;
+    core.plan.channels = 2;
+
+    // Another desk's original is kept: the button reads the desk again, it never restores.
+    core.canRestore = false;
+    core.rereadPending = true;
+    core.page = Page::planning;
+    core.onChanged();
+    ASSERT_EQ (panel->secondButton.getButtonText(), "Read again");
+    click (panel->secondButton);
+    EXPECT_EQ (core.page, Page::reading);
+    EXPECT_EQ (core.title, "Reading the routing of the WING...");
+
+    // This desk's original: Restore, which finds nothing kept here and says so without a job.
+    core.canRestore = true;
+    core.rereadPending = false;
+    core.page = Page::planning;
+    core.onChanged();
+    ASSERT_EQ (panel->secondButton.getButtonText(), "Restore original routing");
+    click (panel->secondButton);
+    EXPECT_EQ (core.page, Page::error);
+    EXPECT_EQ (core.title, "Couldn't restore the original routing");
+}

@@ -1,0 +1,126 @@
+// The panel's restore: the kept original goes back only onto the desk it was
+// read from, checked on the desk before anything is sent.
+
+#include "desk/DeskPanelCore.h"
+
+#include "desk/DeskMemory.h"
+#include "desk/PlanApply.h"
+
+namespace cindral::deskpanel
+{
+namespace
+{
+/** What a restore job found. */
+struct RestoreOutcome
+{
+    enum class Kind { readFailed, notThisDesk, sent } kind = Kind::sent;
+    deskmemory::Match match = deskmemory::Match::same;
+    bool ok = false;
+    juce::StringArray problems;
+};
+} // namespace
+
+void Core::restore()
+{
+    memory = deskmemory::loadMemory (settings, *desk, console.serial);
+    if (memory.original != deskmemory::Fit::usable)
+    {
+        // Restoring from the last read would "restore" the desk to how it is
+        // now and then forget that Pondera ever changed it.
+        title = "Couldn't restore the original routing";
+        detail = memory.original == deskmemory::Fit::damaged
+                     ? "The saved original routing of the " + deskName()
+                           + " is damaged, so Pondera can't put it back. Set the routing on the desk by hand."
+                 : memory.original == deskmemory::Fit::listensToComputer
+                     ? "The saved routing of the " + deskName() + " already listens to Pondera, so it can't put the "
+                           "desk back on its own inputs. Nothing on the desk was changed. Set the routing on the desk by hand."
+                     : "No original routing of the " + deskName() + " is saved.";
+        problems.clear();
+        canRestore = false;
+        setPage (Page::error);
+        return;
+    }
+
+    readBackPending = false;
+    rereadPending = false;
+    progress = 0.0f;
+    title = "Putting the original routing back...";
+    setPage (Page::working);
+    startJob ([this, ip = console.ip, m = memory, c = console, last = lastChannel] (const std::function<bool()>& shouldStop)
+    {
+        wing::Link link (ip, deskPort());
+        link.shouldStop = shouldStop;
+        juce::ValueTree current;
+        juce::String error;
+        RestoreOutcome out;
+        if (! desk->read (link, current, error, [this] (float v) { progress = 0.5f * v; }))
+        {
+            out.kind = RestoreOutcome::Kind::readFailed;
+            out.problems.add (error);
+        }
+        else if (shouldStop())
+        {
+            out.kind = RestoreOutcome::Kind::readFailed;
+            out.problems.add (wing::Link::stoppedText());
+        }
+        else
+        {
+            // The desk at hand must be the one the original was read from,
+            // checked now: another desk may answer at the address since.
+            const deskmemory::Seen seen { c, deskmemory::fitOf (*desk, current),
+                                          desk->onlySwitches (desk->planThrough (current, last)),
+                                          wing::countShown (link, m.record.applied) };
+            out.match = deskmemory::judge (m, seen).match;
+            if (out.match != deskmemory::Match::same)
+                out.kind = RestoreOutcome::Kind::notThisDesk;
+            else
+                out.ok = wing::apply (link, desk->planRestore (m.tree, current), out.problems,
+                                      [this] (float v) { progress = 0.5f + 0.5f * v; }, deskWord());
+        }
+        post ([out] (Core& core)
+        {
+            const auto name = core.deskName();
+            if (out.kind == RestoreOutcome::Kind::readFailed)
+            {
+                core.title = "Nothing was changed on the " + name;
+                core.detail = "Pondera couldn't read the desk, so it sent nothing. Its original routing is still saved: "
+                              "try again when the desk answers.";
+                core.problems = out.problems;
+                core.setPage (Page::error);
+                return;
+            }
+            if (out.kind == RestoreOutcome::Kind::notThisDesk)
+            {
+                core.canRestore = false;
+                core.rereadPending = true;
+                core.title = out.match == deskmemory::Match::otherDesk ? "This isn't the " + name + " Pondera set up"
+                                                                       : "The " + name + " doesn't show Pondera's routing";
+                core.detail = deskmemory::mismatchText (out.match, name, core.memory, core.console) + " Nothing was changed.";
+                core.setPage (Page::error);
+                return;
+            }
+            if (! out.ok)
+            {
+                const bool unknown = deskmemory::outcomeUnknown (out.problems);
+                core.rereadPending = unknown;
+                core.title = unknown ? "The " + name + " stopped answering, so what went back isn't known"
+                                     : juce::String ("Some of the original routing didn't go back");
+                core.detail = unknown ? juce::String ("The original routing is still saved. Read the desk again when it answers.")
+                                      : juce::String ("Check these on the desk.");
+                core.problems = out.problems;
+                core.setPage (Page::error);
+                return;
+            }
+            deskmemory::forget (core.settings, core.prefix(), core.console.serial);
+            core.memory = {};
+            core.verdict = {};
+            core.canRestore = false;
+            core.through = false;
+            core.title = "Original routing restored";
+            core.detail = "The " + name + " is back exactly as it was before Pondera set it up.";
+            core.setPage (Page::status);
+            core.report (name + " restored", "Its original routing is back", true, false);
+        });
+    });
+}
+} // namespace cindral::deskpanel
