@@ -1,0 +1,124 @@
+// All the waits of one callback on sandbox workers share its one budget: a
+// chain of late sandboxed plug-ins never makes the callback itself late.
+
+#include "engine/AudioEngine.h"
+#include "platform/AudioThread.h"
+#include "platform/Clock.h"
+#include "sandbox/SandboxProcess.h"
+#include "sandbox/SandboxedPlugin.h"
+#include "tests/common/TestSupport.h"
+#include "tests/engine/EngineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <vector>
+
+using namespace cindral;
+
+namespace
+{
+constexpr double rate = 48000.0;
+// Real-time above the workers, as an audio server's thread is.
+constexpr int deviceThreadPriority = 8;
+
+/** Runs the engine's callback `count` times on a real-time thread, once per
+    period on a fixed schedule as a device does, and keeps how long each took. */
+class PacedCallbacks : public juce::Thread
+{
+public:
+    PacedCallbacks (AudioEngine& e, int frames, int count)
+        : juce::Thread ("paced callbacks"), engine (e), n (frames), in (2, frames), out (2, frames)
+    {
+        seconds.reserve ((size_t) count);
+        for (int i = 0; i < n; ++i)
+            in.setSample (0, i, 0.25f), in.setSample (1, i, -0.25f);
+    }
+
+    void run() override
+    {
+        const auto period = (std::int64_t) ((double) n / rate * (double) platform::clockTicksPerSecond());
+        auto next = platform::clockTicks() + period;
+        for (int b = 0; b < (int) seconds.capacity() && ! threadShouldExit(); ++b, next += period)
+        {
+            // Clock ticks are CLOCK_MONOTONIC nanoseconds.
+            const timespec at { (time_t) (next / 1000000000), (long) (next % 1000000000) };
+            while (::clock_nanosleep (CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {}
+            const auto start = platform::clockTicks();
+            engine.audioDeviceIOCallbackWithContext (in.getArrayOfReadPointers(), 2, out.getArrayOfWritePointers(), 2, n, {});
+            seconds.push_back (platform::ticksToSeconds (platform::clockTicks() - start));
+        }
+    }
+
+    AudioEngine& engine;
+    const int n;
+    juce::AudioBuffer<float> in, out;
+    std::vector<double> seconds;
+};
+} // namespace
+
+TEST (WaitBudget, FourLatePluginsInSeriesOnABusNeverMakeTheCallbackLate)
+{
+    // Each plug-in needs 0.4 of the block in its worker: one alone is heard,
+    // four in a row cannot all be. Waited for one after another, each with
+    // a wait of its own, they made every callback run 1.6 periods or more.
+    sandbox::SandboxProcess::setStopGraceMs (300);
+    auto local = engine_test::loadPlugin (testing_support::testPluginBundle().getFullPathName());
+    ASSERT_NE (local, nullptr);
+    engine_test::setMode (*local, 3);
+    engine_test::setParameter (*local, "Busy Share", 0.4f);
+    juce::MemoryBlock state;
+    local->getStateInformation (state);
+
+    constexpr int frames = 128;
+    constexpr int callbacks = 2000;
+    AudioEngine engine;
+    engine.prepare (rate, frames, 1, 2);
+    engine.setChannelCount (1);
+    engine.mainBus.outLeft = 0;
+    engine.mainBus.outRight = 1;
+
+    const auto description = engine_test::describe (testing_support::testPluginBundle().getFullPathName());
+    std::vector<sandbox::SandboxedPlugin*> proxies;
+    for (int i = 0; i < 4; ++i)
+    {
+        juce::String error;
+        auto slot = engine.createSlot (description, error, 2);
+        ASSERT_NE (slot, nullptr) << error;
+        ASSERT_NE (slot->sandboxed, nullptr) << "runs in a worker";
+        slot->plugin->setStateInformation (state.getData(), (int) state.getSize());
+        proxies.push_back (dynamic_cast<sandbox::SandboxedPlugin*> (slot->plugin.get()));
+        engine.mainBus.chain.addInsert (std::move (slot), -1);
+    }
+
+    PacedCallbacks paced (engine, frames, callbacks);
+    ASSERT_NE (platform::startAudioThread (paced, deviceThreadPriority), platform::AudioThreadKind::notStarted);
+    while (paced.isThreadRunning())
+        juce::Thread::sleep (20);
+
+    const double period = frames / rate;
+    int over = 0;
+    double longest = 0.0, sum = 0.0;
+    for (const auto s : paced.seconds)
+    {
+        over += s > period ? 1 : 0;
+        longest = juce::jmax (longest, s);
+        sum += s;
+    }
+    ASSERT_EQ ((int) paced.seconds.size(), callbacks);
+    EXPECT_EQ (over, 0) << "callbacks over the " << period * 1000.0 << " ms period; mean "
+                        << sum / callbacks * 1000.0 << " ms, longest " << longest * 1000.0 << " ms";
+
+    // The first is heard; the others pass dry when the budget is spent, and
+    // every worker goes on answering.
+    int missed = 0;
+    for (auto* proxy : proxies)
+    {
+        ASSERT_NE (proxy, nullptr);
+        EXPECT_FALSE (proxy->hasFailed());
+        missed += proxy->getMissedChunks();
+    }
+    EXPECT_GT (missed, 0);
+    for (int s = 0; s < engine.mainBus.chain.getNumSlots(); ++s)
+        EXPECT_FALSE (engine.mainBus.chain.getSlot (s)->faulted.load()) << "slot " << s;
+}
