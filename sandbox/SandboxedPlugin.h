@@ -48,6 +48,8 @@ public:
     WorkerTime takeWorkerTime (std::int64_t& ticks) noexcept override;
     /** Every chunk the worker failed to answer in time, for as long as this proxy lives. */
     int getMissedChunks() const noexcept override { return handOff.getTotalMisses(); }
+    /** Chunks offered to the worker and, of those, answered too late. */
+    ChunkCounts getChunkCounts() const noexcept { return handOff.getChunkCounts(); }
     bool followPublishedLatency() override;
     /** Message thread, at the health sweep: one look at how many of its
         chunks came back too late (LateWatch); true when most did over the
