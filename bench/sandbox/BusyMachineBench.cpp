@@ -10,6 +10,7 @@
 #include "sandbox/Protocol.h"
 #include "sandbox/SandboxLoader.h"
 #include "sandbox/SandboxWorker.h"
+#include "tests/common/PacedThread.h"
 #include "tests/common/PluginSupport.h"
 #include "tests/common/TestSupport.h"
 
@@ -19,8 +20,6 @@
 #include <atomic>
 #include <cmath>
 #include <csignal>
-#include <ctime>
-#include <functional>
 #include <thread>
 #include <vector>
 #include <sys/wait.h>
@@ -70,31 +69,6 @@ private:
     std::vector<pid_t> pids;
 };
 
-/** Calls `each` once per block period on a thread of the audio's priority,
-    on a fixed schedule as a device does, with how late it woke (ticks). */
-class PacedThread : public juce::Thread
-{
-public:
-    explicit PacedThread (std::function<void (std::int64_t)> f)
-        : juce::Thread ("paced"), each (std::move (f)) {}
-
-    void run() override
-    {
-        const auto period = (std::int64_t) ((double) frames / rate * (double) platform::clockTicksPerSecond());
-        auto next = platform::clockTicks() + period;
-        for (int b = 0; b < blocks && ! threadShouldExit(); ++b, next += period)
-        {
-            // Clock ticks are CLOCK_MONOTONIC nanoseconds.
-            const timespec at { (time_t) (next / 1000000000), (long) (next % 1000000000) };
-            while (::clock_nanosleep (CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {}
-            each (platform::clockTicks() - next);
-        }
-    }
-
-private:
-    std::function<void (std::int64_t)> each;
-};
-
 /** Quiet (0) or with every core kept busy (1): the plug-in's chunks answered
     too late against the bare thread's late wake-ups, and whether the rule
     that tells a plug-in missing most of its chunks (LateWatch, looked at as
@@ -125,11 +99,11 @@ void SandboxedOnABusyMachine (benchmark::State& state)
         const auto budget = (std::int64_t) (0.5 * frames / rate * (double) platform::clockTicksPerSecond());
         std::atomic<int> bareLate { 0 }, hostLate { 0 };
         juce::AudioBuffer<float> buffer (1, frames);
-        juce::MidiBuffer midi;
         int phase = 0;
 
-        PacedThread bare ([&] (std::int64_t late) { bareLate += late > budget ? 1 : 0; });
-        PacedThread host ([&] (std::int64_t late)
+        const double period = frames / rate;
+        testing_support::PacedThread bare (period, blocks, [&] (std::int64_t late) { bareLate += late > budget ? 1 : 0; });
+        testing_support::PacedThread host (period, blocks, [&] (std::int64_t late)
         {
             hostLate += late > budget ? 1 : 0;
             auto* samples = buffer.getWritePointer (0);

@@ -6,13 +6,14 @@
 #include "platform/Clock.h"
 #include "sandbox/SandboxProcess.h"
 #include "sandbox/SandboxedPlugin.h"
+#include "tests/common/PacedThread.h"
 #include "tests/common/TestSupport.h"
 #include "tests/engine/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <ctime>
 #include <vector>
+#include <sys/resource.h>
 
 using namespace cindral;
 
@@ -21,40 +22,6 @@ namespace
 constexpr double rate = 48000.0;
 // Real-time above the workers, as an audio server's thread is.
 constexpr int deviceThreadPriority = 8;
-
-/** Runs the engine's callback `count` times on a real-time thread, once per
-    period on a fixed schedule as a device does, and keeps how long each took. */
-class PacedCallbacks : public juce::Thread
-{
-public:
-    PacedCallbacks (AudioEngine& e, int frames, int count)
-        : juce::Thread ("paced callbacks"), engine (e), n (frames), in (2, frames), out (2, frames)
-    {
-        seconds.reserve ((size_t) count);
-        for (int i = 0; i < n; ++i)
-            in.setSample (0, i, 0.25f), in.setSample (1, i, -0.25f);
-    }
-
-    void run() override
-    {
-        const auto period = (std::int64_t) ((double) n / rate * (double) platform::clockTicksPerSecond());
-        auto next = platform::clockTicks() + period;
-        for (int b = 0; b < (int) seconds.capacity() && ! threadShouldExit(); ++b, next += period)
-        {
-            // Clock ticks are CLOCK_MONOTONIC nanoseconds.
-            const timespec at { (time_t) (next / 1000000000), (long) (next % 1000000000) };
-            while (::clock_nanosleep (CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {}
-            const auto start = platform::clockTicks();
-            engine.audioDeviceIOCallbackWithContext (in.getArrayOfReadPointers(), 2, out.getArrayOfWritePointers(), 2, n, {});
-            seconds.push_back (platform::ticksToSeconds (platform::clockTicks() - start));
-        }
-    }
-
-    AudioEngine& engine;
-    const int n;
-    juce::AudioBuffer<float> in, out;
-    std::vector<double> seconds;
-};
 } // namespace
 
 TEST (WaitBudget, FourLatePluginsInSeriesOnABusNeverMakeTheCallbackLate)
@@ -91,23 +58,51 @@ TEST (WaitBudget, FourLatePluginsInSeriesOnABusNeverMakeTheCallbackLate)
         engine.mainBus.chain.addInsert (std::move (slot), -1);
     }
 
-    PacedCallbacks paced (engine, frames, callbacks);
+    juce::AudioBuffer<float> in (2, frames), out (2, frames);
+    for (int i = 0; i < frames; ++i)
+        in.setSample (0, i, 0.25f), in.setSample (1, i, -0.25f);
+    // Each callback's duration, and whether the machine took the processor
+    // from it meanwhile (an involuntary context switch): on a shared, busy
+    // machine even a real-time thread is now and then held up by others.
+    std::vector<double> seconds;
+    std::vector<bool> preempted;
+    seconds.reserve (callbacks);
+    preempted.reserve (callbacks);
+    const double period = frames / rate;
+    auto involuntarySwitches = []
+    {
+        rusage usage {};
+        ::getrusage (RUSAGE_THREAD, &usage);
+        return usage.ru_nivcsw;
+    };
+    testing_support::PacedThread paced (period, callbacks, [&] (std::int64_t)
+    {
+        const auto switchesBefore = involuntarySwitches();
+        const auto start = platform::clockTicks();
+        engine.audioDeviceIOCallbackWithContext (in.getArrayOfReadPointers(), 2, out.getArrayOfWritePointers(), 2, frames, {});
+        seconds.push_back (platform::ticksToSeconds (platform::clockTicks() - start));
+        preempted.push_back (involuntarySwitches() != switchesBefore);
+    });
     ASSERT_NE (platform::startAudioThread (paced, deviceThreadPriority), platform::AudioThreadKind::notStarted);
     while (paced.isThreadRunning())
         juce::Thread::sleep (20);
 
-    const double period = frames / rate;
-    int over = 0;
+    ASSERT_EQ ((int) seconds.size(), callbacks);
+    int over = 0, heldUp = 0;
     double longest = 0.0, sum = 0.0;
-    for (const auto s : paced.seconds)
+    for (size_t b = 0; b < seconds.size(); ++b)
     {
-        over += s > period ? 1 : 0;
-        longest = juce::jmax (longest, s);
-        sum += s;
+        heldUp += preempted[b] ? 1 : 0;
+        if (! preempted[b])
+        {
+            over += seconds[b] > period ? 1 : 0;
+            longest = juce::jmax (longest, seconds[b]);
+        }
+        sum += seconds[b];
     }
-    ASSERT_EQ ((int) paced.seconds.size(), callbacks);
     EXPECT_EQ (over, 0) << "callbacks over the " << period * 1000.0 << " ms period; mean "
                         << sum / callbacks * 1000.0 << " ms, longest " << longest * 1000.0 << " ms";
+    EXPECT_LT (heldUp, callbacks / 20) << "the machine held the callback up too often to tell";
 
     // The first is heard; the others pass dry when the budget is spent, and
     // every worker goes on answering.

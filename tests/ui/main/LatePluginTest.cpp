@@ -9,13 +9,12 @@
 #include "platform/Clock.h"
 #include "sandbox/SandboxProcess.h"
 #include "sandbox/SandboxedPlugin.h"
+#include "tests/common/PacedThread.h"
 #include "tests/common/PluginSupport.h"
 #include "tests/ui/main/ControllerFixture.h"
 
 #include <array>
-#include <atomic>
 #include <cstdio>
-#include <ctime>
 
 using namespace cindral;
 
@@ -26,35 +25,6 @@ constexpr int frames = 128;
 constexpr int blocks = 3000;
 // Real-time above the workers, as an audio server's thread is.
 constexpr int deviceThreadPriority = 8;
-
-/** The engine's callback once per period on a fixed schedule, as a device calls it. */
-class PacedCallbacks : public juce::Thread
-{
-public:
-    explicit PacedCallbacks (AudioEngine& e) : juce::Thread ("paced callbacks"), engine (e), in (8, frames), out (8, frames)
-    {
-        for (int c = 0; c < 8; ++c)
-            for (int i = 0; i < frames; ++i)
-                in.setSample (c, i, 0.1f * (float) (c + 1));
-    }
-
-    void run() override
-    {
-        const auto period = (std::int64_t) ((double) frames / rate * (double) platform::clockTicksPerSecond());
-        auto next = platform::clockTicks() + period;
-        for (int b = 0; b < blocks && ! threadShouldExit(); ++b, next += period)
-        {
-            // Clock ticks are CLOCK_MONOTONIC nanoseconds.
-            const timespec at { (time_t) (next / 1000000000), (long) (next % 1000000000) };
-            while (::clock_nanosleep (CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {}
-            engine.audioDeviceIOCallbackWithContext (in.getArrayOfReadPointers(), 8, out.getArrayOfWritePointers(), 8, frames, {});
-        }
-    }
-
-private:
-    AudioEngine& engine;
-    juce::AudioBuffer<float> in, out;
-};
 
 class LatePlugins : public main_test::ControllerFixture
 {
@@ -118,7 +88,14 @@ TEST_F (LatePlugins, OneThatMissesMostChunksIsToldWithinASecondAndOneLateNowAndT
     }
     build();
 
-    PacedCallbacks paced (*engine);
+    juce::AudioBuffer<float> in (8, frames), out (8, frames);
+    for (int c = 0; c < 8; ++c)
+        for (int i = 0; i < frames; ++i)
+            in.setSample (c, i, 0.1f * (float) (c + 1));
+    testing_support::PacedThread paced (frames / rate, blocks, [&] (std::int64_t)
+    {
+        engine->audioDeviceIOCallbackWithContext (in.getArrayOfReadPointers(), 8, out.getArrayOfWritePointers(), 8, frames, {});
+    });
     const auto start = juce::Time::getMillisecondCounterHiRes();
     ASSERT_NE (platform::startAudioThread (paced, deviceThreadPriority), platform::AudioThreadKind::notStarted);
 
