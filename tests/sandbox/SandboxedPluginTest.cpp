@@ -332,9 +332,13 @@ TEST_F (Sandboxed, AWorkerHeldUpBrieflyCarriesOnAndOneStoppedForSecondsIsEnded)
         };
         auto blocksUntil = [&] (std::function<bool()> done, int ms)
         {
+            // The answer that ended the wait is the one told: asking again
+            // would run another block, which a busy machine may make miss.
             const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
-            while (! done() && juce::Time::getMillisecondCounter() < deadline) {}
-            return done();
+            bool met = done();
+            while (! met && juce::Time::getMillisecondCounter() < deadline)
+                met = done();
+            return met;
         };
 
         ASSERT_TRUE (blocksUntil (block, 3000)) << "the worker answers before it is held up";
