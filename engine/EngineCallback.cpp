@@ -175,7 +175,8 @@ using ChannelPass = AudioEngine::ChannelPass;
 /** The first per-channel steps of one sub-block: input and trim, then the
     chain is started; it may stop at a sandboxed plug-in that it has handed
     its audio, to be resumed once every channel has handed its own. */
-static bool startChannel (AudioEngine& engine, Channel& ch, const SubBlock& sb, ChannelPass& pass) noexcept
+static bool startChannel (AudioEngine& engine, Channel& ch, const SubBlock& sb, ChannelPass& pass,
+                          std::int64_t deadline) noexcept
 {
     const int m = juce::jmin (ch.blockSize, sb.n);
     const bool stereoIn = ch.stereo.load (relaxed);
@@ -200,7 +201,7 @@ static bool startChannel (AudioEngine& engine, Channel& ch, const SubBlock& sb, 
     applyRamp (ch.audio.trimGain, L, twoSided ? R : nullptr, m);
 
     // Inserts
-    return ch.chain.start (pass.both.data(), m, &engine, keysource::forChannel (ch.index));
+    return ch.chain.start (pass.both.data(), m, &engine, keysource::forChannel (ch.index), deadline);
 }
 
 /** What the mute, fader and pan settled on for one channel's sub-block. */
@@ -838,7 +839,7 @@ static void runChannelsOverlapped (AudioEngine& engine, int nch, const SubBlock&
     {
         auto& ch = *engine.channels[(size_t) c];
         audio.channelRuns[(size_t) c] = ! ch.pairedRight.load (relaxed);
-        if (audio.channelRuns[(size_t) c] && startChannel (engine, ch, sb, audio.passes[(size_t) c]))
+        if (audio.channelRuns[(size_t) c] && startChannel (engine, ch, sb, audio.passes[(size_t) c], deadline))
             ++waiting;
     }
 
@@ -861,7 +862,7 @@ static void runChannelsOverlapped (AudioEngine& engine, int nch, const SubBlock&
             if (spent || chain.isAnswered())
             {
                 ++taken;
-                if (! chain.resume (deadline))
+                if (! chain.resume())
                     --waiting;
             }
             else if (firstOut == nullptr)
@@ -890,8 +891,8 @@ static void runChannelsInTurn (AudioEngine& engine, int nch, const SubBlock& sb,
         auto& ch = *engine.channels[(size_t) c];
         if (ch.pairedRight.load (relaxed))
             continue;
-        if (startChannel (engine, ch, sb, audio.passes[(size_t) c]))
-            while (ch.chain.resume (deadline)) {}
+        if (startChannel (engine, ch, sb, audio.passes[(size_t) c], deadline))
+            while (ch.chain.resume()) {}
         finishChannel (engine, ch, sb, main, buses, audio.passes[(size_t) c]);
     }
 }
@@ -1014,7 +1015,7 @@ static std::array<BusTarget, numAuxBuses> busTargetsOf (AudioEngine& engine, int
 
 /** Groups and plain buses, the main bus, then the buses keyed from it. */
 static void finishBuses (AudioEngine& engine, const SubBlock& sb, const std::array<BusTarget, numAuxBuses>& buses,
-                         float* const* deviceOutputs) noexcept
+                         float* const* deviceOutputs, std::int64_t deadline) noexcept
 {
     auto& audio = engine.audio;
     float* mainLeft = engine.mainBus.buffer.getWritePointer (0);
@@ -1029,14 +1030,14 @@ static void finishBuses (AudioEngine& engine, const SubBlock& sb, const std::arr
                 continue;
             applyBusInput (bus, sb);
             bus.finish (sb.n, deviceOutputs, sb.outCount, sb.offset, afterMain ? nullptr : mainLeft,
-                        afterMain ? nullptr : mainRight, &engine, keysource::forAuxBus (b), audio.subBlock);
+                        afterMain ? nullptr : mainRight, &engine, keysource::forAuxBus (b), audio.subBlock, deadline);
         }
     };
 
     finishAux (false);
     applyBusInput (engine.mainBus, sb);
     engine.mainBus.finish (sb.n, deviceOutputs, sb.outCount, sb.offset, nullptr, nullptr, &engine,
-                           keysource::mainBus, audio.subBlock);
+                           keysource::mainBus, audio.subBlock, deadline);
     finishAux (true);
 }
 
@@ -1084,14 +1085,17 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, 
         for (int o = 0; o < outCount; ++o)
             FVO::clear (audio.outputs[(size_t) o], n);
 
+        // Channels and buses alike: however many sandboxed plug-ins wait in
+        // series, the callback never waits past its one budget.
+        const auto deadline = waitDeadline (*this, sb);
         if (overlapHandOffsForTests.load (relaxed))
-            runChannelsOverlapped (*this, nch, sb, main, buses, waitDeadline (*this, sb));
+            runChannelsOverlapped (*this, nch, sb, main, buses, deadline);
         else
-            runChannelsInTurn (*this, nch, sb, main, buses, waitDeadline (*this, sb));
+            runChannelsInTurn (*this, nch, sb, main, buses, deadline);
 
         updateVocalFocus (*this, nch, n);
         updateCrowdKey (*this, nch, n);
-        finishBuses (*this, sb, buses, deviceOutputs);
+        finishBuses (*this, sb, buses, deviceOutputs, deadline);
         handOffToRecorder (sb.inputs, sb.numInputs, offset, n);
         addDirectOutputs (*this, sb, deviceOutputs);
     }

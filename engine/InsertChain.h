@@ -83,22 +83,34 @@ public:
     void release();
 
     /** Audio thread: runs the chain in place over channels[0 .. busChannels-1],
-        at most blockSize samples, faulting plug-ins that misbehave.
+        at most blockSize samples, faulting plug-ins that misbehave. Each
+        sandboxed plug-in is waited for up to half the block, as for a block
+        on its own; within an audio callback, the form with a deadline.
         @param taps       the engine's key sources, or null
         @param ownSource  the key-source id of the signal in this chain */
     void process (float* const* channels, int numSamples, const KeyTaps* taps, int ownSource) noexcept;
+
+    /** Audio thread, within a callback: as process(), but every wait for a
+        sandboxed plug-in ends by waitDeadline (platform::clockTicks), the
+        one deadline of all the callback's waits, so that late plug-ins in
+        series cost the callback no more than one of them would. A plug-in
+        whose answer has not come by then passes dry and counts a miss. */
+    void process (float* const* channels, int numSamples, const KeyTaps* taps, int ownSource,
+                  std::int64_t waitDeadline) noexcept;
 
     /** Audio thread, staged form of process() for many chains at once: runs
         the chain up to its next sandboxed plug-in, offers that plug-in its
         audio and returns true without waiting; resume() then takes the
         answer and goes on to the next one. False when the chain is done (or
         passes its signal). The result is the same, sample for sample, as
-        process(). The channel pointers must stay valid until it is done. */
-    bool start (float* const* channels, int numSamples, const KeyTaps* taps, int ownSource) noexcept;
+        process() with the same deadline. The channel pointers must stay
+        valid until it is done. */
+    bool start (float* const* channels, int numSamples, const KeyTaps* taps, int ownSource,
+                std::int64_t waitDeadline) noexcept;
 
-    /** Audio thread: waits for the offered plug-in at most until deadlineTicks
-        (platform::clockTicks), then runs on as start() does. False when done. */
-    bool resume (std::int64_t deadlineTicks) noexcept;
+    /** Audio thread: waits for the offered plug-in at most until the deadline
+        start() was given, then runs on as start() does. False when done. */
+    bool resume() noexcept;
 
     /** Audio thread: true between a start() or resume() that returned true and the next resume(). */
     bool isWaiting() const noexcept { return audio.run.pending != nullptr; }
@@ -161,6 +173,7 @@ private:
             const KeyTaps* taps = nullptr;
             InsertSlot* pending = nullptr;      ///< offered to its worker, answer not yet taken
             std::int64_t postTicks = 0;         ///< posting, and waiting for the answer outside resume()
+            std::int64_t deadline = 0;          ///< when staged: where every wait of this pass ends
             bool staged = false;
         } run;
     };
@@ -186,7 +199,9 @@ private:
                   int firstSidechainChannel, const KeyTaps* taps, int ownSource) noexcept;
     void restoreDry (float* const* channels, int width, int numSamples) noexcept;
 
-    bool enter (float* const* channels, int numSamples, const KeyTaps* taps, int ownSource, bool staged) noexcept;
+    /** Staged when `deadline` is given: sandboxed plug-ins are offered and awaited apart. */
+    bool enter (float* const* channels, int numSamples, const KeyTaps* taps, int ownSource,
+                const std::int64_t* deadline) noexcept;
     void leave() noexcept;
     /** Runs slots from run.next; true when it stopped at an offered sandboxed slot. */
     bool runSlots() noexcept;

@@ -31,7 +31,8 @@ void InsertChain::restoreDry (float* const* channels, int width, int numSamples)
         FVO::copy (channels[ch], audio.dry.getReadPointer (ch), numSamples);
 }
 
-bool InsertChain::enter (float* const* channels, int numSamples, const KeyTaps* taps, int ownSource, bool staged) noexcept
+bool InsertChain::enter (float* const* channels, int numSamples, const KeyTaps* taps, int ownSource,
+                         const std::int64_t* deadline) noexcept
 {
     if (publishedSlots.load (std::memory_order_seq_cst) == 0 || fxOff.load (std::memory_order_relaxed))
         return false;
@@ -60,7 +61,8 @@ bool InsertChain::enter (float* const* channels, int numSamples, const KeyTaps* 
     r.ownSource = ownSource;
     r.next = 0;
     r.pending = nullptr;
-    r.staged = staged;
+    r.staged = deadline != nullptr;
+    r.deadline = deadline != nullptr ? *deadline : 0;
     return true;
 }
 
@@ -72,16 +74,24 @@ void InsertChain::leave() noexcept
 
 void InsertChain::process (float* const* channels, int numSamples, const KeyTaps* taps, int ownSource) noexcept
 {
-    if (! enter (channels, numSamples, taps, ownSource, false))
+    if (! enter (channels, numSamples, taps, ownSource, nullptr))
         return;
 
     runSlots();
     leave();
 }
 
-bool InsertChain::start (float* const* channels, int numSamples, const KeyTaps* taps, int ownSource) noexcept
+void InsertChain::process (float* const* channels, int numSamples, const KeyTaps* taps, int ownSource,
+                           std::int64_t waitDeadline) noexcept
 {
-    if (! enter (channels, numSamples, taps, ownSource, true))
+    if (start (channels, numSamples, taps, ownSource, waitDeadline))
+        while (resume()) {}
+}
+
+bool InsertChain::start (float* const* channels, int numSamples, const KeyTaps* taps, int ownSource,
+                         std::int64_t waitDeadline) noexcept
+{
+    if (! enter (channels, numSamples, taps, ownSource, &waitDeadline))
         return false;
 
     if (runSlots())
@@ -91,7 +101,7 @@ bool InsertChain::start (float* const* channels, int numSamples, const KeyTaps* 
     return false;
 }
 
-bool InsertChain::resume (std::int64_t deadlineTicks) noexcept
+bool InsertChain::resume() noexcept
 {
     auto& r = audio.run;
     if (r.pending == nullptr)
@@ -100,7 +110,7 @@ bool InsertChain::resume (std::int64_t deadlineTicks) noexcept
     auto& slot = *r.pending;
     juce::AudioBuffer<float> view (audio.scratch.getArrayOfWritePointers(), r.width, r.n);
     const auto waitFrom = platform::clockTicks();
-    slot.sandboxed->finishBlock (view, deadlineTicks);
+    slot.sandboxed->finishBlock (view, r.deadline);
 
     // What this slot cost the callback: posting plus waiting for the answer,
     // not the time the other channels ran while the worker worked.
@@ -163,7 +173,9 @@ bool InsertChain::runSlots() noexcept
                 return true;
             }
 
-            if (how == SandboxHealth::Start::passed)
+            // A block too long to offer at once goes chunk by chunk, its
+            // waits ending by the same deadline.
+            if (how == SandboxHealth::Start::passed || slot.sandboxed->processBefore (view, r.deadline))
             {
                 finishSlot (slot, platform::clockTicks() - started);
                 continue;

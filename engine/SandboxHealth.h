@@ -12,8 +12,8 @@ namespace cindral
     from this, so a slot holds it exactly like an in-process plug-in and
     InsertSlot::setPlugin recognises it. Keeping the engine to this one
     interface lets the engine build without the sandbox. Every call is made
-    on the audio thread: none may block, and only finishBlock waits, no
-    longer than the deadline it is given. */
+    on the audio thread: none may block, and only finishBlock and
+    processBefore wait, no longer than the deadline they are given. */
 class SandboxHealth
 {
 public:
@@ -45,6 +45,11 @@ public:
         until `deadlineTicks` (platform::clockTicks); a later answer is a miss
         and the buffer keeps its input. */
     virtual void finishBlock (juce::AudioBuffer<float>&, std::int64_t /*deadlineTicks*/) noexcept {}
+
+    /** For a buffer startBlock would not take (Start::runInline): runs it
+        through the worker with every wait ending by `deadlineTicks`; false
+        when it cannot, and processBlock must. */
+    virtual bool processBefore (juce::AudioBuffer<float>&, std::int64_t /*deadlineTicks*/) noexcept { return false; }
 
     /** The worker has answered what startBlock posted: finishBlock would not wait. */
     virtual bool isAnswered() const noexcept { return true; }

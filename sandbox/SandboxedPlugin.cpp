@@ -132,10 +132,15 @@ void SandboxedPlugin::prepareToPlay (double rate, int maximumBlockSize)
         noteNoReply();
 }
 
+bool SandboxedPlugin::canHandOff() const noexcept
+{
+    return ! crashed.load() && header != nullptr && signal != nullptr && process != nullptr && process->isRunning()
+           && process->getEnding() == SandboxProcess::Ending::none;
+}
+
 void SandboxedPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    if (crashed.load() || header == nullptr || signal == nullptr || process == nullptr || ! process->isRunning()
-        || process->getEnding() != SandboxProcess::Ending::none)
+    if (! canHandOff())
         return;
 
     handOff.process (*header, *signal, buffer, sampleRate.load (std::memory_order_relaxed));
@@ -143,8 +148,7 @@ void SandboxedPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
 SandboxHealth::Start SandboxedPlugin::startBlock (juce::AudioBuffer<float>& buffer) noexcept
 {
-    if (crashed.load() || header == nullptr || signal == nullptr || process == nullptr || ! process->isRunning()
-        || process->getEnding() != SandboxProcess::Ending::none)
+    if (! canHandOff())
         return Start::passed;
 
     if (buffer.getNumSamples() > block::maxSamples)
@@ -159,6 +163,25 @@ void SandboxedPlugin::finishBlock (juce::AudioBuffer<float>& buffer, std::int64_
         return;
 
     handOff.collect (*header, buffer, deadlineTicks);
+}
+
+bool SandboxedPlugin::processBefore (juce::AudioBuffer<float>& buffer, std::int64_t deadlineTicks) noexcept
+{
+    if (! canHandOff())
+        return true;
+
+    handOff.processBefore (*header, *signal, buffer, deadlineTicks);
+    return true;
+}
+
+bool SandboxedPlugin::missesMostChunks (std::uint32_t nowMs, bool running) noexcept
+{
+    if (! running)
+    {
+        lateWatch.restart();
+        return false;
+    }
+    return lateWatch.judge (handOff.getChunkCounts(), nowMs);
 }
 
 bool SandboxedPlugin::isAnswered() const noexcept

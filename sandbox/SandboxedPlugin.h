@@ -42,12 +42,21 @@ public:
     Start startBlock (juce::AudioBuffer<float>& buffer) noexcept override;
     /** Collects what startBlock posted, waiting at most until the deadline. */
     void finishBlock (juce::AudioBuffer<float>& buffer, std::int64_t deadlineTicks) noexcept override;
+    bool processBefore (juce::AudioBuffer<float>& buffer, std::int64_t deadlineTicks) noexcept override;
     bool isAnswered() const noexcept override;
     void awaitAnswer (std::int64_t untilTicks) noexcept override;
     WorkerTime takeWorkerTime (std::int64_t& ticks) noexcept override;
     /** Every chunk the worker failed to answer in time, for as long as this proxy lives. */
     int getMissedChunks() const noexcept override { return handOff.getTotalMisses(); }
+    /** Chunks offered to the worker and, of those, answered too late. */
+    ChunkCounts getChunkCounts() const noexcept { return handOff.getChunkCounts(); }
     bool followPublishedLatency() override;
+    /** Message thread, at the health sweep: one look at how many of its
+        chunks came back too late (LateWatch); true when most did over the
+        last second, though the worker goes on answering. A plug-in that is
+        not `running` (bypassed or faulted) is not judged, and its next
+        window starts when it runs again. */
+    bool missesMostChunks (std::uint32_t nowMs, bool running) noexcept;
     SandboxProcess* getProcess() const noexcept { return process.get(); }
     bool isEditorShown() const noexcept;
     juce::MemoryBlock copyLastState() const;
@@ -82,6 +91,8 @@ private:
     static BusesProperties makeBuses (int numIns, int numOuts, int sideChannels, bool sideOn);
     void applyLatencyFrom (const juce::ValueTree& reply);
     void noteNoReply();
+    /** Audio thread: the worker is there to be handed audio; otherwise the buffer passes unchanged. */
+    bool canHandOff() const noexcept;
 
     const juce::PluginDescription description;
     const int numIns, numOuts, sideChannels;
@@ -98,6 +109,7 @@ private:
     std::uint32_t chargedMicros = 0;
     std::atomic<double> sampleRate { 48000.0 };   // read by the audio thread
     std::atomic<bool> crashed { false };
+    LateWatch lateWatch;   // the message thread's
     juce::CriticalSection stateLock;
     juce::MemoryBlock lastState;
 

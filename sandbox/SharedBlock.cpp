@@ -43,6 +43,7 @@ bool AudioHandOff::postChunk (BlockHeader& header, IpcSignal& signal, const juce
     const int seq = previous + 1;
     sentSeq.store (seq, std::memory_order_relaxed);
     header.seq.store (seq, std::memory_order_release);
+    offeredChunks.store (offeredChunks.load (std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     signal.post();
     return true;
 }
@@ -66,6 +67,7 @@ void AudioHandOff::collectChunk (BlockHeader& header, juce::AudioBuffer<float>& 
         if (now >= deadline)
         {
             miss();
+            lateChunks.store (lateChunks.load (std::memory_order_relaxed) + 1, std::memory_order_release);
             return;
         }
 
@@ -112,12 +114,12 @@ void AudioHandOff::collect (BlockHeader& header, juce::AudioBuffer<float>& buffe
     collectChunk (header, buffer, 0, n, juce::jmin (buffer.getNumChannels(), block::maxChannels), deadlineTicks);
 }
 
-void AudioHandOff::process (BlockHeader& header, IpcSignal& signal, juce::AudioBuffer<float>& buffer, double sampleRate) noexcept
+template <typename Deadline>
+void AudioHandOff::processChunks (BlockHeader& header, IpcSignal& signal, juce::AudioBuffer<float>& buffer,
+                                  Deadline&& deadlineFor) noexcept
 {
     const int total = buffer.getNumSamples();
     const int channels = juce::jmin (buffer.getNumChannels(), block::maxChannels);
-    const double rate = sampleRate > 0.0 ? sampleRate : 48000.0;
-    const auto ticksPerSecond = (double) platform::clockTicksPerSecond();
 
     for (int offset = 0; offset < total; offset += block::maxSamples)
     {
@@ -125,9 +127,24 @@ void AudioHandOff::process (BlockHeader& header, IpcSignal& signal, juce::AudioB
         if (! postChunk (header, signal, buffer, offset, n, channels))
             continue;
 
-        const double seconds = juce::jmax (0.5 * n / rate, 0.0005);
-        collectChunk (header, buffer, offset, n, channels,
-                      platform::clockTicks() + (std::int64_t) (seconds * ticksPerSecond));
+        collectChunk (header, buffer, offset, n, channels, deadlineFor (platform::clockTicks(), n));
     }
+}
+
+void AudioHandOff::process (BlockHeader& header, IpcSignal& signal, juce::AudioBuffer<float>& buffer, double sampleRate) noexcept
+{
+    const double rate = sampleRate > 0.0 ? sampleRate : 48000.0;
+    const auto ticksPerSecond = (double) platform::clockTicksPerSecond();
+    processChunks (header, signal, buffer, [&] (std::int64_t posted, int n)
+    {
+        const double seconds = juce::jmax (0.5 * n / rate, 0.0005);
+        return posted + (std::int64_t) (seconds * ticksPerSecond);
+    });
+}
+
+void AudioHandOff::processBefore (BlockHeader& header, IpcSignal& signal, juce::AudioBuffer<float>& buffer,
+                                  std::int64_t deadlineTicks) noexcept
+{
+    processChunks (header, signal, buffer, [deadlineTicks] (std::int64_t, int) { return deadlineTicks; });
 }
 } // namespace cindral::sandbox

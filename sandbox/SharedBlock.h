@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sandbox/IpcSignal.h"
+#include "sandbox/LateWatch.h"
 
 #include <cstddef>
 
@@ -75,8 +76,15 @@ public:
         input and counts as missed; however many are missed, the next chunk
         is offered again once the worker has caught up. Whether a worker has
         stopped is judged elsewhere, from its answers (AnswerWatch). Channels
-        above the 16th are never sent. */
+        above the 16th are never sent. For a block on its own; within an
+        audio callback, processBefore. */
     void process (BlockHeader& header, IpcSignal& signal, juce::AudioBuffer<float>& buffer, double sampleRate) noexcept;
+
+    /** As process, but every chunk's wait ends by deadlineTicks
+        (platform::clockTicks), the callback's one deadline for all its waits:
+        a chunk not answered by then is missed, as is every later one. */
+    void processBefore (BlockHeader& header, IpcSignal& signal, juce::AudioBuffer<float>& buffer,
+                        std::int64_t deadlineTicks) noexcept;
 
     /** Offers one chunk (at most block::maxSamples samples) and returns at
         once. False when nothing was offered: the worker has not finished the
@@ -107,6 +115,17 @@ public:
     int getTotalMisses() const noexcept { return totalMisses.load (std::memory_order_relaxed); }
     void resetMisses() noexcept { misses.store (0, std::memory_order_relaxed); }
 
+    /** Chunks offered to the worker and, of those, answered too late, since
+        this hand-off began; a chunk not offered because the worker was still
+        behind is in neither. Any thread. */
+    ChunkCounts getChunkCounts() const noexcept
+    {
+        ChunkCounts counts;
+        counts.late = lateChunks.load (std::memory_order_acquire);
+        counts.offered = offeredChunks.load (std::memory_order_relaxed);
+        return counts;
+    }
+
     /** Below this much time left, a wait spins instead of sleeping. */
     static constexpr std::int64_t sleepFloorNanoseconds = 100000;
 
@@ -117,12 +136,20 @@ private:
     void miss() noexcept;
     bool postChunk (BlockHeader& header, IpcSignal& signal, const juce::AudioBuffer<float>& buffer, int offset, int n, int channels) noexcept;
     void collectChunk (BlockHeader& header, juce::AudioBuffer<float>& buffer, int offset, int n, int channels, std::int64_t deadline) noexcept;
+    /** Chunk by chunk, each waited for until the deadline given for it
+        (deadlineFor (posted ticks, n) in platform::clockTicks). */
+    template <typename Deadline>
+    void processChunks (BlockHeader& header, IpcSignal& signal, juce::AudioBuffer<float>& buffer, Deadline&& deadlineFor) noexcept;
 
     // Written on the audio thread only, but read by others (health, tests,
     // benchmarks) and reset by a prepare on the message thread: all atomics.
     std::atomic<int> sentSeq { 0 };
     std::atomic<int> misses { 0 };
     std::atomic<int> totalMisses { 0 };
+    // The audio thread's only; each raised by one, the late count after the
+    // offered one of its chunk.
+    std::atomic<std::uint32_t> offeredChunks { 0 };
+    std::atomic<std::uint32_t> lateChunks { 0 };
 };
 
 /** The worker's side: serves the chunk announced after one semaphore post.

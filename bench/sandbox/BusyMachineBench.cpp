@@ -1,6 +1,8 @@
-// A third-party plug-in in its sandbox, paced like a device, while every core
-// is kept busy, beside a bare paced thread over the same time: the chunks the
-// plug-in missed against the wake-ups the machine itself delivered late. And
+// A third-party plug-in in its sandbox, paced like a device, on a quiet machine
+// and while every core is kept busy, beside a bare paced thread over the same
+// time: the chunks the plug-in missed against the wake-ups the machine itself
+// delivered late, and whether the rule for plug-ins that miss most of their
+// chunks would have faulted it. And
 // what starting one worker costs, phase by phase.
 
 #include "platform/AudioThread.h"
@@ -8,6 +10,7 @@
 #include "sandbox/Protocol.h"
 #include "sandbox/SandboxLoader.h"
 #include "sandbox/SandboxWorker.h"
+#include "tests/common/PacedThread.h"
 #include "tests/common/PluginSupport.h"
 #include "tests/common/TestSupport.h"
 
@@ -17,8 +20,6 @@
 #include <atomic>
 #include <cmath>
 #include <csignal>
-#include <ctime>
-#include <functional>
 #include <thread>
 #include <vector>
 #include <sys/wait.h>
@@ -68,33 +69,13 @@ private:
     std::vector<pid_t> pids;
 };
 
-/** Calls `each` once per block period on a thread of the audio's priority,
-    on a fixed schedule as a device does, with how late it woke (ticks). */
-class PacedThread : public juce::Thread
-{
-public:
-    explicit PacedThread (std::function<void (std::int64_t)> f)
-        : juce::Thread ("paced"), each (std::move (f)) {}
-
-    void run() override
-    {
-        const auto period = (std::int64_t) ((double) frames / rate * (double) platform::clockTicksPerSecond());
-        auto next = platform::clockTicks() + period;
-        for (int b = 0; b < blocks && ! threadShouldExit(); ++b, next += period)
-        {
-            // Clock ticks are CLOCK_MONOTONIC nanoseconds.
-            const timespec at { (time_t) (next / 1000000000), (long) (next % 1000000000) };
-            while (::clock_nanosleep (CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {}
-            each (platform::clockTicks() - next);
-        }
-    }
-
-private:
-    std::function<void (std::int64_t)> each;
-};
-
+/** Quiet (0) or with every core kept busy (1): the plug-in's chunks answered
+    too late against the bare thread's late wake-ups, and whether the rule
+    that tells a plug-in missing most of its chunks (LateWatch, looked at as
+    often as the window's health sweep does) would have faulted it. */
 void SandboxedOnABusyMachine (benchmark::State& state)
 {
+    const bool loaded = state.range (0) == 1;
     const auto description = testing_support::describePlugin (testing_support::lv2::lspCompressorMono);
     if (description.name.isEmpty())
     {
@@ -113,44 +94,54 @@ void SandboxedOnABusyMachine (benchmark::State& state)
         }
         plugin->prepareToPlay (rate, frames);
 
-        // The hand-off waits half a block for an answer: a wake-up later than
-        // that would have left such a wait no time.
+        // The callback waits up to half a block for its plug-ins: a wake-up
+        // later than that would have left such a wait no time.
         const auto budget = (std::int64_t) (0.5 * frames / rate * (double) platform::clockTicksPerSecond());
         std::atomic<int> bareLate { 0 }, hostLate { 0 };
         juce::AudioBuffer<float> buffer (1, frames);
-        juce::MidiBuffer midi;
         int phase = 0;
 
-        PacedThread bare ([&] (std::int64_t late) { bareLate += late > budget ? 1 : 0; });
-        PacedThread host ([&] (std::int64_t late)
+        const double period = frames / rate;
+        testing_support::PacedThread bare (period, blocks, [&] (std::int64_t late) { bareLate += late > budget ? 1 : 0; });
+        testing_support::PacedThread host (period, blocks, [&] (std::int64_t late)
         {
             hostLate += late > budget ? 1 : 0;
             auto* samples = buffer.getWritePointer (0);
             for (int i = 0; i < frames; ++i, ++phase)
                 samples[i] = 0.5f * std::sin (0.03f * (float) phase);
-            plugin->processBlock (buffer, midi);
+            // As the callback does: one budget from its start for all its waits.
+            plugin->processBefore (buffer, platform::clockTicks() + budget);
         });
 
-        int busy = 0;
+        int busy = 0, toldTooLate = 0;
         {
-            BusyMachine machine;
-            busy = machine.count();
+            std::unique_ptr<BusyMachine> machine;
+            if (loaded)
+                machine = std::make_unique<BusyMachine>();
+            busy = machine != nullptr ? machine->count() : 0;
             platform::startAudioThread (bare, SandboxWorker::audioPriority);
             platform::startAudioThread (host, SandboxWorker::audioPriority);
+            // Every tenth tick of the window's 33 ms timer, as its health sweep.
             while (bare.isThreadRunning() || host.isThreadRunning())
-                juce::Thread::sleep (50);
+            {
+                juce::Thread::sleep (330);
+                toldTooLate += plugin->missesMostChunks (juce::Time::getMillisecondCounter(), true) ? 1 : 0;
+            }
         }
 
         state.counters["blocks"] = blocks;
         state.counters["busy_processes"] = busy;
         state.counters["misses"] = plugin->getMissedChunks();
+        state.counters["late_chunks"] = plugin->getChunkCounts().late;
+        state.counters["offered_chunks"] = plugin->getChunkCounts().offered;
         state.counters["faulted_workers"] = plugin->hasFailed() ? 1 : 0;
+        state.counters["told_too_late"] = toldTooLate;
         state.counters["bare_late_wakeups"] = bareLate.load();
         state.counters["host_late_wakeups"] = hostLate.load();
         state.counters["misses_per_bare_late"] = plugin->getMissedChunks() / juce::jmax (1.0, (double) bareLate.load());
     }
 }
-BENCHMARK (SandboxedOnABusyMachine)->Iterations (1)->Unit (benchmark::kSecond)->UseRealTime();
+BENCHMARK (SandboxedOnABusyMachine)->ArgName ("loaded")->Arg (0)->Arg (1)->Iterations (1)->Unit (benchmark::kSecond)->UseRealTime();
 
 /** Where starting one sandboxed plug-in's time goes, each phase timed on
     its own, one plug-in after another (medians over the run). */

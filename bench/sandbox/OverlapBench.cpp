@@ -4,13 +4,16 @@
 // turn, as the callback used to) and with as many bare two-process round trips
 // one after another. Counters are shares of the block's duration (median and
 // p99), blocks over their period ("late") and chunks the workers missed.
-// Also: one third-party LV2 compressor alone, in its worker and in process,
+// Also: four late sandboxed plug-ins in series on a bus, under the callback's
+// one budget for waits and each waited for on its own;
+// one third-party LV2 compressor alone, in its worker and in process,
 // and loading a session of 32 sandboxed plug-ins against one at a time.
 // Blocks per run: PONDERA_BENCH_BLOCKS (10,000 when unset).
 // This executable is its own sandbox worker and its own reference partner.
 
 #include "bench/sandbox/BarePartner.h"
 #include "engine/AudioEngine.h"
+#include "engine/EngineIds.h"
 #include "engine/SlotPreload.h"
 #include "model/Session.h"
 #include "model/SessionRestore.h"
@@ -25,6 +28,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <numeric>
 #include <sched.h>
 #include <thread>
 #include <vector>
@@ -220,6 +224,101 @@ BENCHMARK (OverlappedCallback)
     ->ArgsProduct ({ { 8, 32, 64 }, { 64, 128, 256 } })
     ->Iterations (1)
     ->Unit (benchmark::kMillisecond);
+
+/** Four sandboxed plug-ins in series on the main bus, each needing 0.4 of the
+    block in its worker: together they cannot all be heard in time. Run
+    through the callback, which gives all its waits one budget, beside the
+    same chain with each plug-in waited for on its own, up to half the
+    block, as the callback used to run a bus's chain. Fresh workers for each. */
+void LatePluginsInSeries (benchmark::State& state)
+{
+    constexpr int n = 128;
+    const double period = n / rate;
+    auto local = testing_support::loadPlugin (testing_support::testPluginBundle().getFullPathName());
+    if (local == nullptr)
+    {
+        state.SkipWithError ("the test plug-in did not load");
+        return;
+    }
+    testing_support::setParameter (*local, "Mode", 3.0f / 7.0f);
+    testing_support::setParameter (*local, "Busy Share", 0.4f);
+    juce::MemoryBlock busy;
+    local->getStateInformation (busy);
+
+    struct SeriesRig
+    {
+        explicit SeriesRig (const juce::MemoryBlock& state) : in (2, n), out (2, n)
+        {
+            engine.prepare (rate, n, 1, 2);
+            engine.setChannelCount (1);
+            engine.mainBus.outLeft = 0;
+            engine.mainBus.outRight = 1;
+            in.clear();
+            for (int i = 0; i < 4; ++i)
+            {
+                juce::String error;
+                auto slot = engine.createSlot (testPlugin(), error, 2);
+                if (slot == nullptr || slot->sandboxed == nullptr)
+                    return;
+                slot->plugin->setStateInformation (state.getData(), (int) state.getSize());
+                proxies.push_back (dynamic_cast<SandboxedPlugin*> (slot->plugin.get()));
+                engine.mainBus.chain.addInsert (std::move (slot), -1);
+            }
+        }
+
+        int misses() const
+        {
+            int m = 0;
+            for (auto* p : proxies)
+                m += p->getMissedChunks();
+            return m;
+        }
+
+        AudioEngine engine;
+        juce::AudioBuffer<float> in, out;
+        std::vector<SandboxedPlugin*> proxies;
+    };
+
+    auto measureSeries = [&] (const std::string& name, auto&& body)
+    {
+        {
+            SeriesRig rig (busy);
+            if (rig.proxies.size() != 4)
+                return false;
+            Run run;
+            onDeviceThread ([&] { run = paced (n, [&] { body (rig); }); });
+            const double mean = std::accumulate (run.seconds.begin(), run.seconds.end(), 0.0) / (double) run.seconds.size();
+            report (state, name.c_str(), run, period);
+            state.counters[name + "_mean_ms"] = mean * 1000.0;
+            state.counters[name + "_max_ms"] = *std::max_element (run.seconds.begin(), run.seconds.end()) * 1000.0;
+            state.counters[name + "_misses"] = rig.misses();
+        }
+        SandboxProcess::waitForEndedWorkers (10000);
+        return true;
+    };
+
+    for (auto _ : state)
+    {
+        const bool built = measureSeries ("own_waits", [] (SeriesRig& rig)
+        {
+            float* both[] = { rig.engine.mainBus.buffer.getWritePointer (0), rig.engine.mainBus.buffer.getWritePointer (1) };
+            rig.engine.mainBus.chain.process (both, n, &rig.engine, keysource::mainBus);
+        })
+        && measureSeries ("one_budget", [] (SeriesRig& rig)
+        {
+            rig.engine.audioDeviceIOCallbackWithContext (rig.in.getArrayOfReadPointers(), 2,
+                                                         rig.out.getArrayOfWritePointers(), 2, n, {});
+        });
+        if (! built)
+        {
+            state.SkipWithError ("a sandboxed plug-in did not load");
+            return;
+        }
+        state.counters["blocks"] = blocksPerRun();
+        state.counters["period_ms"] = period * 1000.0;
+    }
+}
+BENCHMARK (LatePluginsInSeries)->Iterations (1)->Unit (benchmark::kMillisecond);
 
 /** Another maker's LV2 compressor alone on one channel, in its worker and in
     process, through the mixing callback at a device's pace. */

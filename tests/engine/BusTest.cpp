@@ -9,6 +9,9 @@ using namespace cindral;
 
 namespace
 {
+/** No sandboxed plug-in runs on these buses: nothing waits for this deadline. */
+constexpr std::int64_t noSandboxWait = 0;
+
 /** Eight device outputs of one block, and a main mix to add groups into. */
 struct Outputs
 {
@@ -73,7 +76,7 @@ TEST (Buses, OutputsAreWrittenOnlyWhereTheyExist)
         fill (bus, 64, 0.5f, 0.25f);
 
         Outputs out (64);
-        bus.finish (64, out.pointers(), 8, 0, nullptr, nullptr, nullptr, -1, 1);
+        bus.finish (64, out.pointers(), 8, 0, nullptr, nullptr, nullptr, -1, 1, noSandboxWait);
         for (int o = 0; o < 8; ++o)
         {
             const bool expected = std::find (c.written.begin(), c.written.end(), o) != c.written.end();
@@ -98,7 +101,7 @@ TEST (Buses, MuteFadesOverTwentyMillisecondsAndBack)
         fill (bus, 2048, 1.0f, 1.0f);
 
         Outputs out (2048);
-        bus.finish (2048, out.pointers(), 8, 0, nullptr, nullptr, nullptr, -1, 1);
+        bus.finish (2048, out.pointers(), 8, 0, nullptr, nullptr, nullptr, -1, 1, noSandboxWait);
         const float* left = out.device.getReadPointer (0);
         EXPECT_GT (left[ramp / 2], 0.4f) << rate;
         EXPECT_LT (left[ramp / 2], 0.6f) << rate;
@@ -110,13 +113,13 @@ TEST (Buses, MuteFadesOverTwentyMillisecondsAndBack)
         bus.peakLeft.exchange (0.0f);
         fill (bus, 2048, 1.0f, 1.0f);
         Outputs silent (2048);
-        bus.finish (2048, silent.pointers(), 8, 0, nullptr, nullptr, nullptr, -1, 2);
+        bus.finish (2048, silent.pointers(), 8, 0, nullptr, nullptr, nullptr, -1, 2, noSandboxWait);
         EXPECT_EQ (bus.peakLeft.load(), 0.0f);
 
         bus.mute = false;
         fill (bus, 2048, 1.0f, 1.0f);
         Outputs back (2048);
-        bus.finish (2048, back.pointers(), 8, 0, nullptr, nullptr, nullptr, -1, 3);
+        bus.finish (2048, back.pointers(), 8, 0, nullptr, nullptr, nullptr, -1, 3, noSandboxWait);
         EXPECT_LT (back.device.getSample (0, ramp / 4), 0.3f);
         EXPECT_EQ (back.device.getSample (0, ramp), 1.0f);
     }
@@ -152,7 +155,7 @@ TEST (Buses, OnlyAGroupFeedsTheMainMixAfterItsFader)
 
         Outputs out (64);
         auto* const* main = out.main.getArrayOfWritePointers();
-        bus.finish (64, out.pointers(), 8, 0, main[0], main[1], nullptr, -1, 1);
+        bus.finish (64, out.pointers(), 8, 0, main[0], main[1], nullptr, -1, 1, noSandboxWait);
         EXPECT_NEAR (out.main.getSample (0, 10), isGroup ? 0.5f * 0.5012f : 0.0f, 1.0e-4f);
         EXPECT_NEAR (out.main.getSample (1, 10), isGroup ? 0.25f * 0.5012f : 0.0f, 1.0e-4f);
         // With no output at all the bus still meters.
@@ -169,7 +172,7 @@ TEST (Buses, KeyCopyIsTheInputBeforeTheFaderAndStampedWithTheSubBlock)
     fill (bus, 64, 0.5f, 0.25f);
 
     Outputs out (64);
-    bus.finish (64, out.pointers(), 8, 0, nullptr, nullptr, nullptr, -1, 42);
+    bus.finish (64, out.pointers(), 8, 0, nullptr, nullptr, nullptr, -1, 42, noSandboxWait);
     EXPECT_EQ (bus.audio.keyStamp, 42u);
     EXPECT_EQ (bus.audio.keyCopy.getSample (0, 3), 0.5f);
     EXPECT_EQ (bus.audio.keyCopy.getSample (1, 3), 0.25f);
@@ -177,7 +180,7 @@ TEST (Buses, KeyCopyIsTheInputBeforeTheFaderAndStampedWithTheSubBlock)
     // The copy runs on for 50 ms after the key is dropped, then stops.
     bus.keyed = false;
     for (unsigned int block = 43; block < 43 + 2400 / 64 + 2; ++block)
-        bus.finish (64, out.pointers(), 8, 0, nullptr, nullptr, nullptr, -1, block);
+        bus.finish (64, out.pointers(), 8, 0, nullptr, nullptr, nullptr, -1, block, noSandboxWait);
     EXPECT_LT (bus.audio.keyStamp, 43u + 2400 / 64 + 1);
     EXPECT_GE (bus.audio.keyStamp, 43u + 2400 / 64 - 2);
 }
@@ -190,7 +193,7 @@ TEST (Buses, OutputsAreWrittenAtTheSubBlockOffset)
     fill (bus, 32, 0.5f, 0.5f);
 
     Outputs out (128);
-    bus.finish (32, out.pointers(), 8, 64, nullptr, nullptr, nullptr, -1, 1);
+    bus.finish (32, out.pointers(), 8, 64, nullptr, nullptr, nullptr, -1, 1, noSandboxWait);
     EXPECT_EQ (out.device.getSample (0, 63), 0.0f);
     EXPECT_EQ (out.device.getSample (0, 64), 0.5f);
     EXPECT_EQ (out.device.getSample (0, 95), 0.5f);

@@ -2,8 +2,10 @@
 // worker loop on another, over a real mapped file and a named semaphore.
 
 #include "sandbox/AnswerWatch.h"
+#include "sandbox/LateWatch.h"
 #include "sandbox/SandboxLoader.h"
 #include "sandbox/SharedBlock.h"
+#include "platform/Clock.h"
 #include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -141,6 +143,75 @@ TEST_F (HandOff, LateWorkerPassesDryAndItsLateAckNeverCompletesANewerChunk)
     EXPECT_EQ (header->seq.load(), 2);
     EXPECT_EQ (handOff.getMisses(), 3);
     EXPECT_EQ (third.getSample (0, 5), input.getSample (0, 5));
+
+    // Two chunks offered and answered late; the one held back while the
+    // worker was behind is neither.
+    const auto counts = handOff.getChunkCounts();
+    EXPECT_EQ (counts.offered, 2u);
+    EXPECT_EQ (counts.late, 2u);
+}
+
+TEST_F (HandOff, OneDeadlineEndsTheWaitsOfEveryChunk)
+{
+    // A block of three chunks against a deadline already spent: the first
+    // chunk is offered and missed, and the worker, still on it, is offered
+    // nothing more; a deadline in time hears every chunk.
+    startWorker();
+    lateByMs = 30;
+    auto spent = ramp (1, 10000);
+    const auto input = spent;
+    handOff.processBefore (*header, hostSignal, spent, platform::clockTicks());
+    EXPECT_EQ (handOff.getTotalMisses(), 3);
+    EXPECT_EQ (handOff.getChunkCounts().late, 1u);
+    EXPECT_EQ (spent.getSample (0, 9999), input.getSample (0, 9999));
+    ASSERT_TRUE (testing_support::pumpMessagesUntil ([&] { return header->ack.load() == header->seq.load(); }, 2000));
+
+    auto inTime = ramp (1, 10000);
+    handOff.processBefore (*header, hostSignal, inTime, platform::clockTicks() + platform::clockTicksPerSecond());
+    EXPECT_EQ (handOff.getTotalMisses(), 3);
+    EXPECT_EQ (handOff.getChunkCounts().offered, 4u);
+    EXPECT_EQ (inTime.getSample (0, 9999), input.getSample (0, 9999) * 2.0f);
+}
+
+TEST (LateWatch, MostChunksLateOverASecondDecidesAndNothingShorterOrSparserDoes)
+{
+    // Looks at the counts (offered, late) at a time in ms, and the verdict then.
+    struct Look { std::uint32_t at, offered, late; bool tooLate; };
+    struct Case { const char* what; std::vector<Look> looks; };
+    const Case cases[] = {
+        { "late on every chunk: told once a second has been watched",
+          { { 0, 0, 0, false }, { 330, 124, 124, false }, { 660, 248, 248, false }, { 990, 371, 371, false },
+            { 1320, 495, 495, true } } },
+        { "late now and then, as a machine's wake-ups make it",
+          { { 0, 0, 0, false }, { 500, 188, 12, false }, { 1000, 375, 30, false }, { 1500, 563, 40, false } } },
+        { "exactly half is not most", { { 0, 100, 40, false }, { 1000, 200, 90, false }, { 2000, 300, 141, true } } },
+        { "a hiccup: behind for 450 ms offers nothing, so one late chunk",
+          { { 0, 0, 0, false }, { 330, 124, 1, false }, { 660, 140, 2, false }, { 1000, 250, 3, false },
+            { 1330, 374, 3, false } } },
+        { "too few chunks in the window decide nothing",
+          { { 0, 10, 0, false }, { 1000, 17, 7, false }, { 2000, 25, 15, true } } },
+        { "the window is the last second, not all time",
+          { { 0, 0, 0, false }, { 1000, 375, 375, true }, { 2000, 750, 380, false } } },
+        { "looked at often: a second still spans many looks",
+          { { 0, 0, 0, false }, { 10, 4, 4, false }, { 20, 8, 8, false }, { 990, 371, 371, false }, { 1000, 375, 375, true } } },
+        { "counters and clock wrap", { { 0xfffffe00u, 0xffffff00u, 0xffffff00u, false }, { 0xfffffe00u + 1000, 0x00000100u, 0x00000100u, true } } },
+        { "late read ahead of offered counts no more than offered", { { 0, 0, 0, false }, { 1000, 8, 9, true } } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        LateWatch watch;
+        for (const auto& look : c.looks)
+            EXPECT_EQ (watch.judge ({ look.offered, look.late }, look.at), look.tooLate) << "at " << look.at;
+    }
+
+    // Restarting forgets every look: the next verdict needs a second of its own.
+    LateWatch watch;
+    EXPECT_FALSE (watch.judge ({ 0, 0 }, 0));
+    watch.restart();
+    EXPECT_FALSE (watch.judge ({ 375, 375 }, 1000));
+    EXPECT_FALSE (watch.judge ({ 600, 600 }, 1600));
+    EXPECT_TRUE (watch.judge ({ 750, 750 }, 2000));
 }
 
 TEST_F (HandOff, MissesAreCountedButNeverEndTheHandOffAndAServedChunkResumesIt)

@@ -293,14 +293,15 @@ TEST_F (Sandboxed, ACrashOrAHangFailsThePluginAndTheAudioPassesDry)
 
 TEST_F (Sandboxed, AWorkerHeldUpBrieflyCarriesOnAndOneStoppedForSecondsIsEnded)
 {
-    // SIGSTOP holds the worker as a busy machine can: for 60 ms it is a
-    // hiccup, its chunks meanwhile pass dry and are counted, and it answers
-    // again by itself; for 3 s it has stopped, and is ended as a hang.
+    // SIGSTOP holds the worker as a busy machine can: for 60 or 450 ms it is
+    // a hiccup, its chunks meanwhile pass dry and are counted, and it answers
+    // again by itself, never told it misses most of its chunks; for 3 s it
+    // has stopped, and is ended as a hang.
     struct Case { int pauseMs; bool ended; };
     const float gain = juce::Decibels::decibelsToGain (-6.0f);
     constexpr int n = 128;
 
-    for (const auto c : { Case { 60, false }, Case { 3000, true } })
+    for (const auto c : { Case { 60, false }, Case { 450, false }, Case { 3000, true } })
     {
         SCOPED_TRACE ("paused " + juce::String (c.pauseMs) + " ms");
         auto plugin = load (testPlugin());
@@ -311,21 +312,33 @@ TEST_F (Sandboxed, AWorkerHeldUpBrieflyCarriesOnAndOneStoppedForSecondsIsEnded)
 
         // One block of n samples every n samples' time, as a device asks;
         // true when the worker's answer came back in it.
+        // The health sweep's look at its late chunks comes every 330 ms.
         juce::MidiBuffer midi;
         juce::AudioBuffer<float> buffer (2, n);
+        bool toldTooLate = false;
+        auto nextLook = juce::Time::getMillisecondCounter();
         auto block = [&]
         {
             for (int ch = 0; ch < 2; ++ch)
                 juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.5f, n);
             plugin->processBlock (buffer, midi);
+            if (const auto now = juce::Time::getMillisecondCounter(); now >= nextLook)
+            {
+                toldTooLate = plugin->missesMostChunks (now, true) || toldTooLate;
+                nextLook = now + 330;
+            }
             std::this_thread::sleep_for (std::chrono::microseconds (n * 1000000 / 48000));
             return std::abs (buffer.getSample (1, n / 2) - 0.5f * gain) < 1.0e-5f;
         };
         auto blocksUntil = [&] (std::function<bool()> done, int ms)
         {
+            // The answer that ended the wait is the one told: asking again
+            // would run another block, which a busy machine may make miss.
             const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
-            while (! done() && juce::Time::getMillisecondCounter() < deadline) {}
-            return done();
+            bool met = done();
+            while (! met && juce::Time::getMillisecondCounter() < deadline)
+                met = done();
+            return met;
         };
 
         ASSERT_TRUE (blocksUntil (block, 3000)) << "the worker answers before it is held up";
@@ -349,6 +362,7 @@ TEST_F (Sandboxed, AWorkerHeldUpBrieflyCarriesOnAndOneStoppedForSecondsIsEnded)
             EXPECT_FALSE (plugin->isStalled());
             EXPECT_TRUE (plugin->getProcess()->isRunning());
             EXPECT_TRUE (block()) << "and keeps answering";
+            EXPECT_FALSE (toldTooLate) << "a worker held up falls behind; it does not answer late";
         }
         else
         {

@@ -9,6 +9,7 @@ namespace cindral
 HealthSweep sweepPluginHealth (AudioEngine& engine)
 {
     HealthSweep found;
+    const auto nowMs = juce::Time::getMillisecondCounter();
     for (const int id : engine.getAllChainIds())
     {
         auto* chain = engine.chainFor (id);
@@ -35,6 +36,15 @@ HealthSweep sweepPluginHealth (AudioEngine& engine)
             {
                 slot->setFault (stalled ? fault::Reason::sandboxStalled : fault::Reason::sandboxCrashed);
                 ++found.newlyFaulted;
+            }
+
+            // A worker that answers, but too late to be heard, leaves its
+            // audio dry as surely as one that stopped: the strip says so.
+            const bool running = ! slot->faulted.load() && ! slot->bypassed.load();
+            if (! failed && ! notRunning && proxy->missesMostChunks (nowMs, running))
+            {
+                slot->setFault (fault::Reason::tooMuchCpu);
+                ++found.tooLate;
             }
 
             if (failed && process != nullptr && process->isRunning())
