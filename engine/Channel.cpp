@@ -83,7 +83,7 @@ void Channel::prepare (double rate, int block)
     std::fill (audio.delayLeft.begin(), audio.delayLeft.end(), 0.0f);
     std::fill (audio.delayRight.begin(), audio.delayRight.end(), 0.0f);
     audio.delayWritePos = 0;
-    audio.rightAge = {};
+    audio.unwrittenRight = {};
     audio.steady.valid = false;   // the ramps restart below
 
     const int ramp = levels::rampLength (sampleRate);

@@ -286,34 +286,24 @@ forcedinline static void runLatencyLine (Channel& ch, const ChannelPass& pass) n
 
     // Written before it is read, in runs short enough (size - d) that no
     // read lands where a later sample of the same run is written.
-    // A one-sided channel leaves the right line alone; what that line held
-    // from before reads back as silence once the channel has two sides again.
-    auto& age = ch.audio.rightAge;
+    auto& unwritten = ch.audio.unwrittenRight;
+    if (pass.twoSided)
+        unwritten.settle (size, [lineR] (int from, int count) { FVO::clear (lineR + from, count); });
     const int run = d > 0 ? size - d : m;
     for (int done = 0; done < m; done += run)
     {
         const int k = juce::jmin (run, m - done);
         writeRing (lineL, size, p, pass.L + done, k);
         if (pass.twoSided)
-        {
             writeRing (lineR, size, p, pass.R + done, k);
-            age.written (k, size);
-        }
         else
-        {
-            age.oneSided();
-        }
+            unwritten.skipped (p, k, size);
         if (d > 0)
         {
             const int readAt = p - d < 0 ? p - d + size : p - d;
             readRing (pass.L + done, lineL, size, readAt, k);
             if (pass.twoSided)
-            {
-                const int silent = age.zeroed (d, k);
-                FVO::clear (pass.R + done, silent);
-                if (silent < k)
-                    readRing (pass.R + done + silent, lineR, size, (readAt + silent) % size, k - silent);
-            }
+                readRing (pass.R + done, lineR, size, readAt, k);
         }
         p = (p + k) % size;
     }
