@@ -4,8 +4,10 @@
 // is published in relaxed atomics; the working state is AudioEngine::audio.
 
 #include "engine/AudioEngine.h"
+#include "engine/CrowdModes.h"
 #include "engine/FocusRoles.h"
 #include "engine/Levels.h"
+#include "engine/RoutingCodes.h"
 #include "platform/Clock.h"
 
 #include <cmath>
@@ -732,7 +734,7 @@ static void updateCrowdKey (AudioEngine& engine, int nch, int n) noexcept
     engine.crowdKeyDb.store (keyDb, relaxed);
 
     const double rate = engine.sampleRate.load (relaxed);
-    if (engine.learnState.load (relaxed) == 1)
+    if (engine.learnState.load (relaxed) == storedNumber (LearnState::learning))
     {
         if (state.learnSamples <= 0 && engine.learnSeconds.load (relaxed) > 0.0f)
         {
@@ -750,7 +752,7 @@ static void updateCrowdKey (AudioEngine& engine, int nch, int n) noexcept
         if (state.learnSamples <= 0)
         {
             state.learnSamples = 0;
-            engine.learnState.exchange (2);
+            engine.learnState.exchange (storedNumber (LearnState::finished));
         }
     }
 
@@ -769,14 +771,14 @@ static void updateCrowdKey (AudioEngine& engine, int nch, int n) noexcept
     engine.crowdKeyOpen.store (open, relaxed);
 
     const int mode = engine.crowdMode.load (relaxed);
-    if (mode == 1)
+    if (mode == storedNumber (CrowdMode::hold))
     {
         engine.crowdGainShown.store (state.crowdGain, relaxed);
         return;
     }
 
     float& gain = state.crowdGain;
-    const float target = mode == 0 && open ? 1.0f : 0.0f;
+    const float target = mode == storedNumber (CrowdMode::follow) && open ? 1.0f : 0.0f;
     float ms = target > gain ? engine.crowdAttackMs.load (relaxed) : engine.crowdReleaseMs.load (relaxed);
     ms = juce::jmax (ms, 5.0f);
     const float a = (float) std::exp (-3.0 * n / (ms * 0.001 * rate));
@@ -790,7 +792,7 @@ static void updateCrowdKey (AudioEngine& engine, int nch, int n) noexcept
 static void applyBusInput (Bus& bus, const SubBlock& sb) noexcept
 {
     const int input = bus.input.load (relaxed);
-    if (input == -2)
+    if (input == storedNumber (BusInput::sends))
         return;
 
     float* left = bus.buffer.getWritePointer (0);

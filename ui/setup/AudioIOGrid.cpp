@@ -3,6 +3,7 @@
 #include "ui/setup/AudioIOPanel.h"
 
 #include "engine/AudioEngine.h"
+#include "engine/RoutingCodes.h"
 #include "halvoui/Fonts.h"
 #include "model/ChannelOps.h"
 #include "ui/Theme.h"
@@ -262,7 +263,7 @@ void AudioIOPanel::Pane::paintRowLabels (juce::Graphics& g)
         }
         else if (! outputs)
         {
-            const bool lit = bus->input.load() == -2;
+            const bool lit = bus->input.load() == storedNumber (BusInput::sends);
             g.setColour (lit ? colour::green.withAlpha ((juce::uint8) 0xd9) : colour::raised);
             g.fillRoundedRectangle (pill, 4.0f);
             g.setColour (lit ? colour::bg0 : colour::text2);
