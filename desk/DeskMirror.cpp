@@ -1,6 +1,7 @@
 #include "desk/DeskMirror.h"
 
 #include "engine/AudioEngine.h"
+#include "engine/MixSettings.h"
 
 namespace cindral::autoroute
 {
@@ -71,7 +72,7 @@ MirrorResult mirror (AudioEngine& engine, const std::vector<wing::Strip>& strips
         ch.deskChannel.store (strip.channel);
 
         const bool inputFits = strip.input >= 0 && strip.input + (strip.stereo ? 1 : 0) < inputs;
-        ch.input.store (inputFits ? strip.input : -1);
+        settings::setInput (ch, inputFits ? strip.input : storedNumber (ChannelInput::own));
         ch.noInput.store (false);
         if (! inputFits)
             result.notes.add (name + ": input " + juce::String (strip.input + 1) + " isn't on this interface");
@@ -97,7 +98,7 @@ MirrorResult mirror (AudioEngine& engine, const std::vector<wing::Strip>& strips
             taken[o] = taken[last] = name;
             ++result.returning;
         }
-        ch.directOut.store (direct);
+        settings::setDirectOut (ch, direct);
         ch.directOutPre.store (true);
         ch.toMain.store (false);
 
@@ -108,13 +109,13 @@ MirrorResult mirror (AudioEngine& engine, const std::vector<wing::Strip>& strips
     if (! overflow)
         for (int i = f; i < numChannelRecords; ++i)
         {
-            engine.channels[(size_t) i]->directOut.store (-1);
+            settings::clearDirectOut (*engine.channels[(size_t) i]);
             engine.channels[(size_t) i]->deskChannel.store (0);
         }
 
     engine.mainBus.outLeft.store (-1);
     engine.mainBus.outRight.store (-1);
-    engine.mainBus.input.store (-1);
+    settings::setBusInput (engine.mainBus, BusInput::nothing);
     for (auto& bus : engine.auxBuses)
         if (bus != nullptr && bus->active.load())
         {

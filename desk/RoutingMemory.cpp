@@ -2,6 +2,7 @@
 
 #include "desk/RoutingPresets.h"
 #include "engine/AudioEngine.h"
+#include "engine/MixSettings.h"
 #include "reading/Numbers.h"
 #include "reading/Reading.h"
 
@@ -116,10 +117,10 @@ void restore (AudioEngine& engine, const juce::ValueTree& snapshot, int inputs, 
             if (index < 0)
                 continue;
             auto& ch = *engine.channels[(size_t) index];
-            ch.input.exchange (position (child, ids::input, -1, -1));
+            settings::setInput (ch, position (child, ids::input, storedNumber (ChannelInput::own), storedNumber (ChannelInput::own)));
             ch.noInput.exchange ((bool) child.getProperty (noInput, false));
             ch.toMain.exchange ((bool) child.getProperty (ids::toMain, true));
-            ch.directOut.exchange (position (child, ids::direct, -1, -1));
+            settings::setDirectOut (ch, position (child, ids::direct, storedNumber (DirectOut::none), storedNumber (DirectOut::none)));
             ch.directOutPre.exchange ((bool) child.getProperty (ids::directPre, false));
         }
         else if (child.hasType (ids::bus))
@@ -130,7 +131,7 @@ void restore (AudioEngine& engine, const juce::ValueTree& snapshot, int inputs, 
                 continue;
             bus->outLeft.exchange (position (child, ids::outL, -1, -1));
             bus->outRight.exchange (position (child, ids::outR, -1, -1));
-            bus->input.exchange (position (child, ids::input, -2, -2));
+            settings::setBusInput (*bus, position (child, ids::input, storedNumber (BusInput::sends), storedNumber (BusInput::sends)));
         }
     }
     fixMissing (engine, inputs, outputs);

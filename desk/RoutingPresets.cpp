@@ -1,6 +1,7 @@
 #include "desk/RoutingPresets.h"
 
 #include "engine/AudioEngine.h"
+#include "engine/MixSettings.h"
 
 #include <bitset>
 
@@ -85,7 +86,7 @@ Result routeAsInserts (AudioEngine& engine, int inputs, int outputs)
         auto& ch = *engine.channels[(size_t) c];
         if (ch.pairedRight.load())
             continue;
-        ch.input.exchange (-1);
+        settings::setOwnInput (ch);
         ch.noInput.exchange (false);
         ch.toMain.exchange (false);
         ch.armed.exchange (true);
@@ -94,20 +95,20 @@ Result routeAsInserts (AudioEngine& engine, int inputs, int outputs)
         const bool stereo = ch.stereo.load();
         if (c + (stereo ? 1 : 0) < outputs)
         {
-            ch.directOut.exchange (c);
+            settings::setDirectOut (ch, c);
             ch.directOutPre.exchange (true);
             used.takeMix (c, stereo);
             ++result.returned;
         }
         else
         {
-            ch.directOut.exchange (-1);
+            settings::clearDirectOut (ch);
         }
     }
     for (int c = inputs; c < numChannelRecords; ++c)
     {
-        engine.channels[(size_t) c]->directOut.exchange (-1);
-        engine.channels[(size_t) c]->input.exchange (-1);
+        settings::clearDirectOut (*engine.channels[(size_t) c]);
+        settings::setOwnInput (*engine.channels[(size_t) c]);
     }
 
     if (result.channels > result.returned)
@@ -115,7 +116,7 @@ Result routeAsInserts (AudioEngine& engine, int inputs, int outputs)
                           + " channel(s) have no output to return on (the interface has " + juce::String (outputs)
                           + " outputs), so they are processed but not sent back.");
 
-    engine.mainBus.input.exchange (-1);
+    settings::setBusInput (engine.mainBus, BusInput::nothing);
     engine.mainBus.outLeft.exchange (-1);
     engine.mainBus.outRight.exchange (-1);
 
@@ -158,9 +159,9 @@ Result routeAsMixer (AudioEngine& engine, int inputs, int outputs)
     for (int c = 0; c < numChannelRecords; ++c)
     {
         auto& ch = *engine.channels[(size_t) c];
-        ch.input.exchange (-1);
+        settings::setOwnInput (ch);
         ch.noInput.exchange (false);
-        ch.directOut.exchange (-1);
+        settings::clearDirectOut (ch);
         ch.directOutPre.exchange (false);
         ch.toMain.exchange (true);
         if (c < inputs && ! ch.pairedRight.load())
@@ -168,7 +169,7 @@ Result routeAsMixer (AudioEngine& engine, int inputs, int outputs)
     }
 
     auto& main = engine.mainBus;
-    main.input.exchange (-2);
+    settings::setBusInput (main, BusInput::sends);
     if (used.count == 0)
     {
         placeMix (main, -1, true);
@@ -219,13 +220,13 @@ Result fixMissing (AudioEngine& engine, int inputs, int outputs)
         const int input = ch.input.load();
         if (input >= 0 && input + extra >= inputs)
         {
-            ch.input.exchange (-1);
+            settings::setOwnInput (ch);
             ++badInputs;
         }
         const int direct = ch.directOut.load();
         if (direct >= 0 && direct + extra >= outputs)
         {
-            ch.directOut.exchange (-1);
+            settings::clearDirectOut (ch);
             ++badOutputs;
         }
     }
@@ -247,7 +248,7 @@ Result fixMissing (AudioEngine& engine, int inputs, int outputs)
     auto& main = engine.mainBus;
     if (const int in = main.input.load(); in >= 0 && in + 1 >= inputs)
     {
-        main.input.exchange (-1);
+        settings::setBusInput (main, BusInput::nothing);
         result.notes.add ("Main L/R's inputs aren't on this interface, so its input is set to None.");
     }
     for (int place = 0; place < numAuxBuses; ++place)
@@ -258,7 +259,7 @@ Result fixMissing (AudioEngine& engine, int inputs, int outputs)
         const int in = bus->input.load();
         if (in >= 0 && in + (bus->stereo.load() ? 1 : 0) >= inputs)
         {
-            bus->input.exchange (-1);
+            settings::setBusInput (*bus, BusInput::nothing);
             result.notes.add (bus->name + "'s input isn't on this interface, so it is set to None.");
         }
     }

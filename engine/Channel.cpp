@@ -2,6 +2,7 @@
 
 #include "engine/DefaultColours.h"
 #include "engine/Levels.h"
+#include "engine/MixSettings.h"
 
 namespace cindral
 {
@@ -10,8 +11,8 @@ Channel::Channel (int n)
       name ("Input " + juce::String (n + 1)),
       colour (session::defaultColourFor (n))
 {
-    for (auto& send : sends)
-        send.exchange (channeldefaults::sendDb);
+    for (int b = 0; b < numAuxBuses; ++b)
+        settings::setSend (*this, b, channeldefaults::sendDb);
     buffer.clear();
     takeBufferSides();
 }
@@ -29,9 +30,9 @@ void Channel::resetSettings()
     namespace d = channeldefaults;
     name = "Input " + juce::String (index + 1);
     colour = session::defaultColourFor (index);
-    trimDb.store (d::trimDb);
-    faderDb.store (d::faderDb);
-    pan.store (d::pan);
+    settings::setTrim (*this, d::trimDb);
+    settings::setFader (*this, d::faderDb);
+    settings::setPan (*this, d::pan);
     mute.store (false);
     solo.store (false);
     toMain.store (d::toMain);
@@ -50,8 +51,8 @@ void Channel::resetSettings()
     crowdDepthDb.store (d::crowdDepthDb);
     crowdLiftDb.store (d::crowdLiftDb);
     crowdKey.store (d::crowdKey);
-    for (auto& s : sends)
-        s.store (d::sendDb);
+    for (int b = 0; b < numAuxBuses; ++b)
+        settings::setSend (*this, b, d::sendDb);
 }
 
 void Channel::ensureLatencyLines()
@@ -83,7 +84,7 @@ void Channel::prepare (double rate, int block)
     std::fill (audio.delayLeft.begin(), audio.delayLeft.end(), 0.0f);
     std::fill (audio.delayRight.begin(), audio.delayRight.end(), 0.0f);
     audio.delayWritePos = 0;
-    audio.rightAge = {};
+    audio.unwrittenRight = {};
     audio.steady.valid = false;   // the ramps restart below
 
     const int ramp = levels::rampLength (sampleRate);

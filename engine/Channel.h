@@ -136,7 +136,7 @@ public:
         float* right = nullptr;
         std::vector<float> delayLeft, delayRight;   ///< latency lines: empty until ensureLatencyLines, then delayLineLength each
         int delayWritePos = 0;
-        mixfeeds::RightSideAge rightAge;                 ///< what delayRight holds of the channel's right side
+        mixfeeds::UnwrittenStretch unwrittenRight;       ///< the silence delayRight owes from a one-sided stretch
         juce::SmoothedValue<float> trimGain;
         mixfeeds::LevelCache trimLevel, faderLevel;      ///< trimDb and faderDb as gains, converted when they move
         mixfeeds::PanCache pan;                          ///< the constant-power law of a one-sided channel

@@ -4,8 +4,10 @@
 // is published in relaxed atomics; the working state is AudioEngine::audio.
 
 #include "engine/AudioEngine.h"
+#include "engine/CrowdModes.h"
 #include "engine/FocusRoles.h"
 #include "engine/Levels.h"
+#include "engine/RoutingCodes.h"
 #include "platform/Clock.h"
 
 #include <cmath>
@@ -287,34 +289,24 @@ forcedinline static void runLatencyLine (Channel& ch, const ChannelPass& pass) n
 
     // Written before it is read, in runs short enough (size - d) that no
     // read lands where a later sample of the same run is written.
-    // A one-sided channel leaves the right line alone; what that line held
-    // from before reads back as silence once the channel has two sides again.
-    auto& age = ch.audio.rightAge;
+    auto& unwritten = ch.audio.unwrittenRight;
+    if (pass.twoSided)
+        unwritten.settle (size, [lineR] (int from, int count) { FVO::clear (lineR + from, count); });
     const int run = d > 0 ? size - d : m;
     for (int done = 0; done < m; done += run)
     {
         const int k = juce::jmin (run, m - done);
         writeRing (lineL, size, p, pass.L + done, k);
         if (pass.twoSided)
-        {
             writeRing (lineR, size, p, pass.R + done, k);
-            age.written (k, size);
-        }
         else
-        {
-            age.oneSided();
-        }
+            unwritten.skipped (p, k, size);
         if (d > 0)
         {
             const int readAt = p - d < 0 ? p - d + size : p - d;
             readRing (pass.L + done, lineL, size, readAt, k);
             if (pass.twoSided)
-            {
-                const int silent = age.zeroed (d, k);
-                FVO::clear (pass.R + done, silent);
-                if (silent < k)
-                    readRing (pass.R + done + silent, lineR, size, (readAt + silent) % size, k - silent);
-            }
+                readRing (pass.R + done, lineR, size, readAt, k);
         }
         p = (p + k) % size;
     }
@@ -743,7 +735,7 @@ static void updateCrowdKey (AudioEngine& engine, int nch, int n) noexcept
     engine.crowdKeyDb.store (keyDb, relaxed);
 
     const double rate = engine.sampleRate.load (relaxed);
-    if (engine.learnState.load (relaxed) == 1)
+    if (engine.learnState.load (relaxed) == storedNumber (LearnState::learning))
     {
         if (state.learnSamples <= 0 && engine.learnSeconds.load (relaxed) > 0.0f)
         {
@@ -761,7 +753,7 @@ static void updateCrowdKey (AudioEngine& engine, int nch, int n) noexcept
         if (state.learnSamples <= 0)
         {
             state.learnSamples = 0;
-            engine.learnState.exchange (2);
+            engine.learnState.exchange (storedNumber (LearnState::finished));
         }
     }
 
@@ -780,14 +772,14 @@ static void updateCrowdKey (AudioEngine& engine, int nch, int n) noexcept
     engine.crowdKeyOpen.store (open, relaxed);
 
     const int mode = engine.crowdMode.load (relaxed);
-    if (mode == 1)
+    if (mode == storedNumber (CrowdMode::hold))
     {
         engine.crowdGainShown.store (state.crowdGain, relaxed);
         return;
     }
 
     float& gain = state.crowdGain;
-    const float target = mode == 0 && open ? 1.0f : 0.0f;
+    const float target = mode == storedNumber (CrowdMode::follow) && open ? 1.0f : 0.0f;
     float ms = target > gain ? engine.crowdAttackMs.load (relaxed) : engine.crowdReleaseMs.load (relaxed);
     ms = juce::jmax (ms, 5.0f);
     const float a = (float) std::exp (-3.0 * n / (ms * 0.001 * rate));
@@ -801,7 +793,7 @@ static void updateCrowdKey (AudioEngine& engine, int nch, int n) noexcept
 static void applyBusInput (Bus& bus, const SubBlock& sb) noexcept
 {
     const int input = bus.input.load (relaxed);
-    if (input == -2)
+    if (input == storedNumber (BusInput::sends))
         return;
 
     float* left = bus.buffer.getWritePointer (0);

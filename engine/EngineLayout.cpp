@@ -4,6 +4,8 @@
 
 #include "engine/AudioEngine.h"
 
+#include "engine/MixSettings.h"
+
 namespace cindral
 {
 void AudioEngine::setChannelCount (int count)
@@ -100,7 +102,7 @@ void AudioEngine::setChannelOutputWidth (int channel, OutWidth width)
     const bool stereoOut = leavesAsPair (w, isStereo);
     const int out = c.directOut.load();
     if (stereoOut && out >= 0)
-        c.directOut.exchange ((out | 1) < numOutputs.load() ? (out & ~1) : -1);
+        settings::setDirectOut (c, (out | 1) < numOutputs.load() ? (out & ~1) : storedNumber (DirectOut::none));
 
     if (nowWide != wasWide)
     {
@@ -122,16 +124,16 @@ int AudioEngine::addAuxBus (const juce::String& busName, bool stereo, bool preFa
         bus.name = busName;
         bus.stereo.exchange (stereo);
         bus.preFader.exchange (preFader);
-        bus.faderDb.exchange (0.0f);
+        settings::setFader (bus, 0.0f);
         bus.mute.exchange (false);
         bus.outLeft.exchange (-1);
         bus.outRight.exchange (-1);
         bus.group.exchange (false);
-        bus.input.exchange (-2);
+        settings::setBusInput (bus, BusInput::sends);
         bus.chain.clearInserts();
         bus.chain.fxOff.exchange (false);
         for (auto& channel : channels)
-            channel->sends[(size_t) b].exchange (-60.0f);
+            settings::setSend (*channel, b, channeldefaults::sendDb);
 
         // Last, so that the audio thread never mixes a half-made bus.
         bus.active.exchange (true);
@@ -154,7 +156,7 @@ void AudioEngine::removeAuxBus (int b)
 
     for (auto& channel : channels)
     {
-        channel->sends[(size_t) b].exchange (-60.0f);
+        settings::setSend (*channel, b, channeldefaults::sendDb);
         if (channel->group.load() == groupOnAux (b))
             channel->group.exchange (ChannelGroup::main);
     }

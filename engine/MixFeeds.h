@@ -240,26 +240,35 @@ inline void putBits (Key& key, int& at, Value v) noexcept
     at += (int) (sizeof v / sizeof (std::uint32_t));
 }
 
-/** How many of the newest samples of a latency line's right side hold what
-    the channel's right side played (silence included): a one-sided channel
-    leaves that side unwritten, so what it holds from before is not read back.
-    Reading `k` samples `d` behind a run of `k` just written, the first
-    zeroed() of them are older than that and read as silence. */
-struct RightSideAge
+/** The stretch of a latency line's right side that a one-sided channel left
+    unwritten. The line's rule writes silence there; skipping those writes
+    saves a mono channel a third of its line work, so the silence is owed
+    instead, and written (settle) before the channel plays two sides again.
+    What the line held from before the stretch still reads back then, delayed,
+    as the right side played. */
+struct UnwrittenStretch
 {
-    int fresh = std::numeric_limits<int>::max();   ///< a zeroed line holds nothing but silence
+    int start = 0;    ///< where in the line the stretch began
+    int length = 0;   ///< samples owed, at most the line's length; 0: none
 
-    void oneSided() noexcept { fresh = 0; }
-
-    void written (int k, int limit) noexcept
+    void skipped (int at, int k, int lineLength) noexcept
     {
-        fresh = fresh >= limit - k ? limit : fresh + k;
+        if (length == 0)
+            start = at;
+        length = length >= lineLength - k ? lineLength : length + k;
     }
 
-    int zeroed (int d, int k) const noexcept
+    /** Hands the owed samples, as (from, count) runs of the line, to `clear`, and forgets them. */
+    template <typename Clear>
+    void settle (int lineLength, Clear&& clear) noexcept
     {
-        const long long stale = (long long) d + k - fresh;
-        return stale <= 0 ? 0 : (stale >= k ? k : (int) stale);
+        if (length == 0)
+            return;
+        const int first = length < lineLength - start ? length : lineLength - start;
+        clear (start, first);
+        if (length > first)
+            clear (0, length - first);
+        length = 0;
     }
 };
 } // namespace cindral::mixfeeds

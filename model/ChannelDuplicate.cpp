@@ -2,6 +2,7 @@
 
 #include "engine/AudioEngine.h"
 #include "engine/InsertSlot.h"
+#include "engine/MixSettings.h"
 #include "model/ChannelMoves.h"
 #include "model/Session.h"
 #include "model/SessionIds.h"
@@ -34,7 +35,7 @@ int duplicateChannel (AudioEngine& engine, int channel, juce::String& error)
     const int ownOutput = target.directOut.load();
     session::restoreChannelSettings (engine, copy, settings);
     if (target.directOut.load() >= 0)
-        target.directOut.exchange (ownOutput);
+        settings::setDirectOut (target, ownOutput);
     target.name = settings.getProperty (session::ids::name).toString() + " 2";
 
     session::RestoreOptions options;

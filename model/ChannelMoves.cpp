@@ -3,6 +3,7 @@
 #include "engine/AudioEngine.h"
 #include "engine/EngineIds.h"
 #include "engine/InsertSlot.h"
+#include "engine/MixSettings.h"
 #include "model/SafeValues.h"
 #include "model/SceneManager.h"
 #include "model/Session.h"
@@ -167,7 +168,7 @@ void finish (AudioEngine& engine)
     {
         auto& ch = *engine.channels[(size_t) n];
         if (ch.input.load() == n)
-            ch.input.exchange (-1);
+            settings::setOwnInput (ch);
     }
 
     engine.updateFocusRoles();

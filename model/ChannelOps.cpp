@@ -1,6 +1,7 @@
 #include "model/ChannelOps.h"
 
 #include "engine/AudioEngine.h"
+#include "engine/MixSettings.h"
 #include "model/ChannelMoves.h"
 #include "model/SessionRestore.h"
 
@@ -121,7 +122,7 @@ namespace
         }
         else
         {
-            ch.input.exchange (input);
+            settings::setInput (ch, input);
             ch.name = stereo ? "Inputs " + juce::String (engine.getInputNumber (input)) + "-"
                                    + juce::String (engine.getInputNumber (input + 1))
                              : "Input " + juce::String (engine.getInputNumber (input));
@@ -138,7 +139,7 @@ namespace
         if (stereo)
             first &= ~1;
         const int last = stereo ? first + 1 : first;
-        ch.directOut.exchange (outputsFree (engine, first, last) ? first : -1);
+        settings::setDirectOut (ch, outputsFree (engine, first, last) ? first : storedNumber (DirectOut::none));
     }
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "model/ChannelOps.h"
 
 #include "engine/AudioEngine.h"
+#include "engine/MixSettings.h"
 
 namespace cindral::channelops
 {
@@ -47,7 +48,7 @@ namespace
                 const auto channel = holder (inputs, n);
                 if (channel.isEmpty())
                     continue;
-                bus.input.exchange (-1);
+                settings::setBusInput (bus, BusInput::nothing);
                 notes.add (name + ": input " + juce::String (engine.getInputNumber (n)) + " is now " + channel
                            + "'s, so " + name + " hears nothing");
                 break;

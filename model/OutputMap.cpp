@@ -1,6 +1,7 @@
 #include "model/OutputMap.h"
 
 #include "engine/AudioEngine.h"
+#include "engine/MixSettings.h"
 
 namespace cindral::outputs
 {
@@ -81,7 +82,7 @@ namespace
                 break;
             case Source::channel:
                 if (auto* channel = channelAt (engine, feed.index))
-                    channel->directOut.exchange (-1);
+                    settings::clearDirectOut (*channel);
                 break;
             default:
                 break;
@@ -150,7 +151,7 @@ void assign (AudioEngine& engine, int output, const Source& source)
             break;
         case Source::channel:
             if (sourceChannel != nullptr)
-                sourceChannel->directOut.exchange (first);
+                settings::setDirectOut (*sourceChannel, first);
             break;
         default:
             break;

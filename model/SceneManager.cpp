@@ -1,6 +1,7 @@
 #include "model/SceneManager.h"
 
 #include "engine/AudioEngine.h"
+#include "engine/MixSettings.h"
 #include "model/SafeValues.h"
 #include "model/SendsText.h"
 #include "model/SessionIds.h"
@@ -111,14 +112,14 @@ juce::ValueTree SceneManager::captureMix (bool) const
 }
 
 //==============================================================================
-template <typename Field>
-void SceneManager::level (Field& field, float value, double fadeSeconds)
+void SceneManager::level (std::atomic<float>& field, void (*store) (std::atomic<float>&, double), float value,
+                          double fadeSeconds)
 {
     const float present = field.load();
     if (fadeSeconds > 0.0 && std::abs (present - value) > fadeThreshold)
-        fades.push_back (Fade::of (field, present, value));
+        fades.push_back ({ &field, store, present, value });
     else
-        field.exchange (value);
+        store (field, value);
 }
 
 void SceneManager::muteValue (std::atomic<bool>& field, bool value, double fadeSeconds)
@@ -145,11 +146,11 @@ void SceneManager::recall (int index)
     const auto& mix = scene->mix;
 
     if (mix.hasProperty ("crowdMode"))
-        engine.crowdMode.exchange (safe::integer (mix.getProperty ("crowdMode"), 0, 2, engine.crowdMode.load()));
+        settings::setCrowdMode (engine, crowdModeFromNumber (safe::integer (mix.getProperty ("crowdMode"), 0, 2, engine.crowdMode.load())));
 
     auto fader = [&] (auto& field, const juce::ValueTree& e)
     {
-        level (field, (float) safe::number (e.getProperty (ids::fader), safe::minLevelDb, safe::maxLevelDb, 0.0), fadeSeconds);
+        level (field, settings::setLevel, (float) safe::number (e.getProperty (ids::fader), safe::minLevelDb, safe::maxLevelDb, 0.0), fadeSeconds);
     };
 
     for (const auto& element : mix)
@@ -182,7 +183,7 @@ void SceneManager::recall (int index)
                 continue;
 
             fader (ch.faderDb, element);
-            level (ch.pan, (float) safe::number (element.getProperty (ids::pan), -1.0, 1.0, 0.0), fadeSeconds);
+            level (ch.pan, settings::setPosition, (float) safe::number (element.getProperty (ids::pan), -1.0, 1.0, 0.0), fadeSeconds);
             muteValue (ch.mute, element.getProperty (ids::mute, false), fadeSeconds);
             ch.toMain.exchange ((bool) element.getProperty (ids::toMain, true));
 
@@ -192,7 +193,7 @@ void SceneManager::recall (int index)
                 for (int i = 0; i < pieces.size() && i < numAuxBuses; ++i)
                 {
                     const float value = (float) safe::level (safe::pieceNumber (pieces[i]), -60.0);
-                    level (ch.sends[(size_t) i], value, fadeSeconds);
+                    level (ch.sends[(size_t) i], settings::setLevel, value, fadeSeconds);
                 }
             }
 

@@ -27,23 +27,17 @@ public:
         bool plugins = true;      ///< recall applies the stored plug-in states
     };
 
-    /** One level on its way: a fader, pan or send of a channel or bus. The
-        field is reached through `store` so that any atomic float kind of
-        field can be faded without the tick knowing which. */
+    /** One level on its way: a fader, pan or send of a channel or bus,
+        written through the setting's own operation (settings::setLevel or
+        setPosition), which holds its range. */
     struct Fade
     {
-        void* target;
-        void (*store) (void* target, float value);
+        std::atomic<float>* target;
+        void (*store) (std::atomic<float>& target, double value);
         float from;
         float to;
 
-        void set (float value) const { store (target, value); }
-
-        template <typename Field>
-        static Fade of (Field& field, float from, float to)
-        {
-            return { &field, [] (void* t, float v) { static_cast<Field*> (t)->exchange (v); }, from, to };
-        }
+        void set (float value) const { store (*target, value); }
     };
 
     static constexpr double maxFadeSeconds = 30.0;
@@ -96,8 +90,7 @@ private:
     void changed();
     double now() const;
     void recallChain (InsertChain& chain, const juce::ValueTree& element, bool withPlugins);
-    template <typename Field>
-    void level (Field& field, float value, double fadeSeconds);
+    void level (std::atomic<float>& field, void (*store) (std::atomic<float>&, double), float value, double fadeSeconds);
     void muteValue (std::atomic<bool>& field, bool value, double fadeSeconds);
 
     AudioEngine& engine;

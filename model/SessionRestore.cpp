@@ -2,6 +2,7 @@
 
 #include "engine/AudioEngine.h"
 #include "engine/DefaultColours.h"
+#include "engine/MixSettings.h"
 #include "engine/SlotPreload.h"
 #include "model/SafeValues.h"
 #include "model/SceneManager.h"
@@ -37,20 +38,20 @@ void restoreChannelSettings (AudioEngine& engine, int index, const juce::ValueTr
     if (e.hasProperty (ids::colour))
         ch.colour = (std::uint32_t) e.getProperty (ids::colour).toString().getHexValue32();
 
-    ch.trimDb.store ((float) safe::number (e.getProperty (ids::trimDb), safe::minTrimDb, safe::maxTrimDb, channeldefaults::trimDb));
-    ch.faderDb.store (levelOf (e, ids::faderDb, channeldefaults::faderDb));
-    ch.pan.store ((float) safe::number (e.getProperty (ids::pan), -1.0, 1.0, channeldefaults::pan));
+    settings::setTrim (ch, (float) safe::number (e.getProperty (ids::trimDb), safe::minTrimDb, safe::maxTrimDb, channeldefaults::trimDb));
+    settings::setFader (ch, levelOf (e, ids::faderDb, channeldefaults::faderDb));
+    settings::setPan (ch, (float) safe::number (e.getProperty (ids::pan), -1.0, 1.0, channeldefaults::pan));
     ch.mute.store (flagOf (e, ids::mute, false));
     ch.solo.store (flagOf (e, ids::solo, false));
     ch.toMain.store (flagOf (e, ids::toMain, channeldefaults::toMain));
-    ch.directOut.store (safe::choice (e.getProperty (ids::directOut), -1, lastDevicePosition, channeldefaults::directOut));
+    settings::setDirectOut (ch, safe::choice (e.getProperty (ids::directOut), storedNumber (DirectOut::none), lastDevicePosition, channeldefaults::directOut));
     ch.directOutPre.store (flagOf (e, ids::directPre, false));
     ch.deskChannel.store (safe::integer (e.getProperty (ids::deskChannel), 0, 1 << 20, channeldefaults::deskChannel));
     ch.group.store (groupFromNumber (safe::choice (e.getProperty (ids::group), -1, numAuxBuses - 1, storedNumber (channeldefaults::group))));
     ch.focus.store (focus::roleFromNumber (safe::choice (e.getProperty (ids::focus), 0, 6, storedNumber (channeldefaults::focus))));
     ch.recallSafe.store (flagOf (e, ids::recallSafe, false));
     ch.armed.store (flagOf (e, ids::armed, false));
-    ch.input.store (safe::choice (e.getProperty (ids::input), -1, lastDevicePosition, channeldefaults::input));
+    settings::setInput (ch, safe::choice (e.getProperty (ids::input), storedNumber (ChannelInput::own), lastDevicePosition, channeldefaults::input));
     ch.noInput.store (flagOf (e, "noInput", false));
     ch.crowdDepthDb.store ((float) safe::number (e.getProperty ("crowdDepthDb"), 0.0, 30.0, channeldefaults::crowdDepthDb));
     ch.crowdLiftDb.store ((float) safe::number (e.getProperty ("crowdLiftDb"), 0.0, 6.0, channeldefaults::crowdLiftDb));
@@ -60,7 +61,7 @@ void restoreChannelSettings (AudioEngine& engine, int index, const juce::ValueTr
     {
         const auto pieces = juce::StringArray::fromTokens (e.getProperty (ids::sends).toString(), ",", {});
         for (int k = 0; k < pieces.size() && k < numAuxBuses; ++k)
-            ch.sends[(size_t) k].store ((float) safe::level (safe::pieceNumber (pieces[k]), channeldefaults::sendDb));
+            settings::setSend (ch, k, (float) safe::level (safe::pieceNumber (pieces[k]), channeldefaults::sendDb));
     }
 }
 
@@ -71,12 +72,12 @@ void restoreBusSettings (Bus& bus, const juce::ValueTree& e)
 
     bus.stereo.store (flagOf (e, ids::stereo, true));
     bus.preFader.store (flagOf (e, ids::preFader, true));
-    bus.faderDb.store (levelOf (e, ids::faderDb, 0.0));
+    settings::setFader (bus, levelOf (e, ids::faderDb, 0.0));
     bus.mute.store (flagOf (e, ids::mute, false));
     bus.outLeft.store (safe::choice (e.getProperty (ids::outLeft), -1, lastDevicePosition, bus.isMain ? 0 : -1));
     bus.outRight.store (safe::choice (e.getProperty (ids::outRight), -1, lastDevicePosition, bus.isMain ? 1 : -1));
     bus.group.store (flagOf (e, ids::group, false));
-    bus.input.store (safe::choice (e.getProperty (ids::input), -2, lastDevicePosition, -2));
+    settings::setBusInput (bus, safe::choice (e.getProperty (ids::input), storedNumber (BusInput::sends), lastDevicePosition, storedNumber (BusInput::sends)));
 }
 
 void resetChannel (AudioEngine& engine, int index)
@@ -118,7 +119,7 @@ namespace
         engine.focusOn.store (root.getProperty (ids::focusOn, true));
         engine.focusLeadDb.store ((float) safe::number (root.getProperty (ids::focusLeadDb), 0.0, 30.0, 5.0));
         engine.focusVoicesDb.store ((float) safe::number (root.getProperty (ids::focusVoicesDb), 0.0, 30.0, 3.0));
-        engine.crowdMode.store (safe::integer (root.getProperty ("crowdMode"), 0, 2, 0));
+        settings::setCrowdMode (engine, crowdModeFromNumber (safe::integer (root.getProperty ("crowdMode"), 0, 2, 0)));
         engine.crowdThresholdDb.store ((float) safe::number (root.getProperty ("crowdThresholdDb"), -120.0, 0.0, -40.0));
         // Crowd times become sample counts on the audio thread: an hour is more
         // than any release a show needs and keeps that count well inside range.
@@ -266,8 +267,8 @@ juce::StringArray restore (AudioEngine& engine, const juce::ValueTree& document,
     engine.setChannelCount (safe::integer (document.getProperty (ids::channelCount), 0, numChannelRecords, 0));
 
     if (document.hasProperty (ids::masterDb))
-        engine.masterDb.store ((float) safe::number (document.getProperty (ids::masterDb),
-                                                     safe::minLevelDb, safe::maxLevelDb, 0.0));
+        settings::setLevel (engine.masterDb, (float) safe::number (document.getProperty (ids::masterDb),
+                                                                  safe::minLevelDb, safe::maxLevelDb, 0.0));
 
     restoreSessionSettings (engine, document);
 
@@ -313,7 +314,7 @@ juce::StringArray restore (AudioEngine& engine, const juce::ValueTree& document,
             engine.setChannelOutputWidth (n, width);
             const bool wideOut = leavesAsPair (width, restored.stereo.load());
             if (savedOut >= 0)
-                restored.directOut.store (wideOut ? (savedOut & ~1) : savedOut);
+                settings::setDirectOut (restored, wideOut ? (savedOut & ~1) : savedOut);
             restoreInserts (engine, engine.channels[(size_t) n]->chain, element,
                             engine.channels[(size_t) n]->name, options, failures);
         }
@@ -338,11 +339,11 @@ void resetToDefault (AudioEngine& engine)
     auto& main = engine.mainBus;
     main.chain.clearInserts();
     main.chain.fxOff.store (false);
-    main.faderDb.store (0.0f);
+    settings::setFader (main, 0.0f);
     main.mute.store (false);
     main.outLeft.store (0);
     main.outRight.store (1);
-    main.input.store (-2);
+    settings::setBusInput (main, BusInput::sends);
 
     for (int b = 0; b < numAuxBuses; ++b)
         if (engine.auxBuses[(size_t) b]->active.load())

@@ -1,6 +1,7 @@
 #include "model/UserKeys.h"
 
 #include "engine/AudioEngine.h"
+#include "engine/MixSettings.h"
 #include "reading/Numbers.h"
 
 #include <cmath>
@@ -173,9 +174,9 @@ void UserKeys::press (AudioEngine& engine, int index, double nowMs)
         case K::crowd:
         {
             if (key.target == 3)
-                engine.crowdMode.exchange (engine.crowdMode.load() == 0 ? 2 : 0);
+                settings::setCrowdMode (engine, engine.crowdMode.load() == storedNumber (CrowdMode::follow) ? CrowdMode::up : CrowdMode::follow);
             else
-                engine.crowdMode.exchange (juce::jlimit (0, 2, key.target));
+                settings::setCrowdMode (engine, crowdModeFromNumber (key.target));
             changed();
             return;
         }
@@ -275,8 +276,8 @@ bool UserKeys::isLit (const AudioEngine& engine, int index) const
         case K::mainOnOff:
             return engine.mainBus.mute.load();
         case K::crowd:
-            return key.target == 3 ? engine.crowdMode.load() == 0
-                                   : engine.crowdMode.load() == juce::jlimit (0, 2, key.target);
+            return key.target == 3 ? engine.crowdMode.load() == storedNumber (CrowdMode::follow)
+                                   : engine.crowdMode.load() == storedNumber (crowdModeFromNumber (key.target));
         default:
             break;
     }

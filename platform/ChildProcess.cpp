@@ -134,6 +134,10 @@ bool ChildProcess::start (const juce::StringArray& arguments, const juce::String
     posix_spawn_file_actions_init (&actions);
     posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen (&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    // Nothing else this process holds goes with the child: not every library
+    // here opens its files close-on-exec (JUCE's pipes and message socket
+    // don't), and a worker must never hold another worker's pipe.
+    posix_spawn_file_actions_addclosefrom_np (&actions, STDERR_FILENO + 1);
 
     // The parent ignores SIGPIPE; the child starts with default signal handling.
     posix_spawnattr_t attributes;

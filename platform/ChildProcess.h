@@ -14,7 +14,8 @@ inline constexpr const char* parentThreadLastsVariable = "PONDERA_PARENT_THREAD_
 
     The child's standard output is not piped back: a plug-in that prints a
     lot must never block on a pipe nobody reads. Standard error is inherited,
-    so that crash messages land in the parent's log.
+    so that crash messages land in the parent's log. No other descriptor of
+    the parent is open in the child.
 
     Every child is started from one thread of this process that lasts as
     long as the process, never from the calling thread: the kernel's

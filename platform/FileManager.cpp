@@ -2,6 +2,7 @@
 
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <thread>
 
@@ -15,8 +16,14 @@ bool showInFileManager (const juce::File& folder)
     char opener[] = "xdg-open";
     char* argv[] = { opener, const_cast<char*> (path.toRawUTF8()), nullptr };
 
+    // The file manager gets none of this process's descriptors.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addclosefrom_np (&actions, STDERR_FILENO + 1);
     pid_t pid = 0;
-    if (posix_spawnp (&pid, opener, nullptr, nullptr, argv, environ) != 0)
+    const int error = posix_spawnp (&pid, opener, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy (&actions);
+    if (error != 0)
         return false;
 
     // xdg-open hands over to the file manager and ends; collect it then, so

@@ -88,7 +88,7 @@ public:
     /** True once the worker has opened its end of the pipe. */
     bool workerHasOpened() const
     {
-        const int fd = ::open (fifoPath (pipeName, "_out").toRawUTF8(), O_WRONLY | O_NONBLOCK);
+        const int fd = ::open (fifoPath (pipeName, "_out").toRawUTF8(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             return false;
         ::close (fd);

@@ -6,6 +6,10 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config git ccache
   clang libclang-rt-14-dev
+  # The sanitizer runtimes name the code in their reports with this clang's
+  # symbolizer (/usr/bin/llvm-symbolizer-14); without it every process they
+  # watch writes a notice that it is missing.
+  llvm-14
   juce-modules-source
   libasound2-dev libjack-jackd2-dev
   libfreetype-dev libfontconfig1-dev

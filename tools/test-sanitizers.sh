@@ -42,8 +42,8 @@ configure() {
 # Every process a test starts (sandbox workers, the application) inherits the
 # runtime and these options. Reports go to files rather than stderr, because
 # a worker's stderr may not reach the test's log and a worker that dies of a
-# report looks like a crashing plug-in to the host: every report file fails
-# the stage. A crash the test plug-in raises on command, and a fault a test
+# report looks like a crashing plug-in to the host: every file holding a
+# report fails the stage. A crash the test plug-in raises on command, and a fault a test
 # raises for the crash reporter, stays a plain signal (handle_segv=0 and the
 # other handle_ options), as it is for a real faulty plug-in or a real fault
 # under the reporter's handlers. Leak checking is off:
@@ -54,15 +54,24 @@ configure() {
 # ASAN_OPTIONS=detect_leaks=1.
 reports_of() { echo "$PWD/$1/sanitizer-reports"; }
 
+# A file there that holds only the runtime's notices about itself (a missing
+# symbolizer, say) is listed but fails nothing; tools/sanitizers/real-reports.sh
+# says what a report is.
 fail_on_reports() {
-  local dir
+  local dir reports
   dir=$(reports_of "$1")
-  if compgen -G "$dir/*" >/dev/null; then
+  reports=$(bash tools/sanitizers/real-reports.sh "$dir")
+  local notices=0
+  for f in "$dir"/*; do
+    [ -f "$f" ] && ! grep -qxF "$f" <<<"$reports" && notices=$((notices + 1))
+  done
+  [ "$notices" -eq 0 ] || echo "$notices files in $dir hold only the sanitizer runtime's notices (no report)" >&2
+  if [ -n "$reports" ]; then
     echo "Sanitizer reports in $dir:" >&2
-    for f in "$dir"/*; do
+    while IFS= read -r f; do
       echo "==== $f" >&2
       cat "$f" >&2
-    done
+    done <<<"$reports"
     return 1
   fi
 }

@@ -1,6 +1,7 @@
 #include "ui/BusStripView.h"
 
 #include "engine/AudioEngine.h"
+#include "engine/MixSettings.h"
 #include "halvoui/Fonts.h"
 #include "halvoui/Skin.h"
 #include "ui/ChainReadout.h"
@@ -50,7 +51,7 @@ BusStripView::BusStripView (AudioEngine& e, int b, MixerActions& a)
     fader.onValueChange = [this]
     {
         const auto v = (float) fader.getValue();
-        bus.faderDb.exchange (v);
+        settings::setFader (bus, v);
         faderValue.setText (theme::formatDb (v), juce::dontSendNotification);
         const float delta = v - lastFaderDb;
         lastFaderDb = v;
@@ -60,7 +61,7 @@ BusStripView::BusStripView (AudioEngine& e, int b, MixerActions& a)
     {
         float db = 0.0f;
         if (parseDb (text, db))
-            fader.setValue (juce::jlimit (-60.0f, 10.0f, db), juce::sendNotificationSync);
+            fader.setValue (juce::jlimit (settings::lowestLevelDb, settings::highestLevelDb, db), juce::sendNotificationSync);
         faderValue.setText (theme::formatDb (bus.faderDb.load()), juce::dontSendNotification);
         return true;
     };

@@ -1,6 +1,7 @@
 #include "ui/ChannelStripView.h"
 
 #include "engine/AudioEngine.h"
+#include "engine/CrowdModes.h"
 #include "engine/FocusRoles.h"
 #include "halvoui/Skin.h"
 #include "ui/ChainReadout.h"
@@ -208,10 +209,10 @@ void ChannelStripView::refreshFocusButton()
     {
         const int gain = juce::roundToInt (engine.crowdGainShown.load (std::memory_order_relaxed));
         const int mode = engine.crowdMode.load();
-        text = mode == 2 ? "CROWD UP" : mode == 1 ? "CROWD HOLD" : "CROWD";
+        text = mode == storedNumber (CrowdMode::up) ? "CROWD UP" : mode == storedNumber (CrowdMode::hold) ? "CROWD HOLD" : "CROWD";
         if (gain != 0)
             text << " " << (gain > 0 ? "+" : "") << gain;
-        const bool detecting = mode == 0 && engine.crowdKeyOpen.load (std::memory_order_relaxed);
+        const bool detecting = mode == storedNumber (CrowdMode::follow) && engine.crowdKeyOpen.load (std::memory_order_relaxed);
         c = detecting ? colour::amber : colour::green;
         key = static_cast<int> (role) + 16 * mode + (detecting ? 8 : 0);
         key2 = gain;

@@ -1,6 +1,7 @@
 #include "ui/ChannelStripView.h"
 
 #include "engine/AudioEngine.h"
+#include "engine/MixSettings.h"
 #include "halvoui/Fonts.h"
 #include "halvoui/Skin.h"
 #include "telemetry/Session.h"
@@ -129,16 +130,16 @@ void ChannelStripView::wireControls()
         nameLabel.setText (name, juce::dontSendNotification);
         actions.channelEdited (index);
     };
-    trim.onValueChange = [this] { channel.trimDb.exchange ((float) trim.getValue()); updateReadouts(); };
-    pan.onValueChange = [this] { channel.pan.exchange ((float) pan.getValue()); updateReadouts(); };
+    trim.onValueChange = [this] { settings::setTrim (channel, (float) trim.getValue()); updateReadouts(); };
+    pan.onValueChange = [this] { settings::setPan (channel, (float) pan.getValue()); updateReadouts(); };
     fader.onValueChange = [this]
     {
         const auto v = (float) fader.getValue();
         const int t = actions.getMixTarget();
         if (juce::isPositiveAndBelow (t, numAuxBuses))
-            channel.sends[(size_t) t].exchange (v);
+            settings::setSend (channel, t, v);
         else
-            channel.faderDb.exchange (v);
+            settings::setFader (channel, v);
         const float delta = v - lastFaderDb;
         lastFaderDb = v;
         updateReadouts();
@@ -172,7 +173,7 @@ void ChannelStripView::wireControls()
     {
         float db = 0.0f;
         if (parseDb (text, db))
-            fader.setValue (juce::jlimit (-60.0f, 10.0f, db), juce::sendNotificationSync);
+            fader.setValue (juce::jlimit (settings::lowestLevelDb, settings::highestLevelDb, db), juce::sendNotificationSync);
         updateReadouts();
         return true;
     };

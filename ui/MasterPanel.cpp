@@ -1,6 +1,7 @@
 #include "ui/MasterPanel.h"
 
 #include "engine/AudioEngine.h"
+#include "engine/MixSettings.h"
 #include "halvoui/Fonts.h"
 #include "halvoui/Skin.h"
 #include "ui/ChainReadout.h"
@@ -34,7 +35,7 @@ MasterPanel::MasterPanel (AudioEngine& e, MixerActions& actions) : engine (e)
     fader.setValue (engine.masterDb.load(), juce::dontSendNotification);
     fader.onValueChange = [this]
     {
-        engine.masterDb.exchange ((float) fader.getValue());
+        settings::setLevel (engine.masterDb, (float) fader.getValue());
         levelLabel.setText (theme::formatDb (engine.masterDb.load()), juce::dontSendNotification);
     };
     addAndMakeVisible (fader);
@@ -51,7 +52,7 @@ MasterPanel::MasterPanel (AudioEngine& e, MixerActions& actions) : engine (e)
     {
         float db = 0.0f;
         if (parseDb (text, db))
-            fader.setValue (juce::jlimit (-60.0f, 10.0f, db), juce::sendNotificationSync);
+            fader.setValue (juce::jlimit (settings::lowestLevelDb, settings::highestLevelDb, db), juce::sendNotificationSync);
         levelLabel.setText (theme::formatDb (engine.masterDb.load()), juce::dontSendNotification);
         return true;
     };
@@ -419,7 +420,7 @@ void MasterPanel::paintMain (juce::Graphics& g)
     {
         g.setColour (colour::text2);
         g.setFont (halvoui::font (FontKind::regular, 11.5f));
-        g.drawFittedText (engine.mainBus.input.load() == -1
+        g.drawFittedText (engine.mainBus.input.load() == storedNumber (BusInput::nothing)
                               ? "Main is off. To process the desk's main mix, pick the inputs it comes in on and the outputs it goes back on."
                               : "Main has no output. Pick where it goes out.",
                           noticeArea, juce::Justification::centredLeft, 2, 0.9f);

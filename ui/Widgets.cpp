@@ -1,6 +1,7 @@
 #include "ui/Widgets.h"
 
 #include "engine/AudioEngine.h"
+#include "engine/MixSettings.h"
 #include "halvoui/Colours.h"
 #include "halvoui/ReduceMotion.h"
 #include "halvoui/Skin.h"
@@ -200,7 +201,7 @@ void RightClickCatcher::mouseDown (const juce::MouseEvent& e)
 //==============================================================================
 double snapFaderDb (double db)
 {
-    return juce::jlimit (-60.0, 10.0, std::round (db * 10.0) / 10.0);
+    return juce::jlimit ((double) settings::lowestLevelDb, (double) settings::highestLevelDb, std::round (db * 10.0) / 10.0);
 }
 
 void setUpFader (juce::Slider& s)
@@ -208,7 +209,7 @@ void setUpFader (juce::Slider& s)
     s.setSliderStyle (juce::Slider::LinearVertical);
     s.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     s.setNormalisableRange (juce::NormalisableRange<double> (
-        -60.0, 10.0,
+        settings::lowestLevelDb, settings::highestLevelDb,
         [] (double, double, double proportion) { return theme::faderDb (proportion); },
         [] (double, double, double value) { return theme::faderPos (value); },
         [] (double, double, double value) { return snapFaderDb (value); }));

@@ -298,7 +298,7 @@ namespace detail
         const auto stemLength = nameLength;
         appendRaw (fileName, nameLength, textSize, ".part");
 
-        const int fd = ::open (fileName, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int fd = ::open (fileName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (fd < 0)
             return false;
 

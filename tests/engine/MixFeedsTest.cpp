@@ -162,6 +162,117 @@ TEST (MixFeeds, AMonoChannelsRightLineReadsAsSilenceOnceItHasTwoSides)
 
 namespace
 {
+/** Channel 0 (mono, device input 0) off the main mix, with a stereo direct
+    output on device outputs 2 and 3 taken after its fader at 0 dB: once that
+    output's ramp has settled at 1, output 3 carries exactly what the latency
+    line gives the right side whenever the channel has two sides. */
+struct DirectRig
+{
+    explicit DirectRig (int d) : delay (d), in (1, block), out (outs, block)
+    {
+        engine.prepare (48000.0, block, 1, outs);
+        engine.setChannelCount (1);
+        auto& ch = *engine.channels[0];
+        ch.toMain = false;
+        ch.faderDb = 0.0f;
+        ch.directOut = 2;
+    }
+
+    /** One block at the width, its input counting on; the right side it gave. */
+    std::vector<float> run (int width)
+    {
+        engine.setChannelOutputWidth (0, outWidthFromNumber (width));
+        engine.channels[0]->latencyDelay = delay;
+        for (int i = 0; i < block; ++i)
+            in.setSample (0, i, (float) ++counter);
+        out.clear();
+        engine.audioDeviceIOCallbackWithContext (in.getArrayOfReadPointers(), 1, out.getArrayOfWritePointers(), outs, block, {});
+        return { out.getReadPointer (3), out.getReadPointer (3) + block };
+    }
+
+    static constexpr int block = 32, outs = 4;
+    const int delay;
+    int counter = 0;
+    AudioEngine engine;
+    juce::AudioBuffer<float> in, out;
+};
+
+/** The latency line as first written: every sample goes into both lines,
+    silence on the right while the channel is one-sided. */
+struct PlainLatencyLine
+{
+    std::vector<float> leftLine = std::vector<float> ((size_t) Channel::delayLineLength),
+                       rightLine = std::vector<float> ((size_t) Channel::delayLineLength);
+    int p = 0;
+
+    /** The right side after the line, for a channel whose right side is its left (width 2, one input). */
+    float right (float sample, bool twoSided, int d)
+    {
+        constexpr int size = Channel::delayLineLength;
+        leftLine[(size_t) p] = sample;
+        rightLine[(size_t) p] = twoSided ? sample : 0.0f;
+        const float out = d > 0 ? rightLine[(size_t) ((size - d + p) % size)] : sample;
+        p = (p + 1) % size;
+        return out;
+    }
+};
+} // namespace
+
+TEST (MixFeeds, TheRightSideAfterOneSidedStretchesIsThePlainLinesBitForBit)
+{
+    // Blocks of 32 at width 1 (one-sided) and 2 (two-sided) after a settling
+    // run at width 2; every two-sided block's right side must be what the
+    // plain line gives: the audio from before a stretch, delayed, and silence
+    // for the stretch itself.
+    struct Stretch { int width, blocks; };
+    const struct
+    {
+        const char* what;
+        int delay;
+        std::vector<Stretch> stretches;
+    } cases[] {
+        { "a stretch shorter than the delay", 100, { { 1, 1 }, { 2, 8 } } },
+        { "a stretch within one block of the delay", 45, { { 1, 1 }, { 2, 4 } } },
+        { "a stretch longer than the delay", 45, { { 1, 3 }, { 2, 4 } } },
+        { "stretches one after another", 300, { { 1, 2 }, { 2, 3 }, { 1, 1 }, { 2, 1 }, { 1, 4 }, { 2, 20 } } },
+        { "no delay", 0, { { 1, 2 }, { 2, 3 } } },
+        { "the longest delay", Channel::maxLatencyDelay, { { 1, 40 }, { 2, 560 } } },
+        { "a stretch longer than the line", 300, { { 1, 520 }, { 2, 20 } } },
+        { "a stretch ending across the line's end", 7000, { { 2, 400 }, { 1, 100 }, { 2, 260 } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        DirectRig rig (c.delay);
+        PlainLatencyLine plain;
+        constexpr int settleBlocks = 40;   // the direct output's 20 ms ramp
+        int compared = 0, differing = 0, block = 0;
+        std::vector<Stretch> blocks { { 2, settleBlocks } };
+        blocks.insert (blocks.end(), c.stretches.begin(), c.stretches.end());
+        for (const auto& stretch : blocks)
+            for (int k = 0; k < stretch.blocks; ++k, ++block)
+            {
+                const int first = rig.counter + 1;
+                const auto right = rig.run (stretch.width);
+                for (int i = 0; i < DirectRig::block; ++i)
+                {
+                    const float expected = plain.right ((float) (first + i), stretch.width == 2, c.delay);
+                    if (stretch.width == 2 && block >= settleBlocks)
+                    {
+                        ++compared;
+                        if (right[(size_t) i] != expected && differing++ == 0)
+                            ADD_FAILURE() << "block " << block << " sample " << i << ": " << right[(size_t) i]
+                                          << " where the plain line gives " << expected;
+                    }
+                }
+            }
+        EXPECT_EQ (differing, 0) << "of " << compared;
+    }
+}
+
+namespace
+{
 /** Two mono channels and one pair into the main mix and four buses (stereo
     pre-fader, stereo post-fader, mono pre-fader, a stereo group), every
     output on its own device outputs; each block plays the same input again. */
@@ -255,6 +366,12 @@ TEST (MixFeeds, AfterAnyMoveSettlesTheMixIsWhatItWouldBeHadItAlwaysBeenSo)
         { "a bus taken out", { [] (MoveRig& r) { r.engine.removeAuxBus (r.stereoPost); } } },
         { "a mono channel turned stereo out",
           { [] (MoveRig& r) { r.engine.setChannelOutputWidth (1, OutWidth::stereo); } } },
+        // The stretch (64 blocks of 32) is shorter than the delay: the right
+        // side then reads what it played before the stretch.
+        { "a one-sided stretch shorter than the latency delay",
+          { [] (MoveRig& r) { r.engine.setChannelOutputWidth (1, OutWidth::stereo); r.engine.channels[1]->latencyDelay = 6000; },
+            [] (MoveRig& r) { r.engine.setChannelOutputWidth (1, OutWidth::mono); r.engine.channels[1]->latencyDelay = 6000; },
+            [] (MoveRig& r) { r.engine.setChannelOutputWidth (1, OutWidth::stereo); r.engine.channels[1]->latencyDelay = 6000; } } },
     };
 
     for (const auto& c : cases)

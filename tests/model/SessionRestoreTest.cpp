@@ -2,7 +2,9 @@
 #include "model/SessionRestore.h"
 
 #include "engine/AudioEngine.h"
+#include "engine/MixSettings.h"
 #include "model/Session.h"
+#include "model/SessionIds.h"
 #include "model/UserKeys.h"
 #include "tests/common/TestSupport.h"
 #include "tests/model/ModelTestSupport.h"
@@ -238,6 +240,40 @@ TEST_F (RestoreTest, ResetToDefaultEmptiesTheMixButKeepsSessionSettings)
     EXPECT_FALSE (a.auxBuses[0]->active.load());
     EXPECT_FLOAT_EQ (a.focusLeadDb.load(), 9.0f);
     EXPECT_EQ (a.crowdMode.load(), 1);
+}
+
+TEST_F (RestoreTest, CrowdModesAndRoutingCodesKeepTheirNumbersInTheSessionFile)
+{
+    a.setChannelCount (4);
+    b.setChannelCount (4);
+    settings::setBusInput (a.mainBus, BusInput::nothing);
+    settings::setOwnInput (*a.channels[1]);
+    settings::clearDirectOut (*a.channels[1]);
+    settings::setInput (*a.channels[2], 3);
+    settings::setDirectOut (*a.channels[2], 1);
+    {
+        const auto document = session::capture (a);
+        EXPECT_EQ ((int) document.getChildWithName (session::ids::mainBus).getProperty (session::ids::input), -1);
+        session::restore (b, document);
+        EXPECT_EQ (b.mainBus.input.load(), -1);
+        EXPECT_EQ (b.channels[1]->input.load(), -1);
+        EXPECT_EQ (b.channels[1]->directOut.load(), -1);
+        EXPECT_EQ (b.channels[2]->input.load(), 3);
+        EXPECT_EQ (b.channels[2]->directOut.load(), 1);
+        settings::setBusInput (a.mainBus, BusInput::sends);
+        EXPECT_EQ ((int) session::capture (a).getChildWithName (session::ids::mainBus).getProperty (session::ids::input), -2);
+    }
+
+    for (const auto mode : { CrowdMode::follow, CrowdMode::hold, CrowdMode::up })
+    {
+        settings::setCrowdMode (a, mode);
+        const auto document = session::capture (a);
+        EXPECT_EQ ((int) document.getProperty ("crowdMode"), storedNumber (mode));
+        settings::setCrowdMode (b, mode == CrowdMode::up ? CrowdMode::follow : CrowdMode::up);
+        session::restore (b, document);
+        EXPECT_EQ (b.crowdMode.load(), storedNumber (mode));
+        EXPECT_EQ (xmlOf (b), xmlOf (a));
+    }
 }
 
 TEST_F (RestoreTest, DirectOutsOfWideChannelsSurviveARestoreBeforeTheDeviceOpens)

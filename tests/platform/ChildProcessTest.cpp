@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <thread>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -70,6 +73,38 @@ TEST (ChildProcess, ChildOutputIsNotPipedBack)
     ASSERT_TRUE (child.start ({ "/bin/sh", "-c", "head -c 4000000 /dev/zero" }));
     EXPECT_TRUE (child.waitForExit (10000));
     EXPECT_EQ (child.getExitStatus(), 0);
+}
+
+TEST (ChildProcess, TheChildHoldsNoneOfTheParentsDescriptors)
+{
+    // Opened as libraries do, without close-on-exec: a file, both ends of a
+    // pipe and of a socket pair.
+    const auto file = juce::File::createTempFile (".fd");
+    ASSERT_TRUE (file.replaceWithText ("x"));
+    int pipeEnds[2] = { -1, -1 }, socketEnds[2] = { -1, -1 };
+    const int plain = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY);
+    ASSERT_GE (plain, 0);
+    ASSERT_EQ (::pipe (pipeEnds), 0);
+    ASSERT_EQ (::socketpair (AF_UNIX, SOCK_STREAM, 0, socketEnds), 0);
+
+    for (const int fd : { plain, pipeEnds[0], pipeEnds[1], socketEnds[0], socketEnds[1] })
+    {
+        // The shell's own test: 0 when the descriptor is open in the child.
+        platform::ChildProcess child;
+        ASSERT_TRUE (child.start ({ "/bin/sh", "-c", "[ -e /proc/self/fd/" + juce::String (fd) + " ]" }));
+        ASSERT_TRUE (child.waitForExit (5000));
+        EXPECT_EQ (child.getExitStatus(), 1) << "descriptor " << fd << " went with the child";
+    }
+
+    // Standard error still goes to the parent's.
+    platform::ChildProcess child;
+    ASSERT_TRUE (child.start ({ "/bin/sh", "-c", "[ -e /proc/self/fd/2 ]" }));
+    ASSERT_TRUE (child.waitForExit (5000));
+    EXPECT_EQ (child.getExitStatus(), 0);
+
+    for (const int fd : { plain, pipeEnds[0], pipeEnds[1], socketEnds[0], socketEnds[1] })
+        ::close (fd);
+    file.deleteFile();
 }
 
 TEST (ChildProcess, MissingExecutableFailsToStart)

@@ -5,6 +5,7 @@
 
 #include "sandbox/AnswerWatch.h"
 #include "sandbox/PluginControls.h"
+#include "sandbox/Protocol.h"
 #include "sandbox/SandboxLoader.h"
 #include "sandbox/SandboxNames.h"
 
@@ -13,8 +14,11 @@
 #include <chrono>
 #include <functional>
 #include <csignal>
+#include <fcntl.h>
 #include <fstream>
+#include <map>
 #include <sched.h>
+#include <unistd.h>
 #include <sys/wait.h>
 #include <thread>
 
@@ -123,6 +127,34 @@ protected:
 
     static constexpr int blockSize = 1024;
 };
+
+/** What each open descriptor of a process above standard error points at
+    ("/tmp/p...", "socket:[123]", "pipe:[456]"), by number. */
+std::map<int, std::string> descriptorsOf (int pid)
+{
+    std::map<int, std::string> targets;
+    const juce::File folder ("/proc/" + juce::String (pid) + "/fd");
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+    {
+        const int fd = entry.getFile().getFileName().getIntValue();
+        char target[4096] {};
+        const auto length = ::readlink (entry.getFile().getFullPathName().toRawUTF8(), target, sizeof (target) - 1);
+        if (fd > STDERR_FILENO && length > 0)
+            targets[fd] = std::string (target, (size_t) length);
+    }
+    return targets;
+}
+
+/** The pipe name a worker was started with, from its command line. */
+juce::String pipeNameOf (int pid)
+{
+    const auto prefix = "--" + std::string (workerArgumentId) + ":";
+    std::ifstream commandLine ("/proc/" + std::to_string (pid) + "/cmdline");
+    for (std::string argument; std::getline (commandLine, argument, '\0');)
+        if (argument.rfind (prefix, 0) == 0)
+            return argument.substr (prefix.size());
+    return {};
+}
 } // namespace
 
 TEST_F (Sandboxed, ProcessesLikeTheSamePluginInThisProcess)
@@ -501,6 +533,49 @@ TEST_F (Sandboxed, NothingIsLeftBehindAfterTheProxyGoes)
     EXPECT_TRUE (SandboxProcess::waitForEndedWorkers (5000));
     EXPECT_NE (::kill (pid, 0), 0);
     EXPECT_FALSE (folder.exists());
+}
+
+TEST_F (Sandboxed, AWorkerHoldsOnlyItsOwnDescriptors)
+{
+    // Opened here as a library would, without close-on-exec.
+    const auto hostsFile = privateTemp.getChildFile ("host-only");
+    ASSERT_TRUE (hostsFile.replaceWithText ("x"));
+    const int hostOnly = ::open (hostsFile.getFullPathName().toRawUTF8(), O_RDONLY);
+    ASSERT_GE (hostOnly, 0);
+
+    // Each worker started while the ones before it run, so the host holds
+    // their pipes and blocks as the next one starts.
+    std::vector<std::unique_ptr<SandboxedPlugin>> plugins;
+    for (int i = 0; i < 4; ++i)
+    {
+        plugins.push_back (load (describePlugin (testing_support::lv2::x42Delay), 1));
+        ASSERT_NE (plugins.back(), nullptr);
+    }
+
+    std::map<std::string, int> hostHolds;
+    for (auto& [fd, target] : descriptorsOf ((int) ::getpid()))
+        hostHolds[target] = fd;
+
+    for (size_t w = 0; w < plugins.size(); ++w)
+    {
+        const int pid = plugins[w]->getProcess()->getWorkerPid();
+        const auto ownPipe = pipeNameOf (pid);
+        ASSERT_TRUE (ownPipe.isNotEmpty());
+        const auto held = descriptorsOf (pid);
+        for (auto& [fd, target] : held)
+        {
+            // Every event or process descriptor reads alike: only real files,
+            // pipes and sockets can be told apart.
+            if (juce::String (target).startsWith ("anon_inode:"))
+                continue;
+            const bool alsoInHost = hostHolds.count (target) > 0;
+            EXPECT_FALSE (alsoInHost && ! juce::String (target).contains (ownPipe))
+                << "worker " << w << " holds the host's " << target << " as " << fd;
+        }
+        RecordProperty ("worker" + std::to_string (w) + "_descriptors", (int) held.size());
+    }
+
+    ::close (hostOnly);
 }
 
 TEST_F (Sandboxed, AWorkerThatDiesWhileLoadingIsReportedByName)

@@ -6,6 +6,7 @@
 
 #include "engine/AudioEngine.h"
 #include "engine/FocusRoles.h"
+#include "engine/MixSettings.h"
 #include "telemetry/Session.h"
 #include "ui/main/FocusMenu.h"
 
@@ -44,7 +45,7 @@ namespace
         switch (choice.setting)
         {
             case S::focusOn:   engine.focusOn.exchange (! engine.focusOn.load()); break;
-            case S::crowdMode: engine.crowdMode.exchange ((int) v); break;
+            case S::crowdMode: settings::setCrowdMode (engine, crowdModeFromNumber ((int) v)); break;
             case S::threshold: engine.crowdThresholdDb.exchange (v); break;
             case S::holdMs:    engine.crowdHoldMs.exchange (v); break;
             case S::leadDip:   engine.focusLeadDb.exchange (v); break;
@@ -102,8 +103,7 @@ void MainComponent::showFocusMenu (int channel, juce::Component& anchor)
 
 void MainComponent::crowdLearn()
 {
-    engine.learnSeconds.exchange (5.0f);
-    engine.learnState.exchange (1);
+    settings::startCrowdLearn (engine, 5.0f);
 
     Self self (this);
     effects->afterDelay (5400, [self]
@@ -111,8 +111,8 @@ void MainComponent::crowdLearn()
         if (self == nullptr)
             return;
         auto& engine = self->getEngine();
-        int finished = 2;
-        const bool done = engine.learnState.compare_exchange_strong (finished, 0);
+        int finished = storedNumber (LearnState::finished);
+        const bool done = engine.learnState.compare_exchange_strong (finished, storedNumber (LearnState::idle));
         const auto threshold = done ? focusmenu::learnedThreshold (engine.learnMaxDb.load()) : std::nullopt;
         if (threshold.has_value())
         {

@@ -6,6 +6,7 @@
 #include "ui/main/MainComponent.h"
 
 #include "engine/AudioEngine.h"
+#include "engine/MixSettings.h"
 #include "telemetry/Session.h"
 #include "ui/main/ChannelSelection.h"
 
@@ -15,11 +16,6 @@ namespace cindral
 {
 namespace
 {
-    float movedLevel (float db, float deltaDb)
-    {
-        return juce::jlimit (-60.0f, 10.0f, db + deltaDb);
-    }
-
     BusStripView* busStripOf (MainComponent& main, int bus)
     {
         for (auto* b : main.getBusStrips())
@@ -108,9 +104,9 @@ void MainComponent::faderMoved (int channel, float deltaDb)
             continue;
         auto& ch = *engine.channels[(size_t) c];
         if (mixTarget < 0 || mixTarget >= numAuxBuses)
-            ch.faderDb.exchange (movedLevel (ch.faderDb.load(), deltaDb));
+            settings::moveLevel (ch.faderDb, deltaDb);
         else
-            ch.sends[(size_t) mixTarget].exchange (movedLevel (ch.sends[(size_t) mixTarget].load(), deltaDb));
+            settings::moveLevel (ch.sends[(size_t) mixTarget], deltaDb);
         strip->refreshFader();
     }
 }
@@ -167,7 +163,7 @@ void MainComponent::busFaderMoved (int bus, float deltaDb)
         auto* other = b != bus ? engine.auxBus (b) : nullptr;
         if (other == nullptr)
             continue;
-        other->faderDb.exchange (movedLevel (other->faderDb.load(), deltaDb));
+        settings::moveLevel (other->faderDb, deltaDb);
         if (auto* strip = busStripOf (*this, b))
             strip->refreshFader();
     }
@@ -215,7 +211,7 @@ void MainComponent::stereoToggled (int channel)
     if (out >= 0 && leavesAsPair (ch.outWidth.load(), ch.stereo.load()))
     {
         const int pairStart = out & ~1;
-        ch.directOut.exchange (pairStart + 1 < engine.numOutputs.load() ? pairStart : -1);
+        settings::setDirectOut (ch, pairStart + 1 < engine.numOutputs.load() ? pairStart : storedNumber (DirectOut::none));
     }
     rebuildStrips();
 }

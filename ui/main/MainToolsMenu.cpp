@@ -4,6 +4,7 @@
 #include "ui/main/MainComponent.h"
 
 #include "engine/AudioEngine.h"
+#include "engine/MixSettings.h"
 #include "ui/main/MenuCommands.h"
 #include "ui/main/Usage.h"
 
@@ -33,7 +34,7 @@ void MainComponent::runToolsCommand (int id)
     }
     if (id >= cmd::crowdModeFirst && id <= cmd::crowdModeLast)
     {
-        engine.crowdMode.exchange (id - cmd::crowdModeFirst);
+        settings::setCrowdMode (engine, crowdModeFromNumber (id - cmd::crowdModeFirst));
         usage::count ("focus_change");
         focusChanged();
         return;

@@ -1,6 +1,7 @@
 #include "ui/main/OutputReset.h"
 
 #include "engine/AudioEngine.h"
+#include "engine/MixSettings.h"
 
 #include <map>
 
@@ -41,7 +42,7 @@ juce::StringArray outputsOneToOne (AudioEngine& engine, int deviceOutputs)
             if (direct >= 0)
                 taken[first] = taken[last] = name;
         }
-        ch.directOut.store (direct);
+        settings::setDirectOut (ch, direct);
         ch.directOutPre.store (true);
         ch.toMain.store (false);
     }

@@ -6,6 +6,7 @@
 #include "ui/main/PhoneRemote.h"
 
 #include "engine/AudioEngine.h"
+#include "engine/MixSettings.h"
 #include "model/SceneManager.h"
 #include "sandbox/PluginControls.h"
 #include "ui/WingPanel.h"
@@ -19,9 +20,6 @@ namespace cindral
 namespace
 {
     using remoterequest::answer;
-
-    constexpr double lowestDb = -60.0;
-    constexpr double highestDb = 10.0;
 
     bool isMixAction (const juce::String& action)
     {
@@ -70,7 +68,7 @@ juce::var PhoneRemote::mixAction (const juce::var& request)
         const double db = remoterequest::number (request, "db", 0.0);
         if (! std::isfinite (db))
             return answer (false, "That level isn't a number");
-        channel.faderDb.store ((float) juce::jlimit (lowestDb, highestDb, db));
+        settings::setFader (channel, db);
         window.channelChanged (index);
         return answer (true, {});
     }

@@ -6,6 +6,7 @@
 
 #include "app/core/RecordingRecovery.h"
 #include "engine/AudioEngine.h"
+#include "engine/RoutingCodes.h"
 #include "telemetry/Session.h"
 #include "ui/main/MainComponent.h"
 #include "ui/main/RecordMenus.h"
@@ -105,7 +106,7 @@ void RecordingControl::addPending (const juce::File& takeFolder)
 void RecordingControl::start (bool multitrack, StartedBy who)
 {
     auto& engine = main.getEngine();
-    if (! multitrack && engine.mainBus.input.load() == -1)
+    if (! multitrack && engine.mainBus.input.load() == storedNumber (BusInput::nothing))
     {
         Self self (&main);
         main.windowEffects().ask ({ "Main L/R has no input",

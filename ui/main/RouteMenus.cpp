@@ -1,6 +1,7 @@
 #include "ui/main/RouteMenus.h"
 
 #include "engine/AudioEngine.h"
+#include "engine/MixSettings.h"
 #include "model/ChannelOps.h"
 #include "model/OutputMap.h"
 #include "ui/Widgets.h"
@@ -137,7 +138,7 @@ namespace
             const auto& ch = *engine.channels[(size_t) c];
             if (channels.contains (c) || ch.pairedRight.load() || ch.effectiveInput() != i)
                 continue;
-            if (ch.input.load() == -1 && ch.name == "Input " + juce::String (c + 1))
+            if (ch.input.load() == storedNumber (ChannelInput::own) && ch.name == "Input " + juce::String (c + 1))
                 continue;
             names.add (ch.name);
         }
@@ -223,7 +224,7 @@ juce::PopupMenu channelInputs (AudioEngine& engine, int clicked, const juce::Arr
                   several ? juce::String ("Automatic (each channel uses its own input)")
                           : "Automatic (Input " + juce::String (engine.getInputNumber (clicked)) + ")",
                   true,
-                  everyChannel (engine, channels, [] (const Channel& c) { return c.input.load() == -1 && ! c.noInput.load(); }));
+                  everyChannel (engine, channels, [] (const Channel& c) { return c.input.load() == storedNumber (ChannelInput::own) && ! c.noInput.load(); }));
     menu.addItem (none, several ? "None (these channels hear nothing)" : "None (this channel hears nothing)", true,
                   everyChannel (engine, channels, [] (const Channel& c) { return c.noInput.load(); }));
 
@@ -248,7 +249,7 @@ bool applyChannelInput (AudioEngine& engine, const juce::Array<int>& channels, i
 {
     if (chosen == automatic)
     {
-        forEachChannel (engine, channels, [] (Channel& c) { c.noInput.store (false); c.input.store (-1); });
+        forEachChannel (engine, channels, [] (Channel& c) { c.noInput.store (false); settings::setOwnInput (c); });
         return true;
     }
     if (chosen == none)
@@ -259,7 +260,7 @@ bool applyChannelInput (AudioEngine& engine, const juce::Array<int>& channels, i
     const int input = chosen - firstPort;
     if (input < 0 || input >= engine.numInputs.load() || chosen >= firstGroup)
         return false;
-    forEachChannel (engine, channels, [input] (Channel& c) { c.noInput.store (false); c.input.store (input); });
+    forEachChannel (engine, channels, [input] (Channel& c) { c.noInput.store (false); settings::setInput (c, input); });
     return true;
 }
 
@@ -344,7 +345,7 @@ OutputChoice applyChannelOutput (AudioEngine& engine, int clicked, const juce::A
             result.then = OutputChoice::Then::routingWindow;
             return result;
         case noDirectOut:
-            forEachChannel (engine, channels, [] (Channel& c) { c.directOut.store (-1); });
+            forEachChannel (engine, channels, [] (Channel& c) { settings::clearDirectOut (c); });
             return result;
         case preFader:
         {
@@ -444,13 +445,13 @@ bool applyBusInput (AudioEngine& engine, int bus, int chosen)
         return false;
     if (chosen == busNone || chosen == busUsual)
     {
-        b->input.store (chosen == busNone ? -1 : -2);
+        settings::setBusInput (*b, chosen == busNone ? BusInput::nothing : BusInput::sends);
         return true;
     }
     const int input = chosen - firstPort;
     if (input < 0 || input >= engine.numInputs.load())
         return false;
-    b->input.store (input);
+    settings::setBusInput (*b, input);
     return true;
 }
 
@@ -519,7 +520,7 @@ juce::PopupMenu mainBusMenu (AudioEngine& engine)
 {
     auto& main = engine.mainBus;
     const int input = main.input.load();
-    const auto hears = input == -2 ? juce::String ("the channels sent to Main")
+    const auto hears = input == storedNumber (BusInput::sends) ? juce::String ("the channels sent to Main")
                      : input < 0   ? juce::String ("None")
                                    : "Inputs " + juce::String (engine.getInputNumber (input)) + "-" + juce::String (engine.getInputNumber (input + 1));
 

@@ -3,6 +3,7 @@
 #include "ui/setup/AudioIOPanel.h"
 
 #include "engine/AudioEngine.h"
+#include "engine/RoutingCodes.h"
 #include "halvoui/Fonts.h"
 #include "model/ChannelOps.h"
 #include "ui/Theme.h"
@@ -265,7 +266,7 @@ namespace
         }
         else if (! r.outputs)
         {
-            const bool lit = r.bus->input.load() == -2;
+            const bool lit = r.bus->input.load() == storedNumber (BusInput::sends);
             paintPill (g, pill, lit ? colour::green.withAlpha ((juce::uint8) 0xd9) : colour::raised, lit ? colour::bg0 : colour::text2,
                        r.row.kind == RowKind::main ? "Channels" : "Sends");
         }

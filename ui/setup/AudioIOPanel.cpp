@@ -1,6 +1,7 @@
 #include "ui/setup/AudioIOPanel.h"
 
 #include "engine/AudioEngine.h"
+#include "engine/MixSettings.h"
 #include "halvoui/Fonts.h"
 #include "ui/Theme.h"
 #include "ui/setup/AudioIOText.h"
@@ -171,7 +172,7 @@ void AudioIOPanel::resetInputs()
     const int count = juce::jlimit (0, numChannelRecords, engine.activeChannelCount.load());
     for (int c = 0; c < count; ++c)
     {
-        engine.channels[(size_t) c]->input.exchange (-1);
+        settings::setOwnInput (*engine.channels[(size_t) c]);
         engine.channels[(size_t) c]->noInput.exchange (false);
     }
     patchGrid->done();

@@ -1,6 +1,7 @@
 #include "ui/setup/PatchRules.h"
 
 #include "engine/AudioEngine.h"
+#include "engine/MixSettings.h"
 #include "model/ChannelOps.h"
 
 namespace cindral::patch
@@ -151,14 +152,14 @@ Outcome clickBox (AudioEngine& engine, const Row& row, int column, Tab tab, cons
             const bool stereo = channel->stereo.load();
             if (stereo && columns < 2)
                 return {};
-            channel->input.exchange (stereo ? inputPairStart (column, columns) : column);
+            settings::setInput (*channel, stereo ? inputPairStart (column, columns) : column);
             channel->noInput.exchange (false);
             return written();
         }
         const bool wide = isStereoOut (*channel);
         if (wide && columns < 2)
             return {};
-        channel->directOut.exchange (wide ? outputPairStart (column, columns) : column);
+        settings::setDirectOut (*channel, wide ? outputPairStart (column, columns) : column);
         return written();
     }
 
@@ -193,7 +194,7 @@ Outcome clickBox (AudioEngine& engine, const Row& row, int column, Tab tab, cons
     }
     else
     {
-        bus->input.exchange (start);
+        settings::setBusInput (*bus, start);
     }
     return written();
 }
@@ -239,7 +240,7 @@ Outcome clickLabel (AudioEngine& engine, const Row& row, LabelZone zone, Tab tab
             }
             if (bus != nullptr && tab == Tab::inputs)
             {
-                bus->input.exchange (-2);
+                settings::setBusInput (*bus, BusInput::sends);
                 return written();
             }
             return {};
@@ -265,14 +266,14 @@ Outcome clickLabel (AudioEngine& engine, const Row& row, LabelZone zone, Tab tab
                 if (tab == Tab::inputs)
                     channel->noInput.exchange (true);
                 else
-                    channel->directOut.exchange (-1);
+                    settings::clearDirectOut (*channel);
                 return written();
             }
             if (bus != nullptr)
             {
                 if (tab == Tab::inputs)
                 {
-                    bus->input.exchange (-1);
+                    settings::setBusInput (*bus, BusInput::nothing);
                 }
                 else
                 {
@@ -403,7 +404,7 @@ bool isNone (const AudioEngine& engine, const Row& row, Tab tab)
     const auto* bus = busOf (engine, row);
     if (bus == nullptr)
         return false;
-    return tab == Tab::inputs ? bus->input.load() == -1 : bus->outLeft.load() < 0;
+    return tab == Tab::inputs ? bus->input.load() == storedNumber (BusInput::nothing) : bus->outLeft.load() < 0;
 }
 
 juce::String tooltipFor (const AudioEngine& engine, const Row* row, int column, Tab tab, const juce::StringArray& used)

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "engine/Bus.h"
+#include "engine/Channel.h"
+#include "engine/CrowdModes.h"
+#include "engine/RoutingCodes.h"
+
+#include <atomic>
+#include <cmath>
+
+/** The one way the message thread changes the channel and bus settings that
+    several places write (levels, inputs, direct outputs) and the engine's
+    crowd mode: strips, the selection, routing, scenes, sessions, desks,
+    resets and the phone remote all write through these, so each setting's
+    range and codes are held in one place. The audio thread reads the same atomics as before,
+    written with the same exchanges. */
+namespace cindral::settings
+{
+inline constexpr float lowestLevelDb = -60.0f;   ///< faders and sends: -59.95 and below is off
+inline constexpr float highestLevelDb = 10.0f;
+inline constexpr float lowestTrimDb = -24.0f;
+inline constexpr float highestTrimDb = 24.0f;
+
+/** Stores a value held to lo..hi (compared before it is narrowed to a float,
+    so that a huge number lands on an end). One that is not a number is
+    refused, as FiniteFloat refuses it (a send is a plain atomic). */
+inline void storeHeld (std::atomic<float>& setting, double value, double lo, double hi) noexcept
+{
+    if (std::isfinite (value))
+        setting.exchange ((float) (value < lo ? lo : (value > hi ? hi : value)));
+}
+
+/** A fader or send level. */
+inline void setLevel (std::atomic<float>& level, double db) noexcept { storeHeld (level, db, lowestLevelDb, highestLevelDb); }
+
+/** A pan or balance position, -1 left .. +1 right. */
+inline void setPosition (std::atomic<float>& pan, double position) noexcept { storeHeld (pan, position, -1.0f, 1.0f); }
+
+inline void setFader (Channel& channel, double db) noexcept { setLevel (channel.faderDb, db); }
+inline void setFader (Bus& bus, double db) noexcept { setLevel (bus.faderDb, db); }
+inline void setTrim (Channel& channel, double db) noexcept { storeHeld (channel.trimDb, db, lowestTrimDb, highestTrimDb); }
+inline void setPan (Channel& channel, double position) noexcept { setPosition (channel.pan, position); }
+
+/** The send to aux place `bus`; a place out of range changes nothing. */
+inline void setSend (Channel& channel, int bus, double db) noexcept
+{
+    if (bus >= 0 && bus < numAuxBuses)
+        setLevel (channel.sends[(size_t) bus], db);
+}
+
+/** Moves a level by deltaDb, held to the range. */
+inline void moveLevel (std::atomic<float>& level, float deltaDb) noexcept { setLevel (level, level.load() + deltaDb); }
+/** A channel's device input: 0 or more, or storedNumber (ChannelInput::own). */
+inline void setInput (Channel& channel, int deviceInput) noexcept { channel.input.exchange (deviceInput); }
+inline void setOwnInput (Channel& channel) noexcept { setInput (channel, storedNumber (ChannelInput::own)); }
+
+/** A channel's direct output: 0 or more, or storedNumber (DirectOut::none). */
+inline void setDirectOut (Channel& channel, int deviceOutput) noexcept { channel.directOut.exchange (deviceOutput); }
+inline void clearDirectOut (Channel& channel) noexcept { setDirectOut (channel, storedNumber (DirectOut::none)); }
+
+/** What a bus hears: a device input (0 or more) or one of the BusInput codes. */
+inline void setBusInput (Bus& bus, int deviceInput) noexcept { bus.input.exchange (deviceInput); }
+inline void setBusInput (Bus& bus, BusInput input) noexcept { setBusInput (bus, storedNumber (input)); }
+
+/** The crowd mics' mode; the audio thread follows it from its next block. */
+template <typename Engine>
+void setCrowdMode (Engine& engine, CrowdMode mode) noexcept
+{
+    engine.crowdMode.exchange (storedNumber (mode));
+}
+
+/** Asks the audio thread to measure the crowd key for `seconds`: the
+    seconds first, so that it finds them when it sees the learn begin. */
+template <typename Engine>
+void startCrowdLearn (Engine& engine, float seconds) noexcept
+{
+    engine.learnSeconds.exchange (seconds);
+    engine.learnState.exchange (storedNumber (LearnState::learning));
+}
+} // namespace cindral::settings
