@@ -27,6 +27,18 @@ void JackServer::kill()
     process.kill();
 }
 
+void JackServer::pause()
+{
+    if (const auto id = process.getPid(); id > 0)
+        ::kill (id, SIGSTOP);
+}
+
+void JackServer::resume()
+{
+    if (const auto id = process.getPid(); id > 0)
+        ::kill (id, SIGCONT);
+}
+
 bool JackServer::restart()
 {
     return ! process.isRunning() && launch();

@@ -20,6 +20,14 @@ public:
     /** SIGKILL and reap: the server dies as in a crash, its socket left behind. */
     void kill();
 
+    /** SIGSTOP: the server hangs, its socket still taking connections. */
+    void pause();
+
+    /** SIGCONT after pause(). */
+    void resume();
+
+    pid_t pid() const noexcept { return process.getPid(); }
+
     /** Starts the server again under the same name (after kill()). */
     bool restart();
 

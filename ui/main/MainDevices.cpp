@@ -344,6 +344,14 @@ void MainComponent::watchDevices()
     {
         deviceLost (autoroute::keyFor (type, name));
     };
+    watch->onDeviceHung = [this] (const juce::String& type, const juce::String& name)
+    {
+        deviceHung (autoroute::keyFor (type, name));
+    };
+    watch->onDeviceAnswers = [this] (const juce::String& type, const juce::String& name)
+    {
+        deviceAnswers (autoroute::keyFor (type, name));
+    };
     // A returning desk is the desk rules' to switch back to, which they do
     // only when the user lets them.
     watch->mayReopen = [this] (const juce::String& type, const juce::String& name)
@@ -386,6 +394,26 @@ void MainComponent::deviceLost (const juce::String& key)
 
     deviceRouting.deviceLost (key);
     banner.show (RouteBanner::Tone::amber, "Lost " + name, detail, std::move (actions), 0);
+}
+
+void MainComponent::deviceHung (const juce::String& key)
+{
+    // Not a loss: the device stays open, and closing it would wait on the
+    // same server. A take goes on when the server does, so it is not ended.
+    juce::Logger::writeToLog ("The audio device stopped answering: " + key);
+    const auto type = key.upToFirstOccurrenceOf ("|", false, false);
+    auto detail = "The " + type + " server stopped answering, so nothing plays or records. Pondera carries on as soon as it answers again.";
+    if (engine.recording.isTakeRunning())
+        detail << " The recording goes on then, without the time in between.";
+    banner.show (RouteBanner::Tone::amber, deviceNameOf (key) + " stopped answering", detail, {}, 0);
+}
+
+void MainComponent::deviceAnswers (const juce::String& key)
+{
+    juce::Logger::writeToLog ("The audio device answers again: " + key);
+    if (banner.isVisible() && banner.getTitle().endsWith (" stopped answering"))
+        banner.show (RouteBanner::Tone::green, deviceNameOf (key) + " is back",
+                     "It answers again and Pondera carried on.", {}, 12);
 }
 
 juce::StringArray MainComponent::listDeviceKeys() const
