@@ -25,7 +25,8 @@ WatchDecision decide (const DeviceScene& before, const DeviceScene& now)
     const bool stalled = now.silentSeconds >= deviceStallSeconds;
     decision.deviceDied = now.deviceOpen
                        && (! now.deviceRunning || ! now.deviceListed || (stalled && ! now.serverMayAnswer));
-    decision.deviceHung = now.deviceOpen && ! decision.deviceDied && stalled;
+    decision.deviceHung = now.deviceOpen && ! decision.deviceDied && now.serverMayAnswer
+                       && now.silentSeconds >= serverStallSeconds;
     return decision;
 }
 

@@ -32,6 +32,12 @@ struct WatchDecision
     whose read or write failed just ends its thread without a word. */
 inline constexpr double deviceStallSeconds = 1.5;
 
+/** A server that is still there but has sent no block for this long has
+    stopped answering (a JACK server stopped or swamped): told sooner than a
+    death, since nothing is closed for it and it is taken back as soon as
+    blocks come again. A thousand blocks of JACK's usual size. */
+inline constexpr double serverStallSeconds = 1.0;
+
 /** Whether the machine's devices may have changed between two looks. */
 bool listMayHaveChanged (const DeviceScene& before, const DeviceScene& now);
 
@@ -89,9 +95,10 @@ public:
     DeviceWatch (juce::AudioDeviceManager& manager, Sources sources);
     ~DeviceWatch() override;
 
-    /** Takes a first look and polls every `intervalMs` from then on. Half a
-        second tells a hung server within two (its stall and one look). */
-    void start (int intervalMs = 500);
+    /** Takes a first look and polls every `intervalMs` from then on. A
+        quarter of a second tells a hung server within one and a half (its
+        stall, the look that last saw blocks move, and the next). */
+    void start (int intervalMs = 250);
 
     /** One look now, as the timer does; returns what it decided. */
     WatchDecision poll();

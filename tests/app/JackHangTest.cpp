@@ -76,7 +76,9 @@ private:
         }
         // The remote answers "busy" when the message thread did not take the
         // action in its own time limit: that counts as no answer in time.
-        if (! reply.toString().contains ("\"ok\":true") && ! reply.toString().contains ("\"ok\": true"))
+        // ("No such channel" is an answer: without a device there are none.)
+        const auto text = reply.toString();
+        if (! text.contains ("\"ok\"") || text.contains ("is busy"))
             return -1.0;
         return nowMs() - started;
     }
@@ -197,21 +199,10 @@ protected:
     {
         const auto cutShort = recordings.getChildFile ("Cut short " + juce::String (++starts));
         ASSERT_TRUE (cutShort.createDirectory());
-        {
-            juce::PropertiesFile settings (app.settingsFile(), xmlSettingsOptions());
-            setJackDevice (settings, {});
-            settings.setValue ("setupDone", true);
-            settings.setValue ("recordingsFolder", recordings.getFullPathName());
-            settings.setValue ("recording.active", cutShort.getFullPathName());
-            settings.setValue ("recording.multitrack", true);
-            settings.setValue ("remote.enabled", true);
-            settings.setValue ("remote.pin", hangPin);
-            ASSERT_TRUE (settings.saveIfNeeded());
-        }
         const auto before = takes();
-        ASSERT_TRUE (app.start ({ "--no-welcome" }));
-        juce::String why;
-        ASSERT_TRUE (app.waitUntilRunning (why)) << why;
+        startApp (cutShort);
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE (waitFor ([&]
         {
             for (const auto& folder : takes())
@@ -219,7 +210,32 @@ protected:
                     take = folder;
             return take != juce::File() && ! before.contains (take) && takeRunning();
         }, 30000)) << "no take started\n" << app.errors();
+        probeMessageThread();
+    }
 
+    /** Starts Pondera on the server with the phone remote on; `cutShort`,
+        when given, is the take the last run "cut short". */
+    void startApp (const juce::File& cutShort)
+    {
+        {
+            juce::PropertiesFile settings (app.settingsFile(), xmlSettingsOptions());
+            setJackDevice (settings, {});
+            settings.setValue ("setupDone", true);
+            settings.setValue ("recordingsFolder", recordings.getFullPathName());
+            if (cutShort != juce::File())
+                settings.setValue ("recording.active", cutShort.getFullPathName());
+            settings.setValue ("recording.multitrack", true);
+            settings.setValue ("remote.enabled", true);
+            settings.setValue ("remote.pin", hangPin);
+            ASSERT_TRUE (settings.saveIfNeeded());
+        }
+        ASSERT_TRUE (app.start ({ "--no-welcome" }));
+        juce::String why;
+        ASSERT_TRUE (app.waitUntilRunning (why)) << why;
+    }
+
+    void probeMessageThread()
+    {
         int port = 0;
         ASSERT_TRUE (waitFor ([&]
         {
@@ -355,4 +371,32 @@ TEST_F (JackHang, KilledOrStoppedServersDuringTakesNeverFreezeOrCrashPondera)
               << " ms, the longest time between two " << longestGapMs << " ms\n";
     EXPECT_GT (answers, cycles * 10);
     EXPECT_LT (worstAnswerMs, 200.0) << "the message thread was held up";
+}
+
+// A busy machine's server answers late, or not at all: the window comes up
+// and answers while the server is stopped, and the device opens once it
+// answers.
+TEST_F (JackHang, StartingOnAStoppedServerShowsTheWindowAndOpensTheDeviceWhenTheServerAnswers)
+{
+    writeSession();
+    server->pause();
+    const auto startedAt = nowMs();
+    startApp ({});
+    probeMessageThread();
+    ASSERT_TRUE (waitFor ([&] { return probe->answers() > 0; }, 20000)) << "the window never answered\n" << app.errors();
+    const auto answeredAfter = (nowMs() - startedAt) / 1000.0;
+    std::cout << "the window answered " << answeredAfter << " s after the start, the server stopped\n";
+    EXPECT_LT (answeredAfter, 10.0);
+    juce::Thread::sleep (1000);
+    EXPECT_LT (probe->worstMs(), 200.0) << "the message thread was held up";
+
+    const auto resumedAt = nowMs();
+    server->resume();
+    const bool portsBack = waitFor (ourPortsAreThere, 10000);
+    const auto openedAfter = (nowMs() - resumedAt) / 1000.0;
+    std::cout << "the device opened " << openedAfter << " s after the server answered\n";
+    EXPECT_TRUE (portsBack) << app.errors();
+    EXPECT_LT (openedAfter, 2.0);
+    stopApp();
+    EXPECT_LT (worstAnswerMs, 200.0);
 }

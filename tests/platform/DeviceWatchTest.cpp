@@ -146,6 +146,7 @@ struct Rig
 TEST (DeviceWatch, DecidesFromTwoLooks)
 {
     constexpr double stall = platform::deviceStallSeconds;
+    constexpr double hang = platform::serverStallSeconds;
     struct Case
     {
         const char* what;
@@ -164,8 +165,8 @@ TEST (DeviceWatch, DecidesFromTwoLooks)
         { "a slow block is not a death",  scene ("0 [PCH]", false, true, true, 0.0),  scene ("0 [PCH]", false, true, true, stall - 0.1), false, false, false },
         { "no device, nothing dies",      scene ("0 [PCH]", false, false, false, 0.0), scene ("0 [PCH]", false, false, false, 9.0, false), false, false, false },
         // A JACK server that stops answering keeps its socket: hung, not dead.
-        { "a JACK server stopped",        scene ("", true, true, true, 0.5, true, true), scene ("", true, true, true, stall, true, true), false, false, true },
-        { "a JACK block late, not hung",  scene ("", true, true, true, 0.0, true, true), scene ("", true, true, true, stall - 0.1, true, true), false, false, false },
+        { "a JACK server stopped",        scene ("", true, true, true, 0.5, true, true), scene ("", true, true, true, hang, true, true), false, false, true },
+        { "a JACK block late, not hung",  scene ("", true, true, true, 0.0, true, true), scene ("", true, true, true, hang - 0.1, true, true), false, false, false },
         { "a stopped server killed",      scene ("", true, true, true, stall, true, true), scene ("", false, true, true, stall + 1.0, true, false), true, true, false },
         { "shut down while stopped",      scene ("", true, true, true, stall, true, true), scene ("", true, true, false, stall + 1.0, true, false), false, true, false },
     };
