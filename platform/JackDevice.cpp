@@ -1,5 +1,7 @@
 #include "platform/JackDevice.h"
 
+#include "platform/DeviceWatch.h"
+
 #include <jack/jack.h>
 
 #include <atomic>
@@ -178,14 +180,15 @@ namespace
     /** Runs on the worker, after the open (the worker keeps the order). */
     void closeClient (const std::shared_ptr<JackClientState>& state)
     {
-        if (state->client != nullptr && state->shutDown.load())
+        // The library says to close a client its server shut down, but JACK
+        // 1.9.21 then crashes in jack_client_close when the server was killed
+        // after it had been stopped and let go on, and waits for good when
+        // the server died before its notice reached the client (both seen in
+        // the hang cycles). So the client of a dead server is let go: a few
+        // kilobytes per dead server, as JUCE's own device did. Its threads
+        // may still hold this state, which goes with it.
+        if (state->client != nullptr && (state->shutDown.load() || ! jackServerAnswers()))
         {
-            // The library says to close a client its server shut down, but
-            // JACK 1.9.21 then crashes in jack_client_close when the server
-            // was killed after it had been stopped and let go on (seen in
-            // the hang cycles). So a shut-down client is let go: a few
-            // kilobytes per dead server, as JUCE's own device did. Its
-            // threads may still hold this state, which goes with it.
             new std::shared_ptr<JackClientState> (state);
             state->client = nullptr;
         }

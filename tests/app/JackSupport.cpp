@@ -25,6 +25,7 @@ bool JackServer::launch()
 void JackServer::kill()
 {
     process.kill();
+    killed = true;
 }
 
 void JackServer::pause()
@@ -41,13 +42,21 @@ void JackServer::resume()
 
 bool JackServer::restart()
 {
+    killed = false;
     return ! process.isRunning() && launch();
 }
 
 JackServer::~JackServer()
 {
+    // JACK keeps a machine-wide table of eight servers, and a server that
+    // never ends cleanly keeps its place in it for good (a killed one is
+    // only replaced by a server of the same name): one killed last comes
+    // back to end cleanly, and a stopped one is let go on first.
+    if (killed && launch())
+        waitUntilReady (10000);
     if (const auto pid = process.getPid(); pid > 0)
     {
+        ::kill (pid, SIGCONT);
         ::kill (pid, SIGTERM);
         if (! process.waitForExit (5000))
             process.kill();

@@ -37,6 +37,7 @@ private:
     bool launch();
 
     int channels = 2;
+    bool killed = false;
     platform::ChildProcess process;
 };
 

@@ -68,7 +68,13 @@ void MainComponent::deviceManagerChanged()
 
     const auto fresh = deviceRouting.takeDeviceList (listDeviceKeys());
 
-    const auto current = keyOfCurrentDevice();
+    auto current = keyOfCurrentDevice();
+    if (current.isEmpty() && launchDeviceAwaited())
+        current = deviceRouting.currentKey();   // not open yet: no change
+    // The launch's own device, opened once its server answered: the session
+    // keeps its routing; only a routing mode still waiting for a device is applied.
+    else if (current.isNotEmpty() && current == deviceRouting.currentKey() && deviceRouting.quietRoutingWaits())
+        applyRoutingModeQuietly();
     if (const auto& lostDeviceKey = deviceRouting.lostDevice(); lostDeviceKey.isNotEmpty() && current.isNotEmpty())
     {
         // Back, or replaced by the user's choice: the loss is over, and its
@@ -414,6 +420,16 @@ void MainComponent::deviceAnswers (const juce::String& key)
     if (banner.isVisible() && banner.getTitle().endsWith (" stopped answering"))
         banner.show (RouteBanner::Tone::green, deviceNameOf (key) + " is back",
                      "It answers again and Pondera carried on.", {}, 12);
+}
+
+bool MainComponent::launchDeviceAwaited() const
+{
+    // The watch opens the saved device once its server answers; until then
+    // the window holds that device's key as current (its constructor), and
+    // a lost device is the window's own to tell.
+    auto* watch = context.deviceWatch;
+    return watch != nullptr && deviceRouting.lostDevice().isEmpty() && watch->lostDevice().isNotEmpty()
+        && watch->lostDevice() == deviceRouting.currentKey();
 }
 
 juce::StringArray MainComponent::listDeviceKeys() const
