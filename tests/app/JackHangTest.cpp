@@ -19,7 +19,6 @@
 #include "model/Session.h"
 
 #include <gtest/gtest.h>
-#include <jack/jack.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -154,17 +153,7 @@ int occurrences (const juce::String& text, const juce::String& what)
     return count;
 }
 
-bool ourPortsAreThere()
-{
-    jack_status_t status {};
-    auto* look = jack_client_open ("ponderalook", JackNoStartServer, &status);
-    if (look == nullptr)
-        return false;
-    const bool there = jack_port_by_name (look, "Pondera:out_1") != nullptr;
-    jack_client_close (look);
-    return there;
-}
-
+bool ourPortsAreThere() { return jackPortExists ("Pondera:out_1"); }
 } // namespace
 
 enum class Fault { kill, stopThenGo, stopThenKill };

@@ -86,6 +86,17 @@ void setJackDevice (juce::PropertiesFile& settings, const juce::String& inputNam
     settings.setValue ("audioDevice", &device);
 }
 
+bool jackPortExists (const char* portName)
+{
+    jack_status_t status {};
+    auto* look = jack_client_open ("ponderalook", JackNoStartServer, &status);
+    if (look == nullptr)
+        return false;
+    const bool there = jack_port_by_name (look, portName) != nullptr;
+    jack_client_close (look);
+    return there;
+}
+
 double numberAfter (const juce::String& probeReport, const juce::String& key)
 {
     return probeReport.fromFirstOccurrenceOf (key + " ", false, false).upToFirstOccurrenceOf ("\n", false, false).getDoubleValue();

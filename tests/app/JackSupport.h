@@ -46,6 +46,10 @@ private:
     input device). */
 void setJackDevice (juce::PropertiesFile& settings, const juce::String& inputName);
 
+/** Whether a client of the server this process uses sees the port
+    ("Pondera:out_1"): our client is there. */
+bool jackPortExists (const char* portName);
+
 /** The number the JACK probe printed after `key` ("OUT1_RMS 0.21"); 0 when
     it printed none. */
 double numberAfter (const juce::String& probeReport, const juce::String& key);

@@ -10,7 +10,6 @@
 #include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
-#include <jack/jack.h>
 
 #include <atomic>
 #include <memory>
@@ -36,17 +35,7 @@ namespace
 {
 double msSince (double startMs) { return juce::Time::getMillisecondCounterHiRes() - startMs; }
 
-/** Whether another client of the server sees our client's first output. */
-bool serverSeesOurClient()
-{
-    jack_status_t status {};
-    auto* look = jack_client_open ("ponderalook", JackNoStartServer, &status);
-    if (look == nullptr)
-        return false;
-    const bool there = jack_port_by_name (look, "Pondera:out_1") != nullptr;
-    jack_client_close (look);
-    return there;
-}
+bool serverSeesOurClient() { return jackPortExists ("Pondera:out_1"); }
 } // namespace
 
 class JackDeviceTest : public ::testing::Test
