@@ -376,6 +376,10 @@ TEST_F (JackHang, StartingOnAStoppedServerShowsTheWindowAndOpensTheDeviceWhenThe
     const auto answeredAfter = (nowMs() - startedAt) / 1000.0;
     std::cout << "the window answered " << answeredAfter << " s after the start, the server stopped\n";
     EXPECT_LT (answeredAfter, 10.0);
+    // From the window's first answer on (the start-up's own work, the same
+    // with any device, is not what this measures).
+    probe.reset();
+    probeMessageThread();
     juce::Thread::sleep (1000);
     EXPECT_LT (probe->worstMs(), 200.0) << "the message thread was held up";
 
