@@ -276,7 +276,7 @@ juce::String CindralApplication::openAudio()
     }
 
     const auto error = shell::openAudioDevice (*engine, properties->file());
-    deviceWatch = shell::watchAudioDevices (*engine);
+    deviceWatch = shell::watchAudioDevices (*engine, properties->file());
     if (error.isNotEmpty())
         halvo::telemetry::Session::get().error ("audio_device_failed");
     return error;

@@ -1,5 +1,6 @@
 #include "platform/DeviceWatch.h"
 
+#include "platform/JackDevice.h"
 #include "platform/RescanningDeviceType.h"
 
 #include <cerrno>
@@ -21,8 +22,11 @@ WatchDecision decide (const DeviceScene& before, const DeviceScene& now)
 {
     WatchDecision decision;
     decision.listChanged = listMayHaveChanged (before, now);
+    const bool stalled = now.silentSeconds >= deviceStallSeconds;
     decision.deviceDied = now.deviceOpen
-                       && (! now.deviceRunning || ! now.deviceListed || now.silentSeconds >= deviceStallSeconds);
+                       && (! now.deviceRunning || ! now.deviceListed || (stalled && ! now.serverMayAnswer));
+    decision.deviceHung = now.deviceOpen && ! decision.deviceDied && now.serverMayAnswer
+                       && now.silentSeconds >= serverStallSeconds;
     return decision;
 }
 
@@ -117,6 +121,10 @@ DeviceScene DeviceWatch::look()
         scene.deviceOpen = true;
         scene.deviceRunning = device->isOpen() && device->isPlaying();
         scene.silentSeconds = now - lastMoved;
+        // A killed server refuses the connection at once, even before its
+        // clients hear of it.
+        if (auto* jack = dynamic_cast<JackDevice*> (device))
+            scene.serverMayAnswer = ! jack->serverShutItDown() && scene.jackServer;
     }
     return scene;
 }
@@ -140,6 +148,7 @@ WatchDecision DeviceWatch::poll()
     const auto decision = decide (last, now);
     last = now;
 
+    tellHung (decision, now);
     if (decision.deviceDied)
         deviceDied();
     if (decision.listChanged)
@@ -148,6 +157,37 @@ WatchDecision DeviceWatch::poll()
     if (lostType.isNotEmpty() && ! decision.deviceDied)
         reopenIfBack();
     return decision;
+}
+
+void DeviceWatch::tellHung (const WatchDecision& decision, const DeviceScene& now)
+{
+    if (decision.deviceHung && hungType.isEmpty())
+    {
+        if (auto* device = manager.getCurrentAudioDevice())
+        {
+            hungType = device->getTypeName();
+            hungName = device->getName();
+            if (onDeviceHung != nullptr)
+                onDeviceHung (hungType, hungName);
+        }
+        return;
+    }
+    if (hungType.isEmpty() || decision.deviceHung)
+        return;
+    const auto type = hungType, name = hungName;
+    hungType.clear();
+    hungName.clear();
+    // Dead instead: the loss says so.
+    if (! decision.deviceDied && now.deviceOpen && onDeviceAnswers != nullptr)
+        onDeviceAnswers (type, name);
+}
+
+void DeviceWatch::openWhenListed (const juce::String& type, const juce::AudioDeviceManager::AudioDeviceSetup& setup)
+{
+    lostType = type;
+    lostName = setup.outputDeviceName.isNotEmpty() ? setup.outputDeviceName : setup.inputDeviceName;
+    lostSetup = setup;
+    triggerAsyncUpdate();
 }
 
 bool DeviceWatch::currentDeviceListed()
@@ -231,9 +271,18 @@ void DeviceWatch::reopenIfBack()
     if (! listed || (mayReopen != nullptr && ! mayReopen (lostType, lostName)))
         return;
 
+    // A set-up saved without an input device would pass no audio in.
+    auto setup = lostSetup;
+    if (setup.inputDeviceName.isEmpty())
+        if (const auto inputs = type->getDeviceNames (true); juce::isPositiveAndBelow (type->getDefaultDeviceIndex (true), inputs.size()))
+        {
+            setup.inputDeviceName = inputs[type->getDefaultDeviceIndex (true)];
+            setup.useDefaultInputChannels = true;
+        }
+
     if (manager.getCurrentAudioDeviceType() != lostType)
         manager.setCurrentAudioDeviceType (lostType, true);
-    const auto error = manager.setAudioDeviceSetup (lostSetup, true);
+    const auto error = manager.setAudioDeviceSetup (setup, true);
     if (error.isEmpty() && manager.getCurrentAudioDevice() != nullptr)
     {
         lostType.clear();

@@ -17,6 +17,7 @@ struct DeviceScene
     bool deviceRunning = false;   ///< that device says it is open and playing
     bool deviceListed = true;     ///< its type still lists it (after any rescan)
     double silentSeconds = 0.0;   ///< since its audio callbacks last moved on
+    bool serverMayAnswer = false; ///< that device waits on a server that is there and may go on (JACK, not shut down)
 };
 
 /** What one look calls for. */
@@ -24,11 +25,18 @@ struct WatchDecision
 {
     bool listChanged = false;   ///< rescan the device types once and tell the manager
     bool deviceDied = false;    ///< close the open device and report it lost
+    bool deviceHung = false;    ///< silent, but its server is there: report it, keep the device
 };
 
 /** Audio callbacks missing this long mean the device is dead: an ALSA device
     whose read or write failed just ends its thread without a word. */
 inline constexpr double deviceStallSeconds = 1.5;
+
+/** A server that is still there but has sent no block for this long has
+    stopped answering (a JACK server stopped or swamped): told sooner than a
+    death, since nothing is closed for it and it is taken back as soon as
+    blocks come again. A thousand blocks of JACK's usual size. */
+inline constexpr double serverStallSeconds = 1.0;
 
 /** Whether the machine's devices may have changed between two looks. */
 bool listMayHaveChanged (const DeviceScene& before, const DeviceScene& now);
@@ -36,7 +44,11 @@ bool listMayHaveChanged (const DeviceScene& before, const DeviceScene& now);
 /** The watch's rule, from the previous look and this one. A device that its
     type no longer lists is dead too: the watch closes it itself rather than
     leave it to the device manager, which would open some default device in
-    its place and so play the show's routing wherever that is. */
+    its place and so play the show's routing wherever that is.
+
+    A silent device whose server is still there (a JACK server stopped or
+    swamped) is hung, not dead: closing it would need that server's answer
+    too, and when the server goes on, so does the device. */
 WatchDecision decide (const DeviceScene& before, const DeviceScene& now);
 
 /** The sound cards present: /proc/asound/cards, or the names in /dev/snd
@@ -83,8 +95,10 @@ public:
     DeviceWatch (juce::AudioDeviceManager& manager, Sources sources);
     ~DeviceWatch() override;
 
-    /** Takes a first look and polls every `intervalMs` from then on. */
-    void start (int intervalMs = 1000);
+    /** Takes a first look and polls every `intervalMs` from then on. A
+        quarter of a second tells a hung server within one and a half (its
+        stall, the look that last saw blocks move, and the next). */
+    void start (int intervalMs = 250);
 
     /** One look now, as the timer does; returns what it decided. */
     WatchDecision poll();
@@ -96,6 +110,18 @@ public:
     /** Asked before a lost device that is listed again is opened; unset, yes. */
     std::function<bool (const juce::String& type, const juce::String& name)> mayReopen;
 
+    /** The open device went silent while its server is still there (type
+        name, device name). The device stays open. */
+    std::function<void (const juce::String& type, const juce::String& name)> onDeviceHung;
+
+    /** The device told as hung plays again. */
+    std::function<void (const juce::String& type, const juce::String& name)> onDeviceAnswers;
+
+    /** Opens this set-up of that type once the type lists it, as for a lost
+        device that came back, without reporting a loss: the device a slow or
+        hung server keeps from opening at start-up. */
+    void openWhenListed (const juce::String& type, const juce::AudioDeviceManager::AudioDeviceSetup& setup);
+
     /** The device lost and not yet back ("type|name"), empty when none. */
     juce::String lostDevice() const { return lostType.isEmpty() ? juce::String() : lostType + "|" + lostName; }
 
@@ -106,6 +132,7 @@ private:
     void rescan();
     void announce();
     void reopenIfBack();
+    void tellHung (const WatchDecision& decision, const DeviceScene& now);
 
     void timerCallback() override { poll(); }
     void handleAsyncUpdate() override { poll(); }
@@ -126,6 +153,7 @@ private:
     double lastMoved = 0.0;
 
     juce::String lostType, lostName;
+    juce::String hungType, hungName;   // told as hung, not yet answering
     juce::AudioDeviceManager::AudioDeviceSetup lostSetup;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DeviceWatch)

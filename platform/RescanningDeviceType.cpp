@@ -1,5 +1,7 @@
 #include "platform/RescanningDeviceType.h"
 
+#include "platform/JackDevice.h"
+
 namespace platform
 {
 RescanningDeviceType::RescanningDeviceType (std::unique_ptr<juce::AudioIODeviceType> first, Factory makeInner, Recreate shouldRecreate)
@@ -86,9 +88,9 @@ void addRescanningDeviceTypes (juce::AudioDeviceManager& manager)
         manager.addAudioDeviceType (std::make_unique<RescanningDeviceType> (
             std::move (alsa), [] { return Type (juce::AudioIODeviceType::createAudioIODeviceType_ALSA()); },
             RescanningDeviceType::Recreate::yes));
-    if (Type jack { juce::AudioIODeviceType::createAudioIODeviceType_JACK() })
-        manager.addAudioDeviceType (std::make_unique<RescanningDeviceType> (
-            std::move (jack), [] { return Type (juce::AudioIODeviceType::createAudioIODeviceType_JACK()); },
-            RescanningDeviceType::Recreate::no));
+    // Our own JACK type: JUCE's waits on the server on the message thread.
+    manager.addAudioDeviceType (std::make_unique<RescanningDeviceType> (
+        std::make_unique<JackDeviceType>(), [] { return Type (std::make_unique<JackDeviceType>()); },
+        RescanningDeviceType::Recreate::no));
 }
 } // namespace platform

@@ -67,7 +67,8 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RescanningDeviceType)
 };
 
-/** Adds the rescanning ALSA and JACK types to a device manager that has no
-    types yet, in JUCE's own order, so that they replace JUCE's defaults. */
+/** Adds the rescanning ALSA and JACK types (JackDeviceType) to a device
+    manager that has no types yet, in JUCE's own order, so that they replace
+    JUCE's defaults. */
 void addRescanningDeviceTypes (juce::AudioDeviceManager& manager);
 } // namespace platform

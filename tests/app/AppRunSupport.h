@@ -60,3 +60,7 @@ juce::PropertiesFile::Options xmlSettingsOptions();
 
 /** True when tests can open windows (DISPLAY is set). */
 bool haveDisplay();
+
+/** The TCP ports the process listens on, from /proc: its socket inodes
+    matched against the kernel's table of listening sockets. */
+juce::Array<int> listeningPortsOf (pid_t pid);

@@ -5,10 +5,10 @@
 
 #include "AppRunSupport.h"
 #include "JackServerTest.h"
+#include "TakeCheck.h"
 
 #include "engine/AudioEngine.h"
 #include "model/Session.h"
-#include "recording/WavFile.h"
 
 #include <gtest/gtest.h>
 #include <jack/jack.h>
@@ -28,33 +28,6 @@ double toneThrough (const juce::String& client, double seconds, juce::String& re
     if (probe.getExitCode() != 0)
         return -1.0;
     return numberAfter (report, "OUT1_RMS");
-}
-
-juce::Array<juce::File> wavsIn (const juce::File& folder)
-{
-    return folder.findChildFiles (juce::File::findFiles, true, "*.wav");
-}
-
-/** Every track file of the take is a WAV whose header matches what is in it. */
-bool takeIsValid (const juce::File& take, juce::String& why)
-{
-    const auto files = wavsIn (take);
-    if (files.size() < 2)
-    {
-        why = "only " + juce::String (files.size()) + " track files";
-        return false;
-    }
-    for (const auto& file : files)
-    {
-        const auto parsed = halvo::parseWav (file.getFullPathName().toStdString());
-        if (! parsed.ok || parsed.dataBytes == 0 || parsed.dataOffset + parsed.dataBytes > parsed.fileSize)
-        {
-            why = file.getFileName() + ": " + juce::String (parsed.error) + " data " + juce::String ((juce::int64) parsed.dataBytes)
-                + " of " + juce::String ((juce::int64) parsed.fileSize);
-            return false;
-        }
-    }
-    return true;
 }
 
 bool settingsHold (const AppRun& app, const juce::String& key)

@@ -25,17 +25,38 @@ bool JackServer::launch()
 void JackServer::kill()
 {
     process.kill();
+    killed = true;
+}
+
+void JackServer::pause()
+{
+    if (const auto id = process.getPid(); id > 0)
+        ::kill (id, SIGSTOP);
+}
+
+void JackServer::resume()
+{
+    if (const auto id = process.getPid(); id > 0)
+        ::kill (id, SIGCONT);
 }
 
 bool JackServer::restart()
 {
+    killed = false;
     return ! process.isRunning() && launch();
 }
 
 JackServer::~JackServer()
 {
+    // JACK keeps a machine-wide table of eight servers, and a server that
+    // never ends cleanly keeps its place in it for good (a killed one is
+    // only replaced by a server of the same name): one killed last comes
+    // back to end cleanly, and a stopped one is let go on first.
+    if (killed && launch())
+        waitUntilReady (10000);
     if (const auto pid = process.getPid(); pid > 0)
     {
+        ::kill (pid, SIGCONT);
         ::kill (pid, SIGTERM);
         if (! process.waitForExit (5000))
             process.kill();
@@ -63,6 +84,17 @@ void setJackDevice (juce::PropertiesFile& settings, const juce::String& inputNam
     device.setAttribute ("audioOutputDeviceName", "system");
     device.setAttribute ("audioInputDeviceName", inputName);
     settings.setValue ("audioDevice", &device);
+}
+
+bool jackPortExists (const char* portName)
+{
+    jack_status_t status {};
+    auto* look = jack_client_open ("ponderalook", JackNoStartServer, &status);
+    if (look == nullptr)
+        return false;
+    const bool there = jack_port_by_name (look, portName) != nullptr;
+    jack_client_close (look);
+    return there;
 }
 
 double numberAfter (const juce::String& probeReport, const juce::String& key)

@@ -20,6 +20,14 @@ public:
     /** SIGKILL and reap: the server dies as in a crash, its socket left behind. */
     void kill();
 
+    /** SIGSTOP: the server hangs, its socket still taking connections. */
+    void pause();
+
+    /** SIGCONT after pause(). */
+    void resume();
+
+    pid_t pid() const noexcept { return process.getPid(); }
+
     /** Starts the server again under the same name (after kill()). */
     bool restart();
 
@@ -29,6 +37,7 @@ private:
     bool launch();
 
     int channels = 2;
+    bool killed = false;
     platform::ChildProcess process;
 };
 
@@ -36,6 +45,10 @@ private:
     server's own "system" ports (`inputName` empty: a state saved without an
     input device). */
 void setJackDevice (juce::PropertiesFile& settings, const juce::String& inputName);
+
+/** Whether a client of the server this process uses sees the port
+    ("Pondera:out_1"): our client is there. */
+bool jackPortExists (const char* portName);
 
 /** The number the JACK probe printed after `key` ("OUT1_RMS 0.21"); 0 when
     it printed none. */

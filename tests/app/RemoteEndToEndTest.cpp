@@ -19,37 +19,6 @@ namespace
 {
 constexpr const char* pin = "7305";
 
-/** The TCP ports the process listens on, from /proc: its socket inodes
-    matched against the kernel's table of listening sockets. */
-juce::Array<int> listeningPortsOf (pid_t pid)
-{
-    juce::StringArray inodes;
-    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc/" + juce::String (pid) + "/fd"), false, "*",
-                                                             juce::File::findFiles | juce::File::findDirectories))
-    {
-        const auto target = entry.getFile().getLinkedTarget().getFileName();
-        if (target.startsWith ("socket:["))
-            inodes.add (target.fromFirstOccurrenceOf ("[", false, false).upToFirstOccurrenceOf ("]", false, false));
-    }
-
-    juce::Array<int> ports;
-    for (const auto* table : { "/proc/net/tcp", "/proc/net/tcp6" })
-    {
-        juce::StringArray lines;
-        lines.addLines (juce::File (table).loadFileAsString());
-        for (int i = 1; i < lines.size(); ++i)
-        {
-            juce::StringArray fields;
-            fields.addTokens (lines[i].trim(), " ", {});
-            fields.removeEmptyStrings();
-            if (fields.size() < 10 || fields[3] != "0A" || ! inodes.contains (fields[9]))
-                continue;
-            ports.addIfNotAlreadyThere (fields[1].fromLastOccurrenceOf (":", false, false).getHexValue32());
-        }
-    }
-    return ports;
-}
-
 /** Runs curl as a phone would and returns the reply body. */
 juce::String curl (int port, const juce::String& path, const juce::String& postBody = {})
 {

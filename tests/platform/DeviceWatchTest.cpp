@@ -21,7 +21,7 @@ using platform::DeviceScene;
 
 namespace
 {
-DeviceScene scene (const char* cards, bool jack, bool open, bool running, double silent, bool listed = true)
+DeviceScene scene (const char* cards, bool jack, bool open, bool running, double silent, bool listed = true, bool mayAnswer = false)
 {
     DeviceScene s;
     s.cards = cards;
@@ -30,6 +30,7 @@ DeviceScene scene (const char* cards, bool jack, bool open, bool running, double
     s.deviceRunning = running;
     s.silentSeconds = silent;
     s.deviceListed = listed;
+    s.serverMayAnswer = mayAnswer;
     return s;
 }
 
@@ -145,29 +146,36 @@ struct Rig
 TEST (DeviceWatch, DecidesFromTwoLooks)
 {
     constexpr double stall = platform::deviceStallSeconds;
+    constexpr double hang = platform::serverStallSeconds;
     struct Case
     {
         const char* what;
         DeviceScene before, now;
-        bool listChanged, deviceDied;
+        bool listChanged, deviceDied, deviceHung;
     };
     const Case cases[] = {
-        { "nothing moved",                scene ("0 [PCH]", false, true, true, 0.0),  scene ("0 [PCH]", false, true, true, 0.2),  false, false },
-        { "a card plugged in",            scene ("0 [PCH]", false, true, true, 0.0),  scene ("0 [PCH]\n1 [USB]", false, true, true, 0.0), true, false },
-        { "the open card unplugged",      scene ("0 [PCH]\n1 [USB]", false, true, true, 0.0), scene ("0 [PCH]", false, true, true, 0.0, false), true, true },
-        { "another card unplugged",       scene ("0 [PCH]\n1 [USB]", false, true, true, 0.0), scene ("0 [PCH]", false, true, true, 0.0, true), true, false },
-        { "the JACK server started",      scene ("", false, false, false, 0.0),       scene ("", true, false, false, 0.0),        true, false },
-        { "JACK shut its device down",    scene ("", true, true, true, 0.0),          scene ("", true, true, false, 0.0),         false, true },
-        { "the JACK server went away",    scene ("", true, true, true, 0.0),          scene ("", false, true, false, 0.0, false), true, true },
-        { "ALSA thread ended (silent)",   scene ("0 [PCH]", false, true, true, 0.5),  scene ("0 [PCH]", false, true, true, stall), false, true },
-        { "a slow block is not a death",  scene ("0 [PCH]", false, true, true, 0.0),  scene ("0 [PCH]", false, true, true, stall - 0.1), false, false },
-        { "no device, nothing dies",      scene ("0 [PCH]", false, false, false, 0.0), scene ("0 [PCH]", false, false, false, 9.0, false), false, false },
+        { "nothing moved",                scene ("0 [PCH]", false, true, true, 0.0),  scene ("0 [PCH]", false, true, true, 0.2),  false, false, false },
+        { "a card plugged in",            scene ("0 [PCH]", false, true, true, 0.0),  scene ("0 [PCH]\n1 [USB]", false, true, true, 0.0), true, false, false },
+        { "the open card unplugged",      scene ("0 [PCH]\n1 [USB]", false, true, true, 0.0), scene ("0 [PCH]", false, true, true, 0.0, false), true, true, false },
+        { "another card unplugged",       scene ("0 [PCH]\n1 [USB]", false, true, true, 0.0), scene ("0 [PCH]", false, true, true, 0.0, true), true, false, false },
+        { "the JACK server started",      scene ("", false, false, false, 0.0),       scene ("", true, false, false, 0.0),        true, false, false },
+        { "JACK shut its device down",    scene ("", true, true, true, 0.0),          scene ("", true, true, false, 0.0),         false, true, false },
+        { "the JACK server went away",    scene ("", true, true, true, 0.0),          scene ("", false, true, false, 0.0, false), true, true, false },
+        { "ALSA thread ended (silent)",   scene ("0 [PCH]", false, true, true, 0.5),  scene ("0 [PCH]", false, true, true, stall), false, true, false },
+        { "a slow block is not a death",  scene ("0 [PCH]", false, true, true, 0.0),  scene ("0 [PCH]", false, true, true, stall - 0.1), false, false, false },
+        { "no device, nothing dies",      scene ("0 [PCH]", false, false, false, 0.0), scene ("0 [PCH]", false, false, false, 9.0, false), false, false, false },
+        // A JACK server that stops answering keeps its socket: hung, not dead.
+        { "a JACK server stopped",        scene ("", true, true, true, 0.5, true, true), scene ("", true, true, true, hang, true, true), false, false, true },
+        { "a JACK block late, not hung",  scene ("", true, true, true, 0.0, true, true), scene ("", true, true, true, hang - 0.1, true, true), false, false, false },
+        { "a stopped server killed",      scene ("", true, true, true, stall, true, true), scene ("", false, true, true, stall + 1.0, true, false), true, true, false },
+        { "shut down while stopped",      scene ("", true, true, true, stall, true, true), scene ("", true, true, false, stall + 1.0, true, false), false, true, false },
     };
     for (const auto& c : cases)
     {
         const auto d = platform::decide (c.before, c.now);
         EXPECT_EQ (d.listChanged, c.listChanged) << c.what;
         EXPECT_EQ (d.deviceDied, c.deviceDied) << c.what;
+        EXPECT_EQ (d.deviceHung, c.deviceHung) << c.what;
     }
 }
 

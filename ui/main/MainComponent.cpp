@@ -7,6 +7,7 @@
 
 #include "desk/DeskRecognition.h"
 #include "engine/AudioEngine.h"
+#include "platform/DeviceWatch.h"
 #include "halvoui/CommandFinder.h"
 #include "halvoui/HelpCards.h"
 #include "halvoui/Colours.h"
@@ -120,7 +121,13 @@ void MainComponent::readSettings()
     deviceRouting.setManualDesks (mainsettings::nonBlankLines (text ("manualDesks")));   // 7
 
     takeFirstDeviceList();                                            // 8
-    deviceRouting.setCurrentKey (keyOfCurrentDevice());
+    // A saved device that the watch opens once its server answers is this
+    // launch's device, not a new one: its opening must not route the
+    // session afresh.
+    auto launchKey = keyOfCurrentDevice();
+    if (launchKey.isEmpty() && context.deviceWatch != nullptr)
+        launchKey = context.deviceWatch->lostDevice();
+    deviceRouting.setCurrentKey (launchKey);
 
     applyRemotePin();                                                 // 9
     if (flag ("remote.enabled", false))                               // 10

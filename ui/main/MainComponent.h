@@ -535,6 +535,10 @@ private:
     void watchDevices();
     /** The open device (any, desk or not) died: told at once, its take ended. */
     void deviceLost (const juce::String& key);
+    void deviceHung (const juce::String& key);
+    /** The saved device of this launch is still waiting for its server. */
+    bool launchDeviceAwaited() const;
+    void deviceAnswers (const juce::String& key);
     void undoRouting();
     void rememberRoutingFor (const juce::String& deviceKey);
     void useThisComputerInstead();

@@ -71,7 +71,13 @@ void MainComponent::deviceManagerChanged()
 
     const auto fresh = deviceRouting.takeDeviceList (listDeviceKeys());
 
-    const auto current = keyOfCurrentDevice();
+    auto current = keyOfCurrentDevice();
+    if (current.isEmpty() && launchDeviceAwaited())
+        current = deviceRouting.currentKey();   // not open yet: no change
+    // The launch's own device, opened once its server answered: the session
+    // keeps its routing; only a routing mode still waiting for a device is applied.
+    else if (current.isNotEmpty() && current == deviceRouting.currentKey() && deviceRouting.quietRoutingWaits())
+        applyRoutingModeQuietly();
     if (const auto& lostDeviceKey = deviceRouting.lostDevice(); lostDeviceKey.isNotEmpty() && current.isNotEmpty())
     {
         // Back, or replaced by the user's choice: the loss is over, and its
@@ -349,6 +355,14 @@ void MainComponent::watchDevices()
     {
         deviceLost (autoroute::keyFor (type, name));
     };
+    watch->onDeviceHung = [this] (const juce::String& type, const juce::String& name)
+    {
+        deviceHung (autoroute::keyFor (type, name));
+    };
+    watch->onDeviceAnswers = [this] (const juce::String& type, const juce::String& name)
+    {
+        deviceAnswers (autoroute::keyFor (type, name));
+    };
     // A returning desk is the desk rules' to switch back to, which they do
     // only when the user lets them.
     watch->mayReopen = [this] (const juce::String& type, const juce::String& name)
@@ -391,6 +405,36 @@ void MainComponent::deviceLost (const juce::String& key)
 
     deviceRouting.deviceLost (key);
     banner.show (RouteBanner::Tone::amber, "Lost " + name, detail, std::move (actions), 0, noticeKind (deviceRouting.lossStoppedTake()));
+}
+
+void MainComponent::deviceHung (const juce::String& key)
+{
+    // Not a loss: the device stays open, and closing it would wait on the
+    // same server. A take goes on when the server does, so it is not ended.
+    juce::Logger::writeToLog ("The audio device stopped answering: " + key);
+    const auto type = key.upToFirstOccurrenceOf ("|", false, false);
+    auto detail = "The " + type + " server stopped answering, so nothing plays or records. Pondera carries on as soon as it answers again.";
+    if (engine.recording.isTakeRunning())
+        detail << " The recording goes on then, without the time in between.";
+    banner.show (RouteBanner::Tone::amber, deviceNameOf (key) + " stopped answering", detail, {}, 0);
+}
+
+void MainComponent::deviceAnswers (const juce::String& key)
+{
+    juce::Logger::writeToLog ("The audio device answers again: " + key);
+    if (banner.isVisible() && banner.getTitle().endsWith (" stopped answering"))
+        banner.show (RouteBanner::Tone::green, deviceNameOf (key) + " is back",
+                     "It answers again and Pondera carried on.", {}, 12);
+}
+
+bool MainComponent::launchDeviceAwaited() const
+{
+    // The watch opens the saved device once its server answers; until then
+    // the window holds that device's key as current (its constructor), and
+    // a lost device is the window's own to tell.
+    auto* watch = context.deviceWatch;
+    return watch != nullptr && deviceRouting.lostDevice().isEmpty() && watch->lostDevice().isNotEmpty()
+        && watch->lostDevice() == deviceRouting.currentKey();
 }
 
 juce::StringArray MainComponent::listDeviceKeys() const

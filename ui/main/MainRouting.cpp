@@ -60,7 +60,7 @@ void MainComponent::applyRoutingModeQuietly()
     // an interface comes up after the window), Main would be routed onto
     // nothing and stay there: the routing is made again when a device with
     // outputs opens.
-    deviceRouting.setQuietRoutingWaits (outputs <= 0);
+    deviceRouting.setQuietRoutingWaits (outputs <= 0 || engine.deviceManager.getCurrentAudioDevice() == nullptr);
     // Only the exact word picks the mixer: anything else stored is a desk.
     if (settingText (context, "routing.mode", "desk") == "mixer")
         autoroute::routeAsMixer (engine, inputs, outputs);

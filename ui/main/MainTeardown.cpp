@@ -78,6 +78,8 @@ MainComponent::~MainComponent()
     {
         watch->onDeviceLost = nullptr;
         watch->mayReopen = nullptr;
+        watch->onDeviceHung = nullptr;
+        watch->onDeviceAnswers = nullptr;
     }
 
     rememberCurrentRouting();                                          // 10

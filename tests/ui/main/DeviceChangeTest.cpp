@@ -414,6 +414,44 @@ TEST_F (DeviceChanges, AnInterfaceThatDiesMidTakeIsToldAtOnceEndsTheTakeAndComes
     controller.reset();   // before the watch it was hooked to
 }
 
+TEST_F (DeviceChanges, AServerThatStopsAnsweringIsToldKeepsTheTakeAndIsBackWhenItAnswers)
+{
+    open ("USB Audio CODEC");
+    platform::DeviceWatch::Sources machine;
+    machine.cards = [] { return juce::String ("0 [PCH]"); };
+    machine.jackServer = [] { return true; };
+    platform::DeviceWatch watch (engine->deviceManager, machine);
+    watch.start (60 * 60 * 1000);
+    auto withWatch = context();
+    withWatch.deviceWatch = &watch;
+    controller = std::make_unique<MainComponent> (withWatch);
+    auto& w = *controller;
+    w.stopTimer();
+    ASSERT_EQ (startMainMixTake(), "");
+
+    // What the watch says of a JACK server that is there but sends no audio.
+    ASSERT_NE (watch.onDeviceHung, nullptr);
+    watch.onDeviceHung ("JACK", "system");
+    EXPECT_EQ (w.getBanner().getTone(), RouteBanner::Tone::amber);
+    EXPECT_EQ (w.getBanner().getTitle(), "system stopped answering");
+    EXPECT_TRUE (w.getBanner().getDetail().contains ("carries on as soon as it answers again")) << w.getBanner().getDetail();
+    EXPECT_TRUE (w.getBanner().getDetail().contains ("The recording goes on then")) << w.getBanner().getDetail();
+    EXPECT_TRUE (engine->recording.isTakeRunning()) << "a hang is not a loss: the take goes on with the server";
+    EXPECT_EQ (current(), keyOf ("USB Audio CODEC")) << "nothing is closed for it";
+
+    ASSERT_NE (watch.onDeviceAnswers, nullptr);
+    watch.onDeviceAnswers ("JACK", "system");
+    EXPECT_EQ (w.getBanner().getTone(), RouteBanner::Tone::green);
+    EXPECT_EQ (w.getBanner().getTitle(), "system is back");
+
+    // Told as answering again only over its own notice, never over another.
+    w.getBanner().show (RouteBanner::Tone::amber, "Lost system", "gone", {}, 0);
+    watch.onDeviceAnswers ("JACK", "system");
+    EXPECT_EQ (w.getBanner().getTitle(), "Lost system");
+
+    controller.reset();
+}
+
 TEST_F (DeviceChanges, TheLaunchWaitsForTheLastDeskWhenAnyOutputWouldPlay)
 {
     struct Case
