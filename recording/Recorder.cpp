@@ -266,8 +266,8 @@ bool Recorder::startWriter (std::string& error)
     }
     catch (const std::system_error&)
     {
-        recording = false;
         closedTakes.fetch_add (1, std::memory_order_acq_rel);
+        recording = false;
         error = "Cannot start the recording.";
         closeAllFiles();
         files.clear();
@@ -467,8 +467,10 @@ void Recorder::writerLoop()
             finishing.store (false, std::memory_order_release);
             // Idle again without waiting for a caller: a stop that timed out
             // must not leave the recorder looking busy until someone asks.
-            recording.exchange (false);
+            // The take counts as closed first, so whoever sees the recorder
+            // idle also sees its take on disk.
             closedTakes.fetch_add (1, std::memory_order_acq_rel);
+            recording.exchange (false);
             return;
         }
         else

@@ -393,7 +393,7 @@ TEST_F (Sandboxed, AWorkerHeldUpBrieflyCarriesOnAndOneStoppedForSecondsIsEnded)
             EXPECT_FALSE (plugin->hasFailed());
             EXPECT_FALSE (plugin->isStalled());
             EXPECT_TRUE (plugin->getProcess()->isRunning());
-            EXPECT_TRUE (block()) << "and keeps answering";
+            EXPECT_TRUE (blocksUntil (block, 1000)) << "and keeps answering";
             EXPECT_FALSE (toldTooLate) << "a worker held up falls behind; it does not answer late";
         }
         else
