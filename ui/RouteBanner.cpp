@@ -197,20 +197,25 @@ void RouteBanner::resized()
         buttons[i]->setBounds (layout.actions[(size_t) i]);
 }
 
-void RouteBanner::paint (juce::Graphics& g)
+void RouteBanner::paintPanel (juce::Graphics& g, juce::Rectangle<int> bounds, juce::Colour tone)
 {
-    const auto t = toneColour (tone);
-    const auto body = juce::Rectangle<float> (0.5f, 0.5f, juce::jmax (0.0f, (float) getWidth() - 1.0f),
-                                              juce::jmax (0.0f, (float) getHeight() - 1.0f));
+    const auto body = juce::Rectangle<float> ((float) bounds.getX() + 0.5f, (float) bounds.getY() + 0.5f,
+                                              juce::jmax (0.0f, (float) bounds.getWidth() - 1.0f),
+                                              juce::jmax (0.0f, (float) bounds.getHeight() - 1.0f));
 
     g.setColour (theme::colour::raised);
     g.fillRoundedRectangle (body, 8.0f);
-    g.setColour (t.withAlpha ((juce::uint8) 0x1a));
+    g.setColour (tone.withAlpha ((juce::uint8) 0x1a));
     g.fillRoundedRectangle (body, 8.0f);
-    g.setColour (t.withAlpha ((juce::uint8) 0x8c));
+    g.setColour (tone.withAlpha ((juce::uint8) 0x8c));
     g.drawRoundedRectangle (body, 8.0f, 1.0f);
-    g.setColour (t);
-    g.fillRoundedRectangle ({ 0.5f, 0.5f, 5.0f, body.getHeight() }, 2.5f);
+    g.setColour (tone);
+    g.fillRoundedRectangle ({ body.getX(), body.getY(), 5.0f, body.getHeight() }, 2.5f);
+}
+
+void RouteBanner::paint (juce::Graphics& g)
+{
+    paintPanel (g, getLocalBounds(), toneColour (tone));
 
     int leftmost = close.getX();
     for (auto* button : buttons)

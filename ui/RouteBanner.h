@@ -73,6 +73,10 @@ public:
     /** The tone's colour under the current skin. */
     static juce::Colour toneColour (Tone tone);
 
+    /** A notice's panel: the raised body washed with the tone, its edge and
+        the stripe on the left. Other notice boxes draw theirs the same way. */
+    static void paintPanel (juce::Graphics& g, juce::Rectangle<int> bounds, juce::Colour tone);
+
     /** Where the close button and the action buttons go in a banner of
         `width` × `height`, given the widths of the action labels. */
     struct Layout

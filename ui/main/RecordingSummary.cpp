@@ -2,6 +2,7 @@
 
 #include "halvoui/Fonts.h"
 #include "ui/CindralLookAndFeel.h"
+#include "ui/RouteBanner.h"
 #include "ui/Theme.h"
 
 namespace cindral
@@ -165,16 +166,7 @@ void RecordingSummaryBox::resized()
 
 void RecordingSummaryBox::paint (juce::Graphics& g)
 {
-    const auto tone = theme::colour::amber;
-    const auto body = getLocalBounds().toFloat().reduced (0.5f);
-    g.setColour (theme::colour::raised);
-    g.fillRoundedRectangle (body, 8.0f);
-    g.setColour (tone.withAlpha ((juce::uint8) 0x1a));
-    g.fillRoundedRectangle (body, 8.0f);
-    g.setColour (tone.withAlpha ((juce::uint8) 0x8c));
-    g.drawRoundedRectangle (body, 8.0f, 1.0f);
-    g.setColour (tone);
-    g.fillRoundedRectangle ({ 0.5f, 0.5f, 5.0f, body.getHeight() }, 2.5f);
+    RouteBanner::paintPanel (g, getLocalBounds(), RouteBanner::toneColour (RouteBanner::amber));
 
     const auto l = layout();
     g.setColour (theme::colour::text);
