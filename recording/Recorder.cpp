@@ -12,6 +12,7 @@
 #include <cstring>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace halvo
 {
@@ -82,6 +83,10 @@ void TrackFile::close()
     if (file == nullptr)
         return;
     const auto data = dataBytes / bytesPerSample * bytesPerSample;
+    // A drive that filled mid-sample leaves part of one behind: cut it, so
+    // that the file ends where its header says the audio ends.
+    if (dataBytes > data)
+        (void) ::ftruncate (::fileno (file), (off_t) (headerBytes + data));
     if (data & 1)
     {
         const std::uint8_t pad = 0;

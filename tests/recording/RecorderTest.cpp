@@ -337,46 +337,52 @@ TEST (Recorder, AStopThatTimedOutReturnsToIdleWhenTheWriterFinishes)
 
 TEST (Recorder, AFailingDestinationStopsWithValidFilesAndOneMessage)
 {
-    const auto folder = freshFolder ("failing");
-    // A file-size limit makes the drive "full" after 10000 bytes per file.
-    const int code = inChild ([&]
+    // A file-size limit makes the drive "full" after so many bytes per file:
+    // at a whole sample, or one or two bytes into the next (a 24-bit sample
+    // is three bytes, and a full drive cuts where it likes).
+    for (const rlim_t fileLimit : { rlim_t (10000), rlim_t (10001), rlim_t (10002) })
     {
-        std::signal (SIGXFSZ, SIG_IGN);
-        rlimit limit { 10000, 10000 };
-        setrlimit (RLIMIT_FSIZE, &limit);
-        halvo::Recorder recorder;
-        auto config = configFor (folder, { 0, 1 });
-        config.headerSeconds = 0.01;
-        std::string error;
-        if (! recorder.start (config, error))
-            return 1;
-        Feeder feeder (512);
-        for (int b = 0; b < 40; ++b)
-            feeder.push (recorder, (std::uint64_t) b * 512, 2);
-        if (! recorder.stop (5.0))
-            return 2;
-        const auto stats = recorder.getStats();
-        if (stats.destinations.size() != 1 || stats.destinations[0].ok)
-            return 3;
-        if (stats.destinations[0].error != "Writing stopped on this drive (disk full or disconnected?): 01 Track 1.wav")
-            return 4;
-        return stats.framesWritten == 40u * 512 ? 0 : 5;
-    });
-    ASSERT_EQ (code, 0);
+        SCOPED_TRACE ("files end at " + std::to_string (fileLimit) + " bytes");
+        const auto folder = freshFolder ("failing" + std::to_string (fileLimit));
+        const int code = inChild ([&]
+        {
+            std::signal (SIGXFSZ, SIG_IGN);
+            rlimit limit { fileLimit, fileLimit };
+            setrlimit (RLIMIT_FSIZE, &limit);
+            halvo::Recorder recorder;
+            auto config = configFor (folder, { 0, 1 });
+            config.headerSeconds = 0.01;
+            std::string error;
+            if (! recorder.start (config, error))
+                return 1;
+            Feeder feeder (512);
+            for (int b = 0; b < 40; ++b)
+                feeder.push (recorder, (std::uint64_t) b * 512, 2);
+            if (! recorder.stop (5.0))
+                return 2;
+            const auto stats = recorder.getStats();
+            if (stats.destinations.size() != 1 || stats.destinations[0].ok)
+                return 3;
+            if (stats.destinations[0].error != "Writing stopped on this drive (disk full or disconnected?): 01 Track 1.wav")
+                return 4;
+            return stats.framesWritten == 40u * 512 ? 0 : 5;
+        });
+        ASSERT_EQ (code, 0);
 
-    EXPECT_GT (halvo::parseWav (folder / "01 Track 1.wav").dataBytes, 0u);
-    for (const auto* name : { "01 Track 1.wav", "02 Track 2.wav" })
-    {
-        const auto path = folder / name;
-        const auto parsed = halvo::parseWav (path);
-        ASSERT_TRUE (parsed.ok);
-        EXPECT_LE (parsed.dataOffset + parsed.dataBytes, parsed.fileSize) << name;
-        EXPECT_EQ (parsed.dataBytes % 3, 0u);
-        const auto bytes = readBytes (path);
-        const int slot = name[1] - '1';
-        for (std::uint64_t f = 0; f < parsed.dataBytes / 3; ++f)
-            ASSERT_EQ (sampleAt (bytes, 4096, 1, f, 0), markerValue (f, slot));
-        EXPECT_EQ (halvo::repairWav (path).message, "already correct") << name;
+        EXPECT_GT (halvo::parseWav (folder / "01 Track 1.wav").dataBytes, 0u);
+        for (const auto* name : { "01 Track 1.wav", "02 Track 2.wav" })
+        {
+            const auto path = folder / name;
+            const auto parsed = halvo::parseWav (path);
+            ASSERT_TRUE (parsed.ok);
+            EXPECT_EQ (halvo::audioEnd (parsed), parsed.fileSize) << name << ": nothing after the audio";
+            EXPECT_EQ (parsed.dataBytes % 3, 0u);
+            const auto bytes = readBytes (path);
+            const int slot = name[1] - '1';
+            for (std::uint64_t f = 0; f < parsed.dataBytes / 3; ++f)
+                ASSERT_EQ (sampleAt (bytes, 4096, 1, f, 0), markerValue (f, slot));
+            EXPECT_EQ (halvo::repairWav (path).message, "already correct") << name;
+        }
     }
 }
 
