@@ -140,6 +140,13 @@ void writeCueMarkers (const std::filesystem::path& path, const std::vector<Marke
     ok = syncToDisk (file) && ok;
     ok = std::fclose (file) == 0 && ok;
     if (! ok)
+    {
+        // A drive that fills while the markers go on leaves part of a chunk
+        // after the audio, which readers stumble over: the file goes back to
+        // its audio alone, as the trim above left it.
+        if (! toRf64)
+            std::filesystem::resize_file (path, end, ec);
         error = "write failed";
+    }
 }
 } // namespace halvo

@@ -1,6 +1,9 @@
 #include "tests/recording/RecordingTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace recording_test;
@@ -405,6 +408,41 @@ TEST (TrackFiles, MarkersAreReplacedNotAddedAndRemovedByAnEmptyList)
     b = readBytes (path);
     EXPECT_EQ (b.size(), end);
     EXPECT_EQ (u32At (b, 4), end - 8);
+}
+
+TEST (TrackFiles, MarkersOnADriveThatFillsLeaveTheFileAsItWas)
+{
+    // The drive fills inside the cue chunk, or inside the labels after it:
+    // a half-written chunk after the audio would make the file unreadable to
+    // some players, so the file goes back to its audio, markers left out.
+    const std::uint64_t end = 4096 + 3000;
+    for (const std::uint64_t room : { std::uint64_t (20), std::uint64_t (70) })
+    {
+        SCOPED_TRACE ("room for " + std::to_string (room) + " bytes after the audio");
+        const auto path = freshFolder ("markersfull") / "vox.wav";
+        makeTrackFile (path, std::vector<std::int32_t> (1000, 7));
+        const pid_t pid = fork();
+        if (pid == 0)
+        {
+            std::signal (SIGXFSZ, SIG_IGN);
+            rlimit limit { (rlim_t) (end + room), (rlim_t) (end + room) };
+            setrlimit (RLIMIT_FSIZE, &limit);
+            std::string error;
+            halvo::writeCueMarkers (path, { { 10, "Intro" }, { 20, "Verse" } }, error);
+            _exit (error == "write failed" ? 0 : 1);
+        }
+        int status = 0;
+        waitpid (pid, &status, 0);
+        ASSERT_TRUE (WIFEXITED (status));
+        EXPECT_EQ (WEXITSTATUS (status), 0) << "the failed write is told";
+
+        const auto b = readBytes (path);
+        EXPECT_EQ (b.size(), end);
+        EXPECT_EQ (u32At (b, 4), end - 8);
+        const auto parsed = halvo::parseWav (path);
+        ASSERT_TRUE (parsed.ok);
+        EXPECT_EQ (halvo::audioEnd (parsed), parsed.fileSize);
+    }
 }
 
 TEST (TrackFiles, MarkersRefuseFilesTheyCouldDamage)
