@@ -300,10 +300,6 @@ public:
     void startRecording (bool multitrack);
     /** Asks "Stop recording?" and stops on confirmation. */
     void askToStopRecording();
-    /** Starts a take in the mode asked last, or asks to stop the one running. */
-    void toggleRecording();
-    /** Adds "Marker n" to the running take and says so in the banner. */
-    void addMarker();
     void showRecordingMenu();
     void chooseRecordingsFolder();
     void saveRecordingAs();
