@@ -584,9 +584,6 @@ private:
     void applySceneKeyText (const juce::String& keyText);
     void applyUserKeyTrigger (const juce::MidiMessage& message);
     // Sessions and the start page (MainSessions.cpp, MainWelcome.cpp)
-    void setSessionFile (const juce::File& file);
-    /** Closes what must not outlive the mix before it is replaced wholesale. */
-    void mixAboutToBeReplaced();
     /** The start page's sample rate or buffer size choice (0: unchanged). */
     void changeDeviceSetup (double rate, int bufferSize);
     // Insert slots (MainSlots.cpp)
