@@ -584,8 +584,6 @@ private:
     void applySceneKeyText (const juce::String& keyText);
     void applyUserKeyTrigger (const juce::MidiMessage& message);
     // Sessions and the start page (MainSessions.cpp, MainWelcome.cpp)
-    /** The start page's sample rate or buffer size choice (0: unchanged). */
-    void changeDeviceSetup (double rate, int bufferSize);
     // Insert slots (MainSlots.cpp)
     void selectStripOf (int chainId);
     void showSlotMenu (int chainId, int index, juce::Component& view);
