@@ -217,8 +217,6 @@ public:
         the engine, the device manager and this window's parts, and must go
         before any of those does (quitting, closing this window). */
     void closeLaunchedWindows();
-    /** Closes the editor of every plug-in in the chain (before the plug-ins are restarted or go). */
-    void closeEditorsOf (InsertChain& chain);
 
     // Bus menus, new buses and the input and output menus of channels and buses
     void showAddBusMenu (juce::Component& target);
@@ -500,8 +498,6 @@ private:
     double lastActivityMs = -1.0e9;
     int lastFaultCount = 0;
 
-    /** Remembers a window of its own this window opened, for closeLaunchedWindows. */
-    void keepLaunched (juce::Component* window);
     void buildChildren();
     void wireCallbacks();
     // Its three parts (MainWiring.cpp)

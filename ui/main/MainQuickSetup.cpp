@@ -12,7 +12,7 @@ void MainComponent::showQuickSetup()
 {
     halvo::telemetry::Session::get().count ("page_quick_setup");
     auto& wizard = setupwindows::showQuickSetup (*effects, engine, this);
-    keepLaunched (wizard.findParentComponentOfClass<juce::DialogWindow>());
+    ownedWindows.keepLaunched (wizard.findParentComponentOfClass<juce::DialogWindow>());
 
     // The dialog owns the wizard and may outlive this component.
     juce::Component::SafePointer<MainComponent> self (this);
