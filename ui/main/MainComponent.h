@@ -213,10 +213,6 @@ public:
     void colourSelection (juce::Colour colour);
     void showPluginManager();
     void closeEditor (InsertSlot* slot);
-    /** Closes, at once, every window of its own this window opened. They show
-        the engine, the device manager and this window's parts, and must go
-        before any of those does (quitting, closing this window). */
-    void closeLaunchedWindows();
 
     // Bus menus, new buses and the input and output menus of channels and buses
     void showAddBusMenu (juce::Component& target);

@@ -9,5 +9,4 @@ void MainComponent::toggleEditor (int chainId, int slot) { ownedWindows.toggle (
 void MainComponent::closeEditor (InsertSlot* slot) { ownedWindows.close (slot); }
 void MainComponent::closeAllEditors() { ownedWindows.closeAll(); }
 void MainComponent::showPluginManager() { ownedWindows.showPluginManager(); }
-void MainComponent::closeLaunchedWindows() { ownedWindows.closeLaunched(); }
 } // namespace cindral
