@@ -41,7 +41,7 @@ void CindralApplication::shutdown()
         mainWindow->controller->autosave();
         // Set-up, desk and remote windows show the engine and its device
         // manager: they go now, not in the framework's clean-up after it.
-        mainWindow->controller->closeLaunchedWindows();
+        mainWindow->controller->windows().closeLaunched();
     }
 
     halvo::telemetry::Sender::get().stopTimer();                           // 3

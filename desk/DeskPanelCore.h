@@ -128,6 +128,9 @@ private:
     int deskPort() const { return port > 0 ? port : desk->port(); }
     juce::String deskWord() const { return desk->family() == "X32" ? "X32" : "WING"; }
     void report (const juce::String& t, const juce::String& d, bool ok, bool deskThrough);
+    struct RestoreOutcome;
+    /** Shows what a restore job found; forgets the kept original once it went back. */
+    void restoreDone (const RestoreOutcome& out);
     void readBack();
     /** The apply's outcome once the desk was read after it; the strips go to the host. */
     void showApplied (int channels, const std::vector<wing::Strip>& strips);

@@ -8,16 +8,28 @@
 
 namespace cindral::deskpanel
 {
-namespace
-{
 /** What a restore job found. */
-struct RestoreOutcome
+struct Core::RestoreOutcome
 {
     enum class Kind { readFailed, notThisDesk, sent } kind = Kind::sent;
     deskmemory::Match match = deskmemory::Match::same;
     bool ok = false;
     juce::StringArray problems;
 };
+
+namespace
+{
+/** Why a kept original that is not usable cannot go back onto the desk. */
+juce::String unrestorableText (deskmemory::Fit original, const juce::String& name)
+{
+    return original == deskmemory::Fit::damaged
+               ? "The saved original routing of the " + name
+                     + " is damaged, so Pondera can't put it back. Set the routing on the desk by hand."
+           : original == deskmemory::Fit::listensToComputer
+               ? "The saved routing of the " + name + " already listens to Pondera, so it can't put the "
+                     "desk back on its own inputs. Nothing on the desk was changed. Set the routing on the desk by hand."
+               : "No original routing of the " + name + " is saved.";
+}
 } // namespace
 
 void Core::restore()
@@ -28,13 +40,7 @@ void Core::restore()
         // Restoring from the last read would "restore" the desk to how it is
         // now and then forget that Pondera ever changed it.
         title = "Couldn't restore the original routing";
-        detail = memory.original == deskmemory::Fit::damaged
-                     ? "The saved original routing of the " + deskName()
-                           + " is damaged, so Pondera can't put it back. Set the routing on the desk by hand."
-                 : memory.original == deskmemory::Fit::listensToComputer
-                     ? "The saved routing of the " + deskName() + " already listens to Pondera, so it can't put the "
-                           "desk back on its own inputs. Nothing on the desk was changed. Set the routing on the desk by hand."
-                     : "No original routing of the " + deskName() + " is saved.";
+        detail = unrestorableText (memory.original, deskName());
         problems.clear();
         canRestore = false;
         setPage (Page::error);
@@ -77,50 +83,52 @@ void Core::restore()
                 out.ok = wing::apply (link, desk->planRestore (m.tree, current), out.problems,
                                       [this] (float v) { progress = 0.5f + 0.5f * v; }, deskWord());
         }
-        post ([out] (Core& core)
-        {
-            const auto name = core.deskName();
-            if (out.kind == RestoreOutcome::Kind::readFailed)
-            {
-                core.title = "Nothing was changed on the " + name;
-                core.detail = "Pondera couldn't read the desk, so it sent nothing. Its original routing is still saved: "
-                              "try again when the desk answers.";
-                core.problems = out.problems;
-                core.setPage (Page::error);
-                return;
-            }
-            if (out.kind == RestoreOutcome::Kind::notThisDesk)
-            {
-                core.canRestore = false;
-                core.rereadPending = true;
-                core.title = out.match == deskmemory::Match::otherDesk ? "This isn't the " + name + " Pondera set up"
-                                                                       : "The " + name + " doesn't show Pondera's routing";
-                core.detail = deskmemory::mismatchText (out.match, name, core.memory, core.console) + " Nothing was changed.";
-                core.setPage (Page::error);
-                return;
-            }
-            if (! out.ok)
-            {
-                const bool unknown = deskmemory::outcomeUnknown (out.problems);
-                core.rereadPending = unknown;
-                core.title = unknown ? "The " + name + " stopped answering, so what went back isn't known"
-                                     : juce::String ("Some of the original routing didn't go back");
-                core.detail = unknown ? juce::String ("The original routing is still saved. Read the desk again when it answers.")
-                                      : juce::String ("Check these on the desk.");
-                core.problems = out.problems;
-                core.setPage (Page::error);
-                return;
-            }
-            deskmemory::forget (core.settings, core.prefix(), core.console.serial);
-            core.memory = {};
-            core.verdict = {};
-            core.canRestore = false;
-            core.through = false;
-            core.title = "Original routing restored";
-            core.detail = "The " + name + " is back exactly as it was before Pondera set it up.";
-            core.setPage (Page::status);
-            core.report (name + " restored", "Its original routing is back", true, false);
-        });
+        post ([out] (Core& core) { core.restoreDone (out); });
     });
+}
+
+void Core::restoreDone (const RestoreOutcome& out)
+{
+    const auto name = deskName();
+    if (out.kind == RestoreOutcome::Kind::readFailed)
+    {
+        title = "Nothing was changed on the " + name;
+        detail = "Pondera couldn't read the desk, so it sent nothing. Its original routing is still saved: "
+                 "try again when the desk answers.";
+        problems = out.problems;
+        setPage (Page::error);
+        return;
+    }
+    if (out.kind == RestoreOutcome::Kind::notThisDesk)
+    {
+        canRestore = false;
+        rereadPending = true;
+        title = out.match == deskmemory::Match::otherDesk ? "This isn't the " + name + " Pondera set up"
+                                                          : "The " + name + " doesn't show Pondera's routing";
+        detail = deskmemory::mismatchText (out.match, name, memory, console) + " Nothing was changed.";
+        setPage (Page::error);
+        return;
+    }
+    if (! out.ok)
+    {
+        const bool unknown = deskmemory::outcomeUnknown (out.problems);
+        rereadPending = unknown;
+        title = unknown ? "The " + name + " stopped answering, so what went back isn't known"
+                        : juce::String ("Some of the original routing didn't go back");
+        detail = unknown ? juce::String ("The original routing is still saved. Read the desk again when it answers.")
+                         : juce::String ("Check these on the desk.");
+        problems = out.problems;
+        setPage (Page::error);
+        return;
+    }
+    deskmemory::forget (settings, prefix(), console.serial);
+    memory = {};
+    verdict = {};
+    canRestore = false;
+    through = false;
+    title = "Original routing restored";
+    detail = "The " + name + " is back exactly as it was before Pondera set it up.";
+    setPage (Page::status);
+    report (name + " restored", "Its original routing is back", true, false);
 }
 } // namespace cindral::deskpanel

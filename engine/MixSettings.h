@@ -77,4 +77,14 @@ void startCrowdLearn (Engine& engine, float seconds) noexcept
     engine.learnSeconds.exchange (seconds);
     engine.learnState.exchange (storedNumber (LearnState::learning));
 }
+
+/** Takes a crowd learn the audio thread finished, setting it back to idle:
+    true once per finished learn. A learn still running is left to run, so
+    the audio thread's own finish cannot be overwritten. */
+template <typename Engine>
+bool collectCrowdLearn (Engine& engine) noexcept
+{
+    int finished = storedNumber (LearnState::finished);
+    return engine.learnState.compare_exchange_strong (finished, storedNumber (LearnState::idle));
+}
 } // namespace cindral::settings

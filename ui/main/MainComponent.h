@@ -213,12 +213,6 @@ public:
     void colourSelection (juce::Colour colour);
     void showPluginManager();
     void closeEditor (InsertSlot* slot);
-    /** Closes, at once, every window of its own this window opened. They show
-        the engine, the device manager and this window's parts, and must go
-        before any of those does (quitting, closing this window). */
-    void closeLaunchedWindows();
-    /** Closes the editor of every plug-in in the chain (before the plug-ins are restarted or go). */
-    void closeEditorsOf (InsertChain& chain);
 
     // Bus menus, new buses and the input and output menus of channels and buses
     void showAddBusMenu (juce::Component& target);
@@ -300,10 +294,6 @@ public:
     void startRecording (bool multitrack);
     /** Asks "Stop recording?" and stops on confirmation. */
     void askToStopRecording();
-    /** Starts a take in the mode asked last, or asks to stop the one running. */
-    void toggleRecording();
-    /** Adds "Marker n" to the running take and says so in the banner. */
-    void addMarker();
     void showRecordingMenu();
     void chooseRecordingsFolder();
     void saveRecordingAs();
@@ -504,8 +494,6 @@ private:
     double lastActivityMs = -1.0e9;
     int lastFaultCount = 0;
 
-    /** Remembers a window of its own this window opened, for closeLaunchedWindows. */
-    void keepLaunched (juce::Component* window);
     void buildChildren();
     void wireCallbacks();
     // Its three parts (MainWiring.cpp)
@@ -588,11 +576,6 @@ private:
     void applySceneKeyText (const juce::String& keyText);
     void applyUserKeyTrigger (const juce::MidiMessage& message);
     // Sessions and the start page (MainSessions.cpp, MainWelcome.cpp)
-    void setSessionFile (const juce::File& file);
-    /** Closes what must not outlive the mix before it is replaced wholesale. */
-    void mixAboutToBeReplaced();
-    /** The start page's sample rate or buffer size choice (0: unchanged). */
-    void changeDeviceSetup (double rate, int bufferSize);
     // Insert slots (MainSlots.cpp)
     void selectStripOf (int chainId);
     void showSlotMenu (int chainId, int index, juce::Component& view);

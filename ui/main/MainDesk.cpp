@@ -56,7 +56,7 @@ void MainComponent::showWingPanel (WingPanel::Action action, const juce::String&
 
     auto* window = effects->openWindow (std::move (owned), { family == "X32" ? "X32 / M32" : "WING", this, false, {} });
 
-    keepLaunched (window);
+    ownedWindows.keepLaunched (window);
     juce::Component::SafePointer<juce::DialogWindow> dialog (window);
     panel.onClose = [dialog]
     {
@@ -230,7 +230,7 @@ void MainComponent::showDeskGuide()
     auto owned = std::make_unique<DeskGuideView> (deskguide::guideFor (desk), side);
     auto& view = *owned;
     auto* window = effects->openWindow (std::move (owned), { "Desk setup", this, true, {} });
-    keepLaunched (window);
+    ownedWindows.keepLaunched (window);
     juce::Component::SafePointer<juce::DialogWindow> dialog (window);
     view.onClose = [dialog]
     {

@@ -7,9 +7,6 @@ namespace cindral
 void MainComponent::openEditor (int chainId, int slot) { ownedWindows.open (chainId, slot); }
 void MainComponent::toggleEditor (int chainId, int slot) { ownedWindows.toggle (chainId, slot); }
 void MainComponent::closeEditor (InsertSlot* slot) { ownedWindows.close (slot); }
-void MainComponent::closeEditorsOf (InsertChain& chain) { ownedWindows.closeAllOf (chain); }
 void MainComponent::closeAllEditors() { ownedWindows.closeAll(); }
 void MainComponent::showPluginManager() { ownedWindows.showPluginManager(); }
-void MainComponent::keepLaunched (juce::Component* window) { ownedWindows.keepLaunched (window); }
-void MainComponent::closeLaunchedWindows() { ownedWindows.closeLaunched(); }
 } // namespace cindral

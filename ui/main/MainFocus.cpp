@@ -111,8 +111,7 @@ void MainComponent::crowdLearn()
         if (self == nullptr)
             return;
         auto& engine = self->getEngine();
-        int finished = storedNumber (LearnState::finished);
-        const bool done = engine.learnState.compare_exchange_strong (finished, storedNumber (LearnState::idle));
+        const bool done = settings::collectCrowdLearn (engine);
         const auto threshold = done ? focusmenu::learnedThreshold (engine.learnMaxDb.load()) : std::nullopt;
         if (threshold.has_value())
         {

@@ -123,7 +123,7 @@ void MainComponent::loadPreset (const chainpresets::Preset& preset, const std::v
     {
         if (replace)
             if (auto* chain = engine.chainFor (chainId))
-                closeEditorsOf (*chain);
+                ownedWindows.closeAllOf (*chain);
 
         const auto result = chainpresets::load (engine, preset, chainId, replace);
         addOnce (offline, result.offline);

@@ -12,7 +12,7 @@ void MainComponent::showQuickSetup()
 {
     halvo::telemetry::Session::get().count ("page_quick_setup");
     auto& wizard = setupwindows::showQuickSetup (*effects, engine, this);
-    keepLaunched (wizard.findParentComponentOfClass<juce::DialogWindow>());
+    ownedWindows.keepLaunched (wizard.findParentComponentOfClass<juce::DialogWindow>());
 
     // The dialog owns the wizard and may outlive this component.
     juce::Component::SafePointer<MainComponent> self (this);
@@ -22,7 +22,7 @@ void MainComponent::showQuickSetup()
     wizard.onAboutToBuild = [self]
     {
         if (self != nullptr)
-            self->mixAboutToBeReplaced();
+            self->sessions().mixAboutToBeReplaced();
     };
 
     wizard.onBuilt = [self] (juce::StringArray notes)
@@ -31,7 +31,7 @@ void MainComponent::showQuickSetup()
             return;
         self->closeAllEditors();
         // The built mix is no longer the session file's: Save asks for a name.
-        self->setSessionFile ({});
+        self->sessions().setFile ({});
         self->rebuildStrips();
         self->refreshAll();
         if (! notes.isEmpty())

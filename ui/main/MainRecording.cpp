@@ -6,9 +6,7 @@ namespace cindral
 {
 void MainComponent::startRecording (bool multitrack) { recordingControl.start (multitrack); }
 void MainComponent::askToStopRecording() { recordingControl.askToStop(); }
-void MainComponent::toggleRecording() { recordingControl.toggle(); }
 void MainComponent::stopRecordingNow() { recordingControl.stopNow(); }
-void MainComponent::addMarker() { recordingControl.addMarker(); }
 void MainComponent::showRecordMenu() { recordingControl.showIdleMenu(); }
 void MainComponent::showRecordingMenu() { recordingControl.showRunningMenu(); }
 void MainComponent::chooseRecordingsFolder() { recordingControl.chooseFolder(); }

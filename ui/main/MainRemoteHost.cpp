@@ -103,7 +103,7 @@ void MainComponent::showRemotePanel()
     auto& view = *panel;
     juce::Component::SafePointer<juce::DialogWindow> window (
         effects->openWindow (std::move (panel), { "Phone & tablet remote", this, false, {} }));
-    keepLaunched (window.getComponent());
+    ownedWindows.keepLaunched (window.getComponent());
 
     // The window is a desktop window of its own and may outlive this one.
     juce::Component::SafePointer<MainComponent> self (this);

@@ -61,7 +61,7 @@ void MainComponent::showChannelOutputs (int channel, juce::Component& target)
         if (routemenus::preparesPluginsAgain (chosen))
             for (const int c : channels)
                 if (c >= 0 && c < numChannelRecords)
-                    me.closeEditorsOf (me.getEngine().channels[(size_t) c]->chain);
+                    me.windows().closeAllOf (me.getEngine().channels[(size_t) c]->chain);
         const auto choice = routemenus::applyChannelOutput (me.getEngine(), channel, channels, chosen);
         using Then = routemenus::OutputChoice::Then;
         switch (choice.then)

@@ -196,7 +196,7 @@ void MainComponent::stereoToggled (int channel)
     const bool stereo = ! ch.stereo.load();
 
     // The change restarts the chain's plug-ins: their editors would outlive them.
-    closeEditorsOf (ch.chain);
+    ownedWindows.closeAllOf (ch.chain);
 
     juce::String error;
     if (! engine.setChannelStereo (channel, stereo, error))

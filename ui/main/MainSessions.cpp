@@ -11,8 +11,6 @@ bool MainComponent::loadSessionFile (const juce::File& file) { return sessionCon
 juce::StringArray MainComponent::recentSessions (juce::PropertiesFile& settings) { return SessionControl::recent (settings); }
 void MainComponent::rememberSession (const juce::File& file) { sessionControl.remember (file); }
 void MainComponent::autosave() { sessionControl.autosave(); }
-void MainComponent::setSessionFile (const juce::File& file) { sessionControl.setFile (file); }
-void MainComponent::mixAboutToBeReplaced() { sessionControl.mixAboutToBeReplaced(); }
 
 void MainComponent::channelsChanged (const juce::String& title, const juce::String& detail, const juce::ValueTree& before)
 {

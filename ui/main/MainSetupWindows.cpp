@@ -21,7 +21,7 @@ void MainComponent::showAudioSettings()
     selector->setSize (560, 520);
     halvo::telemetry::Session::get().count ("page_audio_settings");
 
-    keepLaunched (effects->openWindow (std::move (selector), { "Audio settings", this, false, {} }));
+    ownedWindows.keepLaunched (effects->openWindow (std::move (selector), { "Audio settings", this, false, {} }));
 }
 
 void MainComponent::showAudioIO (int tab)
@@ -36,7 +36,7 @@ void MainComponent::showAudioIO (int tab)
         panel.grabKeyboardFocus();
         return;
     }
-    keepLaunched (panel.findParentComponentOfClass<juce::DialogWindow>());
+    ownedWindows.keepLaunched (panel.findParentComponentOfClass<juce::DialogWindow>());
 
     // The window may outlive this component (it is a desktop window of its own).
     juce::Component::SafePointer<MainComponent> self (this);
@@ -123,7 +123,7 @@ void MainComponent::removeMix (int bus)
     if (bus < 0 || bus >= numAuxBuses || engine.auxBuses[(size_t) bus] == nullptr)
         return;
     // The mix's plug-ins go with it: no editor window may outlive its slot.
-    closeEditorsOf (engine.auxBuses[(size_t) bus]->chain);
+    ownedWindows.closeAllOf (engine.auxBuses[(size_t) bus]->chain);
     engine.removeAuxBus (bus);
     rebuildStrips();
     refreshAll();
@@ -147,7 +147,7 @@ void MainComponent::showRouting()
 {
     halvo::telemetry::Session::get().count ("page_routing");
     auto& panel = setupwindows::showRouting (*effects, engine, *this, this);
-    keepLaunched (panel.findParentComponentOfClass<juce::DialogWindow>());
+    ownedWindows.keepLaunched (panel.findParentComponentOfClass<juce::DialogWindow>());
     // Unlike the audio I/O window, the overview leaves the routing memory alone.
     juce::Component::SafePointer<MainComponent> self (this);
     panel.onChanged = [self]

@@ -46,7 +46,7 @@ MainComponent::~MainComponent()
 {
     // The windows of their own outlive this one otherwise, until the
     // framework's last clean-up deletes them after the engine they show.
-    closeLaunchedWindows();
+    ownedWindows.closeLaunched();
 
     remoteSide.server().stop();                                       // 1
     stopTimer();                                                       // 2

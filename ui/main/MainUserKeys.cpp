@@ -52,8 +52,8 @@ void MainComponent::carryOutUserKey (int index, bool pressed)
             if (key.target >= 0)
                 setMixTarget (key.target == mixSelection.mixTarget() ? -1 : key.target);
             break;
-        case Kind::marker: addMarker(); break;
-        case Kind::record: toggleRecording(); break;
+        case Kind::marker: recordingControl.addMarker(); break;
+        case Kind::record: recordingControl.toggle(); break;
         case Kind::openWindow:
             if (key.target == 0)
                 showAudioIO (0);

@@ -8,7 +8,6 @@ juce::String MainComponent::welcomeName() const { return startPageControl.welcom
 void MainComponent::refreshWelcome() { startPageControl.refresh(); }
 void MainComponent::refreshWelcomeAudio() { startPageControl.refreshAudio(); }
 void MainComponent::showStartPage() { startPageControl.show(); }
-void MainComponent::changeDeviceSetup (double rate, int bufferSize) { startPageControl.changeDeviceSetup (rate, bufferSize); }
 void MainComponent::askUserName() { startPageControl.askUserName(); }
 bool MainComponent::closeSessionToHome() { return startPageControl.closeSessionToHome(); }
 bool MainComponent::closeButtonQuits() { return startPageControl.closeButtonQuits(); }

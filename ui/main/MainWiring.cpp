@@ -114,8 +114,8 @@ void MainComponent::wireStartPage()
         switchToDevice (key);
         refreshWelcomeAudio();
     };
-    welcomeView.onSampleRate = [this] (double rate) { changeDeviceSetup (rate, 0); };
-    welcomeView.onBufferSize = [this] (int size) { changeDeviceSetup (0.0, size); };
+    welcomeView.onSampleRate = [this] (double rate) { startPageControl.changeDeviceSetup (rate, 0); };
+    welcomeView.onBufferSize = [this] (int size) { startPageControl.changeDeviceSetup (0.0, size); };
 }
 
 void MainComponent::wireKeysAndRouting()

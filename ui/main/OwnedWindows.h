@@ -59,7 +59,9 @@ public:
     void showPluginManager();
     /** Remembers a window of its own the main window opened, for closeLaunched(). */
     void keepLaunched (juce::Component* window);
-    /** Deletes, at once, every window kept by keepLaunched() that is still open. */
+    /** Deletes, at once, every window kept by keepLaunched() that is still
+        open. They show the engine, the device manager and the main window's
+        parts, and must go before any of those does (quitting, closing the window). */
     void closeLaunched();
 
 private:
