@@ -1,6 +1,7 @@
 #include "desk/HostStrips.h"
 
 #include "engine/AudioEngine.h"
+#include "engine/RoutingCodes.h"
 
 namespace cindral::wing
 {
@@ -23,7 +24,7 @@ std::vector<Strip> hostStrips (const AudioEngine& engine)
         Strip strip;
         strip.channel = deskChannel;
         strip.name = ch.name;
-        strip.listensTo = (input == -1 ? k : input) + 1;
+        strip.listensTo = (input == storedNumber (ChannelInput::own) ? k : input) + 1;
         strip.listensStereo = stereo;
         strip.returnsOn = output + 1;
         strip.returnsStereo = leavesAsPair (width, stereo);

@@ -1,6 +1,7 @@
 #include "ui/main/BusMenu.h"
 
 #include "engine/AudioEngine.h"
+#include "engine/RoutingCodes.h"
 #include "ui/Widgets.h"
 
 namespace cindral::busmenu
@@ -17,7 +18,7 @@ namespace
     juce::String hears (const AudioEngine& engine, const Bus& bus)
     {
         const int input = bus.input.load();
-        if (input == -2)
+        if (input == storedNumber (BusInput::sends))
             return "the channels' sends";
         if (input < 0)
             return "None";

@@ -1,5 +1,6 @@
 #include "ui/main/FocusMenu.h"
 
+#include "engine/CrowdModes.h"
 #include "engine/FocusRoles.h"
 
 #include <cmath>
@@ -49,9 +50,9 @@ juce::PopupMenu build (const State& s)
         crowd.addSubMenu (juce::String ("Keys the crowd (") + (keys ? "yes" : "no") + ")", key);
     }
     crowd.addSeparator();
-    crowd.addItem (modeBase + 0, "Follow the pastor: dip while he speaks", true, s.crowdMode == 0);
-    crowd.addItem (modeBase + 1, "Hold where they are", true, s.crowdMode == 1);
-    crowd.addItem (modeBase + 2, "Up: no dipping (worship, altar call)", true, s.crowdMode == 2);
+    crowd.addItem (modeBase + 0, "Follow the pastor: dip while he speaks", true, s.crowdMode == storedNumber (CrowdMode::follow));
+    crowd.addItem (modeBase + 1, "Hold where they are", true, s.crowdMode == storedNumber (CrowdMode::hold));
+    crowd.addItem (modeBase + 2, "Up: no dipping (worship, altar call)", true, s.crowdMode == storedNumber (CrowdMode::up));
     crowd.addSeparator();
 
     const bool crowdMic = s.focus == Role::crowd || s.autoRole == Role::crowd;

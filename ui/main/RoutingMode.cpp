@@ -1,6 +1,7 @@
 #include "ui/main/RoutingMode.h"
 
 #include "engine/AudioEngine.h"
+#include "engine/RoutingCodes.h"
 
 #include <algorithm>
 
@@ -42,7 +43,7 @@ bool mixesInPondera (const std::vector<ChannelRouting>& channels, int mainInput)
             return false;
         any = true;
     }
-    return any && mainInput == -2;
+    return any && mainInput == storedNumber (BusInput::sends);
 }
 
 std::vector<ChannelRouting> channelRoutings (const AudioEngine& engine)

@@ -1,5 +1,7 @@
 #include "ui/main/StatusLine.h"
 
+#include "engine/RoutingCodes.h"
+
 namespace cindral::status
 {
 juce::String uptimeText (juce::uint32 elapsedMs)
@@ -32,7 +34,7 @@ Routing routingOf (const std::vector<ChannelRouting>& channels, int mainInput)
     }
     if (shown > 0 && oneToOne == shown)
         return { juce::String::fromUTF8 ("1 to 1 \xc2\xb7 desk mixes"), true };
-    if (shown > 0 && mixed == shown && mainInput == -2)
+    if (shown > 0 && mixed == shown && mainInput == storedNumber (BusInput::sends))
         return { "Mixed in Pondera", false };
     return { "Custom", false };
 }

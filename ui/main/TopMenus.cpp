@@ -4,6 +4,7 @@
 
 #include "ui/main/TopMenus.h"
 
+#include "engine/CrowdModes.h"
 #include "halvoui/CommandFinder.h"
 #include "ui/main/MenuCommands.h"
 
@@ -153,9 +154,9 @@ namespace
         m.addSubMenu ("Vocal focus", focus);
 
         juce::PopupMenu crowd;
-        add (crowd, cmd::crowdModeFirst + 0, "Follow the pastor: dip while he speaks", true, s.crowdMode == 0);
-        add (crowd, cmd::crowdModeFirst + 1, "Hold where they are", true, s.crowdMode == 1);
-        add (crowd, cmd::crowdModeFirst + 2, "Up: no dipping (worship, altar call)", true, s.crowdMode == 2);
+        add (crowd, cmd::crowdModeFirst + 0, "Follow the pastor: dip while he speaks", true, s.crowdMode == storedNumber (CrowdMode::follow));
+        add (crowd, cmd::crowdModeFirst + 1, "Hold where they are", true, s.crowdMode == storedNumber (CrowdMode::hold));
+        add (crowd, cmd::crowdModeFirst + 2, "Up: no dipping (worship, altar call)", true, s.crowdMode == storedNumber (CrowdMode::up));
         crowd.addSeparator();
         add (crowd, cmd::crowdLearn, "Learn the room (5 s: the pastor's mic open, not speaking)");
         hintLine (crowd, "Make a channel a crowd mic: its focus button on the strip");
