@@ -36,7 +36,7 @@ MainWindow::~MainWindow()
 void MainWindow::showStartPage()
 {
     if (controller != nullptr)
-        controller->showStartPage();
+        controller->startPage().show();
 }
 
 void MainWindow::closeButtonPressed()
@@ -44,7 +44,7 @@ void MainWindow::closeButtonPressed()
     // Back to the start page (or a recording that asked first) keeps the
     // window open, and a locked window asks for the engineer PIN: only a
     // window already at home quits.
-    if (controller != nullptr && ! controller->closeButtonQuits())
+    if (controller != nullptr && ! controller->startPage().closeButtonQuits())
         return;
     juce::JUCEApplication::getInstance()->systemRequestedQuit();
 }

@@ -79,7 +79,7 @@ void MainComponent::askHowManyChannels()
 void MainComponent::addChannels (int at, bool stereo, int count)
 {
     const auto before = session::capture (engine);
-    closeAllEditors();
+    ownedWindows.closeAll();
     if (at < 0)
         at = engine.activeChannelCount.load();
 
@@ -141,7 +141,7 @@ void MainComponent::askToRemoveChannels (juce::Array<int> channels)
         if (self == nullptr || button != 0)
             return;
         const auto before = session::capture (self->getEngine());
-        self->closeAllEditors();
+        self->windows().closeAll();
         juce::String error;
         if (! channelops::removeChannels (self->getEngine(), channels, error))
         {
@@ -156,7 +156,7 @@ void MainComponent::askToRemoveChannels (juce::Array<int> channels)
 void MainComponent::duplicateChannel (int channel)
 {
     const auto before = session::capture (engine);
-    closeAllEditors();
+    ownedWindows.closeAll();
 
     const auto name = channel >= 0 && channel < numChannelRecords ? engine.channels[(size_t) channel]->name : juce::String();
     juce::String error;

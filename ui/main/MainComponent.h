@@ -85,7 +85,8 @@ class MainComponent : public juce::Component,
                       public juce::KeyListener,
                       public juce::MidiInputCallback,
                       public RemoteServer::Host,
-                      private PhoneRemote::Window
+                      private PhoneRemote::Window,
+                      private OwnedWindows::Window
 {
     // The state of the concerns that live in parts of their own, built
     // first and gone last, so that nothing of the window outlives them.
@@ -149,7 +150,7 @@ public:
     /** Redraws every strip and the main section from the engine. */
     void refreshAll();
     /** Every channel and bus strip draws its insert slots again. */
-    void refreshInsertRows();
+    void refreshInsertRows() override;
 
     //==============================================================================
     // Small services
@@ -162,8 +163,6 @@ public:
     bool closeSessionToHome();
     void refreshWelcome();
     void refreshWelcomeAudio();
-    /** Refills the start page, shows it in front and gives it the keyboard. */
-    void showStartPage();
     void newSession (std::function<void()> done);
     void openSession (std::function<void()> done);
     /** Reads one session file into the mix; true when it was a session. */
@@ -179,9 +178,6 @@ public:
     /** The name the start page greets, or empty. */
     juce::String welcomeName() const;
     void askUserName();
-    /** The main window's close button: goes home from the mixer, asks for the
-        PIN while locked; true only when the application should quit. */
-    bool closeButtonQuits();
     /** The session part: the current file, saving, loading, the autosave
         and the channel Undo (SessionControl.h). */
     SessionControl& sessions() { return sessionControl; }
@@ -318,10 +314,6 @@ public:
         channel selection, rebuilds the views and shows the banner whose
         "Undo" puts `before` (a whole captured session) back. */
     void channelsChanged (const juce::String& title, const juce::String& detail, const juce::ValueTree& before);
-    /** Hides the Undo banner of the last channel change and forgets its
-        snapshot. Call it whenever the whole mix is replaced (open, new,
-        quick setup, going home), so that Undo never writes an old mix into it. */
-    void dropChannelUndo();
     /** Clears the channel selection and brings the strips, the routing
         memory and an open audio I/O window in line with the engine's channels. */
     void followChannelStructure();
@@ -343,8 +335,6 @@ public:
     void openEditor (int chainId, int slot);
     /** Shows the editor when it is not showing, closes it when it is. */
     void toggleEditor (int chainId, int slot);
-    /** Closes every editor window (before the mix is replaced or rebuilt). */
-    void closeAllEditors();
     /** The editor windows part: plug-in editors, the plug-in manager and the
         other windows this window opened (OwnedWindows.h). */
     OwnedWindows& windows() { return ownedWindows; }
@@ -377,7 +367,7 @@ public:
     //==============================================================================
     // The screen and the owned parts
     /** Where menus, questions, delays and the like go. */
-    WindowEffects& windowEffects() { return *effects; }
+    WindowEffects& windowEffects() override { return *effects; }
     /** Puts `next` in place of the window's effects (tests: a recorder) and
         hands back the one it replaces. */
     std::unique_ptr<WindowEffects> useEffects (std::unique_ptr<WindowEffects> next)
@@ -544,6 +534,9 @@ private:
     void channelChanged (int channel) override;
     void mixChanged() override { refreshAll(); }
     void tell (RouteBanner::Tone tone, const juce::String& title, const juce::String& detail, int seconds) override;
+    // What the windows it opens need of the window (besides windowEffects(),
+    // refreshInsertRows() and insertSidechain(), which it offers anyway)
+    juce::Component& centreWindowsOver() override { return *this; }
 
     // The audio I/O window's requests (MainSetupWindows.cpp)
     void addMix (bool stereo);
@@ -594,7 +587,7 @@ private:
     RecordingControl recordingControl { *this };
     SessionControl sessionControl { *this };
     StartPageControl startPageControl { *this };
-    OwnedWindows ownedWindows { *this };
+    OwnedWindows ownedWindows { *this, engine, context.dataFolder, context.userSettings };
     MidiKeys midiAndKeys;
     /** Declared last, so it goes first: no remote request reaches a
         half-destroyed window. */

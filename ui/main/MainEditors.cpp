@@ -7,6 +7,5 @@ namespace cindral
 void MainComponent::openEditor (int chainId, int slot) { ownedWindows.open (chainId, slot); }
 void MainComponent::toggleEditor (int chainId, int slot) { ownedWindows.toggle (chainId, slot); }
 void MainComponent::closeEditor (InsertSlot* slot) { ownedWindows.close (slot); }
-void MainComponent::closeAllEditors() { ownedWindows.closeAll(); }
 void MainComponent::showPluginManager() { ownedWindows.showPluginManager(); }
 } // namespace cindral

@@ -139,7 +139,7 @@ void MainComponent::runMenuCommand (int id)
         case cmd::closeSession:  closeSessionToHome(); break;
         case cmd::welcomePage:
             if (! volunteerMode)
-                showStartPage();
+                startPageControl.show();
             break;
         case cmd::quickSetup:    showQuickSetup(); break;
 

@@ -29,7 +29,7 @@ void MainComponent::showQuickSetup()
     {
         if (self == nullptr)
             return;
-        self->closeAllEditors();
+        self->windows().closeAll();
         // The built mix is no longer the session file's: Save asks for a name.
         self->sessions().setFile ({});
         self->rebuildStrips();

@@ -16,6 +16,4 @@ void MainComponent::channelsChanged (const juce::String& title, const juce::Stri
 {
     sessionControl.channelsChanged (title, detail, before);
 }
-
-void MainComponent::dropChannelUndo() { sessionControl.dropChannelUndo(); }
 } // namespace cindral

@@ -7,8 +7,6 @@ namespace cindral
 juce::String MainComponent::welcomeName() const { return startPageControl.welcomeName(); }
 void MainComponent::refreshWelcome() { startPageControl.refresh(); }
 void MainComponent::refreshWelcomeAudio() { startPageControl.refreshAudio(); }
-void MainComponent::showStartPage() { startPageControl.show(); }
 void MainComponent::askUserName() { startPageControl.askUserName(); }
 bool MainComponent::closeSessionToHome() { return startPageControl.closeSessionToHome(); }
-bool MainComponent::closeButtonQuits() { return startPageControl.closeButtonQuits(); }
 } // namespace cindral

@@ -9,13 +9,13 @@
 #include "sandbox/Protocol.h"
 #include "sandbox/SandboxedPlugin.h"
 #include "telemetry/Session.h"
-#include "ui/main/MainComponent.h"
+#include "ui/main/WindowEffects.h"
 
 namespace cindral
 {
 namespace
 {
-    using Self = juce::Component::SafePointer<MainComponent>;
+    using Self = juce::WeakReference<OwnedWindows>;
 
     /** The worker of a sandboxed plug-in that can still take a request, or null. */
     sandbox::SandboxProcess* liveWorker (const InsertSlot& slot)
@@ -48,29 +48,6 @@ namespace
         return slot != nullptr && slot->plugin != nullptr ? slot : nullptr;
     }
 
-    /** What the sidechain bar above a plug-in's editor asks of the window. */
-    SidechainHooks sidechainHooks (Self self, InsertSlot* slot)
-    {
-        SidechainHooks hooks;
-        hooks.isOn = [slot] { return ! slot->keys.empty(); };
-        hooks.onSidechain = [self, slot] (juce::Rectangle<int> from)
-        {
-            if (self == nullptr)
-                return;
-            // The plug-in may have moved since its window opened.
-            auto& e = self->getEngine();
-            for (const int id : e.getAllChainIds())
-                if (auto* c = e.chainFor (id))
-                    for (int i = 0; i < c->getNumSlots(); ++i)
-                        if (c->getSlot (i) == slot)
-                        {
-                            self->insertSidechain (id, i, from);
-                            return;
-                        }
-        };
-        return hooks;
-    }
-
     /** An editor's title: the chain's name, "  ·  " and the plug-in's name. */
     juce::String editorTitle (AudioEngine& engine, int chainId, const InsertSlot& slot)
     {
@@ -78,19 +55,44 @@ namespace
     }
 } // namespace
 
-OwnedWindows::OwnedWindows (MainComponent& window) : main (window) {}
+OwnedWindows::OwnedWindows (Window& w, AudioEngine& e, const juce::File& folder, juce::PropertiesFile* s)
+    : owner (w), engine (e), dataFolder (folder), settings (s)
+{
+}
+
+SidechainHooks OwnedWindows::sidechainHooks (InsertSlot* slot)
+{
+    SidechainHooks hooks;
+    hooks.isOn = [slot] { return ! slot->keys.empty(); };
+    hooks.onSidechain = [self = Self (this), slot] (juce::Rectangle<int> from)
+    {
+        if (self == nullptr)
+            return;
+        // The plug-in may have moved since its window opened.
+        auto& e = self->engine;
+        for (const int id : e.getAllChainIds())
+            if (auto* c = e.chainFor (id))
+                for (int i = 0; i < c->getNumSlots(); ++i)
+                    if (c->getSlot (i) == slot)
+                    {
+                        self->owner.insertSidechain (id, i, from);
+                        return;
+                    }
+    };
+    return hooks;
+}
 
 //==============================================================================
 // Plug-in editors
 
 void OwnedWindows::open (int chainId, int index)
 {
-    auto* slot = pluginSlot (main.getEngine(), chainId, index);
+    auto* slot = pluginSlot (engine, chainId, index);
     if (slot == nullptr)
         return;
 
     halvo::telemetry::Session::get().count ("plugin_editor_open");
-    const auto title = editorTitle (main.getEngine(), chainId, *slot);
+    const auto title = editorTitle (engine, chainId, *slot);
 
     if (slot->sandboxed != nullptr)
     {
@@ -111,35 +113,34 @@ void OwnedWindows::open (int chainId, int index)
         return;
 
     slot->editorOpen = true;
-    auto window = std::make_unique<PluginWindow> (title);
-    Self self (&main);
-    window->onClose = [self, slot]
+    auto editorWindow = std::make_unique<PluginWindow> (title);
+    editorWindow->onClose = [self = Self (this), slot]
     {
         // Never deleted from inside its own close button's handler.
         if (self != nullptr)
-            self->windowEffects().later ([self, slot]
+            self->owner.windowEffects().later ([self, slot]
             {
                 if (self != nullptr)
-                    self->windows().close (slot);
+                    self->close (slot);
             });
     };
 
     const bool hasSidechain = slot->plugin->getBusCount (true) >= 2;
-    auto hooks = sidechainHooks (self, slot);
-    showEditor (*window, std::move (editor), hasSidechain ? &hooks : nullptr);
-    editors[slot] = std::move (window);
+    auto hooks = sidechainHooks (slot);
+    showEditor (*editorWindow, std::move (editor), hasSidechain ? &hooks : nullptr);
+    editors[slot] = std::move (editorWindow);
 }
 
 void OwnedWindows::toggle (int chainId, int index)
 {
-    auto* slot = pluginSlot (main.getEngine(), chainId, index);
+    auto* slot = pluginSlot (engine, chainId, index);
     if (slot == nullptr)
         return;
 
     if (slot->sandboxed != nullptr)
     {
         halvo::telemetry::Session::get().count ("plugin_editor_open");
-        askWorkerToShow (*slot, editorTitle (main.getEngine(), chainId, *slot), true);
+        askWorkerToShow (*slot, editorTitle (engine, chainId, *slot), true);
     }
     else if (const auto shown = editors.find (slot); shown != editors.end() && ! shown->second->isMinimised())
     {
@@ -151,7 +152,7 @@ void OwnedWindows::toggle (int chainId, int index)
         open (chainId, index);
     }
 
-    main.refreshInsertRows();
+    owner.refreshInsertRows();
 }
 
 void OwnedWindows::close (InsertSlot* slot)
@@ -166,7 +167,7 @@ void OwnedWindows::close (InsertSlot* slot)
             slot->editorOpen = false;
         window.reset();
     }
-    main.refreshInsertRows();
+    owner.refreshInsertRows();
 }
 
 void OwnedWindows::closeAllOf (InsertChain& chain)
@@ -178,7 +179,7 @@ void OwnedWindows::closeAllOf (InsertChain& chain)
 void OwnedWindows::closeAll()
 {
     forgetAll();
-    main.refreshInsertRows();
+    owner.refreshInsertRows();
 }
 
 void OwnedWindows::forgetAll()
@@ -228,16 +229,15 @@ void OwnedWindows::showPluginManager()
 
     // The component blacklists what a leftover marker names (a scan that took
     // the application down); the marker has then done its work.
-    const auto marker = main.getContext().dataFolder.getChildFile ("plugin-scan.marker");
-    auto list = std::make_unique<juce::PluginListComponent> (main.getEngine().pluginFormats(), main.getEngine().knownPlugins, marker,
-                                                             main.getContext().userSettings, true);
+    const auto marker = dataFolder.getChildFile ("plugin-scan.marker");
+    auto list = std::make_unique<juce::PluginListComponent> (engine.pluginFormats(), engine.knownPlugins, marker, settings, true);
     marker.deleteFile();
     list->setSize (780, 560);
     halvo::telemetry::Session::get().count ("page_plugin_manager");
 
-    auto* window = main.windowEffects().openWindow (std::move (list), { "Plugin manager", &main, true, {} });
-    pluginManagerWindow = window;
-    keepLaunched (window);
+    auto* manager = owner.windowEffects().openWindow (std::move (list), { "Plugin manager", &owner.centreWindowsOver(), true, {} });
+    pluginManagerWindow = manager;
+    keepLaunched (manager);
 }
 
 void OwnedWindows::keepLaunched (juce::Component* window)

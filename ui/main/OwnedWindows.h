@@ -10,9 +10,10 @@
 
 namespace cindral
 {
+class AudioEngine;
 class InsertChain;
 class InsertSlot;
-class MainComponent;
+class WindowEffects;
 
 /** The windows the main window opens and must close before the engine goes:
     plug-in editors and the plug-in manager, and every other window of its
@@ -22,11 +23,28 @@ class MainComponent;
     An in-process plug-in's editor lives in a PluginWindow kept here, one
     per slot; a sandboxed plug-in's editor lives in its worker, which is only
     asked to show or hide it. The main window owns one of these and forwards
-    its editor operations here. Message thread only. */
+    its editor operations here; what the windows need of it comes through
+    Window. Message thread only. */
 class OwnedWindows
 {
 public:
-    explicit OwnedWindows (MainComponent& window);
+    /** What the windows opened here need of the main window. */
+    class Window
+    {
+    public:
+        virtual ~Window() = default;
+        /** Where windows and deferred work go (tests swap it after construction). */
+        virtual WindowEffects& windowEffects() = 0;
+        /** The component a new window centres over. */
+        virtual juce::Component& centreWindowsOver() = 0;
+        /** Every strip draws its insert slots again (an editor opened or closed). */
+        virtual void refreshInsertRows() = 0;
+        /** The sidechain picker of the plug-in in a slot, pointing at `from` (screen). */
+        virtual void insertSidechain (int chainId, int slot, juce::Rectangle<int> from) = 0;
+    };
+
+    /** `settings` may be null; `dataFolder` holds the plug-in scan's marker. */
+    OwnedWindows (Window& window, AudioEngine& engine, const juce::File& dataFolder, juce::PropertiesFile* settings);
 
     //==============================================================================
     // Plug-in editors
@@ -38,7 +56,7 @@ public:
     void close (InsertSlot* slot);
     /** Closes the editor of every plug-in in the chain. */
     void closeAllOf (InsertChain& chain);
-    /** Closes every editor window and redraws the slots. */
+    /** Closes every editor window and redraws the slots (before the mix is replaced or rebuilt). */
     void closeAll();
     /** Lets every editor window go without redrawing anything (the window is going). */
     void forgetAll();
@@ -65,13 +83,20 @@ public:
     void closeLaunched();
 
 private:
-    MainComponent& main;
+    Window& owner;
+    AudioEngine& engine;
+    const juce::File dataFolder;
+    juce::PropertiesFile* const settings;
     std::map<InsertSlot*, std::unique_ptr<PluginWindow>> editors;
     /** The windows of their own the main window opened, while they are open. */
     juce::Array<juce::Component::SafePointer<juce::Component>> launchedWindows;
     /** The one plug-in manager window, while it is open. */
     juce::Component::SafePointer<juce::Component> pluginManagerWindow;
 
+    /** What the sidechain bar above a plug-in's editor does, for as long as this lives. */
+    SidechainHooks sidechainHooks (InsertSlot* slot);
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (OwnedWindows)
     JUCE_DECLARE_NON_COPYABLE (OwnedWindows)
 };
 } // namespace cindral

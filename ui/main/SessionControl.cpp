@@ -226,7 +226,7 @@ void SessionControl::autosave()
 
 void SessionControl::mixAboutToBeReplaced()
 {
-    main.closeAllEditors();
+    main.windows().closeAll();
     // The one-step Undo of a channel change holds the old mix: it must never
     // write that into a newly opened or cleared one.
     dropChannelUndo();
@@ -252,7 +252,7 @@ void SessionControl::channelsChanged (const juce::String& title, const juce::Str
             return;
         const auto tree = std::exchange (*snapshot, juce::ValueTree());
         auto& window = *self;
-        window.closeAllEditors();
+        window.windows().closeAll();
         session::restore (window.getEngine(), tree, {});   // what fails to load again stays an offline slot
         window.followChannelStructure();
         // Also hides a banner that remembering the routing may have shown.

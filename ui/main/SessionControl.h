@@ -58,7 +58,9 @@ public:
         channel selection, rebuilds the views and shows the banner whose
         "Undo" puts `before` (a whole captured session) back. */
     void channelsChanged (const juce::String& title, const juce::String& detail, const juce::ValueTree& before);
-    /** Hides the Undo banner of the last channel change and forgets its snapshot. */
+    /** Hides the Undo banner of the last channel change and forgets its
+        snapshot. Called whenever the whole mix is replaced (open, new, quick
+        setup, going home), so that Undo never writes an old mix into it. */
     void dropChannelUndo();
     /** Whether the banner still offers the Undo of the last channel change. */
     bool offersChannelUndo() const { return ! channelUndo.expired(); }

@@ -551,14 +551,14 @@ TEST_F (ChannelActions, ReplacingTheMixDropsTheUndoAndItsSnapshot)
     ASSERT_TRUE (main.getBanner().isVisible());
     auto undo = main.getBanner().getActionButton (0)->onClick;
 
-    main.dropChannelUndo();
+    main.sessions().dropChannelUndo();
     EXPECT_FALSE (main.getBanner().isVisible());
     undo();
     EXPECT_EQ (engine->activeChannelCount.load(), 9) << "an Undo after the mix was replaced does nothing";
 
     main.addChannels (-1, false, 1);
     main.getBanner().show (cindral::RouteBanner::amber, "Something else", {}, {}, 0);
-    main.dropChannelUndo();
+    main.sessions().dropChannelUndo();
     EXPECT_TRUE (main.getBanner().isVisible()) << "another message stays";
     EXPECT_EQ (main.getBanner().getTitle(), "Something else");
 }

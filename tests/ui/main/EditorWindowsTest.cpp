@@ -96,7 +96,7 @@ TEST_F (EditorWindows, EveryWayOfDeletingASlotClosesItsWindowFirst)
               ASSERT_TRUE (root.writeTo (file));
               w.loadPreset (*chainpresets::read (file), { 1 }, true);
           } },
-        { "closing all", [&] { w.closeAllEditors(); } },
+        { "closing all", [&] { w.windows().closeAll(); } },
     };
     for (const auto& c : cases)
     {
@@ -139,7 +139,7 @@ TEST_F (EditorWindows, APluginWithASidechainGetsTheBarAboveItsEditor)
     w.insertDropped (3, 0, 6, 0, false);
     EXPECT_EQ (engine->chainFor (6)->getSlot (0), raw);
     EXPECT_EQ (w.windows().openCount(), 1u);
-    w.closeAllEditors();
+    w.windows().closeAll();
     EXPECT_FALSE (raw->editorOpen);
 }
 

@@ -265,5 +265,5 @@ TEST_F (SlotActions, SidechainLinesNameThePluginsElsewhereThatTheStripKeys)
     w.sidechainLineClicked (0, 1);
     ASSERT_EQ (w.windows().openCount(), 1u);
     EXPECT_EQ (w.windows().openSlots().front(), engine->chainFor (4)->getSlot (0));
-    w.closeAllEditors();
+    w.windows().closeAll();
 }

@@ -248,14 +248,14 @@ TEST_F (StartPage, TheCloseButtonGoesHomeQuitsFromHomeAndNeverEscapesTheLock)
     settings->setValue ("volunteer.pinHash", cindral::pinHash ("2468"));
     auto& w = start();
 
-    EXPECT_FALSE (w.closeButtonQuits()) << "from the mixer it goes home";
+    EXPECT_FALSE (w.startPage().closeButtonQuits()) << "from the mixer it goes home";
     EXPECT_TRUE (w.getWelcomeView().isVisible());
-    EXPECT_TRUE (w.closeButtonQuits()) << "from home it quits";
+    EXPECT_TRUE (w.startPage().closeButtonQuits()) << "from home it quits";
 
     w.getWelcomeView().setVisible (false);
     w.setVolunteerMode (true);
     EXPECT_FALSE (w.closeSessionToHome());
-    EXPECT_FALSE (w.closeButtonQuits()) << "locked: the window stays";
+    EXPECT_FALSE (w.startPage().closeButtonQuits()) << "locked: the window stays";
     ASSERT_EQ (screen->forms.size(), 1u);
     EXPECT_EQ (screen->forms.back().question.title, "Engineer PIN");
     screen->answerForm (0, { "1111" });
@@ -280,7 +280,7 @@ TEST_F (StartPage, CtrlQQuitsAtOnceFromTheMixerOrHomeAndNeverThroughTheLock)
     EXPECT_FALSE (w.getWelcomeView().isVisible());
     engine->recording.stop();
 
-    w.showStartPage();
+    w.startPage().show();
     EXPECT_TRUE (w.keyPressed (ctrlQ, &w));
     EXPECT_EQ (screen->quits, 2);
 
@@ -366,7 +366,7 @@ TEST_F (StartPage, ARealWindowShowsTheStartPageAndSavesAndOpensThroughTheChooser
     w.setSize (1440, 900);
     w.addToDesktop (juce::ComponentPeer::windowIsTemporary);
     w.setVisible (true);
-    w.showStartPage();
+    w.startPage().show();
     testing_support::settleMessages (1800);   // the page's intro
 
     EXPECT_EQ (w.getWelcomeView().greetName, "Maria");
