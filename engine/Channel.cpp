@@ -36,7 +36,7 @@ void Channel::resetSettings()
     mute.store (false);
     solo.store (false);
     toMain.store (d::toMain);
-    directOut.store (d::directOut);
+    settings::setDirectOut (*this, d::directOut);
     directOutPre.store (false);
     outWidth.store (d::outWidth);
     deskChannel.store (d::deskChannel);
@@ -46,7 +46,7 @@ void Channel::resetSettings()
     pairedRight.store (false);
     recallSafe.store (false);
     armed.store (false);
-    input.store (d::input);
+    settings::setInput (*this, d::input);
     noInput.store (false);
     crowdDepthDb.store (d::crowdDepthDb);
     crowdLiftDb.store (d::crowdLiftDb);
