@@ -65,6 +65,7 @@ private:
     juce::String openAudio();
     void openMainWindow();
     void startSender();
+    void showStartPageIfDue (bool firstRun, bool safeMode);
     void reportStart (const juce::StringArray& failedPlugins, bool unreadable, shell::DamagedAutosave damaged,
                       const juce::String& deviceError);
     /** A box about what start-up found, shown in the main window without

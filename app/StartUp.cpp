@@ -162,16 +162,7 @@ void CindralApplication::initialise (const juce::String& commandLine)
                                           + "\n\nChoose one in Setup > Audio settings.");
     }
 
-    shell::StartPageFacts facts;                                            // 27
-    facts.firstRun = firstRun;
-    facts.welcomeAtStart = settings.getBoolValue ("welcome.atStart", true);
-    facts.safeMode = safeMode;
-    facts.noWelcomeOption = options.noWelcome;
-    facts.setupOption = options.setup;
-    facts.hasMainWindow = mainWindow != nullptr;
-    facts.volunteerLocked = mainWindow != nullptr && mainWindow->controller != nullptr && mainWindow->controller->isVolunteerMode();
-    if (shell::shouldShowStartPage (facts))
-        mainWindow->showStartPage();
+    showStartPageIfDue (firstRun, safeMode);                                // 27
 
     reportStart (failedPlugins, autosaveUnreadable, damagedAutosave, deviceError);   // 28
 }
@@ -308,6 +299,20 @@ void CindralApplication::startSender()
         return app->engine != nullptr && app->engine->sceneManager.isFading();
     };
     sender.startTimer (halvo::telemetry::Sender::firstLookMs);
+}
+
+void CindralApplication::showStartPageIfDue (bool firstRun, bool safeMode)
+{
+    shell::StartPageFacts facts;
+    facts.firstRun = firstRun;
+    facts.welcomeAtStart = properties->file().getBoolValue ("welcome.atStart", true);
+    facts.safeMode = safeMode;
+    facts.noWelcomeOption = options.noWelcome;
+    facts.setupOption = options.setup;
+    facts.hasMainWindow = mainWindow != nullptr;
+    facts.volunteerLocked = mainWindow != nullptr && mainWindow->controller != nullptr && mainWindow->controller->isVolunteerMode();
+    if (shell::shouldShowStartPage (facts))
+        mainWindow->showStartPage();
 }
 
 void CindralApplication::showStartBox (const juce::String& title, const juce::String& text)
