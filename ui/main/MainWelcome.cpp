@@ -1,4 +1,5 @@
-// The window's start page operations, carried out by its StartPageControl.
+// The window's start page operations, carried out by its StartPageControl,
+// and what that part needs of the window.
 
 #include "ui/main/MainComponent.h"
 
@@ -11,4 +12,12 @@ void MainComponent::showStartPage() { startPageControl.show(); }
 void MainComponent::askUserName() { startPageControl.askUserName(); }
 bool MainComponent::closeSessionToHome() { return startPageControl.closeSessionToHome(); }
 bool MainComponent::closeButtonQuits() { return startPageControl.closeButtonQuits(); }
+
+//==============================================================================
+// What the start page part needs of the window
+
+void MainComponent::askForUnlockPin() { askToUnlock(); }
+WindowEffects& MainComponent::startPageEffects() { return *effects; }
+juce::StringArray MainComponent::audioDeviceKeys() const { return listDeviceKeys(); }
+void MainComponent::openDeviceChannels (int& inputs, int& outputs) const { currentDeviceSize (inputs, outputs); }
 } // namespace cindral
