@@ -98,14 +98,14 @@ void SessionControl::save (bool asNewFile)
         // another file, which may hold a session of its own.
         if (file != chosen && file.exists())
             self->window.sessionEffects().ask ({ "Replace \"" + file.getFileName() + "\"?",
-                                  "A file with this name already exists in " + file.getParentDirectory().getFullPathName()
-                                      + ". Saving replaces it.",
-                                  { "Replace", "Cancel" } },
-                                [write] (int button)
-                                {
-                                    if (button == 0)
-                                        write();
-                                });
+                                         "A file with this name already exists in " + file.getParentDirectory().getFullPathName()
+                                             + ". Saving replaces it.",
+                                         { "Replace", "Cancel" } },
+                                       [write] (int button)
+                                       {
+                                           if (button == 0)
+                                               write();
+                                       });
         else
             write();
     });

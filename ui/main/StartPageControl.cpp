@@ -110,17 +110,17 @@ void StartPageControl::askUserName()
 {
     juce::WeakReference<StartPageControl> self (this);
     window.startPageEffects().askFields ({ "Your name", "What should the welcome page call you?", { "Save", "Cancel" } },
-                             { { "name", "First name", welcomeName(), false, {} } },
-                             [self] (int button, const juce::StringArray& texts)
-                             {
-                                 if (button != 0 || self == nullptr)
-                                     return;
-                                 // Empty stores empty: the name comes from the system again.
-                                 if (auto* s = self->settings)
-                                     s->setValue ("userName", texts[0].trim().substring (0, 30));
-                                 self->page.greetName = self->welcomeName().trim();
-                                 self->page.repaint();
-                             });
+                                  { { "name", "First name", welcomeName(), false, {} } },
+                                  [self] (int button, const juce::StringArray& texts)
+                                  {
+                                      if (button != 0 || self == nullptr)
+                                          return;
+                                      // Empty stores empty: the name comes from the system again.
+                                      if (auto* s = self->settings)
+                                          s->setValue ("userName", texts[0].trim().substring (0, 30));
+                                      self->page.greetName = self->welcomeName().trim();
+                                      self->page.repaint();
+                                  });
 }
 
 void StartPageControl::show()
@@ -151,13 +151,13 @@ bool StartPageControl::closeSessionToHome()
     {
         // The take keeps running either way; only the view changes.
         window.startPageEffects().ask ({ "Pondera is recording",
-                        "Go to the home screen anyway? The recording keeps going (stop it from REC when you're back in the mixer).",
-                        { "Go to the home screen", "Cancel" } },
-                      [goHome] (int button)
-                      {
-                          if (button == 0)
-                              goHome();
-                      });
+                             "Go to the home screen anyway? The recording keeps going (stop it from REC when you're back in the mixer).",
+                             { "Go to the home screen", "Cancel" } },
+                           [goHome] (int button)
+                           {
+                               if (button == 0)
+                                   goHome();
+                           });
         return true;
     }
     goHome();
