@@ -68,6 +68,9 @@ class InsertSlot;
     server, and the parts that keep a concern's own state and work: recording
     control, sessions, the start page, and the windows it opens (plug-in
     editors among them). Its operations of those concerns forward to them.
+    The phone remote, the session part, the start page part and the windows
+    part reach the window only through a narrow Window interface of their
+    own, which it implements privately.
 
     It never listens to the engine's per-channel state: the views write the
     engine's atomics and report through MixerActions, and one 33 ms timer
@@ -86,7 +89,9 @@ class MainComponent : public juce::Component,
                       public juce::MidiInputCallback,
                       public RemoteServer::Host,
                       private PhoneRemote::Window,
-                      private OwnedWindows::Window
+                      private OwnedWindows::Window,
+                      private SessionControl::Window,
+                      private StartPageControl::Window
 {
     // The state of the concerns that live in parts of their own, built
     // first and gone last, so that nothing of the window outlives them.
@@ -568,7 +573,24 @@ private:
     void restartFaultedPlugins();
     void applySceneKeyText (const juce::String& keyText);
     void applyUserKeyTrigger (const juce::MidiMessage& message);
-    // Sessions and the start page (MainSessions.cpp, MainWelcome.cpp)
+    // What the session part needs of the window (MainSessions.cpp); tell()
+    // above and windowEffects() serve it too.
+    void closeEditorsBeforeReplacing() override;
+    void followNewMix() override;
+    void followOpenedMix() override;
+    void followChangedChannels() override;
+    void rememberRoutingForAutosave() override;
+    void offerChannelUndo (const juce::String& title, const juce::String& detail, std::function<void()> undo,
+                           int seconds) override;
+    bool bannerOffersChannelUndo (const juce::String& title) const override;
+    void hideChannelUndoBanner() override;
+
+    // What the start page part needs of the window (MainWelcome.cpp);
+    // mixLocked() above and windowEffects() serve it too.
+    void askForUnlockPin() override;
+    juce::StringArray audioDeviceKeys() const override;
+    void openDeviceChannels (int& inputs, int& outputs) const override;
+
     // Insert slots (MainSlots.cpp)
     void selectStripOf (int chainId);
     void showSlotMenu (int chainId, int index, juce::Component& view);
@@ -585,8 +607,8 @@ private:
     // Owned parts (they hold their own state; the window forwards to them),
     // built after the views they use and gone before them.
     RecordingControl recordingControl { *this };
-    SessionControl sessionControl { *this };
-    StartPageControl startPageControl { *this };
+    SessionControl sessionControl { *this, engine, context.userSettings, context.dataFolder };
+    StartPageControl startPageControl { *this, welcomeView, engine, sessionControl, context.userSettings, context.dataFolder };
     OwnedWindows ownedWindows { *this, engine, context.dataFolder, context.userSettings };
     MidiKeys midiAndKeys;
     /** Declared last, so it goes first: no remote request reaches a

@@ -1,4 +1,5 @@
-// The window's session operations, carried out by its SessionControl.
+// The window's session operations, carried out by its SessionControl, and
+// what that part needs of the window.
 
 #include "ui/main/MainComponent.h"
 
@@ -16,4 +17,41 @@ void MainComponent::channelsChanged (const juce::String& title, const juce::Stri
 {
     sessionControl.channelsChanged (title, detail, before);
 }
+
+//==============================================================================
+// What the session part needs of the window
+
+void MainComponent::closeEditorsBeforeReplacing() { ownedWindows.closeAll(); }
+
+void MainComponent::followNewMix()
+{
+    applyRoutingModeQuietly();
+    rebuildStrips();
+    refreshAll();
+}
+
+void MainComponent::followOpenedMix()
+{
+    // The session brings its own routing: no routing by mode is owed any more.
+    deviceRouting.setQuietRoutingWaits (false);
+    rebuildStrips();
+    refreshAll();
+}
+
+void MainComponent::followChangedChannels() { followChannelStructure(); }
+void MainComponent::rememberRoutingForAutosave() { rememberCurrentRouting(); }
+
+void MainComponent::offerChannelUndo (const juce::String& title, const juce::String& detail, std::function<void()> undo,
+                                      int seconds)
+{
+    banner.show (RouteBanner::green, title, detail, { { "Undo", std::move (undo) } }, seconds);
+}
+
+bool MainComponent::bannerOffersChannelUndo (const juce::String& title) const
+{
+    return banner.isVisible() && banner.getTitle() == title && banner.getNumActionButtons() == 1;
+}
+
+// Hides it as its own time-out does.
+void MainComponent::hideChannelUndoBanner() { banner.timerCallback(); }
 } // namespace cindral

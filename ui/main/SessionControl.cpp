@@ -11,8 +11,8 @@
 #include "model/SessionIds.h"
 #include "model/SessionRestore.h"
 #include "telemetry/Session.h"
-#include "ui/main/MainComponent.h"
 #include "ui/main/SessionRules.h"
+#include "ui/main/WindowEffects.h"
 
 #include <utility>
 
@@ -20,8 +20,6 @@ namespace cindral
 {
 namespace
 {
-    using Self = juce::Component::SafePointer<MainComponent>;
-
     /** How long the banner offers the Undo of a channel change. */
     constexpr int undoSeconds = 20;
 
@@ -36,7 +34,10 @@ namespace
     }
 } // namespace
 
-SessionControl::SessionControl (MainComponent& window) : main (window) {}
+SessionControl::SessionControl (Window& w, AudioEngine& e, juce::PropertiesFile* s, const juce::File& folder)
+    : window (w), engine (e), settings (s), dataFolder (folder)
+{
+}
 
 //==============================================================================
 // The current file
@@ -44,7 +45,7 @@ SessionControl::SessionControl (MainComponent& window) : main (window) {}
 void SessionControl::setFile (const juce::File& file)
 {
     current = file;
-    if (auto* settings = main.getContext().userSettings)
+    if (settings != nullptr)
         settings->setValue ("sessionFile", file == juce::File() ? juce::String() : file.getFullPathName());
 }
 
@@ -61,10 +62,10 @@ void SessionControl::save (bool asNewFile)
     if (! asNewFile && current != juce::File())
     {
         // A quick Save keeps the file, the setting and the recent list as they are.
-        if (session::saveToFile (session::capture (main.getEngine()), current))
+        if (session::saveToFile (session::capture (engine), current))
             halvo::telemetry::Session::get().count ("session_save");
         else
-            main.windowEffects().showMessage ("Couldn't save", "Pondera couldn't write " + current.getFullPathName());
+            window.windowEffects().showMessage ("Couldn't save", "Pondera couldn't write " + current.getFullPathName());
         return;
     }
 
@@ -75,8 +76,8 @@ void SessionControl::save (bool asNewFile)
     request.patterns = patternOf (sessionrules::extension);
     request.save = true;
 
-    Self self (&main);
-    main.windowEffects().chooseFile (request, [self] (const juce::File& chosen)
+    juce::WeakReference<SessionControl> self (this);
+    window.windowEffects().chooseFile (request, [self] (const juce::File& chosen)
     {
         if (self == nullptr || chosen == juce::File())
             return;
@@ -85,26 +86,26 @@ void SessionControl::save (bool asNewFile)
         {
             if (self == nullptr)
                 return;
-            if (! session::saveToFile (session::capture (self->getEngine()), file))
+            if (! session::saveToFile (session::capture (self->engine), file))
             {
-                self->windowEffects().showMessage ("Couldn't save", "Pondera couldn't write " + file.getFullPathName());
+                self->window.windowEffects().showMessage ("Couldn't save", "Pondera couldn't write " + file.getFullPathName());
                 return;
             }
-            self->sessions().setFile (file);
-            self->sessions().remember (file);
+            self->setFile (file);
+            self->remember (file);
         };
         // The chooser asked about the name as typed; the extension made it
         // another file, which may hold a session of its own.
         if (file != chosen && file.exists())
-            self->windowEffects().ask ({ "Replace \"" + file.getFileName() + "\"?",
-                                  "A file with this name already exists in " + file.getParentDirectory().getFullPathName()
-                                      + ". Saving replaces it.",
-                                  { "Replace", "Cancel" } },
-                                [write] (int button)
-                                {
-                                    if (button == 0)
-                                        write();
-                                });
+            self->window.windowEffects().ask ({ "Replace \"" + file.getFileName() + "\"?",
+                                         "A file with this name already exists in " + file.getParentDirectory().getFullPathName()
+                                             + ". Saving replaces it.",
+                                         { "Replace", "Cancel" } },
+                                       [write] (int button)
+                                       {
+                                           if (button == 0)
+                                               write();
+                                       });
         else
             write();
     });
@@ -112,19 +113,17 @@ void SessionControl::save (bool asNewFile)
 
 void SessionControl::newSession (std::function<void()> done)
 {
-    Self self (&main);
-    main.windowEffects().ask ({ "New session", "Clear every channel and remove all plugins?", { "Clear", "Cancel" } },
+    juce::WeakReference<SessionControl> self (this);
+    window.windowEffects().ask ({ "New session", "Clear every channel and remove all plugins?", { "Clear", "Cancel" } },
                   [self, done] (int button)
                   {
                       if (button != 0 || self == nullptr)
                           return;
-                      self->sessions().mixAboutToBeReplaced();
-                      session::resetToDefault (self->getEngine());
+                      self->mixAboutToBeReplaced();
+                      session::resetToDefault (self->engine);
                       halvo::telemetry::Session::get().count ("session_new");
-                      self->sessions().setFile ({});
-                      self->applyRoutingModeQuietly();
-                      self->rebuildStrips();
-                      self->refreshAll();
+                      self->setFile ({});
+                      self->window.followNewMix();
                       if (done)
                           done();
                   });
@@ -137,12 +136,12 @@ void SessionControl::open (std::function<void()> done)
     request.initial = current.existsAsFile() ? current : documentsFolder();
     request.patterns = patternOf (sessionrules::extension) + ";" + patternOf (".cindral");
 
-    Self self (&main);
-    main.windowEffects().chooseFile (request, [self, done] (const juce::File& chosen)
+    juce::WeakReference<SessionControl> self (this);
+    window.windowEffects().chooseFile (request, [self, done] (const juce::File& chosen)
     {
         if (self == nullptr || ! chosen.existsAsFile())
             return;
-        self->sessions().load (chosen);
+        self->load (chosen);
         if (done)
             done();
     });
@@ -161,7 +160,7 @@ bool SessionControl::load (const juce::File& file)
     if (! document.hasType (session::ids::session))
     {
         usage.error (document.isValid() ? "session_not_a_session" : "session_load_failed");
-        main.windowEffects().showMessage ("Couldn't open", juce::String (session::notASessionMessage) + "\n\n" + file.getFullPathName()
+        window.windowEffects().showMessage ("Couldn't open", juce::String (session::notASessionMessage) + "\n\n" + file.getFullPathName()
                                                    + "\n\nYour mix is unchanged.");
         return false;
     }
@@ -170,19 +169,16 @@ bool SessionControl::load (const juce::File& file)
     // Opened by hand, a session loads every plug-in, also after an unclean exit.
     session::RestoreOptions options;
     options.safeMode = false;
-    const auto failed = session::restore (main.getEngine(), document, options);
-    // The session brings its own routing: no routing by mode is owed any more.
-    main.devices().setQuietRoutingWaits (false);
+    const auto failed = session::restore (engine, document, options);
     if (! failed.isEmpty())
         usage.error ("plugin_load_failed");
 
     setFile (file);
     remember (file);
-    main.rebuildStrips();
-    main.refreshAll();
+    window.followOpenedMix();
 
     if (! failed.isEmpty())
-        main.windowEffects().showMessage ("Some plugins didn't load",
+        window.windowEffects().showMessage ("Some plugins didn't load",
                               failed.joinIntoString ("\n") + "\n\nTheir settings are kept. Click a red slot to try again.");
     return true;
 }
@@ -197,21 +193,21 @@ juce::StringArray SessionControl::recent (juce::PropertiesFile& settings)
 
 void SessionControl::remember (const juce::File& file)
 {
-    if (auto* settings = main.getContext().userSettings)
+    if (settings != nullptr)
         settings->setValue ("recentSessions",
                             sessionrules::remembered (recent (*settings), file.getFullPathName()).joinIntoString ("\n"));
 }
 
 void SessionControl::autosave()
 {
-    main.rememberCurrentRouting();
-    const auto tree = session::capture (main.getEngine());
+    window.rememberRoutingForAutosave();
+    const auto tree = session::capture (engine);
     juce::String why;
     // The newest file is ours once this run has written it; before that it
     // may be a damaged one the start could not move out of the way.
     const bool checkNewest = ! autosaveWrittenThisRun;
     const bool written = shell::writeAutosave (
-        main.getContext().dataFolder, [&tree] (const juce::File& f) { return session::saveToFile (tree, f); }, checkNewest,
+        dataFolder, [&tree] (const juce::File& f) { return session::saveToFile (tree, f); }, checkNewest,
         [] (const juce::File& f) { return session::loadFromFile (f).isValid(); }, juce::Time::getCurrentTime(), why);
     autosaveWrittenThisRun = autosaveWrittenThisRun || written;
     if (written || autosaveFailureShown)
@@ -221,12 +217,12 @@ void SessionControl::autosave()
     // and keep it on screen until the user has seen it.
     autosaveFailureShown = true;
     halvo::telemetry::Session::get().error ("autosave_failed");
-    main.getBanner().show (RouteBanner::amber, "Autosave failed", why + " Save your session with Save as to keep it safe.", {}, 0);
+    window.tell (RouteBanner::amber, "Autosave failed", why + " Save your session with Save as to keep it safe.", 0);
 }
 
 void SessionControl::mixAboutToBeReplaced()
 {
-    main.windows().closeAll();
+    window.closeEditorsBeforeReplacing();
     // The one-step Undo of a channel change holds the old mix: it must never
     // write that into a newly opened or cleared one.
     dropChannelUndo();
@@ -237,27 +233,27 @@ void SessionControl::mixAboutToBeReplaced()
 
 void SessionControl::channelsChanged (const juce::String& title, const juce::String& detail, const juce::ValueTree& before)
 {
-    main.followChannelStructure();
+    window.followChangedChannels();
 
     // The snapshot lives in the Undo action alone: when another message
-    // replaces the banner the snapshot goes with it. The window keeps a weak
+    // replaces the banner the snapshot goes with it. This part keeps a weak
     // handle only to drop it when the whole mix is replaced.
     auto snapshot = std::make_shared<juce::ValueTree> (before);
     channelUndo = snapshot;
     channelUndoTitle = title;
-    Self self (&main);
-    main.getBanner().show (RouteBanner::green, title, detail, { { "Undo", [self, snapshot]
+    juce::WeakReference<SessionControl> self (this);
+    window.offerChannelUndo (title, detail, [self, snapshot]
     {
         if (self == nullptr || ! snapshot->isValid())
             return;
         const auto tree = std::exchange (*snapshot, juce::ValueTree());
-        auto& window = *self;
-        window.windows().closeAll();
-        session::restore (window.getEngine(), tree, {});   // what fails to load again stays an offline slot
-        window.followChannelStructure();
+        auto& w = self->window;
+        w.closeEditorsBeforeReplacing();
+        session::restore (self->engine, tree, {});   // what fails to load again stays an offline slot
+        w.followChangedChannels();
         // Also hides a banner that remembering the routing may have shown.
-        window.getBanner().timerCallback();
-    } } }, undoSeconds);
+        w.hideChannelUndoBanner();
+    }, undoSeconds);
 }
 
 void SessionControl::dropChannelUndo()
@@ -265,9 +261,8 @@ void SessionControl::dropChannelUndo()
     if (auto snapshot = channelUndo.lock())
     {
         *snapshot = juce::ValueTree();
-        auto& banner = main.getBanner();
-        if (banner.isVisible() && banner.getTitle() == channelUndoTitle && banner.getNumActionButtons() == 1)
-            banner.timerCallback();   // hides it as its own time-out does
+        if (window.bannerOffersChannelUndo (channelUndoTitle))
+            window.hideChannelUndoBanner();
     }
     channelUndo.reset();
     channelUndoTitle.clear();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/RouteBanner.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <functional>
@@ -7,7 +9,8 @@
 
 namespace cindral
 {
-class MainComponent;
+class AudioEngine;
+class WindowEffects;
 
 /** Sessions as the main window handles them: which file is current, Save,
     Save as, New, Open and loading a file, the recent list, the autosave,
@@ -15,14 +18,43 @@ class MainComponent;
     document itself is the session model's; here is what the user is asked
     and told, and what is counted.
 
-    The window owns one and forwards its session operations here. It
-    reaches the engine, the settings, the banner and the window's effects
-    through the window, since tests put their own effects in place after
-    construction. Message thread only. */
+    The window owns one and forwards its session operations here. The
+    engine, the settings and the data folder are handed over once; what it
+    needs of the window's views and effects comes through Window. Message
+    thread only. */
 class SessionControl
 {
 public:
-    explicit SessionControl (MainComponent& window);
+    /** What the session part needs of the window whose mix it saves and replaces. */
+    class Window
+    {
+    public:
+        virtual ~Window() = default;
+        /** Where questions, messages and file choosers go, as of now (tests put a recorder in place after construction). */
+        virtual WindowEffects& windowEffects() = 0;
+        /** Closes every plug-in editor and window that belongs to the mix about to be replaced. */
+        virtual void closeEditorsBeforeReplacing() = 0;
+        /** A cleared mix is in place: routes it by the routing mode, without a banner, and rebuilds the views. */
+        virtual void followNewMix() = 0;
+        /** An opened session is in place with its own routing, so none by mode is owed: rebuilds the views. */
+        virtual void followOpenedMix() = 0;
+        /** The channels changed: clears their selection and brings the strips and the routing memory in line. */
+        virtual void followChangedChannels() = 0;
+        /** Keeps the current device's routing before the autosave captures the mix. */
+        virtual void rememberRoutingForAutosave() = 0;
+        /** Shows a message in the window's banner for `seconds` (0: until closed). */
+        virtual void tell (RouteBanner::Tone tone, const juce::String& title, const juce::String& detail, int seconds) = 0;
+        /** Shows `title` in the green banner for `seconds`, with one "Undo" button that runs `undo`. */
+        virtual void offerChannelUndo (const juce::String& title, const juce::String& detail, std::function<void()> undo,
+                                       int seconds) = 0;
+        /** Whether the banner still shows `title` with its one button. */
+        virtual bool bannerOffersChannelUndo (const juce::String& title) const = 0;
+        /** Hides the banner, whatever it shows by now, as its own time-out does. */
+        virtual void hideChannelUndoBanner() = 0;
+    };
+
+    /** `settings` may be null (no settings file: nothing is remembered). */
+    SessionControl (Window& window, AudioEngine& engine, juce::PropertiesFile* settings, const juce::File& dataFolder);
 
     //==============================================================================
     // The current file
@@ -66,7 +98,11 @@ public:
     bool offersChannelUndo() const { return ! channelUndo.expired(); }
 
 private:
-    MainComponent& main;
+    Window& window;
+    AudioEngine& engine;
+    juce::PropertiesFile* const settings;
+    /** Where the autosave goes. */
+    const juce::File dataFolder;
     juce::File current;
     bool autosaveFailureShown = false;
     bool autosaveWrittenThisRun = false;
@@ -76,5 +112,8 @@ private:
     juce::String channelUndoTitle;
 
     JUCE_DECLARE_NON_COPYABLE (SessionControl)
+    // The answers of questions and choosers come later: they reach the part
+    // through this, and do nothing once the window is gone.
+    JUCE_DECLARE_WEAK_REFERENCEABLE (SessionControl)
 };
 } // namespace cindral

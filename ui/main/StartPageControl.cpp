@@ -9,36 +9,37 @@
 #include "app/core/Greeting.h"
 #include "engine/AudioEngine.h"
 #include "platform/UserInfo.h"
-#include "ui/main/MainComponent.h"
+#include "ui/WelcomeView.h"
 #include "ui/main/RoutingMode.h"
+#include "ui/main/SessionControl.h"
 #include "ui/main/SessionRules.h"
+#include "ui/main/WindowEffects.h"
 #include "ui/welcome/WelcomeAudio.h"
 
 namespace cindral
 {
 namespace
 {
-    using Self = juce::Component::SafePointer<MainComponent>;
-
     constexpr float meterFall = 0.86f;
     constexpr float meterSignal = 0.0032f;
 } // namespace
 
-StartPageControl::StartPageControl (MainComponent& window) : main (window) {}
+StartPageControl::StartPageControl (Window& w, WelcomeView& p, AudioEngine& e, SessionControl& s,
+                                    juce::PropertiesFile* settingsFile, const juce::File& folder)
+    : window (w), page (p), engine (e), sessions (s), settings (settingsFile), dataFolder (folder)
+{
+}
 
 juce::String StartPageControl::welcomeName() const
 {
     // The passwd entry, not JUCE's full name: on Linux that is the login name,
     // which the login-name rule would always turn away.
-    auto* settings = main.getContext().userSettings;
     const auto typed = settings != nullptr ? settings->getValue ("userName") : juce::String();
     return shell::greetingName (typed, platform::userFullName(), juce::SystemStats::getLogonName());
 }
 
 void StartPageControl::refresh()
 {
-    auto& page = main.getWelcomeView();
-    auto& engine = main.getEngine();
     page.greetName = welcomeName().trim();
     page.repaint();
 
@@ -51,8 +52,8 @@ void StartPageControl::refresh()
         page.deskPill.repaint();
     }
 
-    const auto saved = shell::autosaveFile (main.getContext().dataFolder);
-    const auto sessionFile = main.sessions().file();
+    const auto saved = shell::autosaveFile (dataFolder);
+    const auto sessionFile = sessions.file();
     const bool hasSession = sessionFile.existsAsFile();
     page.hasLast = hasSession || saved.existsAsFile() || cameBackHome;
     page.lastName = hasSession ? sessionFile.getFileNameWithoutExtension() : juce::String ("Your last mix");
@@ -72,7 +73,6 @@ void StartPageControl::refresh()
         page.continuePill.repaint();
     }
 
-    auto* settings = main.getContext().userSettings;
     const auto recent = settings != nullptr ? SessionControl::recent (*settings) : juce::StringArray();
     page.recent = shell::recentForStartPage (recent.joinIntoString ("\n"), sessionFile);
     page.resized();
@@ -83,18 +83,17 @@ void StartPageControl::refresh()
 
 void StartPageControl::refreshAudio()
 {
-    auto& engine = main.getEngine();
     welcome::AudioFacts facts;
-    facts.keys = main.listDeviceKeys();
-    main.currentDeviceSize (facts.inputs, facts.outputs);
+    facts.keys = window.audioDeviceKeys();
+    window.openDeviceChannels (facts.inputs, facts.outputs);
     facts.compensationSamples = engine.latencyCompensation.load() ? engine.latencyTotal.load() : 0;
     facts.engineRate = engine.sampleRate.load();
-    welcome::showAudio (main.getWelcomeView(), welcome::describeAudio (engine.deviceManager, facts));
+    welcome::showAudio (page, welcome::describeAudio (engine.deviceManager, facts));
 }
 
 void StartPageControl::changeDeviceSetup (double rate, int bufferSize)
 {
-    auto& devices = main.getEngine().deviceManager;
+    auto& devices = engine.deviceManager;
     auto setup = devices.getAudioDeviceSetup();
     if (rate > 0.0)
         setup.sampleRate = rate;
@@ -102,63 +101,63 @@ void StartPageControl::changeDeviceSetup (double rate, int bufferSize)
         setup.bufferSize = bufferSize;
     const auto error = devices.setAudioDeviceSetup (setup, true);
     if (error.isNotEmpty())
-        main.windowEffects().showMessage (rate > 0.0 ? "Couldn't change the sample rate" : "Couldn't change the buffer size", error);
+        window.windowEffects().showMessage (rate > 0.0 ? "Couldn't change the sample rate" : "Couldn't change the buffer size", error);
     // Filled again either way, so the boxes show what the device really runs at.
     refreshAudio();
 }
 
 void StartPageControl::askUserName()
 {
-    Self self (&main);
-    main.windowEffects().askFields ({ "Your name", "What should the welcome page call you?", { "Save", "Cancel" } },
-                             { { "name", "First name", welcomeName(), false, {} } },
-                             [self] (int button, const juce::StringArray& texts)
-                             {
-                                 if (button != 0 || self == nullptr)
-                                     return;
-                                 // Empty stores empty: the name comes from the system again.
-                                 if (auto* s = self->getContext().userSettings)
-                                     s->setValue ("userName", texts[0].trim().substring (0, 30));
-                                 self->getWelcomeView().greetName = self->startPage().welcomeName().trim();
-                                 self->getWelcomeView().repaint();
-                             });
+    juce::WeakReference<StartPageControl> self (this);
+    window.windowEffects().askFields ({ "Your name", "What should the welcome page call you?", { "Save", "Cancel" } },
+                                  { { "name", "First name", welcomeName(), false, {} } },
+                                  [self] (int button, const juce::StringArray& texts)
+                                  {
+                                      if (button != 0 || self == nullptr)
+                                          return;
+                                      // Empty stores empty: the name comes from the system again.
+                                      if (auto* s = self->settings)
+                                          s->setValue ("userName", texts[0].trim().substring (0, 30));
+                                      self->page.greetName = self->welcomeName().trim();
+                                      self->page.repaint();
+                                  });
 }
 
 void StartPageControl::show()
 {
     refresh();
-    main.getWelcomeView().setVisible (true);
-    main.getWelcomeView().toFront (true);
+    page.setVisible (true);
+    page.toFront (true);
 }
 
 bool StartPageControl::closeSessionToHome()
 {
-    if (main.getWelcomeView().isVisible() || main.isVolunteerMode())
+    if (page.isVisible() || window.mixLocked())
         return false;
 
-    Self self (&main);
+    juce::WeakReference<StartPageControl> self (this);
     auto goHome = [self]
     {
         if (self == nullptr)
             return;
-        self->sessions().mixAboutToBeReplaced();
-        self->sessions().autosave();
-        self->startPage().cameBackHome = true;
-        if (! self->isVolunteerMode())
-            self->startPage().show();
+        self->sessions.mixAboutToBeReplaced();
+        self->sessions.autosave();
+        self->cameBackHome = true;
+        if (! self->window.mixLocked())
+            self->show();
     };
 
-    if (main.getEngine().recording.isTakeRunning())
+    if (engine.recording.isTakeRunning())
     {
         // The take keeps running either way; only the view changes.
-        main.windowEffects().ask ({ "Pondera is recording",
-                        "Go to the home screen anyway? The recording keeps going (stop it from REC when you're back in the mixer).",
-                        { "Go to the home screen", "Cancel" } },
-                      [goHome] (int button)
-                      {
-                          if (button == 0)
-                              goHome();
-                      });
+        window.windowEffects().ask ({ "Pondera is recording",
+                             "Go to the home screen anyway? The recording keeps going (stop it from REC when you're back in the mixer).",
+                             { "Go to the home screen", "Cancel" } },
+                           [goHome] (int button)
+                           {
+                               if (button == 0)
+                                   goHome();
+                           });
         return true;
     }
     goHome();
@@ -169,9 +168,9 @@ bool StartPageControl::closeButtonQuits()
 {
     // Closing must not be a way round the PIN: a locked window stays, and
     // asks for it.
-    if (main.isVolunteerMode())
+    if (window.mixLocked())
     {
-        main.askToUnlock();
+        window.askForUnlockPin();
         return false;
     }
     return ! closeSessionToHome();
@@ -179,8 +178,6 @@ bool StartPageControl::closeButtonQuits()
 
 void StartPageControl::updateMeters()
 {
-    auto& engine = main.getEngine();
-    auto& page = main.getWelcomeView();
     const int count = juce::jlimit (0, (int) engine.channels.size(), engine.activeChannelCount.load());
     peaks.resize ((size_t) count);
     for (int i = 0; i < count; ++i)

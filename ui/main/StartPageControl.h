@@ -1,12 +1,15 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 #include <vector>
 
 namespace cindral
 {
-class MainComponent;
+class AudioEngine;
+class SessionControl;
+class WelcomeView;
+class WindowEffects;
 
 /** The start page's data as the main window fills it: whom it greets, the
     last mix and its continue button, the routing mode shown as current, the
@@ -14,12 +17,33 @@ class MainComponent;
     that block, the name dialog, and the way from the mixer back to the
     start page. The page itself (WelcomeView) only draws what it is given.
 
-    The window owns one and forwards its start page operations here.
-    Message thread only. */
+    The window owns one and forwards its start page operations here. The
+    page, the engine, the session part, the settings and the data folder are
+    handed over once; what it needs of the rest of the window comes through
+    Window. Message thread only. */
 class StartPageControl
 {
 public:
-    explicit StartPageControl (MainComponent& window);
+    /** What the start page part needs of the window the page covers. */
+    class Window
+    {
+    public:
+        virtual ~Window() = default;
+        /** Whether volunteer mode locks the faders and plug-ins. */
+        virtual bool mixLocked() const = 0;
+        /** Asks for the engineer PIN, which ends volunteer mode. */
+        virtual void askForUnlockPin() = 0;
+        /** Where questions and messages go, as of now (tests put a recorder in place after construction). */
+        virtual WindowEffects& windowEffects() = 0;
+        /** The keys of the audio devices the machine offers, scanned where the list is out of date. */
+        virtual juce::StringArray audioDeviceKeys() const = 0;
+        /** The open device's active inputs and outputs (the engine's counts while none is open), at most 128 each. */
+        virtual void openDeviceChannels (int& inputs, int& outputs) const = 0;
+    };
+
+    /** `settings` may be null (no settings file: the name is never stored). */
+    StartPageControl (Window& window, WelcomeView& page, AudioEngine& engine, SessionControl& sessions,
+                      juce::PropertiesFile* settings, const juce::File& dataFolder);
 
     /** The name the start page greets, or empty. */
     juce::String welcomeName() const;
@@ -43,11 +67,20 @@ public:
     void updateMeters();
 
 private:
-    MainComponent& main;
+    Window& window;
+    WelcomeView& page;
+    AudioEngine& engine;
+    SessionControl& sessions;
+    juce::PropertiesFile* const settings;
+    /** Where the autosave the page offers to continue lies. */
+    const juce::File dataFolder;
     /** Going home from the mixer offers to continue the mix in memory. */
     bool cameBackHome = false;
     std::vector<float> peaks;
 
     JUCE_DECLARE_NON_COPYABLE (StartPageControl)
+    // Answers to its questions come later: they reach the part through
+    // this, and do nothing once the window is gone.
+    JUCE_DECLARE_WEAK_REFERENCEABLE (StartPageControl)
 };
 } // namespace cindral

@@ -20,7 +20,8 @@ namespace cindral
     in its place that answers synchronously, so the decisions run headless.
 
     Every answer arrives later on the message thread (or at once, from a
-    recorder); a handler that needs the window must hold a SafePointer. */
+    recorder); a handler that needs the window must hold a SafePointer (a
+    part of the window: a WeakReference to itself). */
 class WindowEffects
 {
 public:

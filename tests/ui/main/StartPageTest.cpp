@@ -243,6 +243,27 @@ TEST_F (StartPage, GoingHomeWhileRecordingAsksAndKeepsTheTakeRunning)
     engine->recording.stop();
 }
 
+TEST_F (StartPage, AnswersArrivingAfterTheWindowIsGoneDoNothing)
+{
+    auto& w = start();
+    ASSERT_EQ (startMainMixTake(), "");
+    w.askUserName();
+    ASSERT_TRUE (w.closeSessionToHome());
+    ASSERT_EQ (screen->forms.size(), 1u);
+    ASSERT_EQ (screen->questions.size(), 1u);
+    const auto autosave = cindral::shell::autosaveFile (folder);
+    const bool autosaved = autosave.existsAsFile();
+
+    auto keepScreen = w.useEffects (nullptr);
+    controller.reset();
+    screen->answerForm (0, { "Grace" });
+    screen->answer (0);
+
+    EXPECT_EQ (settings->getValue ("userName", "unset"), "unset");
+    EXPECT_EQ (autosave.existsAsFile(), autosaved) << "going home autosaves";
+    engine->recording.stop();
+}
+
 TEST_F (StartPage, TheCloseButtonGoesHomeQuitsFromHomeAndNeverEscapesTheLock)
 {
     settings->setValue ("volunteer.pinHash", cindral::pinHash ("2468"));
