@@ -68,6 +68,9 @@ class InsertSlot;
     server, and the parts that keep a concern's own state and work: recording
     control, sessions, the start page, and the windows it opens (plug-in
     editors among them). Its operations of those concerns forward to them.
+    The phone remote and recording control reach back into the window only
+    through a narrow interface each (PhoneRemote::Window,
+    RecordingControl::Window), which the window implements privately.
 
     It never listens to the engine's per-channel state: the views write the
     engine's atomics and report through MixerActions, and one 33 ms timer
@@ -85,7 +88,8 @@ class MainComponent : public juce::Component,
                       public juce::KeyListener,
                       public juce::MidiInputCallback,
                       public RemoteServer::Host,
-                      private PhoneRemote::Window
+                      private PhoneRemote::Window,
+                      private RecordingControl::Window
 {
     // The state of the concerns that live in parts of their own, built
     // first and gone last, so that nothing of the window outlives them.
@@ -545,6 +549,19 @@ private:
     void mixChanged() override { refreshAll(); }
     void tell (RouteBanner::Tone tone, const juce::String& title, const juce::String& detail, int seconds) override;
 
+    // What recording control needs of the window (MainRecording.cpp)
+    WindowEffects& recordingEffects() override { return *effects; }
+    RouteBanner& recordingBanner() override { return banner; }
+    void showRecordingState (bool recording, const juce::String& label, bool finishing, const juce::String& trouble) override;
+    juce::Component& recordButton() override { return topBar.recButton; }
+    void showTakeReport (const juce::String& title, const juce::String& text, std::function<void()> showFiles) override;
+    void hideTakeReport() override { recordingSummary.hide(); }
+    std::vector<int> recordStripChannels() const override { return shownChannels(); }
+    void showRecordLevels (const std::vector<RecordingControl::RecordLevel>& levels) override;
+    void recordArmingChanged() override;
+    juce::File takeSessionFile() const override;
+    bool recordingDeviceLost() const override { return deviceRouting.lostDevice().isNotEmpty(); }
+
     // The audio I/O window's requests (MainSetupWindows.cpp)
     void addMix (bool stereo);
     void removeMix (int bus);
@@ -591,7 +608,7 @@ private:
 
     // Owned parts (they hold their own state; the window forwards to them),
     // built after the views they use and gone before them.
-    RecordingControl recordingControl { *this };
+    RecordingControl recordingControl { *this, engine, context.userSettings };
     SessionControl sessionControl { *this };
     StartPageControl startPageControl { *this };
     OwnedWindows ownedWindows { *this };
