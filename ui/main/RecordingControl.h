@@ -58,7 +58,7 @@ public:
         virtual void recordArmingChanged() = 0;
         /** The current session's file, whose name a take carries (none while untitled). */
         virtual juce::File takeSessionFile() const = 0;
-        /** Whether the open audio device was lost and not yet back. */
+        /** Whether the open audio device was lost, until it is back or another is chosen. */
         virtual bool recordingDeviceLost() const = 0;
     };
 
