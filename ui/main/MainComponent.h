@@ -68,9 +68,10 @@ class InsertSlot;
     server, and the parts that keep a concern's own state and work: recording
     control, sessions, the start page, and the windows it opens (plug-in
     editors among them). Its operations of those concerns forward to them.
-    The phone remote, the session part, the start page part and the windows
-    part reach the window only through a narrow Window interface of their
-    own, which it implements privately.
+    The phone remote and each of those four parts reach back into the window
+    only through a narrow interface of their own (PhoneRemote::Window,
+    RecordingControl::Window, and so on), which the window implements
+    privately.
 
     It never listens to the engine's per-channel state: the views write the
     engine's atomics and report through MixerActions, and one 33 ms timer
@@ -89,6 +90,7 @@ class MainComponent : public juce::Component,
                       public juce::MidiInputCallback,
                       public RemoteServer::Host,
                       private PhoneRemote::Window,
+                      private RecordingControl::Window,
                       private OwnedWindows::Window,
                       private SessionControl::Window,
                       private StartPageControl::Window
@@ -543,6 +545,18 @@ private:
     // refreshInsertRows() and insertSidechain(), which it offers anyway)
     juce::Component& centreWindowsOver() override { return *this; }
 
+    // What recording control needs of the window (MainRecording.cpp), with windowEffects()
+    RouteBanner& recordingBanner() override { return banner; }
+    void showRecordingState (bool recording, const juce::String& label, bool finishing, const juce::String& trouble) override;
+    juce::Component& recordButton() override { return topBar.recButton; }
+    void showTakeReport (const juce::String& title, const juce::String& text, std::function<void()> showFiles) override;
+    void hideTakeReport() override { recordingSummary.hide(); }
+    std::vector<int> recordStripChannels() const override { return shownChannels(); }
+    void showRecordLevels (const std::vector<RecordingControl::RecordLevel>& levels) override;
+    void recordArmingChanged() override;
+    juce::File takeSessionFile() const override;
+    bool recordingDeviceLost() const override { return deviceRouting.lostDevice().isNotEmpty(); }
+
     // The audio I/O window's requests (MainSetupWindows.cpp)
     void addMix (bool stereo);
     void removeMix (int bus);
@@ -606,7 +620,7 @@ private:
 
     // Owned parts (they hold their own state; the window forwards to them),
     // built after the views they use and gone before them.
-    RecordingControl recordingControl { *this };
+    RecordingControl recordingControl { *this, engine, context.userSettings };
     SessionControl sessionControl { *this, engine, context.userSettings, context.dataFolder };
     StartPageControl startPageControl { *this, welcomeView, engine, sessionControl, context.userSettings, context.dataFolder };
     OwnedWindows ownedWindows { *this, engine, context.dataFolder, context.userSettings };

@@ -8,14 +8,15 @@
 #include "engine/AudioEngine.h"
 #include "engine/RoutingCodes.h"
 #include "telemetry/Session.h"
-#include "ui/main/MainComponent.h"
+#include "ui/RouteBanner.h"
 #include "ui/main/RecordMenus.h"
+#include "ui/main/WindowEffects.h"
 
 namespace cindral
 {
 namespace
 {
-    using Self = juce::Component::SafePointer<MainComponent>;
+    using Self = juce::WeakReference<RecordingControl>;
 
     const char* const interruptedTitle = "The last recording was cut short and has been repaired";
 
@@ -32,44 +33,47 @@ namespace
         return n;
     }
 
-    /** A banner button that shows `folder`, for as long as the window lives. */
+    /** The engine's record of a channel a strip shows, clamped as the strip clamps it. */
+    const Channel& channelAt (const AudioEngine& engine, int channel)
+    {
+        return *engine.channels[(size_t) juce::jlimit (0, numChannelRecords - 1, channel)];
+    }
+
+    /** A banner button that shows `folder`, for as long as recording control (and so the window) lives. */
     RouteBanner::Action showFilesAction (Self self, const juce::File& folder)
     {
         return { "Show the files", [self, folder]
                  {
-                     if (self != nullptr)
-                         self->recording().reveal (folder);
+                     if (auto* me = self.get())
+                         me->reveal (folder);
                  } };
     }
 } // namespace
 
-RecordingControl::RecordingControl (MainComponent& window) : main (window) {}
-
 void RecordingControl::reveal (const juce::File& folder)
 {
-    main.windowEffects().revealFolder (folder);
+    window.windowEffects().revealFolder (folder);
 }
 
 void RecordingControl::armEveryChannel (bool armed)
 {
-    const int count = main.getEngine().activeChannelCount.load();
+    const int count = engine.activeChannelCount.load();
     for (int i = 0; i < count; ++i)
-        main.getEngine().channels[(size_t) i]->armed.store (armed);
-    for (auto* strip : main.getStrips())
-        strip->updateMeter();
+        engine.channels[(size_t) i]->armed.store (armed);
+    window.recordArmingChanged();
 }
 
 void RecordingControl::saveSoFar()
 {
     std::string error;
-    if (main.getEngine().recording.save (error))
+    if (engine.recording.save (error))
     {
         halvo::telemetry::Session::get().count ("record_save");
-        main.getBanner().show (RouteBanner::brass, "Saving the recording so far...", "Still recording.", {}, 4);
+        window.recordingBanner().show (RouteBanner::brass, "Saving the recording so far...", "Still recording.", {}, 4);
     }
     else
     {
-        main.getBanner().show (RouteBanner::amber, "Could not save the recording", juce::String (error), {}, 8);
+        window.recordingBanner().show (RouteBanner::amber, "Could not save the recording", juce::String (error), {}, 8);
     }
 }
 
@@ -83,7 +87,6 @@ juce::File RecordingControl::defaultFolder() const
 
 juce::File RecordingControl::folder() const
 {
-    auto* settings = main.getContext().userSettings;
     const auto path = settings != nullptr ? settings->getValue ("recordingsFolder") : juce::String();
     if (path.isNotEmpty() && juce::File::isAbsolutePath (path) && juce::File (path).isDirectory())
         return juce::File (path);
@@ -96,8 +99,8 @@ juce::File RecordingControl::folder() const
 
 void RecordingControl::addPending (const juce::File& takeFolder)
 {
-    if (auto* s = main.getContext().userSettings)
-        shell::addPendingRecording (*s, takeFolder);
+    if (settings != nullptr)
+        shell::addPendingRecording (*settings, takeFolder);
 }
 
 //==============================================================================
@@ -105,63 +108,62 @@ void RecordingControl::addPending (const juce::File& takeFolder)
 
 void RecordingControl::start (bool multitrack, StartedBy who)
 {
-    auto& engine = main.getEngine();
     if (! multitrack && engine.mainBus.input.load() == storedNumber (BusInput::nothing))
     {
-        Self self (&main);
-        main.windowEffects().ask ({ "Main L/R has no input",
-                             "Main is off, so a recording of the main mix would be silent. Record every armed channel instead?",
-                             { "Record the channels", "Cancel" } },
-                           [self, who] (int button)
-                           {
-                               if (button == 0 && self != nullptr)
-                                   self->recording().start (true, who);
-                           });
+        Self self (this);
+        window.windowEffects().ask ({ "Main L/R has no input",
+                                         "Main is off, so a recording of the main mix would be silent. Record every armed channel instead?",
+                                         { "Record the channels", "Cancel" } },
+                                       [self, who] (int button)
+                                       {
+                                           if (auto* me = self.get(); me != nullptr && button == 0)
+                                               me->start (true, who);
+                                       });
         return;
     }
 
     lastMultitrack = multitrack;
-    const auto session = main.sessions().file();
+    const auto session = window.takeSessionFile();
     const auto takeName = session.existsAsFile() ? session.getFileNameWithoutExtension() : juce::String ("Pondera");
-    const auto takeFolder = recmenu::freeChild (folder(), recmenu::takeFolderName (takeName, main.windowEffects().localTime()));
+    const auto takeFolder = recmenu::freeChild (folder(), recmenu::takeFolderName (takeName, window.windowEffects().localTime()));
 
     juce::String error;
     if (! engine.startRecording (takeFolder, multitrack, takeName, error))
     {
-        main.windowEffects().showMessage ("Could not start recording", error);
+        window.windowEffects().showMessage ("Could not start recording", error);
         return;
     }
 
     halvo::telemetry::Session::get().count (multitrack ? "record_multitrack" : "record_start");
     // The last take's report is about that take, not this one.
-    main.getRecordingSummary().hide();
-    if (auto* s = main.getContext().userSettings)
+    window.hideTakeReport();
+    if (settings != nullptr)
     {
         // Left behind by a crash, this names the take the next launch repairs.
-        s->setValue ("recording.active", takeFolder.getFullPathName());
-        s->setValue ("recording.multitrack", multitrack);
-        s->saveIfNeeded();
+        settings->setValue ("recording.active", takeFolder.getFullPathName());
+        settings->setValue ("recording.multitrack", multitrack);
+        settings->saveIfNeeded();
     }
     if (who == StartedBy::user)
-        main.getBanner().takeStarted();
+        window.recordingBanner().takeStarted();
     updateStatus();
 }
 
 void RecordingControl::askToStop()
 {
-    Self self (&main);
-    main.windowEffects().ask ({ "Stop recording?", "The files are safe either way; stopping closes them and writes the scene markers.",
-                         { "Stop recording", "Keep recording" } },
-                       [self] (int button)
-                       {
-                           if (button == 0 && self != nullptr)
-                               self->stopRecordingNow();
-                       });
+    Self self (this);
+    window.windowEffects().ask ({ "Stop recording?", "The files are safe either way; stopping closes them and writes the scene markers.",
+                                     { "Stop recording", "Keep recording" } },
+                                   [self] (int button)
+                                   {
+                                       if (auto* me = self.get(); me != nullptr && button == 0)
+                                           me->stopNow();
+                                   });
 }
 
 void RecordingControl::toggle()
 {
-    if (main.getEngine().recording.isTakeRunning())
+    if (engine.recording.isTakeRunning())
         askToStop();
     else
         start (lastMultitrack);
@@ -169,31 +171,31 @@ void RecordingControl::toggle()
 
 void RecordingControl::stopNow()
 {
-    auto& rec = main.getEngine().recording;
+    auto& rec = engine.recording;
     if (! rec.isTakeRunning())
         return;
     const juce::File take (juce::String (rec.folder));
     lastTake = juce::File (juce::String (rec.savedFolder));
     rec.stop();
     addPending (take);
-    if (auto* s = main.getContext().userSettings)
+    if (settings != nullptr)
     {
-        s->removeValue ("recording.active");
-        s->saveIfNeeded();
+        settings->removeValue ("recording.active");
+        settings->saveIfNeeded();
     }
     updateStatus();
 }
 
 void RecordingControl::addMarker()
 {
-    auto& rec = main.getEngine().recording;
+    auto& rec = engine.recording;
     if (! rec.isTakeRunning())
     {
-        main.getBanner().show (RouteBanner::brass, "Not recording", "A marker goes into a recording.", {}, 3);
+        window.recordingBanner().show (RouteBanner::brass, "Not recording", "A marker goes into a recording.", {}, 3);
         return;
     }
     rec.addMarker (("Marker " + juce::String ((int) rec.markers.size() + 1)).toStdString());
-    main.getBanner().show (RouteBanner::brass, "Marker " + juce::String ((int) rec.markers.size()) + " added", {}, {}, 3);
+    window.recordingBanner().show (RouteBanner::brass, "Marker " + juce::String ((int) rec.markers.size()) + " added", {}, {}, 3);
 }
 
 //==============================================================================
@@ -204,15 +206,15 @@ void RecordingControl::showWriteFailure (const juce::String& title, const juce::
     // Kept until closed: a take that no longer reaches the drive must
     // not pass as one that does.
     writeFailureShown = true;
-    const juce::File takeFolder (juce::String (main.getEngine().recording.savedFolder));
-    main.getBanner().show (RouteBanner::amber, title, detail, { showFilesAction (Self (&main), takeFolder) }, 0,
-                           takeEnded ? notices::Kind::takeEnded : notices::Kind::ordinary);
+    const juce::File takeFolder (juce::String (engine.recording.savedFolder));
+    window.recordingBanner().show (RouteBanner::amber, title, detail, { showFilesAction (Self (this), takeFolder) }, 0,
+                                   takeEnded ? notices::Kind::takeEnded : notices::Kind::ordinary);
 }
 
 void RecordingControl::updateStatus()
 {
-    auto& rec = main.getEngine().recording;
-    auto& banner = main.getBanner();
+    auto& rec = engine.recording;
+    auto& banner = window.recordingBanner();
     if (const auto notice = rec.takeNotice(); ! notice.empty())
         banner.show (RouteBanner::amber, "Recording", juce::String (notice), {}, 0, notices::Kind::takeEnded);
 
@@ -220,8 +222,8 @@ void RecordingControl::updateStatus()
     {
         const auto stats = rec.recorder.getStats();
         const auto failure = recmenu::writeFailureNotice (stats);
-        main.getTopBar().setRecording (true, failure.allFailed ? juce::String ("Not saving") : recmenu::elapsedLabel (stats.framesCaptured, stats.sampleRate),
-                                  false, failure.any ? failure.title + ". " + failure.detail : juce::String());
+        window.showRecordingState (true, failure.allFailed ? juce::String ("Not saving") : recmenu::elapsedLabel (stats.framesCaptured, stats.sampleRate),
+                                   false, failure.any ? failure.title + ". " + failure.detail : juce::String());
         if (failure.any && ! writeFailureShown)
         {
             showWriteFailure (failure.title, failure.detail, failure.allFailed);
@@ -245,19 +247,19 @@ void RecordingControl::updateStatus()
     lagFramesShown = 0;
     writeFailureShown = false;
     const bool busy = rec.isStillFinishing() || rec.busy.load();
-    main.getTopBar().setRecording (false, {}, busy);
+    window.showRecordingState (false, {}, busy, {});
     std::string result;
     if (busy || ! rec.takeJobResult (result))
         return;
 
-    if (auto* s = main.getContext().userSettings)
-        s->removeValue ("recording.pending");
+    if (settings != nullptr)
+        settings->removeValue ("recording.pending");
     showReadyBanner (juce::String (result));
 }
 
 void RecordingControl::showReadyBanner (const juce::String& result)
 {
-    auto& banner = main.getBanner();
+    auto& banner = window.recordingBanner();
     // The launch repair's banner already names the take it finished and shows
     // its files; replacing it would leave the user never told that the take
     // was cut short, nor that recording began again on its own.
@@ -267,88 +269,86 @@ void RecordingControl::showReadyBanner (const juce::String& result)
         if (repairOnScreen)
             return;
         // A lost device's banner offers the files already, and must stay.
-        const bool lossShown = main.devices().lostDevice().isNotEmpty() && banner.isVisible() && banner.getTitle().startsWith ("Lost ");
+        const bool lossShown = window.recordingDeviceLost() && banner.isVisible() && banner.getTitle().startsWith ("Lost ");
         if (lastTake != juce::File() && lastTake.isDirectory() && ! lossShown)
             banner.show (RouteBanner::green, "The recording is ready", lastTake.getFileName(),
-                         { showFilesAction (Self (&main), lastTake) }, 12);
+                         { showFilesAction (Self (this), lastTake) }, 12);
         return;
     }
     // The report can run to several lines (a full drive names what was lost
     // and where each file is kept): it gets a box that shows all of it.
     const auto take = lastTake;
-    Self self (&main);
+    Self self (this);
     std::function<void()> showFiles;
     if (take != juce::File() && take.isDirectory())
         showFiles = [self, take]
         {
-            if (self != nullptr)
-                self->recording().reveal (take);
+            if (auto* me = self.get())
+                me->reveal (take);
         };
-    main.getRecordingSummary().show (repairOnScreen ? "The last recording was cut short and needs a look" : "The recording needs a look",
-                                     result, std::move (showFiles));
+    window.showTakeReport (repairOnScreen ? "The last recording was cut short and needs a look" : "The recording needs a look",
+                           result, std::move (showFiles));
 }
 
 void RecordingControl::updateMeters()
 {
-    auto& rec = main.getEngine().recording;
+    auto& rec = engine.recording;
+    const auto shown = window.recordStripChannels();
     bool anyArmed = false;
-    for (auto* s : main.getStrips())
-        anyArmed = anyArmed || s->channel.armed.load();
+    for (const int channel : shown)
+        anyArmed = anyArmed || channelAt (engine, channel).armed.load();
     // The sources are metered while any channel is armed, so the strips show
     // what a take would get before it starts.
     rec.setArmed (anyArmed);
 
     const bool metering = anyArmed || rec.isRecording();
-    for (auto* s : main.getStrips())
+    std::vector<RecordLevel> levels (shown.size());
+    for (size_t i = 0; i < shown.size(); ++i)
     {
-        auto& ch = s->channel;
+        const auto& ch = channelAt (engine, shown[i]);
         if (! metering || ! ch.armed.load() || ch.noInput.load())
-        {
-            s->showRecordLevel (-1.0f, false);
             continue;
-        }
-        const int first = ch.input.load() >= 0 ? ch.input.load() : s->index;
-        float peak = rec.meters.takePeak (first);
-        bool clip = rec.meters.clipped (first);
+        const int first = ch.input.load() >= 0 ? ch.input.load() : shown[i];
+        auto& level = levels[i];
+        level.peak = rec.meters.takePeak (first);
+        level.clipped = rec.meters.clipped (first);
         if (ch.stereo.load())
         {
-            peak = std::max (peak, rec.meters.takePeak (first + 1));
-            clip = clip || rec.meters.clipped (first + 1);
+            level.peak = std::max (level.peak, rec.meters.takePeak (first + 1));
+            level.clipped = level.clipped || rec.meters.clipped (first + 1);
         }
-        s->showRecordLevel (peak, clip);
     }
+    window.showRecordLevels (levels);
 }
 
 //==============================================================================
 // The REC button's menus
 
-void RecordingControl::showAtRecButton (const juce::PopupMenu& menu, std::function<void (MainComponent&, int)> chosen)
+void RecordingControl::showAtRecButton (const juce::PopupMenu& menu, std::function<void (RecordingControl&, int)> chosen)
 {
-    Self self (&main);
-    main.windowEffects().showMenu (menu, juce::PopupMenu::Options().withTargetComponent (&main.getTopBar().recButton),
-                            [self, chosen = std::move (chosen)] (int chosenId)
-                            {
-                                if (self != nullptr)
-                                    chosen (*self, chosenId);
-                            });
+    Self self (this);
+    window.windowEffects().showMenu (menu, juce::PopupMenu::Options().withTargetComponent (&window.recordButton()),
+                                        [self, chosen = std::move (chosen)] (int chosenId)
+                                        {
+                                            if (auto* me = self.get())
+                                                chosen (*me, chosenId);
+                                        });
 }
 
 void RecordingControl::showIdleMenu()
 {
     const auto current = folder();
     const auto fallback = defaultFolder();
-    auto* settings = main.getContext().userSettings;
     const auto chosen = settings != nullptr ? settings->getValue ("recordingsFolder") : juce::String();
 
     recmenu::IdleState state;
     state.ownFolder = ! current.getFullPathName().equalsIgnoreCase (fallback.getFullPathName());
     state.folderText = state.ownFolder ? current.getFullPathName() : juce::String (recmenu::defaultFolderText);
     state.chosenFolderMissing = chosen.isNotEmpty() && ! (juce::File::isAbsolutePath (chosen) && juce::File (chosen).isDirectory());
-    state.armed = armedChannelCount (main.getEngine());
+    state.armed = armedChannelCount (engine);
 
-    showAtRecButton (recmenu::idleMenu (state), [] (MainComponent& window, int chosenId)
+    showAtRecButton (recmenu::idleMenu (state), [] (RecordingControl& me, int chosenId)
     {
-        auto& me = window.recording();
         switch (chosenId)
         {
             case recmenu::recordAll:      me.start (true); break;
@@ -358,9 +358,9 @@ void RecordingControl::showIdleMenu()
             case recmenu::showFolder:     me.reveal (me.folder()); break;
             case recmenu::chooseFolder:   me.chooseFolder(); break;
             case recmenu::backToDefault:
-                if (auto* s = window.getContext().userSettings)
-                    s->removeValue ("recordingsFolder");
-                window.getBanner().show (RouteBanner::brass, juce::String ("Recordings are saved in ") + recmenu::defaultFolderText, {}, {}, 6);
+                if (me.settings != nullptr)
+                    me.settings->removeValue ("recordingsFolder");
+                me.window.recordingBanner().show (RouteBanner::brass, juce::String ("Recordings are saved in ") + recmenu::defaultFolderText, {}, {}, 6);
                 break;
             default: break;
         }
@@ -369,17 +369,16 @@ void RecordingControl::showIdleMenu()
 
 void RecordingControl::showRunningMenu()
 {
-    const juce::String saveFolder (main.getEngine().recording.savedFolder);
-    showAtRecButton (recmenu::runningMenu (saveFolder), [] (MainComponent& window, int chosenId)
+    const juce::String saveFolder (engine.recording.savedFolder);
+    showAtRecButton (recmenu::runningMenu (saveFolder), [] (RecordingControl& me, int chosenId)
     {
-        auto& me = window.recording();
         switch (chosenId)
         {
             case recmenu::saveSoFar:      me.saveSoFar(); break;
             case recmenu::saveAs:         me.saveAs(); break;
             case recmenu::addMarker:      me.addMarker(); break;
             case recmenu::stopTake:       me.askToStop(); break;
-            case recmenu::showTakeFolder: me.reveal (juce::File (juce::String (window.getEngine().recording.savedFolder))); break;
+            case recmenu::showTakeFolder: me.reveal (juce::File (juce::String (me.engine.recording.savedFolder))); break;
             default: break;
         }
     });
@@ -391,14 +390,15 @@ void RecordingControl::chooseFolder()
     request.title = "Choose where Pondera saves its recordings";
     request.initial = folder();
     request.folders = true;
-    Self self (&main);
-    main.windowEffects().chooseFile (request, [self] (const juce::File& chosen)
+    Self self (this);
+    window.windowEffects().chooseFile (request, [self] (const juce::File& chosen)
     {
-        if (self == nullptr || chosen == juce::File() || ! chosen.isDirectory())
+        auto* me = self.get();
+        if (me == nullptr || chosen == juce::File() || ! chosen.isDirectory())
             return;
-        if (auto* s = self->getContext().userSettings)
-            s->setValue ("recordingsFolder", chosen.getFullPathName());
-        self->getBanner().show (RouteBanner::green, "Recordings are saved in " + chosen.getFileName(), chosen.getFullPathName(), {}, 6);
+        if (me->settings != nullptr)
+            me->settings->setValue ("recordingsFolder", chosen.getFullPathName());
+        me->window.recordingBanner().show (RouteBanner::green, "Recordings are saved in " + chosen.getFileName(), chosen.getFullPathName(), {}, 6);
     });
 }
 
@@ -407,23 +407,23 @@ void RecordingControl::chooseFolder()
 
 void RecordingControl::finishInterrupted()
 {
-    if (main.getContext().userSettings == nullptr)
+    if (settings == nullptr)
         return;
-    const auto take = shell::finishInterruptedRecordings (*main.getContext().userSettings, main.getEngine().recording);
+    const auto take = shell::finishInterruptedRecordings (*settings, engine.recording);
     if (take.folder == juce::File())
         return;
 
     lastTake = take.folder;
-    Self self (&main);
-    main.getBanner().show (RouteBanner::amber, interruptedTitle, take.summary + " Recording again in a new take.",
-                      { showFilesAction (self, take.folder) }, 0, notices::Kind::takeEnded);
+    Self self (this);
+    window.recordingBanner().show (RouteBanner::amber, interruptedTitle, take.summary + " Recording again in a new take.",
+                                   { showFilesAction (self, take.folder) }, 0, notices::Kind::takeEnded);
 
     const bool multitrack = take.multitrack;
-    main.windowEffects().afterDelay (1500, [self, multitrack]
+    window.windowEffects().afterDelay (1500, [self, multitrack]
     {
         // A take the user started meanwhile is theirs; do not stack another.
-        if (self != nullptr && ! self->getEngine().recording.isTakeRunning())
-            self->recording().start (multitrack, StartedBy::launchRepair);
+        if (auto* me = self.get(); me != nullptr && ! me->engine.recording.isTakeRunning())
+            me->start (multitrack, StartedBy::launchRepair);
     });
 }
 } // namespace cindral

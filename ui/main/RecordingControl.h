@@ -3,10 +3,13 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <vector>
 
 namespace cindral
 {
-class MainComponent;
+class AudioEngine;
+class RouteBanner;
+class WindowEffects;
 
 /** Recording control as the main window drives the engine's one recording:
     starting and stopping takes, the pending list, the recordings folder, the
@@ -15,14 +18,55 @@ class MainComponent;
     meters the top bar, the banner and the strips show.
 
     The window owns one and forwards its recording operations here; this
-    part keeps what only recording needs to remember. It reaches the
-    engine, the settings, the banner and the window's effects through the
-    window, since tests put their own effects in place after construction.
-    Message thread only. */
+    part keeps what only recording needs to remember. The engine and the
+    settings are the window's for its whole life and come in at
+    construction; what recording shows in the window, and the effects
+    (which tests put in place after construction), it asks of Window each
+    time. Message thread only. */
 class RecordingControl
 {
 public:
-    explicit RecordingControl (MainComponent& window);
+    /** A strip's record meter: a peak below 0 hides it. */
+    struct RecordLevel
+    {
+        float peak = -1.0f;
+        bool clipped = false;
+    };
+
+    /** What recording needs of the window it records for. */
+    class Window
+    {
+    public:
+        virtual ~Window() = default;
+        /** Where menus, questions, file choosers, reveals and delays go, as of now. */
+        virtual WindowEffects& windowEffects() = 0;
+        /** The banner that tells of takes: started, failing, ready, repaired. */
+        virtual RouteBanner& recordingBanner() = 0;
+        /** Shows REC's state in the top bar (TopBar::setRecording). */
+        virtual void showRecordingState (bool recording, const juce::String& label, bool finishing, const juce::String& trouble) = 0;
+        /** The REC button, where the REC menus point. */
+        virtual juce::Component& recordButton() = 0;
+        /** Shows the box that reports a take needing a look; `showFiles` may be empty (no button). */
+        virtual void showTakeReport (const juce::String& title, const juce::String& text, std::function<void()> showFiles) = 0;
+        /** Hides that box. */
+        virtual void hideTakeReport() = 0;
+        /** The channels the strips show, in strip order. */
+        virtual std::vector<int> recordStripChannels() const = 0;
+        /** Shows the strips' record meters, `levels` in strip order. */
+        virtual void showRecordLevels (const std::vector<RecordLevel>& levels) = 0;
+        /** Redraws the strips after channels were armed or disarmed. */
+        virtual void recordArmingChanged() = 0;
+        /** The current session's file, whose name a take carries (none while untitled). */
+        virtual juce::File takeSessionFile() const = 0;
+        /** Whether the open audio device was lost, until it is back or another is chosen. */
+        virtual bool recordingDeviceLost() const = 0;
+    };
+
+    /** `settings` may be null (no settings file: no chosen folder, no pending list, no launch repair). */
+    RecordingControl (Window& window, AudioEngine& engine, juce::PropertiesFile* settings)
+        : window (window), engine (engine), settings (settings)
+    {
+    }
 
     //==============================================================================
     // Takes
@@ -77,7 +121,9 @@ public:
     void setMultitrackNext (bool multitrack) { lastMultitrack = multitrack; }
 
 private:
-    MainComponent& main;
+    Window& window;
+    AudioEngine& engine;
+    juce::PropertiesFile* const settings;
     juce::File lastTake;
     bool lastMultitrack = true;
     juce::uint64 lagFramesShown = 0;
@@ -87,9 +133,12 @@ private:
     void saveSoFar();
     void showReadyBanner (const juce::String& result);
     void showWriteFailure (const juce::String& title, const juce::String& detail, bool takeEnded);
-    /** Shows a menu at REC; a choice goes to `chosen` while the window lives. */
-    void showAtRecButton (const juce::PopupMenu& menu, std::function<void (MainComponent&, int chosenId)> chosen);
+    /** Shows a menu at REC; a choice goes to `chosen` while this part lives. */
+    void showAtRecButton (const juce::PopupMenu& menu, std::function<void (RecordingControl&, int chosenId)> chosen);
+    /** Moves or redirects the running take to `target` once the job thread is idle, looking again meanwhile. */
+    void saveTakeTo (const juce::File& target, int waitedMs);
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE (RecordingControl)
     JUCE_DECLARE_NON_COPYABLE (RecordingControl)
 };
 } // namespace cindral

@@ -4,11 +4,11 @@
 
 #include "ui/main/RecordingControl.h"
 
-#include "ui/main/MainComponent.h"
-
 #include "engine/AudioEngine.h"
 #include "telemetry/Session.h"
+#include "ui/RouteBanner.h"
 #include "ui/main/RecordMenus.h"
+#include "ui/main/WindowEffects.h"
 
 #include <filesystem>
 
@@ -17,7 +17,7 @@ namespace cindral
 namespace
 {
     namespace fs = std::filesystem;
-    using Self = juce::Component::SafePointer<MainComponent>;
+    using Self = juce::WeakReference<RecordingControl>;
 
     /** How often and how long "Save as..." looks again while the recording's
         job thread still works on earlier saving. The message thread is never
@@ -37,9 +37,9 @@ namespace
 
     juce::String quotedName (const juce::File& f) { return "\"" + f.getFileName() + "\""; }
 
-    void refuse (MainComponent& main, const juce::String& error)
+    void refuse (WindowEffects& effects, const juce::String& error)
     {
-        main.windowEffects().showMessage ("Could not save the recording there", error + "\n\nThe recording carries on where it was.");
+        effects.showMessage ("Could not save the recording there", error + "\n\nThe recording carries on where it was.");
     }
 
     /** Moves or redirects the take; false with `error` set when the target
@@ -87,60 +87,62 @@ namespace
         rec.savedFolder = to.string();
         return true;
     }
-
-    void saveTakeTo (Self self, juce::File target, int waitedMs)
-    {
-        if (self == nullptr)
-            return;
-        auto& main = *self;
-        auto& rec = main.getEngine().recording;
-        if (! rec.isTakeRunning())
-            return;
-
-        if (! rec.joinIdleJobThread())
-        {
-            if (waitedMs >= waitLimitMs)
-            {
-                refuse (main, "The recording is still busy saving earlier work. Try again when it has finished.");
-                return;
-            }
-            main.windowEffects().afterDelay (pollMs, [self, target, waitedMs] { saveTakeTo (self, target, waitedMs + pollMs); });
-            return;
-        }
-
-        juce::String error;
-        if (target.exists())
-        {
-            refuse (main, quotedName (target) + " already exists: choose another name.");
-            return;
-        }
-        if (! moveTake (rec, target, error))
-        {
-            refuse (main, error);
-            return;
-        }
-        // The take may have moved: the launch repair must find it where it is
-        // now if the program stops before the settings are saved again.
-        if (auto* s = main.getContext().userSettings)
-        {
-            s->setValue ("recording.active", juce::String (rec.folder));
-            s->saveIfNeeded();
-        }
-
-        std::string saveError;
-        if (! rec.save (saveError))
-        {
-            refuse (main, juce::String (saveError));
-            return;
-        }
-        halvo::telemetry::Session::get().count ("record_save_as");
-        main.getBanner().show (RouteBanner::brass, "Saving the recording as " + quotedName (target) + "...", "Still recording.", {}, 4);
-    }
 } // namespace
+
+void RecordingControl::saveTakeTo (const juce::File& target, int waitedMs)
+{
+    auto& rec = engine.recording;
+    if (! rec.isTakeRunning())
+        return;
+
+    auto& effects = window.windowEffects();
+    if (! rec.joinIdleJobThread())
+    {
+        if (waitedMs >= waitLimitMs)
+        {
+            refuse (effects, "The recording is still busy saving earlier work. Try again when it has finished.");
+            return;
+        }
+        effects.afterDelay (pollMs, [self = Self (this), target, waitedMs]
+        {
+            if (auto* me = self.get())
+                me->saveTakeTo (target, waitedMs + pollMs);
+        });
+        return;
+    }
+
+    juce::String error;
+    if (target.exists())
+    {
+        refuse (effects, quotedName (target) + " already exists: choose another name.");
+        return;
+    }
+    if (! moveTake (rec, target, error))
+    {
+        refuse (effects, error);
+        return;
+    }
+    // The take may have moved: the launch repair must find it where it is
+    // now if the program stops before the settings are saved again.
+    if (settings != nullptr)
+    {
+        settings->setValue ("recording.active", juce::String (rec.folder));
+        settings->saveIfNeeded();
+    }
+
+    std::string saveError;
+    if (! rec.save (saveError))
+    {
+        refuse (effects, juce::String (saveError));
+        return;
+    }
+    halvo::telemetry::Session::get().count ("record_save_as");
+    window.recordingBanner().show (RouteBanner::brass, "Saving the recording as " + quotedName (target) + "...", "Still recording.", {}, 4);
+}
 
 void RecordingControl::saveAs()
 {
-    auto& rec = main.getEngine().recording;
+    auto& rec = engine.recording;
     if (! rec.isTakeRunning())
         return;
     const juce::File saveFolder (juce::String (rec.savedFolder));
@@ -149,18 +151,19 @@ void RecordingControl::saveAs()
     request.title = "Save the recording as";
     request.initial = recmenu::freeChild (saveFolder.getParentDirectory(), saveFolder.getFileName());
     request.save = true;
-    Self self (&main);
-    main.windowEffects().chooseFile (request, [self] (const juce::File& chosen)
+    Self self (this);
+    window.windowEffects().chooseFile (request, [self] (const juce::File& chosen)
     {
-        if (self == nullptr || chosen == juce::File() || ! self->getEngine().recording.isTakeRunning())
+        auto* me = self.get();
+        if (me == nullptr || chosen == juce::File() || ! me->engine.recording.isTakeRunning())
             return;
         const auto target = chosen.getParentDirectory().getChildFile (chosen.getFileNameWithoutExtension());
         if (target.exists())
         {
-            self->windowEffects().showMessage ("Save the recording as", quotedName (target) + " already exists. Choose another name.");
+            me->window.windowEffects().showMessage ("Save the recording as", quotedName (target) + " already exists. Choose another name.");
             return;
         }
-        saveTakeTo (self, target, 0);
+        me->saveTakeTo (target, 0);
     });
 }
 } // namespace cindral
