@@ -46,6 +46,26 @@ protected:
         return juce::String (testing_support::TestAudioDeviceType::typeName) + "|" + name;
     }
 
+    /** A machine whose sound cards never change and whose JACK server answers or not. */
+    static platform::DeviceWatch::Sources steadyMachine (bool jackAnswers)
+    {
+        platform::DeviceWatch::Sources machine;
+        machine.cards = [] { return juce::String ("0 [PCH]"); };
+        machine.jackServer = [jackAnswers] { return jackAnswers; };
+        return machine;
+    }
+
+    /** The window hooked to `watch`, its timer stopped: the test looks by hand. */
+    MainComponent& openWatchedBy (platform::DeviceWatch& watch)
+    {
+        watch.start (60 * 60 * 1000);
+        auto withWatch = context();
+        withWatch.deviceWatch = &watch;
+        controller = std::make_unique<MainComponent> (withWatch);
+        controller->stopTimer();
+        return *controller;
+    }
+
     void open (const juce::String& name, double rate = 48000.0)
     {
         juce::BigInteger all;
@@ -357,16 +377,8 @@ TEST_F (DeviceChanges, AnInterfaceThatDiesMidTakeIsToldAtOnceEndsTheTakeAndComes
 {
     open ("USB Audio CODEC");
     // Nothing on the machine changes: only the open device dies.
-    platform::DeviceWatch::Sources machine;
-    machine.cards = [] { return juce::String ("0 [PCH]"); };
-    machine.jackServer = [] { return false; };
-    platform::DeviceWatch watch (engine->deviceManager, machine);
-    watch.start (60 * 60 * 1000);   // the test looks by hand
-    auto withWatch = context();
-    withWatch.deviceWatch = &watch;
-    controller = std::make_unique<MainComponent> (withWatch);
-    auto& w = *controller;
-    w.stopTimer();
+    platform::DeviceWatch watch (engine->deviceManager, steadyMachine (false));
+    auto& w = openWatchedBy (watch);
     ASSERT_EQ (startMainMixTake(), "");
     ASSERT_GE (outputPeak(), 0.0f);
 
@@ -417,16 +429,8 @@ TEST_F (DeviceChanges, AnInterfaceThatDiesMidTakeIsToldAtOnceEndsTheTakeAndComes
 TEST_F (DeviceChanges, AServerThatStopsAnsweringIsToldKeepsTheTakeAndIsBackWhenItAnswers)
 {
     open ("USB Audio CODEC");
-    platform::DeviceWatch::Sources machine;
-    machine.cards = [] { return juce::String ("0 [PCH]"); };
-    machine.jackServer = [] { return true; };
-    platform::DeviceWatch watch (engine->deviceManager, machine);
-    watch.start (60 * 60 * 1000);
-    auto withWatch = context();
-    withWatch.deviceWatch = &watch;
-    controller = std::make_unique<MainComponent> (withWatch);
-    auto& w = *controller;
-    w.stopTimer();
+    platform::DeviceWatch watch (engine->deviceManager, steadyMachine (true));
+    auto& w = openWatchedBy (watch);
     ASSERT_EQ (startMainMixTake(), "");
 
     // What the watch says of a JACK server that is there but sends no audio.
