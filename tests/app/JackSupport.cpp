@@ -5,11 +5,57 @@
 #include <jack/jack.h>
 
 #include <csignal>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/file.h>
 #include <unistd.h>
+
+namespace
+{
+struct LockFile
+{
+    explicit LockFile (int descriptor) : fd (descriptor) {}
+    ~LockFile() { ::close (fd); }
+    LockFile (const LockFile&) = delete;
+    LockFile& operator= (const LockFile&) = delete;
+    const int fd;
+};
+
+/** This process's turn at running JACK servers: an flock on a file beside
+    JACK's client sockets, named after the user as they are. Every server
+    of the process shares it (a second flock from the same process would
+    wait on the first), and the kernel lets go of it when the process dies. */
+std::shared_ptr<void> takeTurn (int timeoutMs)
+{
+    static std::mutex mutex;
+    static std::weak_ptr<void> current;
+    const std::lock_guard<std::mutex> hold (mutex);
+    if (auto held = current.lock())
+        return held;
+
+    const auto path = "/dev/shm/pondera-jack-tests-" + juce::String ((int) ::getuid()) + ".lock";
+    const int fd = ::open (path.toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return nullptr;
+    const bool taken = waitFor ([fd] { return ::flock (fd, LOCK_EX | LOCK_NB) == 0; }, timeoutMs);
+    if (! taken)
+    {
+        ::close (fd);
+        std::fprintf (stderr, "another process kept its JACK test server for %d s: going on beside it\n", timeoutMs / 1000);
+        return nullptr;
+    }
+    std::shared_ptr<void> held = std::make_shared<LockFile> (fd);
+    current = held;
+    return held;
+}
+} // namespace
 
 JackServer::JackServer (int channelCount)
     : channels (channelCount)
 {
+    // The longest test with a server of its own runs for about 15 s; CTest
+    // gives each test 300.
+    turn = takeTurn (120000);
     name = "pondera-test-" + juce::String (::getpid()) + "-" + juce::String (juce::Random().nextInt (1 << 30));
     ::setenv ("JACK_DEFAULT_SERVER", name.toRawUTF8(), 1);
     ::setenv ("JACK_NO_AUDIO_RESERVATION", "1", 1);

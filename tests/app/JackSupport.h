@@ -4,10 +4,19 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <memory>
+
 /** A JACK server of the caller's own: jackd with the dummy driver at 48 kHz,
     256 frames, under a server name no other test or benchmark uses. The
     constructor points this process (and every child it starts) at it through
-    JACK_DEFAULT_SERVER; the destructor stops it. */
+    JACK_DEFAULT_SERVER; the destructor stops it.
+
+    A server name alone does not keep two servers apart: JACK names a
+    client's socket after the client and the user, not the server, so two
+    test processes whose servers each have a "Pondera" or "PonderaScan"
+    client take each other's sockets, and opens fail now and then. Test
+    servers therefore take turns on the machine: the constructor waits until
+    no other process has one. */
 class JackServer
 {
 public:
@@ -35,6 +44,9 @@ public:
 
 private:
     bool launch();
+
+    // Released only after the server has ended (members go in reverse order).
+    std::shared_ptr<void> turn;
 
     int channels = 2;
     bool killed = false;
