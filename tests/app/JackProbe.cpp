@@ -65,6 +65,27 @@ double rms (const std::vector<float>& samples, size_t count)
     return count > 0 ? std::sqrt (sum / (double) count) : 0.0;
 }
 
+/** Waits up to 20 s for the ports, looking through a client of its own that
+    is closed again before the answer. */
+bool portsAppear (const std::vector<std::string>& ports)
+{
+    jack_status_t status {};
+    jack_client_t* look = jack_client_open ("ponderaprobelook", JackNoStartServer, &status);
+    if (look == nullptr)
+        return false;
+    bool there = false;
+    for (int i = 0; i < 200 && ! there; ++i)
+    {
+        there = true;
+        for (const auto& port : ports)
+            there = there && jack_port_by_name (look, port.c_str()) != nullptr;
+        if (! there)
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+    }
+    jack_client_close (look);
+    return there;
+}
+
 bool connectWhenThere (jack_client_t* client, const std::string& from, const std::string& to)
 {
     for (int i = 0; i < 200; ++i)
@@ -92,6 +113,18 @@ int main (int argc, char** argv)
     }
     const std::string app = argv[1];
     const double seconds = std::atof (argv[2]);
+
+    // JACK 1.9.21 loses a client's wake-up when the client opens at the
+    // moment another one closes: it keeps the closing client's wake-up under
+    // that number, and a client given the number later is never woken by it.
+    // The application closes its scanning client just before it opens its
+    // own, so the probe joins only once the application's ports are there,
+    // from a process with no client left over from looking.
+    if (! portsAppear ({ app + ":in_1", app + ":out_1", app + ":out_2" }))
+    {
+        std::fprintf (stderr, "the application's ports never appeared\n");
+        return 1;
+    }
 
     jack_status_t status {};
     jack_client_t* client = jack_client_open ("ponderaprobe", JackNoStartServer, &status);
