@@ -96,16 +96,27 @@ JackServer::~JackServer()
 {
     // JACK keeps a machine-wide table of eight servers, and a server that
     // never ends cleanly keeps its place in it for good (a killed one is
-    // only replaced by a server of the same name): one killed last comes
-    // back to end cleanly, and a stopped one is let go on first.
-    if (killed && launch())
-        waitUntilReady (10000);
-    if (const auto pid = process.getPid(); pid > 0)
+    // only replaced by a server of the same name). So a server killed last,
+    // by the test or here because a client it waited on kept it from ending,
+    // comes back once with no client to end cleanly; a stopped one is let go
+    // on first.
+    for (int round = 0; round < 2; ++round)
     {
+        if (killed)
+        {
+            if (! launch())
+                return;
+            killed = false;
+            waitUntilReady (10000);
+        }
+        const auto pid = process.getPid();
+        if (pid <= 0)
+            return;
         ::kill (pid, SIGCONT);
         ::kill (pid, SIGTERM);
-        if (! process.waitForExit (5000))
-            process.kill();
+        if (process.waitForExit (5000))
+            return;
+        kill();
     }
 }
 
