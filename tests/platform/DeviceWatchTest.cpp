@@ -344,6 +344,8 @@ TEST (DeviceWatch, TheJackServerIsFoundByItsSocket)
         ::close (fd);
     }
     EXPECT_FALSE (platform::jackServerAnswers()) << "closed: the file stays, nobody answers";
-    stale.deleteFile();
+    // Not File::deleteFile: JUCE takes a socket for a folder (S_IFSOCK holds
+    // S_IFDIR's bit) and tries rmdir, which leaves the file in /dev/shm.
+    EXPECT_EQ (::unlink (stale.getFullPathName().toRawUTF8()), 0);
     ::unsetenv ("JACK_DEFAULT_SERVER");
 }
