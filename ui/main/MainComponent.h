@@ -207,7 +207,7 @@ public:
     void stopRecordingNow();
     void setVolunteerMode (bool locked);
     void askToLock();
-    void askToUnlock();
+    void askToUnlock() override;
     void userKeysChanged();
     void showUserKeyEditor (int key);
     void addChannels (int after, bool stereo, int count);
@@ -239,12 +239,12 @@ public:
 
     //==============================================================================
     // Devices, desks and the remote
-    juce::StringArray listDeviceKeys() const;
-    void currentDeviceSize (int& inputs, int& outputs) const;
+    juce::StringArray listDeviceKeys() const override;
+    void currentDeviceSize (int& inputs, int& outputs) const override;
     juce::String keyOfCurrentDevice() const;
     bool switchToDevice (const juce::String& key);
     autoroute::Desk deskFor (const juce::String& key) const;
-    void rememberCurrentRouting();
+    void rememberCurrentRouting() override;
     void applyRoutingModeQuietly();
     bool switchRemote (bool on);
     void showAudioIO (int tab);
@@ -323,7 +323,7 @@ public:
     void channelsChanged (const juce::String& title, const juce::String& detail, const juce::ValueTree& before);
     /** Clears the channel selection and brings the strips, the routing
         memory and an open audio I/O window in line with the engine's channels. */
-    void followChannelStructure();
+    void followChannelStructure() override;
     void duplicateChannel (int channel);
     void selectSameColour (juce::Colour colour);
     void colourAllByName();
@@ -587,23 +587,20 @@ private:
     void restartFaultedPlugins();
     void applySceneKeyText (const juce::String& keyText);
     void applyUserKeyTrigger (const juce::MidiMessage& message);
-    // What the session part needs of the window (MainSessions.cpp); tell()
-    // above and windowEffects() serve it too.
+    // What the session part needs of the window (MainSessions.cpp); tell(),
+    // windowEffects(), followChannelStructure() and rememberCurrentRouting()
+    // serve it too.
     void closeEditorsBeforeReplacing() override;
     void followNewMix() override;
     void followOpenedMix() override;
-    void followChangedChannels() override;
-    void rememberRoutingForAutosave() override;
     void offerChannelUndo (const juce::String& title, const juce::String& detail, std::function<void()> undo,
                            int seconds) override;
     bool bannerOffersChannelUndo (const juce::String& title) const override;
     void hideChannelUndoBanner() override;
 
-    // What the start page part needs of the window (MainWelcome.cpp);
-    // mixLocked() above and windowEffects() serve it too.
-    void askForUnlockPin() override;
-    juce::StringArray audioDeviceKeys() const override;
-    void openDeviceChannels (int& inputs, int& outputs) const override;
+    // The start page part needs only what the window offers anyway:
+    // mixLocked(), askToUnlock(), windowEffects(), listDeviceKeys() and
+    // currentDeviceSize().
 
     // Insert slots (MainSlots.cpp)
     void selectStripOf (int chainId);

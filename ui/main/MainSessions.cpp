@@ -38,8 +38,6 @@ void MainComponent::followOpenedMix()
     refreshAll();
 }
 
-void MainComponent::followChangedChannels() { followChannelStructure(); }
-void MainComponent::rememberRoutingForAutosave() { rememberCurrentRouting(); }
 
 void MainComponent::offerChannelUndo (const juce::String& title, const juce::String& detail, std::function<void()> undo,
                                       int seconds)

@@ -1,5 +1,4 @@
-// The window's start page operations, carried out by its StartPageControl,
-// and what that part needs of the window.
+// The window's start page operations, carried out by its StartPageControl.
 
 #include "ui/main/MainComponent.h"
 
@@ -10,11 +9,4 @@ void MainComponent::refreshWelcome() { startPageControl.refresh(); }
 void MainComponent::refreshWelcomeAudio() { startPageControl.refreshAudio(); }
 void MainComponent::askUserName() { startPageControl.askUserName(); }
 bool MainComponent::closeSessionToHome() { return startPageControl.closeSessionToHome(); }
-
-//==============================================================================
-// What the start page part needs of the window
-
-void MainComponent::askForUnlockPin() { askToUnlock(); }
-juce::StringArray MainComponent::audioDeviceKeys() const { return listDeviceKeys(); }
-void MainComponent::openDeviceChannels (int& inputs, int& outputs) const { currentDeviceSize (inputs, outputs); }
 } // namespace cindral

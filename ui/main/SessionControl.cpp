@@ -200,7 +200,7 @@ void SessionControl::remember (const juce::File& file)
 
 void SessionControl::autosave()
 {
-    window.rememberRoutingForAutosave();
+    window.rememberCurrentRouting();
     const auto tree = session::capture (engine);
     juce::String why;
     // The newest file is ours once this run has written it; before that it
@@ -233,7 +233,7 @@ void SessionControl::mixAboutToBeReplaced()
 
 void SessionControl::channelsChanged (const juce::String& title, const juce::String& detail, const juce::ValueTree& before)
 {
-    window.followChangedChannels();
+    window.followChannelStructure();
 
     // The snapshot lives in the Undo action alone: when another message
     // replaces the banner the snapshot goes with it. This part keeps a weak
@@ -250,7 +250,7 @@ void SessionControl::channelsChanged (const juce::String& title, const juce::Str
         auto& w = self->window;
         w.closeEditorsBeforeReplacing();
         session::restore (self->engine, tree, {});   // what fails to load again stays an offline slot
-        w.followChangedChannels();
+        w.followChannelStructure();
         // Also hides a banner that remembering the routing may have shown.
         w.hideChannelUndoBanner();
     }, undoSeconds);

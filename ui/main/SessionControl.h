@@ -39,9 +39,9 @@ public:
         /** An opened session is in place with its own routing, so none by mode is owed: rebuilds the views. */
         virtual void followOpenedMix() = 0;
         /** The channels changed: clears their selection and brings the strips and the routing memory in line. */
-        virtual void followChangedChannels() = 0;
+        virtual void followChannelStructure() = 0;
         /** Keeps the current device's routing before the autosave captures the mix. */
-        virtual void rememberRoutingForAutosave() = 0;
+        virtual void rememberCurrentRouting() = 0;
         /** Shows a message in the window's banner for `seconds` (0: until closed). */
         virtual void tell (RouteBanner::Tone tone, const juce::String& title, const juce::String& detail, int seconds) = 0;
         /** Shows `title` in the green banner for `seconds`, with one "Undo" button that runs `undo`. */

@@ -84,8 +84,8 @@ void StartPageControl::refresh()
 void StartPageControl::refreshAudio()
 {
     welcome::AudioFacts facts;
-    facts.keys = window.audioDeviceKeys();
-    window.openDeviceChannels (facts.inputs, facts.outputs);
+    facts.keys = window.listDeviceKeys();
+    window.currentDeviceSize (facts.inputs, facts.outputs);
     facts.compensationSamples = engine.latencyCompensation.load() ? engine.latencyTotal.load() : 0;
     facts.engineRate = engine.sampleRate.load();
     welcome::showAudio (page, welcome::describeAudio (engine.deviceManager, facts));
@@ -170,7 +170,7 @@ bool StartPageControl::closeButtonQuits()
     // asks for it.
     if (window.mixLocked())
     {
-        window.askForUnlockPin();
+        window.askToUnlock();
         return false;
     }
     return ! closeSessionToHome();

@@ -32,13 +32,13 @@ public:
         /** Whether volunteer mode locks the faders and plug-ins. */
         virtual bool mixLocked() const = 0;
         /** Asks for the engineer PIN, which ends volunteer mode. */
-        virtual void askForUnlockPin() = 0;
+        virtual void askToUnlock() = 0;
         /** Where questions and messages go, as of now (tests put a recorder in place after construction). */
         virtual WindowEffects& windowEffects() = 0;
         /** The keys of the audio devices the machine offers, scanned where the list is out of date. */
-        virtual juce::StringArray audioDeviceKeys() const = 0;
+        virtual juce::StringArray listDeviceKeys() const = 0;
         /** The open device's active inputs and outputs (the engine's counts while none is open), at most 128 each. */
-        virtual void openDeviceChannels (int& inputs, int& outputs) const = 0;
+        virtual void currentDeviceSize (int& inputs, int& outputs) const = 0;
     };
 
     /** `settings` may be null (no settings file: the name is never stored). */
