@@ -169,7 +169,10 @@ bool roomForPairs (bool spaceKnown, std::uint64_t available, std::uint64_t neede
 
 MapLine joinedLine (const MapLine& left, const MapLine& right)
 {
-    const auto stem = trimEnd (left.file, ".wav");
+    // Halves listed where they are kept, in ".parts", make a stereo file
+    // that belongs in the take folder with the others.
+    const auto file = left.file.rfind (".parts/", 0) == 0 ? left.file.substr (7) : left.file;
+    const auto stem = trimEnd (file, ".wav");
     const auto trimmed = trimEnd (stem, " L");
     const auto stereoFile = (trimmed != stem ? trimmed : stem + " stereo") + ".wav";
     return { stereoFile, left.input + "," + right.input, trimEnd (left.name, " L"), "stereo" };

@@ -109,7 +109,8 @@ std::uint64_t spaceForPairs (const std::vector<std::size_t>& pairs, const std::v
 bool roomForPairs (bool spaceKnown, std::uint64_t available, std::uint64_t needed);
 
 /** The stereo file and track name a listed pair becomes ("05 Gtr L.wav" gives
-    "05 Gtr.wav", "05 Gtr.wav" gives "05 Gtr stereo.wav"). */
+    "05 Gtr.wav", "05 Gtr.wav" gives "05 Gtr stereo.wav"); halves listed in
+    ".parts" give a file in the take folder. */
 MapLine joinedLine (const MapLine& left, const MapLine& right);
 
 /** "Some stereo files could not be made, ..." with a line per failure; empty

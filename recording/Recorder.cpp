@@ -62,15 +62,17 @@ std::unique_ptr<TrackFile> openTrackFile (const TrackFilePlan& plan, std::string
     std::setvbuf (track->file, nullptr, _IONBF, 0);
 
     const auto header = buildWavHeader (plan.info);
+    errno = 0;
     if (std::fwrite (header.data(), 1, header.size(), track->file) != header.size() || std::fflush (track->file) != 0)
     {
+        const bool full = errno == ENOSPC || errno == EDQUOT;
         std::fclose (track->file);
         track->file = nullptr;
         // Without its whole header it is no audio file (a full drive leaves
         // it empty): it does not stay in the take's folder.
         std::error_code ec;
         std::filesystem::remove (plan.path, ec);
-        error = "Cannot write header to " + plan.path;
+        error = "Cannot write header to " + plan.path + (full ? ": the drive is full." : "");
         return nullptr;
     }
     track->headerBytes = header.size();

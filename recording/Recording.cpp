@@ -189,6 +189,37 @@ TakeOutcome keptAs (const std::vector<halvo::SaveTarget>& saves, std::vector<std
     return outcome;
 }
 
+/** Names the files that came out of the finishing without a single marker
+    of a take that has some, and why: a full drive leaves some files no room
+    for them and ends the audio of all before the later ones. */
+void noteFilesWithoutMarkers (TakeOutcome& outcome, const std::vector<halvo::SaveTarget>& saves,
+                              const std::vector<halvo::Marker>& markers, const fs::path& savedFolder)
+{
+    if (markers.empty())
+        return;
+    std::uint64_t firstMarker = markers.front().frame;
+    for (const auto& marker : markers)
+        firstMarker = std::min (firstMarker, marker.frame);
+
+    for (const auto& target : saves)
+    {
+        if (! isThere (target.finalPath))
+        {
+            if (! target.rightPath.empty() && isThere (target.leftPath))
+                outcome.pairsWithoutMarkers.push_back (target.name);
+            continue;
+        }
+        if (halvo::cuePointCount (target.finalPath) > 0)
+            continue;
+        const auto parsed = halvo::parseWav (target.finalPath);
+        const std::uint64_t frameBytes = (std::uint64_t) parsed.channels * (parsed.bitsPerSample / 8u);
+        const auto frames = frameBytes == 0 ? 0 : parsed.dataBytes / frameBytes;
+        (firstMarker > frames ? outcome.markersAfterTheEnd : outcome.markersFoundNoRoom)
+            .push_back (target.finalPath.filename().string());
+    }
+    outcome.markersListed = isThere (savedFolder / "Markers.csv");
+}
+
 std::string finishTake (const std::shared_ptr<std::vector<halvo::SaveTarget>>& saves,
                         const std::vector<halvo::Marker>& markers, double sampleRate,
                         const fs::path& folder, const fs::path& savedFolder, const halvo::RecorderStats& stats,
@@ -210,7 +241,14 @@ std::string finishTake (const std::shared_ptr<std::vector<halvo::SaveTarget>>& s
         if (fs::path (savedFolder).lexically_normal() != fs::path (folder).lexically_normal())
             lines = moveToSavedFolder (*saves, markers, sampleRate, folder, savedFolder);
     }
-    return takeReport (stats, keptAs (*saves, std::move (lines), hasPairs));
+    auto outcome = keptAs (*saves, std::move (lines), hasPairs);
+    noteFilesWithoutMarkers (outcome, *saves, markers, savedFolder);
+    // What the take is kept as, as the tracks index tells it to the user and
+    // to a later finish.
+    halvo::listOnlyFilesOnDisk (folder);
+    if (fs::path (savedFolder).lexically_normal() != fs::path (folder).lexically_normal())
+        halvo::listOnlyFilesOnDisk (savedFolder);
+    return takeReport (stats, outcome);
 }
 } // namespace
 
@@ -253,7 +291,53 @@ std::string writeFailureSummary (const halvo::RecorderStats& stats, const TakeOu
     return text;
 }
 
+namespace
+{
+std::string joinedNames (const std::vector<std::string>& names)
+{
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    return text;
+}
+
+/** The sentences about files that hold none of the take's markers; empty when every file holds them. */
+std::string markersReport (const TakeOutcome& outcome)
+{
+    std::vector<std::string> sentences;
+    if (! outcome.markersFoundNoRoom.empty())
+        sentences.push_back ("No markers in " + joinedNames (outcome.markersFoundNoRoom) + ": the drive had no room left for them.");
+    if (! outcome.markersAfterTheEnd.empty())
+        sentences.push_back ("No markers in " + joinedNames (outcome.markersAfterTheEnd)
+                             + (outcome.markersAfterTheEnd.size() == 1 ? ": its audio ends" : ": their audio ends")
+                             + " before the first marker.");
+    for (const auto& pair : outcome.pairsWithoutMarkers)
+        sentences.push_back ("No markers in the left and right files of " + pair + ".");
+    if (sentences.empty())
+        return {};
+    if (outcome.markersListed)
+        sentences.push_back ("Every marker is listed in \"Markers.csv\" beside the files.");
+    std::string text;
+    for (const auto& sentence : sentences)
+        text += (text.empty() ? "" : "\n") + sentence;
+    return text;
+}
+
+std::string filesReport (const halvo::RecorderStats& stats, const TakeOutcome& outcome);
+} // namespace
+
 std::string takeReport (const halvo::RecorderStats& stats, const TakeOutcome& outcome)
+{
+    const auto files = filesReport (stats, outcome);
+    const auto markers = markersReport (outcome);
+    if (markers.empty())
+        return files;
+    return files.empty() ? markers : files + "\n" + markers;
+}
+
+namespace
+{
+std::string filesReport (const halvo::RecorderStats& stats, const TakeOutcome& outcome)
 {
     const auto writeFailure = writeFailureSummary (stats, outcome);
     if (outcome.lines.empty())
@@ -279,6 +363,8 @@ std::string takeReport (const halvo::RecorderStats& stats, const TakeOutcome& ou
     }
     return text + ".";
 }
+
+} // namespace
 
 Recording::Recording() = default;
 
@@ -569,6 +655,75 @@ std::string Recording::currentJobTitle() const
 {
     std::lock_guard<std::mutex> lock (jobLock);
     return title;
+}
+
+std::vector<Recording::Source> recordedSources (const std::string& takeFolder)
+{
+    // "0" is the main mix; "3" device input 3; "3,4" a pair.
+    const auto slotOf = [] (const std::string& text, int mainSlot) -> int
+    {
+        if (text.empty() || text.find_first_not_of ("0123456789") != std::string::npos || text.size() > 3)
+            return -1;
+        const int number = std::stoi (text);
+        return number == 0 ? mainSlot : (number <= 128 ? number - 1 : -1);
+    };
+    std::vector<Recording::Source> sources;
+    for (const auto& line : halvo::readTrackMap (takeFolder).lines)
+    {
+        if (line.stereo == "stereo")
+        {
+            const auto comma = line.input.find (',');
+            if (comma == std::string::npos)
+                continue;
+            const int left = slotOf (line.input.substr (0, comma), 128);
+            const int right = slotOf (line.input.substr (comma + 1), 129);
+            if (left >= 0 && right >= 0)
+            {
+                sources.push_back ({ left, line.name + " L", "L" });
+                sources.push_back ({ right, line.name + " R", "R" });
+            }
+            continue;
+        }
+        const bool half = line.stereo == "L" || line.stereo == "R";
+        if (const int slot = slotOf (line.input, line.stereo == "R" ? 129 : 128); slot >= 0)
+            sources.push_back ({ slot, line.name, half ? line.stereo : std::string() });
+    }
+    return sources;
+}
+
+RecordAgain recordAgain (const std::vector<Recording::Source>& recorded, int deviceInputs)
+{
+    RecordAgain again;
+    const int inputs = std::max (0, std::min (deviceInputs, 128));
+    bool used[128] = {};
+    const auto available = [&] (int slot) { return slot >= 128 || (slot >= 0 && slot < inputs && ! used[slot]); };
+    const auto take = [&] (const Recording::Source& source, const std::string& tag)
+    {
+        if (source.input < 128)
+            used[source.input] = true;
+        again.sources.push_back ({ source.input, source.name, tag });
+    };
+    for (std::size_t i = 0; i < recorded.size(); ++i)
+    {
+        const auto& source = recorded[i];
+        const bool pair = source.tag == "L" && i + 1 < recorded.size() && recorded[i + 1].tag == "R";
+        if (pair && available (source.input) && available (recorded[i + 1].input) && source.input != recorded[i + 1].input)
+        {
+            take (source, "L");
+            take (recorded[i + 1], "R");
+            ++i;
+            continue;
+        }
+        for (std::size_t k = i; k <= (pair ? i + 1 : i); ++k)
+        {
+            if (available (recorded[k].input))
+                take (recorded[k], {});
+            else
+                again.leftOut.push_back (recorded[k].name);
+        }
+        i += pair ? 1 : 0;
+    }
+    return again;
 }
 
 RecordSourceList::RecordSourceList (int deviceInputCount)

@@ -164,6 +164,11 @@ struct TakeOutcome
         std::string name, left, right;
     };
     std::vector<Halves> keptHalves;  ///< pairs kept as their two mono files
+    // Files of a take with markers that hold none of them, by why.
+    std::vector<std::string> markersFoundNoRoom;   ///< finished files the drive had no room left in for them
+    std::vector<std::string> markersAfterTheEnd;   ///< finished files whose audio ends before the first marker
+    std::vector<std::string> pairsWithoutMarkers;  ///< pairs kept as halves, which never carry markers
+    bool markersListed = false;                    ///< "Markers.csv" lists them beside the files
 };
 
 /** For each destination that stopped during the take: where and when, why,
@@ -173,6 +178,21 @@ std::string writeFailureSummary (const halvo::RecorderStats& stats, const TakeOu
 
 /** The finishing job's text: empty when the take was finished as asked. */
 std::string takeReport (const halvo::RecorderStats& stats, const TakeOutcome& outcome);
+
+/** The sources a take folder's tracks index says the take recorded, in
+    order, named and paired as they were: what a take that restarts after a
+    crash records again. Empty without an index. */
+std::vector<Recording::Source> recordedSources (const std::string& takeFolder);
+
+/** Of the sources a take recorded, those a device of `deviceInputs` inputs
+    can record again (the main mix always; each input once), and the names
+    of those it cannot. A pair missing a half records the other as mono. */
+struct RecordAgain
+{
+    std::vector<Recording::Source> sources;
+    std::vector<std::string> leftOut;
+};
+RecordAgain recordAgain (const std::vector<Recording::Source>& recorded, int deviceInputs);
 
 /** The source list of a take: the main mix first, then each armed channel,
     taking each device input at most once and only when the device has it. */

@@ -548,6 +548,43 @@ void joinStereoRecording (const std::filesystem::path& folder, const std::vector
     joinedAny = joinListedPairs (folder, map, pairs, needed, markers, cancel, progress, dropped, failures) || joinedAny;
     if (joinedAny)
         rewriteTrackMap (folder, withoutLines (map, dropped));
+    if (std::filesystem::is_directory (folder / ".parts", ec) && std::filesystem::is_empty (folder / ".parts", ec))
+        std::filesystem::remove (folder / ".parts", ec);
     error = joinFailureReport (failures);
+}
+
+void listOnlyFilesOnDisk (const std::filesystem::path& folder)
+{
+    const auto map = readTrackMap (folder);
+    if (map.lines.empty())
+        return;
+
+    const auto parts = folder / ".parts";
+    TrackMap listed;
+    listed.headers = map.headers;
+    bool changed = false;
+    for (const auto& line : map.lines)
+    {
+        if (fileExists (folder / line.file))
+        {
+            listed.lines.push_back (line);
+            continue;
+        }
+        changed = true;
+        if (line.stereo != "stereo")
+            continue;
+        const auto stem = trimEnd (line.file, ".wav");
+        const bool direct = fileExists (parts / (stem + " L.wav")) && fileExists (parts / (stem + " R.wav"));
+        const auto halves = chooseHalves (line.file, direct, direct ? std::vector<std::string>() : wavNamesIn (parts));
+        if (! halves)
+            continue;
+        const auto comma = line.input.find (',');
+        const auto leftInput = line.input.substr (0, comma);
+        const auto rightInput = comma == std::string::npos ? line.input : line.input.substr (comma + 1);
+        listed.lines.push_back ({ ".parts/" + halves->left, leftInput, line.name + " L", "L" });
+        listed.lines.push_back ({ ".parts/" + halves->right, rightInput, line.name + " R", "R" });
+    }
+    if (changed)
+        rewriteTrackMap (folder, listed);
 }
 } // namespace halvo

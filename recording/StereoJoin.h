@@ -33,4 +33,9 @@ bool updateSaved (SaveTarget& target, const std::vector<Marker>& markers, bool t
     lists, removes the joined halves, and reports what could not be made. */
 void joinStereoRecording (const std::filesystem::path& folder, const std::vector<Marker>& markers,
                           std::string& error, std::atomic<bool>* cancel, std::atomic<double>* progress);
+/** Makes the folder's tracks index name only files that are there: a
+    stereo file that was never made is listed as the two halves its audio is
+    kept in (as "L" and "R" lines into ".parts", which a later finish joins),
+    and a file that is not there at all is left out. No index, no change. */
+void listOnlyFilesOnDisk (const std::filesystem::path& folder);
 } // namespace halvo

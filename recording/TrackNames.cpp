@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <unistd.h>
 
 namespace halvo
 {
@@ -146,19 +148,61 @@ TrackMap readTrackMap (const std::filesystem::path& folder)
     return map;
 }
 
-void writeTrackMapFile (const std::filesystem::path& path, const TrackMap& map)
+namespace
 {
-    std::ofstream out (path, std::ios::binary | std::ios::trunc);
+std::string trackMapText (const TrackMap& map)
+{
+    std::string text;
     for (const auto& header : map.headers)
-        out << header << '\n';
+        text += header + '\n';
     for (const auto& line : map.lines)
     {
-        out << withoutControlCharacters (line.file) << '\t' << withoutControlCharacters (line.input)
-            << '\t' << withoutControlCharacters (line.name);
+        text += withoutControlCharacters (line.file) + '\t' + withoutControlCharacters (line.input)
+              + '\t' + withoutControlCharacters (line.name);
         if (! line.stereo.empty())
-            out << '\t' << withoutControlCharacters (line.stereo);
-        out << '\n';
+            text += '\t' + withoutControlCharacters (line.stereo);
+        text += '\n';
     }
+    return text;
+}
+
+/** Writes `text` over the start of an open file and cuts it there. */
+bool overwrite (std::FILE* file, const std::string& text)
+{
+    return std::fseek (file, 0, SEEK_SET) == 0
+        && (text.empty() || std::fwrite (text.data(), 1, text.size(), file) == text.size())
+        && std::fflush (file) == 0
+        && ::ftruncate (::fileno (file), (off_t) text.size()) == 0
+        && ::fsync (::fileno (file)) == 0;
+}
+
+/** Rewrites an index where it lies, in the room it already takes on the
+    drive; when that fails, puts its old text back. */
+void rewriteInPlace (const std::filesystem::path& path, const std::string& text)
+{
+    std::ifstream in (path, std::ios::binary);
+    if (! in)
+        return;
+    const std::string old ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
+    in.close();
+    std::FILE* file = std::fopen (path.c_str(), "rb+");
+    if (file == nullptr)
+        return;
+    if (! overwrite (file, text))
+        overwrite (file, old);
+    std::fclose (file);
+}
+} // namespace
+
+bool writeTrackMapFile (const std::filesystem::path& path, const TrackMap& map)
+{
+    const auto text = trackMapText (map);
+    std::FILE* file = std::fopen (path.c_str(), "wb");
+    if (file == nullptr)
+        return false;
+    bool ok = text.empty() || std::fwrite (text.data(), 1, text.size(), file) == text.size();
+    ok = std::fflush (file) == 0 && ok;
+    return std::fclose (file) == 0 && ok;
 }
 
 void rewriteTrackMap (const std::filesystem::path& folder, const TrackMap& map)
@@ -166,9 +210,17 @@ void rewriteTrackMap (const std::filesystem::path& folder, const TrackMap& map)
     const auto target = folder / trackMapFileName();
     auto temporary = target;
     temporary += ".part";
-    writeTrackMapFile (temporary, map);
     std::error_code ec;
-    std::filesystem::rename (temporary, target, ec);
+    if (writeTrackMapFile (temporary, map))
+    {
+        std::filesystem::rename (temporary, target, ec);
+        if (! ec)
+            return;
+    }
+    std::filesystem::remove (temporary, ec);
+    // A full drive has no room for a second copy; the index must not be
+    // left naming files that are not there.
+    rewriteInPlace (target, trackMapText (map));
 }
 
 std::string markerTimeText (std::uint64_t frame, double sampleRate)

@@ -44,10 +44,12 @@ struct TrackMap
     cannot lead the joiner to files anywhere else. */
 TrackMap readTrackMap (const std::filesystem::path& folder);
 
-/** Writes lines in the index format (header lines first) into `path`. */
-void writeTrackMapFile (const std::filesystem::path& path, const TrackMap& map);
+/** Writes lines in the index format (header lines first) into `path`; false
+    when they could not all be written. */
+bool writeTrackMapFile (const std::filesystem::path& path, const TrackMap& map);
 
-/** Rewrites the folder's index through a ".part" file renamed over it. */
+/** Rewrites the folder's index through a ".part" file renamed over it; on a
+    drive without room for that, over itself in the room it takes. */
 void rewriteTrackMap (const std::filesystem::path& folder, const TrackMap& map);
 
 /** Whether a file field of the index names a file inside the take folder:

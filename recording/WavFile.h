@@ -88,9 +88,14 @@ std::uint64_t audioEnd (const ParsedWav& parsed);
 bool trailingChunksValid (const std::filesystem::path& path, std::uint64_t offset, std::uint64_t fileSize);
 
 /** Replaces whatever follows the audio by cue and label chunks for the markers
-    (an empty list removes them). On failure the file is unchanged or only
-    trimmed back to its audio. */
+    (an empty list removes them); markers past the end of the audio are left
+    out, and when that leaves none of a list the error says so. On failure
+    the file is unchanged or only trimmed back to its audio. */
 void writeCueMarkers (const std::filesystem::path& path, const std::vector<Marker>& markers, std::string& error);
+
+/** The number of cue points a file's "cue " chunk after the audio holds; 0
+    without one. */
+std::size_t cuePointCount (const std::filesystem::path& path);
 
 /** Brings the size fields of a file whose take was cut short in line with the
     audio it holds. Never truncates and never moves audio. */

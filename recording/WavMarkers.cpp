@@ -55,6 +55,7 @@ std::vector<std::uint8_t> markerChunks (const std::vector<Marker>& markers)
 
 void writeCueMarkers (const std::filesystem::path& path, const std::vector<Marker>& markers, std::string& error)
 {
+    error.clear();
     const auto parsed = parseWav (path);
     if (! parsed.ok)
     {
@@ -74,7 +75,16 @@ void writeCueMarkers (const std::filesystem::path& path, const std::vector<Marke
         return;
     }
 
-    const auto chunks = markerChunks (markers);
+    // A cue point past the last frame points at nothing (a take cut short
+    // by a full drive holds less than the time its markers were taken at).
+    const std::uint64_t frameBytes = (std::uint64_t) parsed.channels * (parsed.bitsPerSample / 8u);
+    const auto frames = frameBytes == 0 ? 0 : parsed.dataBytes / frameBytes;
+    std::vector<Marker> within;
+    for (const auto& marker : markers)
+        if (marker.frame <= frames)
+            within.push_back (marker);
+
+    const auto chunks = markerChunks (within);
     const auto riff = end + chunks.size() - 8;
 
     // Markers that push a RIFF file past what its 32-bit size can say turn it
@@ -147,6 +157,36 @@ void writeCueMarkers (const std::filesystem::path& path, const std::vector<Marke
         if (! toRf64)
             std::filesystem::resize_file (path, end, ec);
         error = "write failed";
+        return;
     }
+    if (within.empty() && ! markers.empty())
+        error = "its audio ends before the first marker";
+}
+
+std::size_t cuePointCount (const std::filesystem::path& path)
+{
+    const auto parsed = parseWav (path);
+    if (! parsed.ok)
+        return 0;
+    std::FILE* file = std::fopen (path.c_str(), "rb");
+    if (file == nullptr)
+        return 0;
+    std::size_t count = 0;
+    auto offset = audioEnd (parsed);
+    for (int i = 0; i < 64 && offset + 12 <= parsed.fileSize; ++i)
+    {
+        std::uint8_t chunk[12];
+        if (! seekTo (file, offset) || ! readAll (file, chunk, sizeof chunk))
+            break;
+        const auto size = getU32 (chunk + 4);
+        if (std::memcmp (chunk, "cue ", 4) == 0 && size >= 4)
+        {
+            count = getU32 (chunk + 8);
+            break;
+        }
+        offset += (std::uint64_t) size + (size & 1) + 8;
+    }
+    std::fclose (file);
+    return count;
 }
 } // namespace halvo

@@ -1,4 +1,5 @@
 #include "recording/Recording.h"
+#include "recording/StereoJoin.h"
 #include "recording/TrackNames.h"
 #include "tests/common/SmallDrive.h"
 #include "tests/recording/RecordingTestSupport.h"
@@ -463,7 +464,7 @@ TEST_F (RecordingControl, AFullDriveLeavesOnlyValidFilesMainReadableAndASummaryT
     Recording next;
     next.finishLater (take.string());
     const auto later = waitForJobs (next);
-    EXPECT_EQ (later.rfind ("Some stereo files could not be made", 0), 0u) << later;
+    EXPECT_EQ (later.rfind ("Not enough free disk space to make the stereo files", 0), 0u) << later;
     const auto afterwards = invalidFilesIn (take, files);
     EXPECT_TRUE (afterwards.empty()) << afterwards.front();
 
@@ -472,9 +473,154 @@ TEST_F (RecordingControl, AFullDriveLeavesOnlyValidFilesMainReadableAndASummaryT
     const auto refused = drive.path() / "Refused";
     EXPECT_FALSE (next.start (refused, 48000.0, "Full", sources.sources(), error));
     EXPECT_EQ (error.rfind ("Cannot write header to ", 0), 0u) << error;
+    EXPECT_EQ (error.substr (error.size() - 20), ": the drive is full.") << error;
     if (fs::exists (refused))
     {
         const auto leftBehind = invalidFilesIn (refused, files);
         EXPECT_TRUE (leftBehind.empty()) << leftBehind.front();
     }
+}
+
+namespace
+{
+/** The positions of the cue points a file holds after its audio. */
+std::vector<std::uint64_t> cuePositions (const fs::path& path)
+{
+    std::vector<std::uint64_t> positions;
+    const auto parsed = halvo::parseWav (path);
+    if (! parsed.ok)
+        return positions;
+    const auto bytes = readBytes (path);
+    for (auto at = halvo::audioEnd (parsed); at + 12 <= bytes.size();)
+    {
+        const auto size = u32At (bytes, at + 4);
+        if (textAt (bytes, at, 4) == "cue ")
+        {
+            for (std::uint32_t i = 0; i < u32At (bytes, at + 8) && at + 12 + 24 * (i + 1) <= bytes.size(); ++i)
+                positions.push_back (u32At (bytes, at + 12 + 24 * i + 4));
+            break;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return positions;
+}
+} // namespace
+
+TEST_F (RecordingControl, MarkersOnAFillingDriveStayInsideTheAudioAndTheIndexNamesOnlyFilesThatAreThere)
+{
+    struct Case
+    {
+        const char* what;
+        bool roomComesBack;   ///< a file of others on the drive is deleted once the take's writing stopped
+    };
+    for (const auto& c : { Case { "the drive stays full", false }, Case { "some room comes back before the stop", true } })
+    {
+        SCOPED_TRACE (c.what);
+        testing_support::SmallDrive drive (768 * 1024);
+        if (! drive.mounted())
+            GTEST_SKIP() << "this machine does not let the test mount a small drive (" << drive.why << ")";
+        const auto other = drive.path() / "other.bin";
+        std::ofstream (other, std::ios::binary) << std::string (96 * 1024, 'x');
+
+        Recording recording;
+        RecordSourceList sources (4);
+        sources.addMainMix();
+        for (int i = 0; i < 4; ++i)
+            sources.addChannel (i, false, "Input " + std::to_string (i + 1));
+        const auto take = drive.path() / "Marked";
+        std::string error;
+        ASSERT_TRUE (recording.start (take, 48000.0, "Marked", sources.sources(), error)) << error;
+
+        // Markers before the drive fills and after it: the later ones were
+        // taken at times the files never reach.
+        Device device (4);
+        device.run (recording, 10);
+        recording.addMarker ("Welcome");
+        device.run (recording, 10);
+        recording.addMarker ("Hymn");
+        device.run (recording, 200);
+        ASSERT_TRUE (eventually ([&] { return ! recording.recorder.getStats().destinations[0].ok; })) << "the drive filled";
+        recording.addMarker ("Sermon");
+        device.run (recording, 100);
+        recording.addMarker ("Blessing");
+        device.run (recording, 20);
+        if (c.roomComesBack)
+            fs::remove (other);
+        recording.stop();
+        const auto result = waitForJobs (recording);
+        std::cout << "[ measured ] " << c.what << ", summary:\n" << result << "\n";
+
+        int pointsPast = 0, points = 0;
+        for (const auto& entry : fs::directory_iterator (take))
+        {
+            if (entry.path().extension() != ".wav")
+                continue;
+            const auto name = entry.path().filename().string();
+            const auto parsed = halvo::parseWav (entry.path());
+            ASSERT_TRUE (parsed.ok) << name;
+            const auto frames = parsed.dataBytes / ((std::uint64_t) parsed.channels * 3);
+            const auto cues = cuePositions (entry.path());
+            for (const auto position : cues)
+            {
+                ++points;
+                pointsPast += position > frames ? 1 : 0;
+                EXPECT_LE (position, frames) << name << ": a cue point past the end of the audio";
+            }
+            if (cues.empty())
+                EXPECT_NE (result.find (name), std::string::npos) << name << " has no markers and the summary does not say so:\n" << result;
+        }
+        std::cout << "[ measured ] " << points << " cue points, " << pointsPast << " past the end of the audio\n";
+        if (c.roomComesBack)
+            EXPECT_GT (points, 0) << "with room, the markers the audio reaches are written";
+        if (! fs::exists (take / "01 Main.wav"))
+            EXPECT_NE (result.find ("No markers in the left and right files of Main."), std::string::npos) << result;
+
+        // The index names what is on disk, and a later finish still finds the halves through it.
+        const auto expectIndexTrue = [&] (const char* when)
+        {
+            const auto index = halvo::readTrackMap (take);
+            ASSERT_FALSE (index.lines.empty()) << when;
+            for (const auto& line : index.lines)
+                EXPECT_TRUE (fs::exists (take / line.file)) << when << ": the index lists " << line.file << ", which is not on disk";
+        };
+        expectIndexTrue ("after the take");
+        Recording next;
+        next.finishLater (take.string());
+        waitForJobs (next);
+        expectIndexTrue ("after a later finish");
+    }
+}
+
+TEST (TrackIndex, AFinishOnADriveWithRoomJoinsTheHalvesTheIndexListsInParts)
+{
+    halvo::trackMapFileName() = "Pondera Tracks.txt";
+    const auto take = freshFolder ("halveslisted");
+    fs::create_directories (take / ".parts");
+    makeTrackFile (take / ".parts" / "01 Main L.wav", std::vector<std::int32_t> (300, 5), "Main L");
+    makeTrackFile (take / ".parts" / "02 Main R.wav", std::vector<std::int32_t> (300, -5), "Main R");
+    makeTrackFile (take / "03 Vox.wav", std::vector<std::int32_t> (300, 1), "Vox");
+    halvo::TrackMap map;
+    map.headers.push_back (halvo::trackMapHeader());
+    map.lines = { { "01 Main.wav", "0,0", "Main", "stereo" }, { "03 Vox.wav", "1", "Vox", {} }, { "04 Gone.wav", "2", "Gone", {} } };
+    halvo::writeTrackMapFile (take / "Pondera Tracks.txt", map);
+
+    halvo::listOnlyFilesOnDisk (take);
+    auto listed = halvo::readTrackMap (take);
+    ASSERT_EQ (listed.lines.size(), 3u);
+    EXPECT_EQ (listed.lines[0].file, ".parts/01 Main L.wav");
+    EXPECT_EQ (listed.lines[0].stereo, "L");
+    EXPECT_EQ (listed.lines[1].file, ".parts/02 Main R.wav");
+    EXPECT_EQ (listed.lines[1].name, "Main R");
+    EXPECT_EQ (listed.lines[2].file, "03 Vox.wav") << "a file that is not there is not listed";
+
+    std::string error;
+    halvo::joinStereoRecording (take, {}, error, nullptr, nullptr);
+    EXPECT_EQ (error, "");
+    listed = halvo::readTrackMap (take);
+    ASSERT_EQ (listed.lines.size(), 2u);
+    EXPECT_EQ (listed.lines[0].file, "01 Main.wav");
+    EXPECT_EQ (listed.lines[0].input, "0,0");
+    EXPECT_EQ (listed.lines[0].name, "Main");
+    EXPECT_EQ (halvo::parseWav (take / "01 Main.wav").channels, 2);
+    EXPECT_FALSE (fs::exists (take / ".parts")) << "the joined halves and their folder go";
 }

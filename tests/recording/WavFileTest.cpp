@@ -369,7 +369,9 @@ TEST (TrackFiles, MarkersAreReplacedNotAddedAndRemovedByAnEmptyList)
     const std::uint64_t end = 4096 + 3000;
 
     std::string error;
-    halvo::writeCueMarkers (path, { { 10, "Intro" }, { 5000000000ull, "Go" } }, error);
+    // A marker past the audio's end points at nothing and is left out; one
+    // right at the end still marks it.
+    halvo::writeCueMarkers (path, { { 10, "Intro" }, { 1000, "Go" }, { 5000000000ull, "Past" } }, error);
     ASSERT_EQ (error, "");
     auto b = readBytes (path);
     EXPECT_EQ (textAt (b, end, 4), "cue ");
@@ -380,7 +382,7 @@ TEST (TrackFiles, MarkersAreReplacedNotAddedAndRemovedByAnEmptyList)
     EXPECT_EQ (textAt (b, end + 20, 4), "data");
     EXPECT_EQ (u32At (b, end + 32), 10u);
     EXPECT_EQ (u32At (b, end + 36), 2u);
-    EXPECT_EQ (u32At (b, end + 40), 0xffffffffu) << "a frame past 2^32 is stored as the largest position";
+    EXPECT_EQ (u32At (b, end + 40), 1000u);
     const auto list = end + 8 + 52;
     EXPECT_EQ (textAt (b, list, 4), "LIST");
     EXPECT_EQ (textAt (b, list + 8, 4), "adtl");
@@ -397,6 +399,13 @@ TEST (TrackFiles, MarkersAreReplacedNotAddedAndRemovedByAnEmptyList)
     EXPECT_NE (info.find ("Cue ID :  1  Pos :    10"), std::string::npos) << info;
     EXPECT_NE (info.find ("labl : 1 : Intro"), std::string::npos) << info;
     EXPECT_NE (info.find ("labl : 2 : Go"), std::string::npos) << info;
+    EXPECT_EQ (info.find ("Past"), std::string::npos) << info;
+    EXPECT_EQ (halvo::cuePointCount (path), 2u);
+
+    halvo::writeCueMarkers (path, { { 1001, "After the end" } }, error);
+    EXPECT_EQ (error, "its audio ends before the first marker");
+    EXPECT_EQ (halvo::cuePointCount (path), 0u);
+    EXPECT_EQ (fs::file_size (path), end) << "nothing after the audio";
 
     halvo::writeCueMarkers (path, { { 20, "Verse" } }, error);
     b = readBytes (path);

@@ -660,6 +660,9 @@ TEST_F (RecordingControl, ADriveThatFillsDuringATakeIsShownAtOnceInTheBannerAndO
             main.updateRecordingStatus();
         if (shownAt < 0 && main.getBanner().isVisible())
             shownAt = played;
+        // A marker before the drive fills and one after it.
+        if (std::abs (played - 0.2) < 0.05 || std::abs (played - 3.0) < 0.05)
+            engine->recording.addMarker (played < 1.0 ? "Welcome" : "Sermon");
     }
     ASSERT_GT (shownAt, 0.0) << "no banner";
     EXPECT_LT (shownAt, 0.75 + 1.0) << "shown within about a second of the drive filling";
@@ -712,6 +715,10 @@ TEST_F (RecordingControl, ADriveThatFillsDuringATakeIsShownAtOnceInTheBannerAndO
     auto& summary = main.getRecordingSummary();
     ASSERT_TRUE (summary.isVisible());
     const auto text = summary.getText();
+    // A file without any marker is named; none points past its audio.
+    for (const auto& f : takeFolder().findChildFiles (juce::File::findFiles, false, "*.wav"))
+        if (halvo::cuePointCount (f.getFullPathName().toStdString()) == 0)
+            EXPECT_TRUE (text.contains (f.getFileName())) << f.getFileName() << " has no markers, untold:\n" << text;
     EXPECT_TRUE (text.contains ("of each of the " + juce::String (files) + " files was not written")) << text;
     EXPECT_TRUE (text.contains ("Main as two mono files in the \".parts\" folder")) << text;
     EXPECT_FALSE (text.contains ("Nothing is lost")) << text;
