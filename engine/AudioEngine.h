@@ -291,6 +291,10 @@ public:
     /** Starts a take of recordSources() in `folder`. False with `error` set
         when no device runs or the recording refuses. */
     bool startRecording (const juce::File& folder, bool multitrack, const juce::String& takeName, juce::String& error);
+    /** Starts a take of exactly these sources (a take that goes on after a
+        crash records what the one cut short did). */
+    bool startRecordingOf (const juce::File& folder, const std::vector<Recording::Source>& sources,
+                           const juce::String& takeName, juce::String& error);
 
     //==============================================================================
     FiniteFloat& masterDb;                    ///< the main bus fader, as older sessions name it

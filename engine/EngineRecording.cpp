@@ -33,6 +33,12 @@ std::vector<Recording::Source> AudioEngine::recordSources (bool multitrack) cons
 
 bool AudioEngine::startRecording (const juce::File& folder, bool multitrack, const juce::String& takeName, juce::String& error)
 {
+    return startRecordingOf (folder, recordSources (multitrack), takeName, error);
+}
+
+bool AudioEngine::startRecordingOf (const juce::File& folder, const std::vector<Recording::Source>& sources,
+                                    const juce::String& takeName, juce::String& error)
+{
     if (! isAttachedToRunningDevice())
     {
         error = "No audio interface is running.";
@@ -41,7 +47,7 @@ bool AudioEngine::startRecording (const juce::File& folder, bool multitrack, con
 
     std::string reason;
     if (! recording.start (folder.getFullPathName().toStdString(), sampleRate.load(), takeName.toStdString(),
-                           recordSources (multitrack), reason))
+                           sources, reason))
     {
         error = juce::String (reason);
         return false;

@@ -1,7 +1,11 @@
 #include "app/core/RecordingRecovery.h"
 
+#include "recording/FinishPlan.h"
 #include "recording/Recording.h"
+#include "recording/TrackNames.h"
 #include "recording/WavFile.h"
+
+#include <map>
 
 namespace cindral::shell
 {
@@ -16,7 +20,7 @@ namespace
         return lines;
     }
 
-    void repairFolder (const juce::File& folder, InterruptedTake& take)
+    void repairFolder (const juce::File& folder, InterruptedTake& take, std::map<std::string, bool>* outcomes = nullptr)
     {
         if (! folder.isDirectory())
             return;
@@ -31,11 +35,34 @@ namespace
 
             ++take.filesLookedAt;
             const auto result = halvo::repairWav (file.getFullPathName().toStdString());
+            if (outcomes != nullptr)
+                (*outcomes)[file.getFileName().toStdString()] = result.ok;
             if (result.ok)
             {
                 ++take.filesRepaired;
                 take.longestSeconds = juce::jmax (take.longestSeconds, result.seconds);
             }
+        }
+    }
+    /** The halves in ".parts" become one stereo file each: counted so, a
+        pair readable when both its halves are. */
+    void countPairsAsOneFile (const juce::File& folder, const std::map<std::string, bool>& halves, InterruptedTake& take)
+    {
+        std::vector<std::string> names;
+        for (const auto& [name, ok] : halves)
+            names.push_back (name);
+        for (const auto& line : halvo::readTrackMap (folder.getFullPathName().toStdString()).lines)
+        {
+            if (line.stereo != "stereo")
+                continue;
+            const auto stem = halvo::trimEnd (line.file, ".wav");
+            const bool direct = halves.count (stem + " L.wav") > 0 && halves.count (stem + " R.wav") > 0;
+            const auto pair = halvo::chooseHalves (line.file, direct, names);
+            if (! pair || halves.count (pair->left) == 0 || halves.count (pair->right) == 0)
+                continue;
+            const bool left = halves.at (pair->left), right = halves.at (pair->right);
+            take.filesLookedAt -= 1;
+            take.filesRepaired -= (int) left + (int) right - (int) (left && right);
         }
     }
 } // namespace
@@ -72,8 +99,12 @@ InterruptedTake finishInterruptedRecordings (juce::PropertiesFile& settings, Rec
         return take;
 
     take.folder = juce::File (active);
+    std::map<std::string, bool> halves;
     repairFolder (take.folder, take);
-    repairFolder (take.folder.getChildFile (".parts"), take);
+    repairFolder (take.folder.getChildFile (".parts"), take, &halves);
+    countPairsAsOneFile (take.folder, halves, take);
+    // Read before the finishing may rewrite the index.
+    take.recorded = recordedSources (take.folder.getFullPathName().toStdString());
 
     if (take.filesLookedAt > 0)
         take.summary = repairSummary (take.folder.getFileName(), take.filesRepaired, take.filesLookedAt, take.longestSeconds);

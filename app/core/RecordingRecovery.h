@@ -1,10 +1,13 @@
 #pragma once
 
+#include "recording/Recording.h"
+
 #include <juce_data_structures/juce_data_structures.h>
+
+#include <vector>
 
 namespace cindral
 {
-class Recording;
 
 namespace shell
 {
@@ -12,11 +15,16 @@ namespace shell
     struct InterruptedTake
     {
         juce::File folder;            ///< the take; {} when no take was cut short
+        /** Counted as the take is kept: the two halves of a stereo track
+            are one file (the one they are joined into). */
         int filesLookedAt = 0;
         int filesRepaired = 0;
         double longestSeconds = 0.0;
         bool multitrack = true;       ///< the mode to record the next take in
         juce::String summary;         ///< for the user; empty when no file was looked at
+        /** What the take recorded, from its tracks index, for the take that
+            goes on after it; empty without an index. */
+        std::vector<Recording::Source> recorded;
     };
 
     /** At launch: hands every take whose finishing was never confirmed to the

@@ -4,12 +4,17 @@
 #include "AppRunSupport.h"
 #include "JackServerTest.h"
 
+#include "engine/AudioEngine.h"
+#include "model/Session.h"
+#include "recording/Recording.h"
+#include "recording/TrackNames.h"
 #include "recording/WavFile.h"
 #include "ui/Theme.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iostream>
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -81,6 +86,19 @@ TEST_F (CrashDuringATake, TheNextStartShowsTheRepairInTheWindowAndRecordsAgain)
     app.kill();   // SIGKILL during the take
     ASSERT_TRUE (app.markerFile().existsAsFile()) << "a killed run leaves its marker";
 
+    // The session that comes back is older than the take: none of its
+    // channels armed, as an autosave from before they were armed.
+    {
+        cindral::AudioEngine engine;
+        engine.prepare (48000.0, 256, 2, 2);
+        for (auto& channel : engine.channels)
+            channel->armed = false;
+        ASSERT_TRUE (cindral::session::saveToFile (cindral::session::capture (engine), app.autosaveFile()));
+    }
+    halvo::trackMapFileName() = "Pondera Tracks.txt";
+    const auto killedTracks = cindral::recordedSources (take.getFullPathName().toStdString());
+    ASSERT_GT (killedTracks.size(), 2u) << "the killed take recorded channels beside Main";
+
     // The second run: the picture of the real window 6 s after the start,
     // when the repaired take's finishing and the new take have both begun.
     const auto picture = app.home.getChildFile ("after-the-kill.png");
@@ -107,7 +125,25 @@ TEST_F (CrashDuringATake, TheNextStartShowsTheRepairInTheWindowAndRecordsAgain)
         EXPECT_GT (parsed.dataBytes, 48000u * 3 * 2) << f.getFullPathName();
     }
     int takes = 0;
+    juce::File again;
     for (const auto& folder : recordings.findChildFiles (juce::File::findDirectories, false))
+    {
         takes += folder != seed ? 1 : 0;
+        if (folder != seed && folder != take)
+            again = folder;
+    }
     EXPECT_EQ (takes, 2) << "the cut-short take and the one recorded again";
+
+    // The take after the crash records what the killed one recorded, not
+    // what the older session has armed.
+    const auto againTracks = cindral::recordedSources (again.getFullPathName().toStdString());
+    std::cout << "[ measured ] the killed take recorded " << killedTracks.size() << " tracks, the one after it "
+              << againTracks.size() << "\n";
+    ASSERT_EQ (againTracks.size(), killedTracks.size());
+    for (size_t i = 0; i < killedTracks.size(); ++i)
+    {
+        EXPECT_EQ (againTracks[i].input, killedTracks[i].input) << i;
+        EXPECT_EQ (againTracks[i].name, killedTracks[i].name) << i;
+        EXPECT_EQ (againTracks[i].tag, killedTracks[i].tag) << i;
+    }
 }

@@ -1,5 +1,6 @@
 #include "app/core/RecordingRecovery.h"
 #include "recording/Recording.h"
+#include "recording/TrackNames.h"
 #include "recording/WavFile.h"
 #include "tests/common/CutShortTrack.h"
 #include "tests/common/TestSupport.h"
@@ -70,6 +71,69 @@ TEST (RecordingRecovery, ACutShortTakeIsRepairedFinishedAndListedAsPending)
     const auto parsed = halvo::parseWav ((take.getFullPathName() + "/01 Main L.wav").toStdString());
     EXPECT_TRUE (parsed.ok);
     EXPECT_EQ (parsed.dataBytes, (std::uint64_t) 48000 * 65 * 3);
+}
+
+TEST (RecordingRecovery, APairCountsAsTheOneFileItBecomesAndTheTakeTellsWhatItRecorded)
+{
+    halvo::trackMapFileName() = "Pondera Tracks.txt";
+    const auto take = testing_support::makeTempFolder ("pairtake");
+    ASSERT_TRUE (take.getChildFile (".parts").createDirectory());
+    const std::vector<halvo::TakeSource> sources { { 128, "Main L", "L" }, { 129, "Main R", "R" }, { 0, "Kick", "" },
+                                                   { 2, "Keys L", "L" }, { 3, "Keys R", "R" } };
+    const auto plan = halvo::planTake (take.getFullPathName().toStdString(), sources, 128);
+    for (const auto& name : plan.fileNames)
+        ASSERT_TRUE (testing_support::writeCutShortTrack (take.getChildFile (juce::String (name)), 4800)) << name;
+    halvo::TrackMap index;
+    index.headers.push_back (halvo::trackMapHeader());
+    index.lines = plan.lines;
+    halvo::writeTrackMapFile (take.getChildFile ("Pondera Tracks.txt").getFullPathName().toStdString(), index);
+    // One half that no longer reads: its pair cannot become a readable file.
+    ASSERT_TRUE (take.getChildFile (".parts/04 Keys L.wav").replaceWithText ("RIFF"));
+
+    SettingsFile s;
+    s.settings.setValue ("recording.active", take.getFullPathName());
+    Recording recording;
+    const auto result = finishInterruptedRecordings (s.settings, recording);
+    ASSERT_TRUE (waitForJobs (recording));
+
+    EXPECT_EQ (result.filesLookedAt, 3) << "Main, Kick and Keys: five mono files make three";
+    EXPECT_EQ (result.filesRepaired, 2);
+    EXPECT_TRUE (result.summary.contains (": 2 of 3 files,")) << result.summary;
+
+    ASSERT_EQ (result.recorded.size(), sources.size());
+    for (size_t i = 0; i < sources.size(); ++i)
+    {
+        EXPECT_EQ (result.recorded[i].input, sources[i].input) << i;
+        EXPECT_EQ (result.recorded[i].name, sources[i].name) << i;
+        EXPECT_EQ (result.recorded[i].tag, sources[i].tag) << i;
+    }
+}
+
+TEST (RecordingRecovery, TheTakeAfterItRecordsWhatTheDeviceStillHasAndNamesTheRest)
+{
+    const std::vector<Recording::Source> recorded { { 128, "Main L", "L" }, { 129, "Main R", "R" }, { 0, "Kick", "" },
+                                                    { 2, "Keys L", "L" }, { 3, "Keys R", "R" } };
+    struct Case
+    {
+        const char* what;
+        int inputs;
+        std::vector<std::string> kept;    ///< name + "/" + tag
+        std::vector<std::string> leftOut;
+    };
+    const Case cases[] = {
+        { "the same device", 4, { "Main L/L", "Main R/R", "Kick/", "Keys L/L", "Keys R/R" }, {} },
+        { "a pair missing its right input records its left as mono", 3, { "Main L/L", "Main R/R", "Kick/", "Keys L/" }, { "Keys R" } },
+        { "no inputs: the main mix still", 0, { "Main L/L", "Main R/R" }, { "Kick", "Keys L", "Keys R" } },
+    };
+    for (const auto& c : cases)
+    {
+        const auto again = recordAgain (recorded, c.inputs);
+        std::vector<std::string> kept;
+        for (const auto& source : again.sources)
+            kept.push_back (source.name + "/" + source.tag);
+        EXPECT_EQ (kept, c.kept) << c.what;
+        EXPECT_EQ (again.leftOut, c.leftOut) << c.what;
+    }
 }
 
 TEST (RecordingRecovery, NoActiveTakeOnlyFinishesPendingOnes)

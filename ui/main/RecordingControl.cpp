@@ -122,16 +122,22 @@ void RecordingControl::start (bool multitrack, StartedBy who)
         return;
     }
 
+    beginTake (multitrack, who, nullptr);
+}
+
+bool RecordingControl::beginTake (bool multitrack, StartedBy who, const std::vector<Recording::Source>* sources)
+{
     lastMultitrack = multitrack;
     const auto session = window.takeSessionFile();
     const auto takeName = session.existsAsFile() ? session.getFileNameWithoutExtension() : juce::String ("Pondera");
     const auto takeFolder = recmenu::freeChild (folder(), recmenu::takeFolderName (takeName, window.windowEffects().localTime()));
 
     juce::String error;
-    if (! engine.startRecording (takeFolder, multitrack, takeName, error))
+    if (! (sources != nullptr ? engine.startRecordingOf (takeFolder, *sources, takeName, error)
+                              : engine.startRecording (takeFolder, multitrack, takeName, error)))
     {
         window.windowEffects().showMessage ("Could not start recording", error);
-        return;
+        return false;
     }
 
     halvo::telemetry::Session::get().count (multitrack ? "record_multitrack" : "record_start");
@@ -147,6 +153,7 @@ void RecordingControl::start (bool multitrack, StartedBy who)
     if (who == StartedBy::user)
         window.recordingBanner().takeStarted();
     updateStatus();
+    return true;
 }
 
 void RecordingControl::askToStop()
@@ -419,11 +426,36 @@ void RecordingControl::finishInterrupted()
                                    { showFilesAction (self, take.folder) }, 0, notices::Kind::takeEnded);
 
     const bool multitrack = take.multitrack;
-    window.windowEffects().afterDelay (1500, [self, multitrack]
+    window.windowEffects().afterDelay (1500, [self, multitrack, take]
     {
         // A take the user started meanwhile is theirs; do not stack another.
         if (auto* me = self.get(); me != nullptr && ! me->engine.recording.isTakeRunning())
-            me->start (multitrack, StartedBy::launchRepair);
+            me->recordAgain (take, multitrack);
     });
+}
+
+void RecordingControl::recordAgain (const shell::InterruptedTake& take, bool multitrack)
+{
+    // Without the take's own index, its mode with what is armed now is all
+    // there is to go on.
+    if (take.recorded.empty())
+    {
+        start (multitrack, StartedBy::launchRepair);
+        return;
+    }
+    // The take goes on with the tracks it had, whatever the session that
+    // came back after the crash has armed: the restored session can be older
+    // than the take.
+    const auto again = cindral::recordAgain (take.recorded, engine.numInputs.load());
+    if (! beginTake (multitrack, StartedBy::launchRepair, &again.sources) || again.leftOut.empty())
+        return;
+
+    juce::StringArray names;
+    for (const auto& name : again.leftOut)
+        names.add (juce::String (name));
+    const auto detail = take.summary + " Recording again in a new take, without " + names.joinIntoString (", ")
+                      + (names.size() == 1 ? ": its input is" : ": their inputs are") + " not on this audio device.";
+    window.recordingBanner().show (RouteBanner::amber, interruptedTitle, detail.trimStart(),
+                                   { showFilesAction (Self (this), take.folder) }, 0, notices::Kind::takeEnded);
 }
 } // namespace cindral

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/core/RecordingRecovery.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -129,6 +131,12 @@ private:
     juce::uint64 lagFramesShown = 0;
     bool writeFailureShown = false;   ///< the running take's write failure has had its banner
 
+    /** Starts a take of `sources`, or of the main mix and (when `multitrack`)
+        the armed channels when null; false when it did not start (told). */
+    bool beginTake (bool multitrack, StartedBy who, const std::vector<Recording::Source>* sources);
+    /** The take after one the last run cut short: what that one recorded,
+        saying which of its tracks this device cannot record. */
+    void recordAgain (const shell::InterruptedTake& take, bool multitrack);
     void armEveryChannel (bool armed);
     void saveSoFar();
     void showReadyBanner (const juce::String& result);
