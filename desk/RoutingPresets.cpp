@@ -156,6 +156,11 @@ Result routeAsMixer (AudioEngine& engine, int inputs, int outputs)
     Result result;
     Occupancy used (outputs);
 
+    // The count the summary gives is of the strips the user sees: the
+    // channels in use on this interface (all of its inputs unless a count
+    // was set), each with an input to hear.
+    const int requested = engine.channelCount.load();
+    const int inUse = juce::jmin (inputs, requested > 0 ? requested : inputs);
     for (int c = 0; c < numChannelRecords; ++c)
     {
         auto& ch = *engine.channels[(size_t) c];
@@ -164,7 +169,7 @@ Result routeAsMixer (AudioEngine& engine, int inputs, int outputs)
         settings::clearDirectOut (ch);
         ch.directOutPre.exchange (false);
         ch.toMain.exchange (true);
-        if (c < inputs && ! ch.pairedRight.load())
+        if (c < inUse && ! ch.pairedRight.load())
             ++result.channels;
     }
 

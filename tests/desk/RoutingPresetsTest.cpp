@@ -166,6 +166,32 @@ TEST (RouteAsMixer, SmallInterfaces)
     EXPECT_EQ (routeAsMixer (none, 4, 2).summary, "Routed 4 channels into the Pondera mix: Main L/R on outputs 1-2.");
 }
 
+TEST (RouteAsMixer, TheSummaryCountsTheStripsInUse)
+{
+    struct Case
+    {
+        const char* what;
+        int channelCount, inputs, pairAt;
+        int routed;
+    };
+    const Case cases[] = {
+        { "8 strips on a 32-input interface", 8, 32, -1, 8 },
+        { "the strips follow the interface", 0, 32, -1, 32 },
+        { "more strips than inputs: those with an input", 40, 32, -1, 32 },
+        { "a pair is one strip", 8, 32, 2, 7 },
+    };
+    for (const auto& c : cases)
+    {
+        AudioEngine engine;
+        engine.setChannelCount (c.channelCount);
+        if (c.pairAt >= 0)
+            pair (engine, c.pairAt);
+        const auto r = routeAsMixer (engine, c.inputs, 2);
+        EXPECT_EQ (r.channels, c.routed) << c.what;
+        EXPECT_TRUE (r.summary.startsWith ("Routed " + juce::String (c.routed) + " channels into the Pondera mix")) << c.what << ": " << r.summary;
+    }
+}
+
 TEST (FixMissing, LeavesARoutingThatFitsAlone)
 {
     AudioEngine engine;
