@@ -4,6 +4,8 @@
 #include "ui/CindralLookAndFeel.h"
 #include "ui/Theme.h"
 
+#include <algorithm>
+
 namespace cindral
 {
 namespace
@@ -55,7 +57,7 @@ juce::Colour RouteBanner::toneColour (Tone t)
 void RouteBanner::show (Tone newTone, const juce::String& newTitle, const juce::String& newDetail,
                         std::vector<Action> actions, int seconds, notices::Kind kind)
 {
-    Notice notice { newTone, newTitle, newDetail, std::move (actions), seconds, kind };
+    Notice notice { newTone, newTitle, newDetail, std::move (actions), seconds, kind, juce::Time::getMillisecondCounter() };
     // Amber is a problem that needs the user now: it is never held back.
     switch (notices::arrive (isVisible(), current.kind, kind, newTone == amber))
     {
@@ -100,6 +102,16 @@ void RouteBanner::display (Notice notice)
             if (banner != nullptr)
                 banner->retired.clear();
         });
+
+    // An offer that no longer applies is not made: a notice that waited
+    // behind another for longer than its own time comes back as news only.
+    const bool timeRanOut = notice.seconds >= 1
+                         && juce::Time::getMillisecondCounter() - notice.arrivedMs >= (juce::uint32) notice.seconds * 1000u;
+    notice.actions.erase (std::remove_if (notice.actions.begin(), notice.actions.end(), [timeRanOut] (const Action& action)
+                                          {
+                                              return action.stillApplies && (timeRanOut || ! action.stillApplies());
+                                          }),
+                          notice.actions.end());
 
     for (size_t i = 0; i < notice.actions.size(); ++i)
     {

@@ -33,6 +33,10 @@ public:
     {
         juce::String label;
         std::function<void()> callback;  ///< may be empty: the button only hides the banner
+        /** Set for an offer that lapses (an Undo): its button is shown only
+            while this answers true and, for a notice with a time that
+            waited behind another, only within that time from its arrival. */
+        std::function<bool()> stillApplies = {};
     };
 
     RouteBanner();
@@ -102,6 +106,7 @@ private:
         std::vector<Action> actions;
         int seconds = 0;
         notices::Kind kind = notices::Kind::ordinary;
+        juce::uint32 arrivedMs = 0;   ///< when show() was given it
     };
 
     void display (Notice notice);

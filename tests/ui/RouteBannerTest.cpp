@@ -274,6 +274,47 @@ TEST_F (BannerFixture, ATakeEndedNoticeGoesInFrontOfAStayingOneAndANewTakeEndsIt
     EXPECT_EQ (banner.getTitle(), "Marker 1 added") << "a closed take-ended notice holds nothing back";
 }
 
+TEST_F (BannerFixture, AnUndoThatWaitedBehindATakesEndIsOfferedOnlyWhileItStillApplies)
+{
+    using cindral::notices::Kind;
+    struct Case
+    {
+        const char* what;
+        int waitedMs;
+        bool applies;
+        bool offered;
+    };
+    const Case cases[] = {
+        { "read within its time, the routing as it was made", 0, true, true },
+        { "the routing changed meanwhile", 0, false, false },
+        { "its time ran out while it waited", 1100, true, false },
+    };
+    for (const auto& c : cases)
+    {
+        int undos = 0;
+        banner.show (RouteBanner::green, "system is back", "The recording stopped at the loss; its files are kept.",
+                     { { "Show the files", {} } }, 0, Kind::takeEnded);
+        banner.show (RouteBanner::green, "system (2 in / 2 out)", "Routed 2 channels 1 to 1.",
+                     { { "Desk setup steps", {} }, { "Undo", [&undos] { ++undos; }, [&c] { return c.applies; } } }, 1);
+        ASSERT_EQ (banner.getWaitingTitle(), "system (2 in / 2 out)") << c.what;
+        if (c.waitedMs > 0)
+            testing_support::pumpMessagesUntil ([] { return false; }, c.waitedMs);
+
+        click (banner.getCloseButton());
+        ASSERT_EQ (banner.getTitle(), "system (2 in / 2 out)") << c.what;
+        EXPECT_EQ (banner.getDetail(), "Routed 2 channels 1 to 1.") << c.what << ": the news itself still comes";
+        ASSERT_EQ (banner.getNumActionButtons(), c.offered ? 2 : 1) << c.what;
+        EXPECT_EQ (banner.getActionButton (0)->getButtonText(), "Desk setup steps") << c.what << ": what does not lapse stays";
+        if (c.offered)
+        {
+            click (*banner.getActionButton (1));
+            EXPECT_EQ (undos, 1) << c.what;
+        }
+        banner.timerCallback();
+        EXPECT_FALSE (banner.isVisible()) << c.what;
+    }
+}
+
 TEST_F (BannerFixture, AProblemIsToldAtOnceAndTheTakesEndComesBackAfterIt)
 {
     using cindral::notices::Kind;

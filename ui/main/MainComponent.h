@@ -413,7 +413,10 @@ public:
     RecordingSummaryBox& getRecordingSummary() noexcept { return recordingSummary; }
     /** What start-up tells the user about the session it recovered, in the
         window beside the mixer (RecoveryNote.h). */
-    void showRecoveryNote (const juce::String& title, const juce::String& text) { recoveryNote.add (title, text); }
+    void showRecoveryNote (const juce::String& title, const juce::String& text, RecoveryNote::TextSource source = {})
+    {
+        recoveryNote.add (title, text, std::move (source));
+    }
     RecoveryNote& getRecoveryNote() noexcept { return recoveryNote; }
     Swatches& getSwatches() noexcept { return swatches; }
     VolunteerView& getVolunteerView() noexcept { return volunteerView; }
@@ -525,6 +528,9 @@ private:
     bool launchDeviceAwaited() const;
     void deviceAnswers (const juce::String& key);
     void undoRouting();
+    /** The banner's "Undo" for the routing just made: offered while the
+        routing is still as it was made. */
+    RouteBanner::Action routingUndoAction();
     void rememberRoutingFor (const juce::String& deviceKey);
     void useThisComputerInstead();
     /** Holds the outputs silent for a desk that went away while another device took its place. */

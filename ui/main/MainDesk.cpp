@@ -115,14 +115,9 @@ void MainComponent::mirrorStrips (const std::vector<wing::Strip>& deskStrips)
     auto detail = juce::String (result.made) + " strips match the desk: " + juce::String (result.returning) + " return to it.";
     if (! result.notes.isEmpty())
         detail << "  " << result.notes.joinIntoString ("  ");
-    juce::Component::SafePointer<MainComponent> self (this);
     const bool clean = result.notes.isEmpty();
     banner.show (clean ? RouteBanner::Tone::green : RouteBanner::Tone::amber, "Pondera matches the desk", detail,
-                 { { "Undo", [self]
-                     {
-                         if (self != nullptr)
-                             self->undoRouting();
-                     } } },
+                 { routingUndoAction() },
                  clean ? 15 : 0);
 }
 

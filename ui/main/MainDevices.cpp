@@ -85,9 +85,23 @@ void MainComponent::deviceManagerChanged()
         // it has a banner of its own, which follows.)
         const bool lossStoppedTake = deviceRouting.lossStoppedTake();
         if (current == lostDeviceKey && banner.isVisible() && banner.getTitle().startsWith ("Lost "))
+        {
+            // The files the loss ended are still worth a look once it is over.
+            std::vector<RouteBanner::Action> actions;
+            if (lossStoppedTake)
+            {
+                juce::Component::SafePointer<MainComponent> self (this);
+                const auto folder = recordingControl.lastTakeFolder();
+                actions.push_back ({ "Show the files", [self, folder]
+                                     {
+                                         if (self != nullptr)
+                                             self->effects->revealFolder (folder);
+                                     } });
+            }
             banner.show (RouteBanner::Tone::green, deviceNameOf (current) + " is back",
                          "Pondera opened it again." + (lossStoppedTake ? juce::String (" The recording stopped at the loss; its files are kept.") : juce::String()),
-                         {}, lossStoppedTake ? 0 : 12, noticeKind (lossStoppedTake));
+                         std::move (actions), lossStoppedTake ? 0 : 12, noticeKind (lossStoppedTake));
+        }
         deviceRouting.lossOver();
     }
     if (current != deviceRouting.currentKey())
@@ -179,11 +193,7 @@ void MainComponent::showRoutingRestored (const juce::String& deviceName)
                          if (self != nullptr)
                              self->showDeskGuide();
                      } },
-                   { "Undo", [self]
-                     {
-                         if (self != nullptr)
-                             self->undoRouting();
-                     } } },
+                   routingUndoAction() },
                  20);
 }
 

@@ -190,12 +190,29 @@ void MainComponent::showRouteResult (const juce::String& title, const autoroute:
                              call ([] (MainComponent& m) { m.showWingPanel (WingPanel::Action::setUp, "X32"); }) });
     if (desk.kind != autoroute::Desk::Kind::plainInterface)
         actions.push_back ({ "Desk setup steps", call ([] (MainComponent& m) { m.showDeskGuide(); }) });
-    actions.push_back ({ "Undo", call ([] (MainComponent& m) { m.undoRouting(); }) });
+    actions.push_back (routingUndoAction());
     if (offerMixer)
         actions.push_back ({ "Mix in Pondera instead", call ([] (MainComponent& m) { m.routeNow (false); }) });
 
     const bool clean = result.notes.isEmpty();
     banner.show (clean ? RouteBanner::Tone::green : RouteBanner::Tone::brass, title, detail, std::move (actions), clean ? 25 : 0);
+}
+
+RouteBanner::Action MainComponent::routingUndoAction()
+{
+    juce::Component::SafePointer<MainComponent> self (this);
+    // Once anything else moved the routing, going back to the snapshot
+    // would undo that as well.
+    return { "Undo",
+             [self]
+             {
+                 if (self != nullptr)
+                     self->undoRouting();
+             },
+             [self, made = autoroute::capture (engine)]
+             {
+                 return self != nullptr && autoroute::capture (self->engine).isEquivalentTo (made);
+             } };
 }
 
 void MainComponent::undoRouting()

@@ -9,6 +9,7 @@
 #include "tests/common/TestAudioDevice.h"
 #include "tests/ui/main/ControllerFixture.h"
 #include "tests/ui/main/RecordedEffects.h"
+#include "tests/ui/ScreenShots.h"
 
 #include <algorithm>
 #include <vector>
@@ -408,6 +409,8 @@ TEST_F (DeviceChanges, AnInterfaceThatDiesMidTakeIsToldAtOnceEndsTheTakeAndComes
     // screen: it waits until the user has read that and closed it.
     const auto takeEnded = "Pondera opened it again. The recording stopped at the loss; its files are kept.";
     EXPECT_EQ (w.getBanner().getDetail(), takeEnded);
+    EXPECT_EQ (bannerButtons(), juce::StringArray ("Show the files")) << "the files the loss ended are still offered";
+    screen_test::saveScreen (screen_test::renderOf (w.getBanner()), "device-back-after-a-take-ended");
     EXPECT_EQ (w.getBanner().getWaitingTitle(), "USB Audio CODEC is back");
     w.getBanner().getCloseButton().triggerClick();
     settle (100);
