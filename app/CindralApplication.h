@@ -70,7 +70,9 @@ private:
                       const juce::String& deviceError);
     /** A box about what start-up found, shown in the main window without
         holding up the rest of it. */
-    void showStartBox (const juce::String& title, const juce::String& text);
+    /** `source`, when given, works the text out anew from how things are
+        now, for as long as the box is up. */
+    void showStartBox (const juce::String& title, const juce::String& text, std::function<juce::String()> source = {});
 
     // Pictures and timed redraws on request (PictureRuns.cpp).
     void schedulePictureRuns();

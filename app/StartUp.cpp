@@ -315,7 +315,7 @@ void CindralApplication::showStartPageIfDue (bool firstRun, bool safeMode)
         mainWindow->showStartPage();
 }
 
-void CindralApplication::showStartBox (const juce::String& title, const juce::String& text)
+void CindralApplication::showStartBox (const juce::String& title, const juce::String& text, std::function<juce::String()> source)
 {
     juce::Logger::writeToLog ("Start-up box \"" + title + "\": " + text.replace ("\n\n", " "));
     // In the window, beside the mixer rather than over it: a take that
@@ -323,7 +323,21 @@ void CindralApplication::showStartBox (const juce::String& title, const juce::St
     // reads what happened.
     if (mainWindow != nullptr && mainWindow->controller != nullptr)
     {
-        mainWindow->controller->showRecoveryNote (title, text);
+        if (source)
+        {
+            // Each new wording goes to the log as well, as the first did.
+            source = [title, source, said = std::make_shared<juce::String> (text)]
+            {
+                auto now = source();
+                if (now != *said)
+                {
+                    *said = now;
+                    juce::Logger::writeToLog ("Start-up box \"" + title + "\" now says: " + now.replace ("\n\n", " "));
+                }
+                return now;
+            };
+        }
+        mainWindow->controller->showRecoveryNote (title, text, std::move (source));
         return;
     }
     showBox (title, text);
@@ -350,9 +364,18 @@ void CindralApplication::reportStart (const juce::StringArray& failedPlugins, bo
     {
         case shell::StartReport::unreadableAutosave:
         {
-            damaged.heard = shell::whatIsHeard (heardFacts (*engine));
-            const auto box = shell::damagedAutosaveBox (damaged);
-            showStartBox (box.title, box.text);
+            // What the room hears is told from the mix as it plays while the
+            // box is up, not as it was before the device opened (a JACK
+            // device opens once its server answers, bringing its channels).
+            // The engine outlives the window that shows the box.
+            const auto* playing = engine.get();
+            auto boxNow = [playing, damaged]() mutable
+            {
+                damaged.heard = shell::whatIsHeard (heardFacts (*playing));
+                return shell::damagedAutosaveBox (damaged);
+            };
+            const auto box = boxNow();
+            showStartBox (box.title, box.text, [boxNow]() mutable { return boxNow().text; });
             break;
         }
         case shell::StartReport::recoveredSession:

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <iostream>
 #include <unistd.h>
 
@@ -106,4 +107,62 @@ TEST_F (JackEndToEnd, AToneCrossesTheApplicationWithTheSessionsGainAndTheMixIsAu
     EXPECT_FLOAT_EQ (restored.channels[0]->faderDb.load(), channelFaderDb);
     EXPECT_TRUE (restored.channels[1]->mute.load());
     EXPECT_TRUE (app.settingsFile().loadFileAsString().contains ("JACK"));
+}
+
+TEST_F (JackEndToEnd, WithNoAutosaveReadableTheBoxSaysWhatTheRoomHearsOnceTheDeviceHasOpened)
+{
+    AppRun app;
+    ASSERT_TRUE (app.dataFolder().createDirectory());
+    // Both autosaves cut in half, and "Mix in Pondera" chosen: Pondera's own
+    // empty mix plays every input through Main on outputs 1-2.
+    ASSERT_TRUE (app.autosaveFile().replaceWithText ("<CindralSession version=\"3\"><Channel index=\"0\" na"));
+    ASSERT_TRUE (app.dataFolder().getChildFile ("Autosave previous.pondera").replaceWithText ("<CindralSession version=\"3\"><Chan"));
+    {
+        juce::PropertiesFile settings (app.settingsFile(), xmlSettingsOptions());
+        setJackDevice (settings, {});
+        settings.setValue ("setupDone", true);
+        settings.setValue ("routing.mode", "mixer");
+        ASSERT_TRUE (settings.saveIfNeeded());
+    }
+
+    const auto picture = app.home.getChildFile ("damaged-autosaves.png");
+    ASSERT_TRUE (app.start ({ "--no-welcome", "--shot", picture.getFullPathName(), "8" }));
+    juce::String why;
+    ASSERT_TRUE (app.waitUntilRunning (why)) << why;
+
+    // What the outputs carry while the box is up.
+    juce::ChildProcess probe;
+    ASSERT_TRUE (probe.start (juce::StringArray { PONDERA_JACKPROBE_PATH, "Pondera", "2" }));
+    const auto report = probe.readAllProcessOutput();
+    ASSERT_EQ (probe.getExitCode(), 0u) << report << "\n" << app.errors();
+    const auto out1 = numberAfter (report, "OUT1_RMS");
+    const auto played = numberAfter (report, "PLAYED_RMS");
+
+    ASSERT_TRUE (app.waitForExit (60000)) << "did not quit after the picture";
+    if (const char* keep = std::getenv ("PONDERA_SHOT_COPY"))
+        picture.copyFileTo (juce::File (keep));
+
+    // Every wording of the box, in the order it was shown: the first was
+    // worked out before the device had opened.
+    const auto log = app.errors();
+    juce::StringArray wordings;
+    const juce::String boxLine = "Start-up box \"Couldn't restore your session\"";
+    for (const auto& line : juce::StringArray::fromLines (log))
+    {
+        if (! line.startsWith (boxLine))
+            continue;
+        const auto rest = line.substring (boxLine.length());
+        wordings.add (rest.startsWith (": ") ? rest.substring (2) : rest.fromFirstOccurrenceOf (" now says: ", false, false));
+    }
+    ASSERT_FALSE (wordings.isEmpty()) << log;
+    std::cout << "[ measured ] outputs 1: " << juce::Decibels::gainToDecibels (out1 / juce::jmax (1.0e-9, played))
+              << " dB of the tone; the box said:\n";
+    for (const auto& w : wordings)
+        std::cout << "  " << w << "\n";
+
+    ASSERT_GT (out1, played * 0.5) << "the tone on input 1 is heard on output 1\n" << report;
+    const auto last = wordings[wordings.size() - 1];
+    EXPECT_FALSE (last.contains ("nothing goes to Main")) << "the box says the opposite of what is heard:\n" << log;
+    EXPECT_TRUE (last.contains ("inputs go to Main L/R")) << last;
+    EXPECT_TRUE (last.contains ("Main plays on outputs 1-2")) << last;
 }

@@ -67,6 +67,9 @@ void MainComponent::timerCallback()
         updateSlotRows();
         masterPanel.refresh();
         refreshStatus();
+        // A start-up box that says what the room hears stays true while it
+        // is read: the device, its channels or a hold may come after it.
+        recoveryNote.refresh();
         if (work.modeBand)
             refreshModeBand();
         auto* device = engine.deviceManager.getCurrentAudioDevice();

@@ -25,15 +25,16 @@ RecoveryNote::RecoveryNote()
     setVisible (false);
 }
 
-void RecoveryNote::add (const juce::String& newTitle, const juce::String& newText)
+void RecoveryNote::add (const juce::String& newTitle, const juce::String& newText, TextSource newSource)
 {
     if (isVisible())
     {
-        waiting.push_back ({ newTitle, newText });
+        waiting.push_back ({ newTitle, newText, std::move (newSource) });
         return;
     }
     title = newTitle;
-    text = newText;
+    source = std::move (newSource);
+    text = source ? source() : newText;
     setVisible (true);
     if (onVisibilityChange)
         onVisibilityChange();
@@ -45,16 +46,32 @@ void RecoveryNote::next()
     if (! waiting.empty())
     {
         title = waiting.front().title;
-        text = waiting.front().text;
+        source = std::move (waiting.front().source);
+        text = source ? source() : waiting.front().text;
         waiting.pop_front();
         if (onVisibilityChange)
             onVisibilityChange();   // a new text may need another height
         repaint();
         return;
     }
+    source = {};
     setVisible (false);
     if (onVisibilityChange)
         onVisibilityChange();
+}
+
+bool RecoveryNote::refresh()
+{
+    if (! isVisible() || ! source)
+        return false;
+    auto now = source();
+    if (now == text)
+        return false;
+    text = std::move (now);
+    if (onVisibilityChange)
+        onVisibilityChange();   // the new text may need another height
+    repaint();
+    return true;
 }
 
 int RecoveryNote::heightFor (int width) const

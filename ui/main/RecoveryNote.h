@@ -18,8 +18,17 @@ class RecoveryNote : public juce::Component
 public:
     RecoveryNote();
 
-    /** Shows a box, or queues it behind the one on screen. */
-    void add (const juce::String& title, const juce::String& text);
+    /** Works out a box's text anew from how things are now. */
+    using TextSource = std::function<juce::String()>;
+
+    /** Shows a box, or queues it behind the one on screen. A box with a
+        `source` says how things are (what the room hears): its text is
+        worked out again when it comes on screen and at every refresh(). */
+    void add (const juce::String& title, const juce::String& text, TextSource source = {});
+
+    /** Brings the text of the box on screen up to date with its source;
+        true when the text changed. Cheap when hidden or without a source. */
+    bool refresh();
 
     /** Called when the note is shown or hidden; the owner lays it out. */
     std::function<void()> onVisibilityChange;
@@ -47,8 +56,10 @@ private:
     struct Box
     {
         juce::String title, text;
+        TextSource source;
     };
     juce::String title, text;
+    TextSource source;
     std::deque<Box> waiting;
     juce::TextButton ok { "OK" };
 
