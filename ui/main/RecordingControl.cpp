@@ -453,9 +453,10 @@ void RecordingControl::recordAgain (const shell::InterruptedTake& take, bool mul
     juce::StringArray names;
     for (const auto& name : again.leftOut)
         names.add (juce::String (name));
-    const auto detail = take.summary + " Recording again in a new take, without " + names.joinIntoString (", ")
-                      + (names.size() == 1 ? ": its input is" : ": their inputs are") + " not on this audio device.";
-    window.recordingBanner().show (RouteBanner::amber, interruptedTitle, detail.trimStart(),
+    // What the new take lacks comes first: a one-line banner cuts its end.
+    const auto detail = "Recording again in a new take, without " + names.joinIntoString (", ")
+                      + (names.size() == 1 ? ": its input is" : ": their inputs are") + " not on this audio device. " + take.summary;
+    window.recordingBanner().show (RouteBanner::amber, interruptedTitle, detail.trimEnd(),
                                    { showFilesAction (Self (this), take.folder) }, 0, notices::Kind::takeEnded);
 }
 } // namespace cindral

@@ -7,7 +7,9 @@
 #include "ControllerFixture.h"
 #include "RecordedEffects.h"
 
+#include "recording/TrackNames.h"
 #include "recording/WavFile.h"
+#include "tests/ui/ScreenShots.h"
 #include "tests/common/CutShortTrack.h"
 #include "tests/common/SmallDrive.h"
 #include "tests/halvoui/UiTestSupport.h"
@@ -501,6 +503,49 @@ TEST_F (RecordingControl, ACutShortTakeIsReportedAndRecordedAgainInItsMode)
     EXPECT_EQ (namesIn (takeFolder(), "*.wav").size() + namesIn (takeFolder().getChildFile (".parts"), "*.wav").size(), 2)
         << "main mix only, though a channel is armed";
     EXPECT_NE (takeFolder(), old);
+}
+
+TEST_F (RecordingControl, TheTakeAfterACrashRecordsTheTracksOfTheOneCutShortAndNamesThoseItCannot)
+{
+    auto& main = *controller;
+    halvo::trackMapFileName() = "Pondera Tracks.txt";
+    const auto old = recordings.getChildFile ("Pondera 2026-02-22 10-00");
+    ASSERT_TRUE (old.getChildFile (".parts").createDirectory());
+    // Main, a voice on input 3, keys on 7-8 and an organ on input 12, which
+    // this 8-input device does not have. The session now has nothing armed.
+    const std::vector<halvo::TakeSource> recorded { { 128, "Main L", "L" }, { 129, "Main R", "R" }, { 2, "Vox", "" },
+                                                    { 6, "Keys L", "L" }, { 7, "Keys R", "R" }, { 11, "Organ", "" } };
+    const auto plan = halvo::planTake (old.getFullPathName().toStdString(), recorded, 128);
+    for (const auto& name : plan.fileNames)
+        ASSERT_TRUE (testing_support::writeCutShortTrack (old.getChildFile (juce::String (name)), 4800)) << name;
+    halvo::TrackMap index;
+    index.headers.push_back (halvo::trackMapHeader());
+    index.lines = plan.lines;
+    halvo::writeTrackMapFile (old.getChildFile ("Pondera Tracks.txt").getFullPathName().toStdString(), index);
+    settings->setValue ("recording.active", old.getFullPathName());
+    for (auto& channel : engine->channels)
+        channel->armed = false;
+
+    main.finishInterruptedRecordings();
+    EXPECT_TRUE (main.getBanner().getDetail().contains (": 4 of 4 files,")) << "Main and Keys are one file each: "
+                                                                           << main.getBanner().getDetail();
+    ASSERT_EQ (fx->delayed.size(), 1u);
+    fx->delayed[0].work();
+    ASSERT_TRUE (engine->recording.isTakeRunning());
+
+    const auto again = cindral::recordedSources (takeFolder().getFullPathName().toStdString());
+    juce::StringArray names;
+    for (const auto& source : again)
+        names.add (juce::String (source.name) + "/" + juce::String (source.tag));
+    EXPECT_EQ (names.joinIntoString (", "), "Main L/L, Main R/R, Vox/, Keys L/L, Keys R/R");
+    EXPECT_EQ (main.getBanner().getTitle(), "The last recording was cut short and has been repaired");
+    EXPECT_TRUE (main.getBanner().getDetail().startsWith ("Recording again in a new take, without Organ: its input is not on this audio device. "
+                                                          "The recording in \"Pondera 2026-02-22 10-00\" was cut short"))
+        << main.getBanner().getDetail();
+    ASSERT_EQ (main.getBanner().getNumActionButtons(), 1);
+    main.getBanner().setBounds (0, 0, 1392, 46);
+    screen_test::saveScreen (screen_test::renderOf (main.getBanner()), "repaired-take-recorded-again-without-a-track");
+    main.stopRecordingNow();
 }
 
 TEST_F (RecordingControl, TheRestartLeavesATakeTheUserStartedAlone)
