@@ -42,7 +42,9 @@ void MainComponent::followOpenedMix()
 void MainComponent::offerChannelUndo (const juce::String& title, const juce::String& detail, std::function<void()> undo,
                                       int seconds)
 {
-    banner.show (RouteBanner::green, title, detail, { { "Undo", std::move (undo) } }, seconds);
+    // An offer for as long as its notice's time: one that waited behind
+    // another notice past that time comes back without it.
+    banner.show (RouteBanner::green, title, detail, { { "Undo", std::move (undo), [] { return true; } } }, seconds);
 }
 
 bool MainComponent::bannerOffersChannelUndo (const juce::String& title) const
