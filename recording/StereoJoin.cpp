@@ -345,6 +345,14 @@ std::vector<std::string> wavNamesIn (const std::filesystem::path& folder)
     return names;
 }
 
+/** The halves in ".parts" of an index line marked "stereo". */
+std::optional<HalfNames> halvesInParts (const std::filesystem::path& parts, const MapLine& line)
+{
+    const auto stem = trimEnd (line.file, ".wav");
+    const bool direct = fileExists (parts / (stem + " L.wav")) && fileExists (parts / (stem + " R.wav"));
+    return chooseHalves (line.file, direct, direct ? std::vector<std::string>() : wavNamesIn (parts));
+}
+
 /** Joins the pairs whose halves lie in ".parts" (lines marked "stereo"). */
 bool joinPairsInParts (const std::filesystem::path& folder, const TrackMap& map, const std::vector<Marker>& markers,
                        std::atomic<bool>* cancel, std::vector<std::string>& failures)
@@ -355,9 +363,7 @@ bool joinPairsInParts (const std::filesystem::path& folder, const TrackMap& map,
     {
         if (line.stereo != "stereo")
             continue;
-        const auto stem = trimEnd (line.file, ".wav");
-        const bool direct = fileExists (parts / (stem + " L.wav")) && fileExists (parts / (stem + " R.wav"));
-        const auto halves = chooseHalves (line.file, direct, direct ? std::vector<std::string>() : wavNamesIn (parts));
+        const auto halves = halvesInParts (parts, line);
         if (! halves)
             continue;
         if (cancelled (cancel))
@@ -573,9 +579,7 @@ void listOnlyFilesOnDisk (const std::filesystem::path& folder)
         changed = true;
         if (line.stereo != "stereo")
             continue;
-        const auto stem = trimEnd (line.file, ".wav");
-        const bool direct = fileExists (parts / (stem + " L.wav")) && fileExists (parts / (stem + " R.wav"));
-        const auto halves = chooseHalves (line.file, direct, direct ? std::vector<std::string>() : wavNamesIn (parts));
+        const auto halves = halvesInParts (parts, line);
         if (! halves)
             continue;
         const auto comma = line.input.find (',');

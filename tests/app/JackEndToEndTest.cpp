@@ -45,6 +45,17 @@ double referenceGain (cindral::AudioEngine& engine)
     return std::sqrt (outSum / inSum);
 }
 
+/** Plays a tone into the application's input 1 for two seconds and
+    records its outputs 1-2; false when the probe could not measure. */
+bool probeTwoSeconds (juce::String& report)
+{
+    juce::ChildProcess probe;
+    if (! probe.start (juce::StringArray { PONDERA_JACKPROBE_PATH, "Pondera", "2" }))
+        return false;
+    report = probe.readAllProcessOutput();
+    return probe.getExitCode() == 0;
+}
+
 } // namespace
 
 using JackEndToEnd = JackServerTest;
@@ -79,10 +90,8 @@ TEST_F (JackEndToEnd, AToneCrossesTheApplicationWithTheSessionsGainAndTheMixIsAu
     juce::String why;
     ASSERT_TRUE (app.waitUntilRunning (why)) << why;
 
-    juce::ChildProcess probe;
-    ASSERT_TRUE (probe.start (juce::StringArray { PONDERA_JACKPROBE_PATH, "Pondera", "2" }));
-    const auto report = probe.readAllProcessOutput();
-    ASSERT_EQ (probe.getExitCode(), 0u) << report << "\n" << app.errors();
+    juce::String report;
+    ASSERT_TRUE (probeTwoSeconds (report)) << report << "\n" << app.errors();
 
     const auto played = numberAfter (report, "PLAYED_RMS");
     const auto out1 = numberAfter (report, "OUT1_RMS");
@@ -131,10 +140,8 @@ TEST_F (JackEndToEnd, WithNoAutosaveReadableTheBoxSaysWhatTheRoomHearsOnceTheDev
     ASSERT_TRUE (app.waitUntilRunning (why)) << why;
 
     // What the outputs carry while the box is up.
-    juce::ChildProcess probe;
-    ASSERT_TRUE (probe.start (juce::StringArray { PONDERA_JACKPROBE_PATH, "Pondera", "2" }));
-    const auto report = probe.readAllProcessOutput();
-    ASSERT_EQ (probe.getExitCode(), 0u) << report << "\n" << app.errors();
+    juce::String report;
+    ASSERT_TRUE (probeTwoSeconds (report)) << report << "\n" << app.errors();
     const auto out1 = numberAfter (report, "OUT1_RMS");
     const auto played = numberAfter (report, "PLAYED_RMS");
 

@@ -77,16 +77,9 @@ TEST (RecordingRecovery, APairCountsAsTheOneFileItBecomesAndTheTakeTellsWhatItRe
 {
     halvo::trackMapFileName() = "Pondera Tracks.txt";
     const auto take = testing_support::makeTempFolder ("pairtake");
-    ASSERT_TRUE (take.getChildFile (".parts").createDirectory());
     const std::vector<halvo::TakeSource> sources { { 128, "Main L", "L" }, { 129, "Main R", "R" }, { 0, "Kick", "" },
                                                    { 2, "Keys L", "L" }, { 3, "Keys R", "R" } };
-    const auto plan = halvo::planTake (take.getFullPathName().toStdString(), sources, 128);
-    for (const auto& name : plan.fileNames)
-        ASSERT_TRUE (testing_support::writeCutShortTrack (take.getChildFile (juce::String (name)), 4800)) << name;
-    halvo::TrackMap index;
-    index.headers.push_back (halvo::trackMapHeader());
-    index.lines = plan.lines;
-    halvo::writeTrackMapFile (take.getChildFile ("Pondera Tracks.txt").getFullPathName().toStdString(), index);
+    ASSERT_TRUE (testing_support::writeCutShortTake (take, sources, 4800));
     // One half that no longer reads: its pair cannot become a readable file.
     ASSERT_TRUE (take.getChildFile (".parts/04 Keys L.wav").replaceWithText ("RIFF"));
 

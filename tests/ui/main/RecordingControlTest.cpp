@@ -510,18 +510,12 @@ TEST_F (RecordingControl, TheTakeAfterACrashRecordsTheTracksOfTheOneCutShortAndN
     auto& main = *controller;
     halvo::trackMapFileName() = "Pondera Tracks.txt";
     const auto old = recordings.getChildFile ("Pondera 2026-02-22 10-00");
-    ASSERT_TRUE (old.getChildFile (".parts").createDirectory());
+    ASSERT_TRUE (old.createDirectory());
     // Main, a voice on input 3, keys on 7-8 and an organ on input 12, which
     // this 8-input device does not have. The session now has nothing armed.
-    const std::vector<halvo::TakeSource> recorded { { 128, "Main L", "L" }, { 129, "Main R", "R" }, { 2, "Vox", "" },
-                                                    { 6, "Keys L", "L" }, { 7, "Keys R", "R" }, { 11, "Organ", "" } };
-    const auto plan = halvo::planTake (old.getFullPathName().toStdString(), recorded, 128);
-    for (const auto& name : plan.fileNames)
-        ASSERT_TRUE (testing_support::writeCutShortTrack (old.getChildFile (juce::String (name)), 4800)) << name;
-    halvo::TrackMap index;
-    index.headers.push_back (halvo::trackMapHeader());
-    index.lines = plan.lines;
-    halvo::writeTrackMapFile (old.getChildFile ("Pondera Tracks.txt").getFullPathName().toStdString(), index);
+    ASSERT_TRUE (testing_support::writeCutShortTake (old, { { 128, "Main L", "L" }, { 129, "Main R", "R" }, { 2, "Vox", "" },
+                                                            { 6, "Keys L", "L" }, { 7, "Keys R", "R" }, { 11, "Organ", "" } },
+                                                     4800));
     settings->setValue ("recording.active", old.getFullPathName());
     for (auto& channel : engine->channels)
         channel->armed = false;
