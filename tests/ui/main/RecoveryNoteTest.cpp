@@ -45,4 +45,34 @@ TEST (RecoveryNote, ALongerTextGetsATallerBoxAndBoxesTakeTurns)
     EXPECT_FALSE (note.isVisible());
     EXPECT_EQ (changes, 3);
 }
+TEST (RecoveryNote, ABoxThatSaysHowThingsAreIsWorkedOutWhenShownAndKeptTrue)
+{
+    cindral::theme::startUp();
+    RecoveryNote note;
+    int changes = 0;
+    note.onVisibilityChange = [&] { ++changes; };
+    juce::String heard = "nothing goes to Main L/R.";
+    const auto now = [&heard] { return "What you hear now: " + heard; };
+
+    EXPECT_FALSE (note.refresh()) << "hidden: nothing to bring up to date";
+    note.add ("Recovered your session", "One line.");
+    note.add ("Couldn't restore your session", now(), now);
+    heard = "all 32 inputs go to Main L/R at 0 dB, and Main plays on outputs 1-2.";
+    note.getOkButton().triggerClick();
+    testing_support::settleMessages (50);
+    EXPECT_EQ (note.getText(), now()) << "worked out when it comes on screen, not when it was queued";
+
+    EXPECT_FALSE (note.refresh()) << "unchanged";
+    const int before = changes;
+    heard = "Every output is held silent for now.";
+    EXPECT_TRUE (note.refresh());
+    EXPECT_EQ (note.getText(), now());
+    EXPECT_EQ (changes, before + 1) << "laid out again for the new text";
+
+    note.getOkButton().triggerClick();
+    testing_support::settleMessages (50);
+    EXPECT_FALSE (note.isVisible());
+    heard = "something else";
+    EXPECT_FALSE (note.refresh()) << "a closed box is not brought back";
+}
 } // namespace
