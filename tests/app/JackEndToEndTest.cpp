@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <cstdlib>
 #include <iostream>
 #include <unistd.h>
 
@@ -134,8 +133,7 @@ TEST_F (JackEndToEnd, WithNoAutosaveReadableTheBoxSaysWhatTheRoomHearsOnceTheDev
         ASSERT_TRUE (settings.saveIfNeeded());
     }
 
-    const auto picture = app.home.getChildFile ("damaged-autosaves.png");
-    ASSERT_TRUE (app.start ({ "--no-welcome", "--shot", picture.getFullPathName(), "8" }));
+    ASSERT_TRUE (app.start ({ "--no-welcome" }));
     juce::String why;
     ASSERT_TRUE (app.waitUntilRunning (why)) << why;
 
@@ -145,9 +143,9 @@ TEST_F (JackEndToEnd, WithNoAutosaveReadableTheBoxSaysWhatTheRoomHearsOnceTheDev
     const auto out1 = numberAfter (report, "OUT1_RMS");
     const auto played = numberAfter (report, "PLAYED_RMS");
 
-    ASSERT_TRUE (app.waitForExit (60000)) << "did not quit after the picture";
-    if (const char* keep = std::getenv ("PONDERA_SHOT_COPY"))
-        picture.copyFileTo (juce::File (keep));
+    // The box is brought up to date about three times a second.
+    waitFor ([&] { return app.errors().contains ("Main plays on outputs"); }, 5000);
+    EXPECT_TRUE (app.quit()) << "status " << app.exitStatus() << "\n" << app.errors();
 
     // Every wording of the box, in the order it was shown: the first was
     // worked out before the device had opened.
