@@ -24,6 +24,7 @@
 #include "ui/WelcomeView.h"
 #include "ui/main/AddTile.h"
 #include "ui/main/DeviceRouting.h"
+#include "ui/main/MainLayout.h"
 #include "ui/main/MenuCommands.h"
 #include "ui/main/MidiKeys.h"
 #include "ui/main/MixSelection.h"
@@ -462,13 +463,13 @@ private:
     std::unique_ptr<halvoui::LearnPanel> learnPanel;
     juce::Component targetBar;
     juce::OwnedArray<juce::TextButton> targetButtons;
-    juce::TextButton addBusButton { "+ Add bus" };
+    juce::TextButton addBusButton { addBusText() };
     /** The targets the bar has no room for, and the overflow button that offers them. */
     juce::TextButton moreTargetsButton;
     std::vector<int> targetOverflow;
     juce::TextButton channelCountButton;
     juce::TextButton modeButton;
-    juce::TextButton audioIOButton { juce::String::fromUTF8 ("Audio I/O setup\xe2\x80\xa6") };
+    juce::TextButton audioIOButton { audioIOText() };
     ModeBand modeBand;
     StripViewport stripViewport;
     juce::Component stripHolder;

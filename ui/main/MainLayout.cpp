@@ -63,6 +63,16 @@ juce::String sendsNoteText (const juce::String& busName)
     return "Faders show sends to " + busName;
 }
 
+juce::String addBusText()
+{
+    return "+ Add bus";
+}
+
+juce::String audioIOText()
+{
+    return juce::String::fromUTF8 ("Audio I/O setup\xe2\x80\xa6");
+}
+
 juce::Font captionFont()
 {
     return halvoui::font (halvoui::FontKind::medium, 10.0f).withExtraKerningFactor (0.16f);
@@ -86,9 +96,9 @@ TargetBarTexts measureTargetBar (const std::vector<juce::String>& targetLabels, 
     for (const auto& text : targetLabels)
         out.targets.push_back (label (text));
     out.mode = label (modeText);
-    out.addBusNeed = need ("+ Add bus");
+    out.addBusNeed = need (addBusText());
     out.countNeed = need (countText);
-    out.audioIONeed = need (juce::String::fromUTF8 ("Audio I/O setup\xe2\x80\xa6"));
+    out.audioIONeed = need (audioIOText());
     out.moreNeed = need (moreTargetsText (8));
     out.captionNeed = (int) std::ceil (halvoui::textWidth (captionFont(), "MIXING FOR")) + captionGap;
 

@@ -6,6 +6,10 @@
 
 namespace cindral
 {
+/** The texts of the bar's own buttons, which the layout measures. */
+juce::String addBusText();
+juce::String audioIOText();
+
 /** The mix-target bar's height where the window has room for it. Its
     buttons' texts are measured at this height: a lower bar only makes
     them smaller. */
