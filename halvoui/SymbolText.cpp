@@ -49,6 +49,11 @@ void drawSymbols (juce::Graphics& g, juce::GlyphArrangement& glyphs)
 }
 } // namespace
 
+float textWidth (const juce::Font& font, const juce::String& text)
+{
+    return font.getStringWidthFloat (withPlaces (text));
+}
+
 void drawText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
                juce::Justification justification, bool useEllipsesIfTooBig)
 {

@@ -14,6 +14,10 @@ inline constexpr juce::juce_wchar midlineEllipsis = 0x22EF;    // "⋯"
 void drawText (juce::Graphics&, const juce::String& text, juce::Rectangle<float> area,
                juce::Justification, bool useEllipsesIfTooBig = false);
 
+/** The width `text` takes when drawn by the two functions here in `font`
+    (the symbols take the places held for them). */
+float textWidth (const juce::Font& font, const juce::String& text);
+
 /** Graphics::drawFittedText, with the two symbols above drawn as shapes. */
 void drawFittedText (juce::Graphics&, const juce::String& text, juce::Rectangle<int> area,
                      juce::Justification, int maximumNumberOfLines, float minimumHorizontalScale = 0.0f);

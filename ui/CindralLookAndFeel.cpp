@@ -35,7 +35,8 @@ juce::Rectangle<int> textArea (const juce::Button& button, bool small)
     const int w = button.getWidth(), h = button.getHeight();
     if (small)
         return { 2, 1, juce::jmax (w - 4, 0), juce::jmax (h - 2, 0) };
-    return { 6, 2, juce::jmax (w - 12, 0), juce::jmax (h - 4, 0) };
+    constexpr int inset = CindralLookAndFeel::buttonTextInset;
+    return { inset, 2, juce::jmax (w - 2 * inset, 0), juce::jmax (h - 4, 0) };
 }
 } // namespace
 
@@ -49,12 +50,18 @@ CindralLookAndFeel::~CindralLookAndFeel() = default;
 
 juce::Font CindralLookAndFeel::getTextButtonFont (juce::TextButton& button, int buttonHeight)
 {
+    return textButtonFont (buttonHeight, halvoui::flag (button, primaryButton),
+                           halvoui::flag (button, compact) || halvoui::flag (button, smallFont));
+}
+
+juce::Font CindralLookAndFeel::textButtonFont (int buttonHeight, bool primary, bool small)
+{
     using halvoui::FontKind;
 
-    if (halvoui::flag (button, compact) || halvoui::flag (button, smallFont))
+    if (small)
         return halvoui::font (FontKind::medium, 9.5f);
 
-    return halvoui::font (halvoui::flag (button, primaryButton) ? FontKind::semiBold : FontKind::medium,
+    return halvoui::font (primary ? FontKind::semiBold : FontKind::medium,
                           juce::jlimit (11.0f, 13.5f, 0.36f * (float) buttonHeight + 1.0f));
 }
 

@@ -27,6 +27,11 @@ public:
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
                                bool highlighted, bool down) override;
     juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
+    /** The face a text button of this height draws its text in, for layouts
+        that must know before the button exists how wide its text is. */
+    static juce::Font textButtonFont (int buttonHeight, bool primary = false, bool small = false);
+    /** The inset each side of a text button's text. */
+    static constexpr int buttonTextInset = 6;
     void drawButtonText (juce::Graphics&, juce::TextButton&, bool highlighted, bool down) override;
     juce::Font getPopupMenuFont() override;
     juce::Font getComboBoxFont (juce::ComboBox&) override;

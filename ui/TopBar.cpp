@@ -5,7 +5,11 @@
 #include "halvoui/Mark.h"
 #include "halvoui/Skin.h"
 #include "halvoui/SymbolText.h"
+#include "ui/CindralLookAndFeel.h"
+#include "ui/TextFit.h"
 #include "ui/Theme.h"
+
+#include <optional>
 
 namespace cindral
 {
@@ -17,6 +21,8 @@ namespace colour = theme::colour;
 constexpr int gap = 6;
 constexpr int minButton = 52;
 constexpr int barTop = 14;
+constexpr int panelMinimum = 120;          // a narrower status panel is not drawn
+constexpr float sessionCellMost = 120.0f;  // a longer session name shows its first words
 
 const juce::String recWidest = "  00:00:00";  // the widest label REC shows while recording
 const juce::String findText = "Find  Ctrl+K";
@@ -122,36 +128,88 @@ int TopBar::buttonWidthFor (float textWidth)
 
 std::array<int, 6> TopBar::shrinkButtons (std::array<int, 6> widths, int budget)
 {
+    return shrinkButtons (widths, budget, {});
+}
+
+std::array<int, 6> TopBar::shrinkButtons (std::array<int, 6> widths, int budget, const std::array<int, 6>& floors)
+{
     int total = gap * 5;
     for (int w : widths)
         total += w;
 
+    auto floorOf = [&] (size_t i) { return juce::jmax (minButton, floors[i]); };
     while (total > budget)
     {
-        size_t widest = 0;
-        for (size_t i = 1; i < widths.size(); ++i)
-            if (widths[i] > widths[widest])
-                widest = i;
-        if (widths[widest] <= minButton)
+        // The widest of those that may still give a pixel.
+        int widest = -1;
+        for (size_t i = 0; i < widths.size(); ++i)
+            if (widths[i] > floorOf (i) && (widest < 0 || widths[i] > widths[(size_t) widest]))
+                widest = (int) i;
+        if (widest < 0)
             break;
-        --widths[widest];
+        --widths[(size_t) widest];
         --total;
     }
     return widths;
 }
 
-void TopBar::resized()
+namespace
 {
-    const int W = getWidth(), H = getHeight();
-    compact = W < 1500;
-    const int m = compact ? 14 : 24;
+    constexpr float cellWeights[] { 0.22f, 0.21f, 0.15f, 0.09f, 0.13f, 0.20f };
+    constexpr int panelInset = 16;
+
+    /** The cells of `shown` in an inner width: by their weights where that
+        shows each whole, else each its need and the rest by weight. Empty
+        when their needs do not fit. */
+    std::optional<std::array<int, 6>> cellWidths (const std::array<int, 6>& needs, const std::array<bool, 6>& shown,
+                                                  int inner, bool byWeightIfWhole)
+    {
+        std::array<int, 6> widths {};
+        float weights = 0.0f;
+        int needed = 0;
+        for (size_t i = 0; i < 6; ++i)
+            if (shown[i])
+            {
+                weights += cellWeights[i];
+                needed += needs[i];
+            }
+        if (needed > inner)
+            return std::nullopt;
+
+        bool whole = byWeightIfWhole;
+        for (size_t i = 0; i < 6; ++i)
+            if (shown[i])
+                whole = whole && (int) (cellWeights[i] * (float) inner) >= needs[i];
+        if (whole)
+        {
+            for (size_t i = 0; i < 6; ++i)
+                widths[i] = (int) (cellWeights[i] * (float) inner);
+            return widths;
+        }
+        const int extra = inner - needed;
+        for (size_t i = 0; i < 6; ++i)
+            if (shown[i])
+                widths[i] = needs[i] + (int) ((float) extra * cellWeights[i] / weights);
+        return widths;
+    }
+} // namespace
+
+TopBar::Layout TopBar::layoutFor (int W, int H, const Needs& needs)
+{
+    Layout out;
+    out.compact = W < 1500;
+    const int m = out.compact ? 14 : 24;
     const int bh = juce::jmax (0, H - 28);
     const int a = juce::jmax (0, W - 2 * m);
 
-    std::array<int, 6> widths { buttonWidthFor (measure (recWidest)), 0, 0, 0, 0, buttonWidthFor (measure (findText)) };
-    for (int i = 0; i < 4; ++i)
-        widths[(size_t) i + 1] = buttonWidthFor (measure (menuText (i)));
-    widths = shrinkButtons (widths, juce::jmax (330, 2 * a / 5));
+    std::array<int, 6> widths {};
+    std::array<int, 6> floors {};
+    for (size_t i = 0; i < 6; ++i)
+    {
+        floors[i] = needs.buttons[i];
+        widths[i] = juce::jmax (needs.buttonWanted[i], floors[i]);
+    }
+    widths = shrinkButtons (widths, juce::jmax (330, 2 * a / 5), floors);
 
     // Right to left; each width and gap is cut to what is left of the bar.
     int x = m + a;
@@ -161,30 +219,130 @@ void TopBar::resized()
         return juce::Rectangle<int> (x, barTop, cut, bh);
     };
 
-    findButton.setBounds (take (widths[5]));
+    out.buttons[5] = take (widths[5]);
     for (int i = 3; i >= 0; --i)
     {
         take (gap);
-        menuButtons[(size_t) i].setBounds (take (widths[(size_t) i + 1]));
+        out.buttons[(size_t) i + 1] = take (widths[(size_t) i + 1]);
     }
     take (gap);
     const auto slot = take (9);
-    divider = juce::Rectangle<int> (slot.getX() + slot.getWidth() / 2, barTop + (bh - 28) / 2,
-                                    slot.getWidth() > 0 ? 1 : 0, 28);
+    out.divider = juce::Rectangle<int> (slot.getX() + slot.getWidth() / 2, barTop + (bh - 28) / 2,
+                                        slot.getWidth() > 0 ? 1 : 0, 28);
     take (gap);
-    recButton.setBounds (take (widths[0]));
+    out.buttons[0] = take (widths[0]);
     take (12);
 
     const int r = x - m;
-    const int bw = compact ? 44 : 200;
-    brandArea = { m, 0, bw, H };
+    const int bw = out.compact ? 44 : 200;
+    out.brandArea = { m, 0, bw, H };
 
     const int f = r - bw - 18;
-    int statusWidth = f <= 629 ? 300 : juce::jmin (f, 1030) - 330;
-    statusWidth = juce::jmin (statusWidth, juce::jmax (0, r - bw), r);
-    statusWidth = juce::jmax (0, statusWidth);
-    statusArea = { m + r - statusWidth, barTop, statusWidth, bh };
-    sceneArea = { m + bw + 8, 0, juce::jmax (8, statusArea.getX() - m - bw - 18) - 8, H };
+    int ruled = f <= 629 ? 300 : juce::jmin (f, 1030) - 330;
+    ruled = juce::jmax (0, juce::jmin (ruled, juce::jmax (0, r - bw), r));
+
+    // The status panel: every cell whole where the rule's width allows it
+    // beside a whole scene bar; else cells give way whole, the least needed
+    // first, and the panel takes what the rest need.
+    const int sceneRoomLeft = r - bw - 26 - sceneBarMinimum;   // what the panel may take beside a whole scene bar
+    std::array<bool, 6> shown;
+    shown.fill (true);
+    int statusWidth = 0;
+    std::array<int, 6> widthsOfCells {};
+    for (size_t dropped = 0; dropped <= cellsGivingWay.size(); ++dropped)
+    {
+        if (dropped > 0)
+            shown[(size_t) cellsGivingWay[dropped - 1]] = false;
+        if (dropped == cellsGivingWay.size())
+            break;
+        int needed = 2 * panelInset;
+        for (size_t i = 0; i < 6; ++i)
+            needed += shown[i] ? needs.cells[i] : 0;
+        needed = juce::jmax (needed, panelMinimum);
+        const int room = juce::jmin (sceneRoomLeft, r - bw);
+        if (needed > room)
+            continue;
+        statusWidth = juce::jlimit (needed, room, ruled);
+        if (auto cells = cellWidths (needs.cells, shown, statusWidth - 2 * panelInset, dropped == 0 && statusWidth == ruled))
+        {
+            widthsOfCells = *cells;
+            break;
+        }
+    }
+    if (statusWidth == 0 || std::none_of (shown.begin(), shown.end(), [] (bool b) { return b; }))
+    {
+        statusWidth = 0;
+        shown.fill (false);
+    }
+
+    out.statusArea = { m + r - statusWidth, barTop, statusWidth, bh };
+    out.sceneArea = { m + bw + 8, 0, juce::jmax (8, out.statusArea.getX() - m - bw - 18) - 8, H };
+
+    const auto inner = out.statusArea.reduced (panelInset, 7);
+    int cx = inner.getX();
+    for (size_t i = 0; i < 6; ++i)
+    {
+        if (! shown[i])
+            continue;
+        const int cw = juce::jmax (0, juce::jmin (inner.getRight() - cx, widthsOfCells[i]));
+        out.cells[i] = { cx, inner.getY(), cw, inner.getHeight() };
+        cx += cw;
+    }
+    return out;
+}
+
+TopBar::Needs TopBar::measureNeeds() const
+{
+    Needs needs;
+    const int bh = juce::jmax (0, getHeight() - 28);
+    const auto buttonFont = CindralLookAndFeel::textButtonFont (bh);
+    auto buttonNeed = [&] (const juce::String& text)
+    { return (int) std::ceil (halvoui::textWidth (buttonFont, text)) + 2 * CindralLookAndFeel::buttonTextInset + 1; };
+
+    needs.buttonWanted[0] = buttonWidthFor (measure (recWidest));
+    needs.buttons[0] = buttonNeed (recWidest);
+    for (int i = 0; i < 4; ++i)
+    {
+        needs.buttonWanted[(size_t) i + 1] = buttonWidthFor (measure (menuText (i)));
+        needs.buttons[(size_t) i + 1] = buttonNeed (menuText (i));
+    }
+    needs.buttonWanted[5] = buttonWidthFor (measure (findText));
+    needs.buttons[5] = buttonNeed (findText);
+
+    // The values change while running: each cell is measured with the widest
+    // it shows, so that a running clock never pushes a cell out.
+    const auto cells = cellsFor (status);
+    const juce::String widestValues[] { cells[0].value, cells[1].value, cells[2].value, "100%", "000.0 ms", "88 bypassed" };
+    const auto labelFont = halvoui::font (FontKind::medium, 10.0f).withExtraKerningFactor (0.14f);
+    for (size_t i = 0; i < 6; ++i)
+    {
+        const auto valueFont = halvoui::font ((FontKind) cells[i].face, 13.0f);
+        float value = valueFont.getStringWidthFloat (widestValues[i]);
+        if (i == 2)
+            value = juce::jmax (value, valueFont.getStringWidthFloat ("00:00:00"));
+        if (i == 5)
+            value = juce::jmax (value, valueFont.getStringWidthFloat ("Recovering"));
+        if (i == 0)
+            value = juce::jmin (value, sessionCellMost);   // a long name shows its first words
+        const float label = halvoui::textWidth (labelFont, cells[i].label);
+        needs.cells[i] = (int) std::ceil (juce::jmax (label, value)) + (i > 0 ? 14 : 0) + (i == 5 ? 16 : 0) + 2;
+    }
+    return needs;
+}
+
+void TopBar::resized()
+{
+    const auto layout = layoutFor (getWidth(), getHeight(), measureNeeds());
+    compact = layout.compact;
+    recButton.setBounds (layout.buttons[0]);
+    for (size_t i = 0; i < 4; ++i)
+        menuButtons[i].setBounds (layout.buttons[i + 1]);
+    findButton.setBounds (layout.buttons[5]);
+    divider = layout.divider;
+    brandArea = layout.brandArea;
+    statusArea = layout.statusArea;
+    sceneArea = layout.sceneArea;
+    cellAreas = layout.cells;
 }
 
 //==============================================================================
@@ -247,25 +405,27 @@ void TopBar::paint (juce::Graphics& g)
     g.setColour (halvoui::colours::hair);
     g.fillRect (panel.getX() + 9.0f, panel.getBottom() + 0.5f, juce::jmax (0.0f, panel.getWidth() - 18.0f), 1.0f);
 
-    const auto inner = statusArea.reduced (16, 7);
     const auto cells = cellsFor (status);
-    static constexpr float weights[] { 0.22f, 0.21f, 0.15f, 0.09f, 0.13f, 0.20f };
-    int x = inner.getX();
+    routingCell = elapsedCell = safeCell = {};
+    bool first = true;
 
     for (size_t i = 0; i < cells.size(); ++i)
     {
-        const int left = inner.getRight() - x;
-        const int cw = juce::jmax (0, juce::jmin (left, (int) (weights[i] * (float) inner.getWidth())));
-        auto cell = juce::Rectangle<int> (x, inner.getY(), cw, inner.getHeight());
-        x += cw;
+        const auto cell = cellAreas[i];
+        if (cell.isEmpty())
+            continue;
 
         auto content = cell;
         if (i > 0)
         {
-            g.setColour (halvoui::skin (juce::Colours::white).withAlpha (0.08f));
-            g.fillRect ((float) cell.getX(), (float) cell.getCentreY() - 14.0f, 1.0f, 28.0f);
+            if (! first)
+            {
+                g.setColour (halvoui::skin (juce::Colours::white).withAlpha (0.08f));
+                g.fillRect ((float) cell.getX(), (float) cell.getCentreY() - 14.0f, 1.0f, 28.0f);
+            }
             content = cell.withTrimmedLeft (juce::jmin (14, cell.getWidth()));
         }
+        first = false;
 
         const auto valueColour = toneColour (cells[i].tone);
         if (i == 1)
@@ -287,11 +447,19 @@ void TopBar::paint (juce::Graphics& g)
         g.setColour (colour::text3);
         theme::drawTracked (g, cells[i].label, content.withHeight (labelH).toFloat(),
                             halvoui::font (FontKind::medium, 10.0f), 0.14f, juce::Justification::bottomLeft);
-        g.setColour (valueColour);
-        g.setFont (halvoui::font ((FontKind) cells[i].face, 13.0f));
         const int half = content.getHeight() / 2;
-        g.drawFittedText (cells[i].value, content.withTrimmedTop (content.getHeight() - half).withTrimmedTop (2),
-                          juce::Justification::topLeft, 1, 0.8f);
+        const auto valueArea = content.withTrimmedTop (content.getHeight() - half).withTrimmedTop (2);
+        const auto valueFont = halvoui::font ((FontKind) cells[i].face, 13.0f);
+        // Every value but the session's was measured at its widest; a long
+        // session name shows its first words, never a torn one.
+        if (valueFont.getStringWidthFloat (cells[i].value) > (float) valueArea.getWidth())
+        {
+            textfit::drawWrapped (g, cells[i].value, valueArea, valueFont, valueColour, 1, juce::Justification::topLeft);
+            continue;
+        }
+        g.setColour (valueColour);
+        g.setFont (valueFont);
+        g.drawFittedText (cells[i].value, valueArea, juce::Justification::topLeft, 1, 0.8f);
     }
 }
 

@@ -49,6 +49,8 @@ public:
     /** Set by `resized`: statusArea, brandArea, sceneArea. Set by `paint`
         (empty until the status panel is first drawn): the three cells. */
     juce::Rectangle<int> statusArea, safeCell, elapsedCell, brandArea, sceneArea, routingCell;
+    /** The status cells as `resized` placed them; an empty one is not shown. */
+    std::array<juce::Rectangle<int>, 6> cellAreas;
 
     bool compact = false;      ///< narrower than 1500 px
     bool helpBadge = false;    ///< a gold dot on the Help button
@@ -71,8 +73,9 @@ public:
 
     /** Button widths shrunk to fit: one pixel at a time off the widest (the
         first of equals) while their total with five 6 px gaps exceeds
-        `budget`, and never below 52 px. */
+        `budget`, and never below 52 px, nor below a button's floor. */
     static std::array<int, 6> shrinkButtons (std::array<int, 6> widths, int budget);
+    static std::array<int, 6> shrinkButtons (std::array<int, 6> widths, int budget, const std::array<int, 6>& floors);
 
     /** A button's width for a text measured `textWidth` px wide. */
     static int buttonWidthFor (float textWidth);
@@ -85,6 +88,45 @@ public:
         int tone = 0;        ///< 0 text, 1 greenText, 2 amber
     };
     static std::array<CellLook, 6> cellsFor (const Status& s);
+
+    /** What the layout needs to know of the texts, in pixels: the least
+        width of each button (REC, the four menus, Find) and of each status
+        cell's content (label and value whole, the separator's indent and
+        the lamp included) that shows its text whole. */
+    struct Needs
+    {
+        std::array<int, 6> buttonWanted {};   ///< by the width rule (buttonWidthFor)
+        std::array<int, 6> buttons {};
+        std::array<int, 6> cells {};
+    };
+
+    /** The bar's geometry for a size and its texts' needs. */
+    struct Layout
+    {
+        bool compact = false;
+        std::array<juce::Rectangle<int>, 6> buttons;   ///< REC, Session, Setup, Tools, Help, Find
+        juce::Rectangle<int> divider, brandArea, statusArea, sceneArea;
+        /** The six status cells; an empty one gives way whole. */
+        std::array<juce::Rectangle<int>, 6> cells;
+    };
+
+    /** The status cells in the order they give way when the bar is short of
+        room: the scene bar keeps its room first (GO is what a show needs),
+        then the cells from the least to the most needed. */
+    static constexpr std::array<int, 6> cellsGivingWay { 2, 1, 0, 4, 3, 5 };
+
+    /** The geometry, as a pure function. Buttons keep their texts whole;
+        the status panel has the width its rule gives it where that shows
+        every cell whole and leaves the scene bar its 300 px, and otherwise
+        drops cells whole (cellsGivingWay) until the rest fit. */
+    static Layout layoutFor (int width, int height, const Needs& needs);
+
+    /** Measures the present texts (and the widest the values take while
+        running) in the faces the bar draws them in. */
+    Needs measureNeeds() const;
+
+    /** The scene bar's least width: the bar is hidden below it. */
+    static constexpr int sceneBarMinimum = 300;
 
     /** How many times the REC button's look was set (tests: a repeated
         setRecording changes nothing). */

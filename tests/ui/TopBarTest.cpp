@@ -3,6 +3,7 @@
 #include "halvoui/Colours.h"
 #include "halvoui/Fonts.h"
 #include "halvoui/Skin.h"
+#include "halvoui/SymbolText.h"
 #include "tests/common/TestSupport.h"
 #include "tests/halvoui/UiTestSupport.h"
 #include "tests/ui/MixerTestSupport.h"
@@ -296,28 +297,105 @@ TEST_F (TopBarFixture, RecordingStates)
 
 TEST_F (TopBarFixture, StatusPanelDrawnFrom120Pixels)
 {
-    // Find the bar widths at which the status panel is 119 and 120 px wide.
-    int w119 = 0, w120 = 0;
-    for (int w = 200; w < 700 && (w119 == 0 || w120 == 0); ++w)
+    // The panel is whole or gone: at no width is it narrower than 120 px.
+    int last0 = 0, first = 0;
+    for (int w = 200; w < 1400 && first == 0; ++w)
     {
         bar.setBounds (0, 0, w, 72);
-        if (bar.statusArea.getWidth() == 119) w119 = w;
-        if (bar.statusArea.getWidth() == 120) w120 = w;
+        const int width = bar.statusArea.getWidth();
+        EXPECT_TRUE (width == 0 || width >= 120) << w << ": " << width;
+        if (width == 0)
+            last0 = w;
+        else
+            first = w;
     }
-    ASSERT_GT (w119, 0);
-    ASSERT_GT (w120, 0);
+    ASSERT_GT (last0, 0);
+    ASSERT_GT (first, 0);
 
     const auto panelFill = halvoui::skin (juce::Colour (0xff0b0b0a));
-    for (int w : { w119, w120 })
+    for (int w : { last0, first })
     {
         TopBar fresh;
         fresh.setBounds (0, 0, w, 72);
         const auto image = fresh.createComponentSnapshot (fresh.getLocalBounds());
-        const auto area = fresh.statusArea;
+        const auto area = fresh.statusArea.isEmpty() ? bar.statusArea : fresh.statusArea;
         // Just inside the left end, between the label rows: panel or gradient.
         const auto px = image.getPixelAt (area.getX() + 6, area.getCentreY());
-        EXPECT_EQ (near (px, panelFill, 2), w == w120) << w << " " << px.toDisplayString (true);
-        EXPECT_EQ (fresh.safeCell.isEmpty(), w == w119);
+        EXPECT_EQ (near (px, panelFill, 2), w == first) << w << " " << px.toDisplayString (true);
+        EXPECT_EQ (fresh.safeCell.isEmpty(), w == last0);
+    }
+
+    // A panel given 119 px by hand is still not drawn.
+    TopBar narrow;
+    narrow.setBounds (0, 0, 1440, 72);
+    narrow.statusArea.setWidth (119);
+    const auto image = narrow.createComponentSnapshot (narrow.getLocalBounds());
+    EXPECT_FALSE (near (image.getPixelAt (narrow.statusArea.getX() + 6, narrow.statusArea.getCentreY()), panelFill, 2));
+}
+
+TEST_F (TopBarFixture, AtEveryWindowWidthTextsStayWholeAndTheSceneBarKeepsItsRoom)
+{
+    bar.status.session = "Sunday service";
+    bar.status.routing = juce::String::fromUTF8 ("1 to 1 \xc2\xb7 desk mixes");
+    bar.status.uptime = "00:42:10";
+    bar.status.cpu = 1.0;
+    bar.status.latencyMs = 42.7;
+    bar.status.bypassed = 12;
+
+    auto fits = [] (const juce::String& text, const juce::Font& font, juce::Rectangle<int> area)
+    { return halvoui::textWidth (font, text) <= (float) area.getWidth(); };
+
+    struct Case { int width; bool everyCell; };
+    for (const auto c : { Case { 1000, false }, Case { 1100, false }, Case { 1200, false }, Case { 1440, true },
+                          Case { 1499, true }, Case { 1500, false }, Case { 1920, true }, Case { 2560, true } })
+    {
+        render (c.width);
+        SCOPED_TRACE (c.width);
+
+        // The buttons show their texts whole and meet nothing.
+        std::vector<juce::Rectangle<int>> taken { bar.brandArea, bar.sceneArea, bar.statusArea };
+        for (auto* b : std::initializer_list<juce::TextButton*> { &bar.recButton, &bar.menuButtons[0], &bar.menuButtons[1],
+                                                                 &bar.menuButtons[2], &bar.menuButtons[3], &bar.findButton })
+        {
+            const auto font = look.getTextButtonFont (*b, b->getHeight());
+            const auto text = b == &bar.recButton ? juce::String ("  00:00:00") : b->getButtonText();
+            EXPECT_TRUE (fits (text, font, b->getBounds().reduced (cindral::CindralLookAndFeel::buttonTextInset, 0)))
+                << text << " in " << b->getBounds().toString();
+            taken.push_back (b->getBounds());
+        }
+        for (size_t i = 0; i < taken.size(); ++i)
+            for (size_t j = i + 1; j < taken.size(); ++j)
+                EXPECT_FALSE (taken[i].intersects (taken[j])) << taken[i].toString() << " and " << taken[j].toString();
+
+        // The scene bar keeps the room it needs to show.
+        EXPECT_GE (bar.sceneArea.getWidth(), TopBar::sceneBarMinimum);
+
+        // Each cell shows its label and value whole, or is not there at all.
+        const auto cells = TopBar::cellsFor (bar.status);
+        int shown = 0;
+        for (size_t i = 0; i < 6; ++i)
+        {
+            const auto cell = bar.cellAreas[i];
+            if (cell.isEmpty())
+                continue;
+            ++shown;
+            EXPECT_TRUE (bar.statusArea.contains (cell));
+            auto content = cell.withTrimmedLeft (i > 0 ? 14 : 0).withTrimmedLeft (i == 5 ? 16 : 0);
+            const auto label = halvoui::font (halvoui::FontKind::medium, 10.0f).withExtraKerningFactor (0.14f);
+            EXPECT_TRUE (fits (cells[i].label, label, content)) << cells[i].label;
+            EXPECT_TRUE (fits (cells[i].value, halvoui::font ((halvoui::FontKind) cells[i].face, 13.0f), content)) << cells[i].value;
+        }
+        EXPECT_EQ (shown == 6, c.everyCell);
+        EXPECT_FALSE (bar.cellAreas[5].isEmpty()) << "the safe-mode lamp gives way last";
+        // Cells give way in their order: a shown cell is never one that gives way before a hidden one.
+        bool hiddenSoFar = true;
+        for (int i : TopBar::cellsGivingWay)
+        {
+            if (! bar.cellAreas[(size_t) i].isEmpty())
+                hiddenSoFar = false;
+            else
+                EXPECT_TRUE (hiddenSoFar) << "cell " << i;
+        }
     }
 }
 

@@ -95,10 +95,12 @@ void paintMainBackground (juce::Graphics& g, const MainBackground& what)
     theme::drawTracked (g, "MIXING FOR", label.withWidth (std::min (label.getWidth(), 90)).toFloat(),
                         face (FontKind::medium, 10.0f), 0.16f, juce::Justification::centredLeft);
 
-    if (what.mixTargetBusName.isNotEmpty())
+    // The layout leaves the note no room where it would not show whole: a
+    // note torn to its first letters said nothing (the lit button still tells).
+    if (what.mixTargetBusName.isNotEmpty() && ! what.sendsNote.isEmpty())
     {
         // Two lines where the bar has little room, so the bus's name still shows.
-        textfit::drawWrapped (g, sendsNoteText (what.mixTargetBusName), what.sendsNote, face (FontKind::regular, 12.0f),
+        textfit::drawWrapped (g, sendsNoteText (what.mixTargetBusName), what.sendsNote, sendsNoteFont(),
                               colour::brass, 2, juce::Justification::centredRight);
     }
 

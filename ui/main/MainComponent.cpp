@@ -62,6 +62,7 @@ void MainComponent::buildChildren()
     addChildComponent (recoveryNote);
 
     targetBar.addAndMakeVisible (addBusButton);
+    targetBar.addChildComponent (moreTargetsButton);
     targetBar.addAndMakeVisible (channelCountButton);
     targetBar.addAndMakeVisible (swatches);
     targetBar.addAndMakeVisible (modeButton);
@@ -74,6 +75,7 @@ void MainComponent::buildChildren()
     stripViewport.setSingleStepSizes (64, 64);
 
     addBusButton.setTooltip ("Add a wedge, in-ear or livestream mix");
+    moreTargetsButton.setTooltip ("The mixes the bar has no room for: choose one for the faders");
     channelCountButton.setTooltip ("How many channel strips: match your interface, or 8 to 128 (for example 64 or 128 on a large Dante network)");
     modeButton.setTooltip ("How Pondera is routed: plug-ins on a desk (each channel back on its own output, the desk mixes), "
                            "or mixing in Pondera (every channel to Main)");

@@ -24,6 +24,7 @@
 #include "ui/WelcomeView.h"
 #include "ui/main/AddTile.h"
 #include "ui/main/DeviceRouting.h"
+#include "ui/main/MainLayout.h"
 #include "ui/main/MenuCommands.h"
 #include "ui/main/MidiKeys.h"
 #include "ui/main/MixSelection.h"
@@ -154,6 +155,8 @@ public:
     void layoutStrips();
     void rebuildTargetBar();
     void setMixTarget (int target);
+    /** The overflow button's menu of the targets the bar has no room for. */
+    void showOverflowTargets();
     /** Redraws every strip and the main section from the engine. */
     void refreshAll();
     /** Every channel and bus strip draws its insert slots again. */
@@ -397,6 +400,8 @@ public:
     /** The mix-target bar's buttons, "Main L/R" first. */
     const juce::OwnedArray<juce::TextButton>& getTargetButtons() const noexcept { return targetButtons; }
     juce::TextButton& getAddBusButton() noexcept { return addBusButton; }
+    /** The target bar's overflow button, shown while some targets have no room of their own. */
+    juce::TextButton& getMoreTargetsButton() noexcept { return moreTargetsButton; }
     juce::TextButton& getChannelCountButton() noexcept { return channelCountButton; }
     juce::TextButton& getModeButton() noexcept { return modeButton; }
     juce::TextButton& getAudioIOButton() noexcept { return audioIOButton; }
@@ -461,10 +466,13 @@ private:
     std::unique_ptr<halvoui::LearnPanel> learnPanel;
     juce::Component targetBar;
     juce::OwnedArray<juce::TextButton> targetButtons;
-    juce::TextButton addBusButton { "+ Add bus" };
+    juce::TextButton addBusButton { addBusText() };
+    /** The targets the bar has no room for, and the overflow button that offers them. */
+    juce::TextButton moreTargetsButton;
+    std::vector<int> targetOverflow;
     juce::TextButton channelCountButton;
     juce::TextButton modeButton;
-    juce::TextButton audioIOButton { juce::String::fromUTF8 ("Audio I/O setup\xe2\x80\xa6") };
+    juce::TextButton audioIOButton { audioIOText() };
     ModeBand modeBand;
     StripViewport stripViewport;
     juce::Component stripHolder;

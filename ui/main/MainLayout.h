@@ -6,9 +6,39 @@
 
 namespace cindral
 {
-/** What the main window's geometry depends on besides its size. The text
-    widths are measured by the caller (labelWidth) so that the layout itself
-    stays a pure function of numbers. */
+/** The texts of the bar's own buttons, which the layout measures. */
+juce::String addBusText();
+juce::String audioIOText();
+
+/** The mix-target bar's height where the window has room for it. Its
+    buttons' texts are measured at this height: a lower bar only makes
+    them smaller. */
+inline constexpr int targetBarHeight = 40;
+
+/** A button text of the mix-target bar as the layout needs it. */
+struct BarLabel
+{
+    float width = 0.0f;   ///< in the Regular face at 13: sets the width the button wants
+    int need = 0;         ///< the least button width that shows the text whole, in the face it is drawn in
+};
+
+/** The mix-target bar's texts, measured (measureTargetBar) so that the
+    layout itself stays a pure function of numbers. */
+struct TargetBarTexts
+{
+    std::vector<BarLabel> targets;   ///< "Main L/R" first, then the buses' buttons in bar order
+    BarLabel mode;                   ///< the routing-mode button
+    int addBusNeed = 0, countNeed = 0, audioIONeed = 0;
+    /** "MIXING FOR" with the gap before the first button. */
+    int captionNeed = 0;
+    /** The overflow button with the most targets it can hold ("8 more"). */
+    int moreNeed = 0;
+    /** The sends note on one line, and the wider of its two lines where it
+        breaks best; both 0 while the faders show the main mix. */
+    float noteOneLine = 0.0f, noteTwoLines = 0.0f;
+};
+
+/** What the main window's geometry depends on besides its size. */
 struct MainLayoutInput
 {
     int width = 0;
@@ -21,25 +51,30 @@ struct MainLayoutInput
     /** Height the recording summary box needs at noticeWidth(); 0 while hidden. */
     int summaryHeight = 0;
     bool learnPanelOpen = false;
-    /** Label widths of the target buttons, in bar order ("Main L/R" first). */
-    std::vector<float> targetLabelWidths;
-    /** Width of the routing-mode button's text. */
-    float modeTextWidth = 0.0f;
+    TargetBarTexts bar;
+    /** Index in bar.targets of the button that is lit (the mix target). */
+    int selectedTarget = 0;
     /** Number of colours the swatches show. */
     int paletteSize = 0;
-    /** Width of the sends note ("Faders show sends to " and the bus's
-        name, sendsNoteWidth measures it); 0 while the faders show the main mix. */
-    float sendsNoteWidth = 0.0f;
 };
 
-/** The mix-target bar's children, in the bar's own coordinates. */
+/** The mix-target bar's children, in the bar's own coordinates. No two of
+    them overlap at any bar width. */
 struct TargetBarLayout
 {
+    /** One per target, in input order; a target the bar has no room for has
+        an empty rectangle and is offered by the overflow button instead. */
     std::vector<juce::Rectangle<int>> targetButtons;
+    /** The targets the overflow button offers, in bar order; empty when
+        every target has a button of its own. */
+    std::vector<int> overflow;
+    juce::Rectangle<int> more;   ///< the overflow button; empty when nothing overflows
+    juce::Rectangle<int> caption;   ///< where "MIXING FOR" is painted
     juce::Rectangle<int> addBus, channelCount, audioIO, modeButton, swatches;
     bool swatchesVisible = false;
-    /** Where the sends note is painted: the free space between "+ Add bus"
-        and the first child on the right, 16 pixels from each. */
+    /** Where the sends note is painted, between "+ Add bus" and the first
+        child on the right, 16 pixels from each; empty where the note would
+        not show whole. */
     juce::Rectangle<int> sendsNote;
 };
 
@@ -65,20 +100,40 @@ int targetButtonWidth (float textWidth);
 /** The width the routing-mode button wants for a text `textWidth` wide. */
 int modeButtonWidth (float textWidth);
 
-/** Width of `text` in the Regular face at 13, as the bar's buttons measure it. */
+/** Width of `text` in the Regular face at 13, as the bar's rule for button widths measures it. */
 float barLabelWidth (const juce::String& text);
 
 /** "Faders show sends to " and the bus's name. */
 juce::String sendsNoteText (const juce::String& busName);
 
-/** Width of the sends note for a bus named `busName`, in the Regular face at 12. */
-float sendsNoteWidth (const juce::String& busName);
+/** The face the sends note is painted in. */
+juce::Font sendsNoteFont();
 
-/** The children of a mix-target bar of `barWidth` x `barHeight`. The
-    swatches give way to a sends note (`sendsNoteWidth` above 0) that would
-    not fit beside them: which mix the faders move matters more. */
-TargetBarLayout layoutTargetBar (int barWidth, int barHeight, const std::vector<float>& targetLabelWidths,
-                                 float modeTextWidth, int paletteSize, float sendsNoteWidth = 0.0f);
+/** The face "MIXING FOR" is painted in, its tracking included. */
+juce::Font captionFont();
+
+/** The overflow button's text for `count` targets it holds. */
+juce::String moreTargetsText (int count);
+
+/** Measures the bar's texts for buttons of a bar `barHeight` high: the
+    target labels ("Main L/R" first), the routing-mode and channel-count
+    buttons' texts, and the bus whose sends the faders show (empty for the
+    main mix). */
+TargetBarTexts measureTargetBar (const std::vector<juce::String>& targetLabels, const juce::String& modeText,
+                                 const juce::String& countText, const juce::String& sendsBusName, int barHeight);
+
+/** The children of a mix-target bar of `barWidth` x `barHeight`.
+
+    Every child wants the width its rule gives it. Where the bar is too
+    narrow, the bus buttons give way first: narrower, down to what shows
+    their names whole, then into the overflow button from the last one, the
+    lit one kept. Only to keep one bus button (the lit one) do the caption,
+    Main L/R, "+ Add bus" and the buttons on the right narrow, never below
+    what shows their texts whole.
+    The sends note shows whole (on one line, or two) or not at all; the
+    swatches give way to it. */
+TargetBarLayout layoutTargetBar (int barWidth, int barHeight, const TargetBarTexts& texts, int selectedTarget,
+                                 int paletteSize);
 
 /** The width of the banner and the recording summary in a window this wide. */
 int noticeWidth (int windowWidth);

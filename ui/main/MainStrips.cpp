@@ -63,10 +63,10 @@ void MainComponent::resized()
     in.bannerVisible = banner.isVisible();
     in.summaryHeight = recordingSummary.isVisible() ? recordingSummary.heightFor (noticeWidth (in.width)) : 0;
     in.learnPanelOpen = learnPanel != nullptr;
-    in.targetLabelWidths = targetLabelWidths (targetButtons);
-    in.modeTextWidth = barLabelWidth (modeButton.getButtonText());
+    in.bar = measureTargetBar (targetLabels (targetButtons), modeButton.getButtonText(), channelCountButton.getButtonText(),
+                               mixTargetBusName(), targetBarHeight);
+    in.selectedTarget = targetIndex (targetButtons, mixSelection.mixTarget());
     in.paletteSize = (int) colours::palette().size();
-    in.sendsNoteWidth = mixTargetBusName().isEmpty() ? 0.0f : sendsNoteWidth (mixTargetBusName());
     // The top bar goes first: the scene bar takes the area it leaves free.
     topBar.setBounds (topBarBounds (in.width, in.height));
     in.sceneArea = topBar.sceneArea;
@@ -87,7 +87,9 @@ void MainComponent::resized()
     targetBar.setBounds (layout.targetBar);
     targetLabelArea = layout.targetBar;
     sendsNoteArea = layout.bar.sendsNote + layout.targetBar.getPosition();
-    placeTargetBar (layout.bar, targetButtons, addBusButton, channelCountButton, audioIOButton, modeButton, swatches);
+    targetOverflow = layout.bar.overflow;
+    placeTargetBar (layout.bar, targetButtons,
+                    { moreTargetsButton, addBusButton, channelCountButton, audioIOButton, modeButton, swatches });
 
     footerArea = layout.footer;
     stripPanelArea = layout.stripPanel;
@@ -123,6 +125,17 @@ juce::String MainComponent::mixTargetBusName() const
     if (auto* bus = mixSelection.mixTarget() >= 0 ? engine.auxBus (mixSelection.mixTarget()) : nullptr)
         return bus->name;
     return {};
+}
+
+void MainComponent::showOverflowTargets()
+{
+    juce::Component::SafePointer<MainComponent> self (this);
+    effects->showMenu (overflowMenu (targetButtons, targetOverflow),
+                       juce::PopupMenu::Options().withTargetComponent (&moreTargetsButton), [self] (int chosen)
+                       {
+                           if (self != nullptr && chosen > 0)
+                               self->setMixTarget (chosen - 1);
+                       });
 }
 
 void MainComponent::mouseDown (const juce::MouseEvent& e)

@@ -188,11 +188,19 @@ void MainComponent::refreshStatus()
     next.oneToOne = routing.oneToOne;
 
     const auto& was = topBar.status;
+    // The status cells are sized to the texts they show: a new session name
+    // or routing may change which of them fit beside the scene bar.
+    const bool resize = next.session != was.session || next.routing != was.routing;
     const bool sameFacts = next.session == was.session && next.safeMode == was.safeMode
                            && next.bypassed == was.bypassed && next.device == was.device;
     const bool changed = ! sameFacts || next.uptime != was.uptime || std::abs (next.cpu - was.cpu) > 0.004
                          || std::abs (next.latencyMs - was.latencyMs) > 0.01;
     topBar.status = next;
+    if (resize)
+    {
+        topBar.resized();
+        resized();
+    }
     if (changed)
     {
         if (sameFacts)

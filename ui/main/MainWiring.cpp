@@ -51,6 +51,7 @@ void MainComponent::wireBarsAndViews()
 
     // Mix-target bar.
     addBusButton.onClick = [this] { showAddBusMenu (addBusButton); };
+    moreTargetsButton.onClick = [this] { showOverflowTargets(); };
     channelCountButton.onClick = [this] { showChannelCountMenu(); };
     swatches.onPick = [this] (juce::Colour colour) { colourSelection (colour); };
     swatches.currentColour = [this]

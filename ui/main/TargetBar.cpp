@@ -70,27 +70,57 @@ int busOfTargetButton (const juce::Component& button)
     return value != nullptr ? (int) *value : -1;
 }
 
-std::vector<float> targetLabelWidths (const juce::OwnedArray<juce::TextButton>& buttons)
+std::vector<juce::String> targetLabels (const juce::OwnedArray<juce::TextButton>& buttons)
 {
-    std::vector<float> widths;
+    std::vector<juce::String> labels;
     for (auto* button : buttons)
-        widths.push_back (barLabelWidth (button->getButtonText()));
-    return widths;
+        labels.push_back (button->getButtonText());
+    return labels;
+}
+
+int targetIndex (const juce::OwnedArray<juce::TextButton>& buttons, int target)
+{
+    for (int i = 0; i < buttons.size(); ++i)
+        if (busOfTargetButton (*buttons[i]) == target)
+            return i;
+    return 0;
 }
 
 void placeTargetBar (const TargetBarLayout& layout, juce::OwnedArray<juce::TextButton>& buttons,
-                     juce::Component& addBusButton, juce::Component& channelCountButton,
-                     juce::Component& audioIOButton, juce::Component& modeButton, juce::Component& swatches)
+                     const TargetBarChildren& children)
 {
+    bool holdsTarget = false;
     for (int i = 0; i < buttons.size(); ++i)
-        buttons[i]->setBounds (i < (int) layout.targetButtons.size() ? layout.targetButtons[(size_t) i]
-                                                                      : juce::Rectangle<int>());
-    addBusButton.setBounds (layout.addBus);
-    channelCountButton.setBounds (layout.channelCount);
-    audioIOButton.setBounds (layout.audioIO);
-    modeButton.setBounds (layout.modeButton);
-    swatches.setBounds (layout.swatches);
-    swatches.setVisible (layout.swatchesVisible);
+    {
+        const auto bounds = i < (int) layout.targetButtons.size() ? layout.targetButtons[(size_t) i] : juce::Rectangle<int>();
+        buttons[i]->setBounds (bounds);
+        buttons[i]->setVisible (! bounds.isEmpty());
+        holdsTarget = holdsTarget || (bounds.isEmpty() && buttons[i]->getToggleState());
+    }
+
+    auto& more = children.more;
+    const auto moreText = moreTargetsText ((int) layout.overflow.size());
+    if (more.getButtonText() != moreText)
+        more.setButtonText (moreText);
+    styleTargetButton (more, holdsTarget, true);
+    more.setBounds (layout.more);
+    more.setVisible (! layout.more.isEmpty());
+
+    children.addBus.setBounds (layout.addBus);
+    children.channelCount.setBounds (layout.channelCount);
+    children.audioIO.setBounds (layout.audioIO);
+    children.mode.setBounds (layout.modeButton);
+    children.swatches.setBounds (layout.swatches);
+    children.swatches.setVisible (layout.swatchesVisible);
+}
+
+juce::PopupMenu overflowMenu (const juce::OwnedArray<juce::TextButton>& buttons, const std::vector<int>& overflow)
+{
+    juce::PopupMenu menu;
+    for (int i : overflow)
+        if (auto* button = buttons[i])
+            menu.addItem (busOfTargetButton (*button) + 1, button->getButtonText(), true, button->getToggleState());
+    return menu;
 }
 
 void rebuildTargetButtons (TargetBarParts& parts)

@@ -33,14 +33,34 @@ void styleTargetButton (juce::TextButton& button, bool selected, bool isBus);
 /** The bus index a target button stands for ("bus" property), -1 when none. */
 int busOfTargetButton (const juce::Component& button);
 
-/** The label widths of the target buttons, in bar order, for the layout. */
-std::vector<float> targetLabelWidths (const juce::OwnedArray<juce::TextButton>& buttons);
+/** The labels of the target buttons, in bar order, for the layout. */
+std::vector<juce::String> targetLabels (const juce::OwnedArray<juce::TextButton>& buttons);
+
+/** The index among `buttons` of the one that stands for `target`; 0 ("Main L/R") when none does. */
+int targetIndex (const juce::OwnedArray<juce::TextButton>& buttons, int target);
+
+/** The bar's own children besides the target buttons. */
+struct TargetBarChildren
+{
+    juce::TextButton& more;   ///< the overflow button
+    juce::Component& addBus;
+    juce::Component& channelCount;
+    juce::Component& audioIO;
+    juce::Component& mode;
+    juce::Component& swatches;
+};
 
 /** Places the bar's children where `layout` (of the bar's own size) puts
-    them, and shows the swatches only where they fit. */
+    them: the targets without a place are hidden and counted on the
+    overflow button, which is lit while it holds the mix target; the
+    swatches show only where they fit. */
 void placeTargetBar (const TargetBarLayout& layout, juce::OwnedArray<juce::TextButton>& buttons,
-                     juce::Component& addBusButton, juce::Component& channelCountButton,
-                     juce::Component& audioIOButton, juce::Component& modeButton, juce::Component& swatches);
+                     const TargetBarChildren& children);
+
+/** The overflow button's menu: one item per target it holds (`overflow`,
+    indices among `buttons`), ticked for the mix target; an item's id is
+    its target's bus + 1. */
+juce::PopupMenu overflowMenu (const juce::OwnedArray<juce::TextButton>& buttons, const std::vector<int>& overflow);
 
 /** The mix-target bar's parts, borrowed from the main window. */
 struct TargetBarParts

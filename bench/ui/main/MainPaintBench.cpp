@@ -57,7 +57,7 @@ public:
         cindral::MainLayoutInput in;
         in.width = getWidth();
         in.height = getHeight();
-        in.targetLabelWidths = { 50.0f, 40.0f };
+        in.bar.targets = { { 50.0f, 60 }, { 40.0f, 50 } };
         in.paletteSize = 12;
         layout = cindral::layoutMainWindow (in);
         viewport.setBounds (layout.viewport);

@@ -11,6 +11,7 @@
 #include "ui/CindralLookAndFeel.h"
 #include "ui/PluginWindow.h"
 #include "ui/Theme.h"
+#include "ui/main/TargetBar.h"
 
 namespace
 {
@@ -477,5 +478,144 @@ TEST_F (BusMenus, AClickOnAStripsInputButtonOpensTheRealMenu)
     const auto image = ui_test::snapshot (*strip, look, strip->getWidth(), strip->getHeight());
     ui_test::keepShot (image, "strip-after-input-change.png");
     EXPECT_GT (image.getWidth(), 0);
+}
+} // namespace
+
+namespace
+{
+/** The mix-target bar in a real window at the sizes a user meets, with up to
+    eight buses: the component the desktop finds under the middle of each of
+    the bar's controls is that control, and clicks there do what it says. */
+class BarInARealWindow : public BusMenus
+{
+protected:
+    void SetUp() override
+    {
+        BusMenus::SetUp();
+        juce::LookAndFeel::setDefaultLookAndFeel (&look);
+        controller->addToDesktop (0);
+        controller->setVisible (true);
+    }
+
+    void TearDown() override
+    {
+        controller->removeFromDesktop();
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    }
+
+    /** The component a click at the middle of `c` reaches, found as the desktop finds it. */
+    static juce::Component* under (juce::Component& c)
+    {
+        return juce::Desktop::getInstance().findComponentAt (c.getScreenBounds().getCentre());
+    }
+
+    /** A click where `c` is on screen, delivered to whatever lies there. */
+    static void clickOver (juce::Component& c)
+    {
+        if (auto* hit = under (c))
+        {
+            const auto local = hit->getLocalPoint (nullptr, c.getScreenBounds().getCentre());
+            hit->mouseDown (ui_test::eventAt (*hit, local));
+            hit->mouseUp (ui_test::eventAt (*hit, local));
+        }
+    }
+
+    /** Every shown child of the bar: each one is found under its own middle, and no two overlap. */
+    void expectEveryControlReachable (const juce::String& what)
+    {
+        auto& bar = controller->getTargetBar();
+        std::vector<juce::Component*> shown;
+        for (auto* child : bar.getChildren())
+            if (child->isVisible() && ! child->getBounds().isEmpty())
+                shown.push_back (child);
+        for (auto* child : shown)
+        {
+            auto* hit = under (*child);
+            EXPECT_TRUE (hit == child || child->isParentOf (hit)) << what << ": " << child->getName() << " "
+                                                                  << child->getBounds().toString();
+            for (auto* other : shown)
+                if (other != child)
+                    EXPECT_FALSE (child->getBounds().intersects (other->getBounds()))
+                        << what << ": " << child->getBounds().toString() << " and " << other->getBounds().toString();
+        }
+        for (auto* button : { &controller->getAddBusButton(), &controller->getModeButton(),
+                              &controller->getChannelCountButton(), &controller->getAudioIOButton() })
+            EXPECT_TRUE (std::find (shown.begin(), shown.end(), button) != shown.end()) << what << ": " << button->getButtonText();
+    }
+
+    cindral::CindralLookAndFeel look;
+};
+
+TEST_F (BarInARealWindow, EveryControlIsReachableAtEverySizeWithUpToEightBuses)
+{
+    auto& c = *controller;
+    const juce::Point<int> sizes[] { { 1000, 720 }, { 1440, 900 }, { 1920, 1080 } };
+    for (int buses = 0; buses <= cindral::numAuxBuses; ++buses)
+    {
+        if (buses > 0)
+        {
+            engine->addAuxBus (buses == 3 ? "Livestream 3" : "Wedge " + juce::String (buses), false, true);
+            c.rebuildStrips();
+            c.setMixTarget (buses - 1);   // as a new bus becomes the target
+        }
+        for (const auto size : sizes)
+        {
+            c.setSize (size.x, size.y);
+            expectEveryControlReachable (juce::String (size.x) + " x " + juce::String (size.y) + ", "
+                                         + juce::String (buses) + " buses");
+        }
+    }
+}
+
+TEST_F (BarInARealWindow, AddBusTakesItsClickWithSevenAndEightBuses)
+{
+    auto& c = *controller;
+    for (int b = 0; b < 7; ++b)
+        engine->addAuxBus ("Wedge " + juce::String (b + 1), false, true);
+    c.rebuildStrips();
+    c.setMixTarget (6);
+
+    for (const auto size : { juce::Point<int> (1440, 900), juce::Point<int> (1000, 720) })
+    {
+        c.setSize (size.x, size.y);
+        SCOPED_TRACE (size.toString());
+        const auto menusBefore = fx->menus.size();
+        ASSERT_EQ (under (c.getAddBusButton()), &c.getAddBusButton());
+        clickOver (c.getAddBusButton());
+        ASSERT_EQ (fx->menus.size(), menusBefore + 1);
+        EXPECT_EQ (lastMenu().options.getTargetComponent(), &c.getAddBusButton()) << "the add-bus menu, not the routing menu";
+    }
+
+    // The eighth bus: "+ Add bus" is disabled, still where it was, and a click on it opens nothing else.
+    c.setSize (1440, 900);
+    fx->choose (1);
+    ASSERT_EQ (cindral::busesInUse (*engine).size(), 8);
+    ASSERT_FALSE (c.getAddBusButton().isEnabled());
+    const auto menusBefore = fx->menus.size();
+    EXPECT_EQ (under (c.getAddBusButton()), &c.getAddBusButton());
+    clickOver (c.getAddBusButton());
+    EXPECT_EQ (fx->menus.size(), menusBefore);
+
+    // The buses without a place on the bar are one click away, and the one chosen gets its place, lit.
+    auto& more = c.getMoreTargetsButton();
+    ASSERT_TRUE (more.isVisible());
+    EXPECT_EQ (under (more), &more);
+    clickOver (more);
+    ASSERT_EQ (fx->menus.size(), menusBefore + 1);
+    const auto items = RecordedEffects::items (lastMenu().menu);
+    ASSERT_FALSE (items.empty());
+    const int chosenBus = items.front().itemID - 1;
+    fx->choose (items.front().itemID);
+    EXPECT_EQ (c.getMixTarget(), chosenBus);
+    for (auto* button : c.getTargetButtons())
+        if (cindral::busOfTargetButton (*button) == chosenBus)
+        {
+            EXPECT_TRUE (button->isVisible());
+            EXPECT_TRUE (button->getToggleState());
+        }
+    expectEveryControlReachable ("8 buses after choosing from the overflow");
+
+    const auto image = ui_test::snapshot (c, look, 1440, 900);
+    ui_test::keepShot (image, "main-window-eight-buses.png");
 }
 } // namespace

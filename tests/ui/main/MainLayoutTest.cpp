@@ -18,16 +18,32 @@ using cindral::layoutTargetBar;
 using cindral::MainLayoutInput;
 using R = juce::Rectangle<int>;
 
+cindral::TargetBarTexts texts (std::initializer_list<float> targetWidths, float modeWidth = 150.0f);
+
 MainLayoutInput window (int w, int h)
 {
     MainLayoutInput in;
     in.width = w;
     in.height = h;
     in.sceneArea = { 400, 16, 500, 40 };
-    in.targetLabelWidths = { 55.0f };
-    in.modeTextWidth = 150.0f;
+    in.bar = texts ({ 55.0f });
+    in.bar.mode = { 150.0f, 160 };
     in.paletteSize = 12;
     return in;
+}
+
+/** Target labels of these widths, each needing 10 pixels more than its text. */
+cindral::TargetBarTexts texts (std::initializer_list<float> targetWidths, float modeWidth)
+{
+    cindral::TargetBarTexts t;
+    for (float w : targetWidths)
+        t.targets.push_back ({ w, (int) w + 10 });
+    t.mode = { modeWidth, (int) modeWidth + 10 };
+    t.addBusNeed = 70;
+    t.countNeed = 100;
+    t.audioIONeed = 110;
+    t.moreNeed = 72;
+    return t;
 }
 
 TEST (MainLayout, ReferenceWindow)
@@ -140,7 +156,7 @@ TEST (TargetBar, ButtonWidthsFollowTheirLabels)
 
 TEST (TargetBar, ChildrenFromBothEnds)
 {
-    const auto bar = layoutTargetBar (1142, 40, { 40.0f, 100.0f, 200.0f }, 150.0f, 12);
+    const auto bar = layoutTargetBar (1142, 40, texts ({ 40.0f, 100.0f, 200.0f }), 0, 12);
     ASSERT_EQ (bar.targetButtons.size(), 3u);
     EXPECT_EQ (bar.targetButtons[0], R (92, 4, 80, 32));
     EXPECT_EQ (bar.targetButtons[1], R (176, 4, 130, 32));
@@ -154,7 +170,9 @@ TEST (TargetBar, ChildrenFromBothEnds)
     EXPECT_EQ (bar.swatches.getRight() + 16, bar.modeButton.getX());
     EXPECT_EQ (bar.swatches.getWidth(), 21 * 12 + 54);
     EXPECT_FALSE (bar.swatchesVisible) << "three wide target buttons leave them no room";
-    EXPECT_TRUE (layoutTargetBar (1142, 40, { 40.0f }, 150.0f, 12).swatchesVisible);
+    EXPECT_TRUE (layoutTargetBar (1142, 40, texts ({ 40.0f }), 0, 12).swatchesVisible);
+    EXPECT_TRUE (bar.overflow.empty());
+    EXPECT_TRUE (bar.more.isEmpty());
 }
 
 TEST (TargetBar, SwatchesHideWhenTheyWouldMeetAddBus)
@@ -163,18 +181,17 @@ TEST (TargetBar, SwatchesHideWhenTheyWouldMeetAddBus)
     // before where they would begin at full width.
     const int fixed = 92 + 80 + 6 + 96 + 16;  // left side with one button, plus the gap
     const int right = 128 + 8 + 140 + 8 + 120 + 16 + 21 * 12 + 54;
-    EXPECT_FALSE (layoutTargetBar (fixed + right, 40, { 10.0f }, 10.0f, 12).swatchesVisible);
-    EXPECT_TRUE (layoutTargetBar (fixed + right + 1, 40, { 10.0f }, 10.0f, 12).swatchesVisible);
-    EXPECT_FALSE (layoutTargetBar (600, 40, { 10.0f, 10.0f, 10.0f }, 10.0f, 12).swatchesVisible);
+    EXPECT_FALSE (layoutTargetBar (fixed + right, 40, texts ({ 10.0f }, 10.0f), 0, 12).swatchesVisible);
+    EXPECT_TRUE (layoutTargetBar (fixed + right + 1, 40, texts ({ 10.0f }, 10.0f), 0, 12).swatchesVisible);
+    EXPECT_FALSE (layoutTargetBar (600, 40, texts ({ 10.0f, 10.0f, 10.0f }, 10.0f), 0, 12).swatchesVisible);
 }
 
 TEST (TargetBar, TheSendsNoteStaysClearOfTheButtonsAndTheSwatchesMakeRoomForIt)
 {
     cindral::theme::startUp();
-    const auto font = halvoui::font (halvoui::FontKind::regular, 12.0f);
     const auto palette = (int) cindral::colours::palette().size();
-    const float mode = cindral::barLabelWidth (juce::String::fromUTF8 ("Plug-ins on a desk \xc2\xb7 1 to 1  \xe2\x96\xbe"));
-    struct Case { int width; int buses; bool whole; };
+    const auto mode = juce::String::fromUTF8 ("Plug-ins on a desk \xc2\xb7 1 to 1  \xe2\x96\xbe");
+    struct Case { int width; int buses; bool shown; };
     const Case cases[] {
         { 1440, 1, true }, { 1440, 2, true }, { 1440, 3, true },   // the first size, a show's wedges
         { 1440, 8, false }, { 1000, 1, false }, { 1000, 8, false }, { 1920, 6, true },
@@ -182,29 +199,35 @@ TEST (TargetBar, TheSendsNoteStaysClearOfTheButtonsAndTheSwatchesMakeRoomForIt)
     for (const auto& c : cases)
     {
         auto in = window (c.width, 900);
-        in.modeTextWidth = mode;
         in.paletteSize = palette;
-        in.targetLabelWidths = { cindral::barLabelWidth ("Main L/R") };
+        std::vector<juce::String> labels { "Main L/R" };
         for (int b = 1; b <= c.buses; ++b)
-            in.targetLabelWidths.push_back (cindral::barLabelWidth ("Wedge " + juce::String (b)));
-        const auto note = cindral::sendsNoteText ("Wedge " + juce::String (c.buses));
-        in.sendsNoteWidth = cindral::sendsNoteWidth ("Wedge " + juce::String (c.buses));
+            labels.push_back ("Wedge " + juce::String (b));
+        const auto bus = "Wedge " + juce::String (c.buses);
+        in.bar = cindral::measureTargetBar (labels, mode, "8 channels", bus, cindral::targetBarHeight);
+        in.selectedTarget = c.buses;
         const auto bar = layoutMainWindow (in).bar;
         const auto what = juce::String (c.width) + " wide, " + juce::String (c.buses) + " buses";
 
+        EXPECT_EQ (! bar.sendsNote.isEmpty(), c.shown) << what;
+        if (bar.sendsNote.isEmpty())
+            continue;
         const int firstOnTheRight = bar.swatchesVisible ? bar.swatches.getX() : bar.modeButton.getX();
         EXPECT_GE (bar.sendsNote.getX(), bar.addBus.getRight() + 16) << what;
-        EXPECT_LE (bar.sendsNote.getRight(), std::max (firstOnTheRight - 16, bar.sendsNote.getX())) << what;
-        EXPECT_EQ (cindral::textfit::fits (note, font, bar.sendsNote, 2), c.whole) << what;
+        EXPECT_LE (bar.sendsNote.getRight(), firstOnTheRight - 16) << what;
+        EXPECT_TRUE (cindral::textfit::fits (cindral::sendsNoteText (bus), cindral::sendsNoteFont(), bar.sendsNote, 2)) << what;
         if (bar.swatchesVisible)
-            EXPECT_GE ((float) bar.sendsNote.getWidth(), in.sendsNoteWidth) << what << ": the swatches took its room";
+            EXPECT_GE ((float) bar.sendsNote.getWidth(), in.bar.noteOneLine) << what << ": the swatches took its room";
     }
 
-    // With the faders on the main mix the swatches keep the room they had.
+    // With the faders on the main mix the swatches keep the room they had;
+    // a note that cannot show whole takes nothing from them.
     auto in = window (1440, 900);
     EXPECT_TRUE (layoutMainWindow (in).bar.swatchesVisible);
-    in.sendsNoteWidth = 2000.0f;
+    in.bar.noteOneLine = 2000.0f;
+    in.bar.noteTwoLines = 1000.0f;
     EXPECT_FALSE (layoutMainWindow (in).bar.swatchesVisible);
+    EXPECT_TRUE (layoutMainWindow (in).bar.sendsNote.isEmpty());
 }
 
 TEST (MainLayout, TinyWindowsNeverGoNegative)
@@ -219,12 +242,12 @@ TEST (MainLayout, TinyWindowsNeverGoNegative)
             in.modeBandVisible = (options & 1) != 0;
             in.bannerVisible = (options & 2) != 0;
             in.learnPanelOpen = (options & 4) != 0;
-            in.targetLabelWidths = { 40.0f, 100.0f, 200.0f, 60.0f };
+            in.bar = texts ({ 40.0f, 100.0f, 200.0f, 60.0f });
             const auto l = layoutMainWindow (in);
             SCOPED_TRACE (size.toString() + " options " + juce::String (options));
             for (const auto& r : { l.topBar, l.modeBand, l.banner, l.volunteer, l.learnPanel, l.mainSection, l.targetBar,
                                    l.userKeys, l.footer, l.stripPanel, l.viewport, l.bar.addBus, l.bar.channelCount,
-                                   l.bar.audioIO, l.bar.modeButton, l.bar.swatches })
+                                   l.bar.audioIO, l.bar.modeButton, l.bar.swatches, l.bar.more, l.bar.sendsNote })
                 EXPECT_TRUE (nonNegative (r)) << r.toString();
             for (const auto& r : l.bar.targetButtons)
             {

@@ -30,9 +30,9 @@ public:
         cindral::MainLayoutInput in;
         in.width = getWidth();
         in.height = getHeight();
-        in.targetLabelWidths = { 50.0f, 60.0f };
+        in.bar = cindral::measureTargetBar ({ "Main L/R", "Wedge" }, juce::String::fromUTF8 ("Mix in Pondera  \xe2\x96\xbe"),
+                                            "8 channels", busName, cindral::targetBarHeight);
         in.paletteSize = 12;
-        in.sendsNoteWidth = busName.isEmpty() ? 0.0f : cindral::sendsNoteWidth (busName);
         layout = cindral::layoutMainWindow (in);
     }
 

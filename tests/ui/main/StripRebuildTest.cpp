@@ -337,16 +337,18 @@ TEST_F (RebuildFixture, BarPlacementHidesSwatchesThatDoNotFit)
     layoutBuses = cindral::busesInUse (engine);
     auto parts = barParts();
     cindral::rebuildTargetButtons (parts);
-    const auto widths = cindral::targetLabelWidths (buttons);
-    ASSERT_EQ (widths.size(), 2u);
-    EXPECT_GT (widths[1], widths[0]) << "measured in the bar's face";
+    const auto labels = cindral::targetLabels (buttons);
+    ASSERT_EQ (labels.size(), 2u);
+    const auto texts = cindral::measureTargetBar (labels, "Mix in Pondera", "8 channels", {}, 40);
+    EXPECT_GT (texts.targets[1].width, texts.targets[0].width) << "measured in the bar's face";
 
-    juce::TextButton channels, audioIO, mode;
+    juce::TextButton channels, audioIO, mode, more;
     juce::Component swatches;
     for (const auto& c : { std::pair { 1600, true }, std::pair { 900, false } })
     {
-        const auto layout = cindral::layoutTargetBar (c.first, 40, widths, 120.0f, 12);
-        cindral::placeTargetBar (layout, buttons, addBus, channels, audioIO, mode, swatches);
+        const auto layout = cindral::layoutTargetBar (c.first, 40, texts, 0, 12);
+        cindral::placeTargetBar (layout, buttons, { more, addBus, channels, audioIO, mode, swatches });
+        EXPECT_FALSE (more.isVisible()) << "both targets have a button";
         EXPECT_EQ (swatches.isVisible(), c.second) << c.first;
         EXPECT_EQ (buttons[1]->getBounds(), layout.targetButtons[1]);
         EXPECT_EQ (addBus.getX(), buttons[1]->getRight() + 6);
