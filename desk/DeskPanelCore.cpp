@@ -202,7 +202,7 @@ void Core::read (const wing::Console& chosen)
     title = "Reading the routing of the " + deskName() + "...";
     setPage (Page::reading);
 
-    startJob ([this, ip = console.ip, applied = memory.record.applied] (const std::function<bool()>& shouldStop)
+    startJob ([this, ip = console.ip, m = memory] (const std::function<bool()>& shouldStop)
     {
         wing::Link link (ip, deskPort());
         link.shouldStop = shouldStop;
@@ -211,8 +211,9 @@ void Core::read (const wing::Console& chosen)
         const bool ok = desk->read (link, tree, error, [this] (float v) { progress = v; });
         // Whether the desk still shows what Pondera set: asked of the desk
         // itself, since a routing tree holds no paths.
-        const int shown = ok ? wing::countShown (link, applied) : 0;
-        post ([ok, tree, error, shown] (Core& core)
+        const auto toShow = ok ? deskmemory::valuesToShow (*desk, m.record, m.tree, tree) : std::vector<wing::Change>();
+        const int shown = ok ? wing::countShown (link, toShow) : 0;
+        post ([ok, tree, error, n = (int) toShow.size(), shown] (Core& core)
         {
             if (! ok)
             {
@@ -221,12 +222,12 @@ void Core::read (const wing::Console& chosen)
                 core.setPage (Page::error);
                 return;
             }
-            core.readDone (tree, shown);
+            core.readDone (tree, n, shown);
         });
     });
 }
 
-void Core::readDone (const juce::ValueTree& tree, int shown)
+void Core::readDone (const juce::ValueTree& tree, int toShow, int shown)
 {
     state = tree;
     memory = deskmemory::loadMemory (settings, *desk, console.serial);
@@ -236,11 +237,12 @@ void Core::readDone (const juce::ValueTree& tree, int shown)
     lastChannel = deskmemory::chooseLastChannel (last, desk->suggestedLast (state), hostChannels, desk->numChannels());
 
     const deskmemory::Seen seen { console, deskmemory::fitOf (*desk, state),
-                                  desk->onlySwitches (desk->planThrough (state, lastChannel)), shown };
+                                  desk->onlySwitches (desk->planThrough (state, lastChannel)), toShow, shown };
     verdict = deskmemory::judge (memory, seen);
     canRestore = verdict.restorable;
     // A kept original that is not this desk's: say so, and let it be read again.
     rereadPending = memory.original == deskmemory::Fit::usable && ! verdict.restorable;
+    const auto known = settleWhatWasSent();
 
     switch (action)
     {
@@ -269,6 +271,37 @@ void Core::readDone (const juce::ValueTree& tree, int shown)
         showSetUpStatus();
     else
         showPlan();
+    if (known.isNotEmpty())
+    {
+        detail = known;
+        if (onChanged)
+            onChanged();
+    }
+}
+
+juce::String Core::settleWhatWasSent()
+{
+    const auto sent = memory.record.sent;
+    if (sent.empty() || verdict.match != deskmemory::Match::same || memory.original != deskmemory::Fit::usable)
+        return {};
+    // The desk is the original's and shows nothing but the original's values
+    // and Pondera's: where it differs from the original, it took the change.
+    const auto differs = desk->planRestore (memory.tree, state).changes;
+    std::vector<wing::Change> took;
+    for (const auto& c : sent)
+        if (std::any_of (differs.begin(), differs.end(), [&] (const wing::Change& d) { return d.path == c.path; }))
+            took.push_back (c);
+    deskmemory::recordOutcome (settings, *desk, console.serial, sent, took, {});
+    memory = deskmemory::loadMemory (settings, *desk, console.serial);
+
+    const auto name = deskName();
+    const auto on = desk->isSwitchedThrough (state) ? juce::String ("listens to Pondera")
+                                                    : juce::String ("still listens to its own inputs");
+    if (took.size() == sent.size())
+        return "The " + name + " answers again: it took every routing change Pondera sent, and it " + on + ".";
+    return "The " + name + " answers again: it took " + juce::String ((int) took.size()) + " of the "
+         + juce::String ((int) sent.size()) + " routing changes Pondera sent, and it " + on
+         + ". Apply to finish the set-up, or Restore to put its original routing back.";
 }
 
 void Core::showSetUpStatus()
@@ -286,9 +319,15 @@ void Core::showSetUpStatus()
     title = through ? "Through Pondera" : "Desk only";
     detail = "Channels 1 to " + juce::String (lastChannel) + " are set up for Pondera.";
     if (! verdict.restorable)
+    {
+        const auto elsewhere = deskmemory::keptElsewhereText (settings, *desk, console.serial, deskName());
         detail << " " << (memory.original == deskmemory::Fit::usable
                               ? deskmemory::mismatchText (verdict.match, deskName(), memory, console)
-                              : "Pondera didn't keep this desk's routing from before, so Restore can't put it back.");
+                          : elsewhere.isNotEmpty()
+                              ? "Pondera keeps no routing from before for the " + deskName() + " at " + console.ip
+                                    + ", so Restore can't put one back here. " + elsewhere
+                              : juce::String ("Pondera didn't keep this desk's routing from before, so Restore can't put it back."));
+    }
 
     const int handed = handPendingStrips();
     setPage (Page::status);
@@ -318,14 +357,21 @@ juce::String Core::pendingKey() const
 
 juce::String Core::notRestorableText() const
 {
-    if (canRestore || verdict.savesOnApply)
+    if (canRestore)
         return {};
+    if (verdict.savesOnApply)
+        return verdict.match == deskmemory::Match::routingGone
+                   ? "The " + deskName() + " no longer shows the routing Pondera set: it was reset, or changed on the "
+                     "desk. Apply saves its routing as it is now in place of the one kept from before, so Restore "
+                     "puts this one back."
+                   : juce::String();
     if (memory.original == deskmemory::Fit::usable)
         return deskmemory::mismatchText (verdict.match, deskName(), memory, console)
              + " This desk's own routing won't be saved, so after Apply Restore can't put it back.";
     const juce::String damaged = memory.original == deskmemory::Fit::damaged ? "The saved original routing is damaged, and the " : "The ";
+    const auto elsewhere = deskmemory::keptElsewhereText (settings, *desk, console.serial, deskName());
     return damaged + deskName() + " already listens to Pondera, so its routing from before isn't known: "
-           "after Apply, Restore can't put it back.";
+           "after Apply, Restore can't put it back." + (elsewhere.isNotEmpty() ? " " + elsewhere : juce::String());
 }
 
 void Core::startMode (Action a, const juce::String& typedIp)
@@ -437,6 +483,11 @@ void Core::matchStrips()
 }
 
 void Core::switchMode()
+{
+    withUsersWord ([this] { switchNow(); });
+}
+
+void Core::switchNow()
 {
     readBackPending = false;
     const bool t = ! through;
