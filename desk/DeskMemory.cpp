@@ -195,8 +195,7 @@ std::vector<KeptElsewhere> keptElsewhere (juce::PropertiesFile& settings, const 
     return out;
 }
 
-juce::String keptElsewhereText (juce::PropertiesFile& settings, const remote::Desk& desk,
-                                const juce::String& serial, const juce::String& deskName)
+juce::String keptElsewhereText (juce::PropertiesFile& settings, const remote::Desk& desk, const juce::String& serial)
 {
     // Only a desk keyed by its address can take its routing along when it
     // moves; one that reports a serial of its own keeps its key anywhere.
@@ -205,10 +204,9 @@ juce::String keptElsewhereText (juce::PropertiesFile& settings, const remote::De
         return {};
     juce::StringArray desks;
     for (const auto& k : kept)
-        desks.add ((k.name.isNotEmpty() ? "\"" + k.name + "\" " : juce::String()) + "at " + k.ip);
-    return "Pondera keeps the routing from before of the " + deskName + " " + desks.joinIntoString (", ")
-         + ", under the address it had then: if this is that desk, renamed or moved, Restore can put it back "
-           "once it answers at that address again.";
+        desks.add ((k.name.isNotEmpty() ? "of \"" + k.name + "\" " : juce::String()) + "from " + k.ip);
+    return "Pondera keeps the routing " + desks.joinIntoString (", ")
+         + ": if this is that desk, renamed or moved, Restore works once it answers there again.";
 }
 
 void recordOtherDesk (juce::PropertiesFile& settings, const remote::Desk& desk, const juce::String& serial,

@@ -82,8 +82,7 @@ std::vector<KeptElsewhere> keptElsewhere (juce::PropertiesFile& settings, const 
 
 /** For a desk with no original of its own: where the family's other kept
     originals are, in a sentence ("" when there are none). */
-juce::String keptElsewhereText (juce::PropertiesFile& settings, const remote::Desk& desk,
-                                const juce::String& serial, const juce::String& deskName);
+juce::String keptElsewhereText (juce::PropertiesFile& settings, const remote::Desk& desk, const juce::String& serial);
 
 /** Notes that another desk, `name`, was set up at the address of a kept
     original: from then on that name never counts as the original's desk. */

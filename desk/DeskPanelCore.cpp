@@ -242,6 +242,7 @@ void Core::readDone (const juce::ValueTree& tree, int toShow, int shown)
     canRestore = verdict.restorable;
     // A kept original that is not this desk's: say so, and let it be read again.
     rereadPending = memory.original == deskmemory::Fit::usable && ! verdict.restorable;
+    answeredAgain.clear();
     const auto known = settleWhatWasSent();
 
     switch (action)
@@ -294,14 +295,21 @@ juce::String Core::settleWhatWasSent()
     deskmemory::recordOutcome (settings, *desk, console.serial, sent, took, {});
     memory = deskmemory::loadMemory (settings, *desk, console.serial);
 
-    const auto name = deskName();
     const auto on = desk->isSwitchedThrough (state) ? juce::String ("listens to Pondera")
                                                     : juce::String ("still listens to its own inputs");
+    answeredAgain.clear();
     if (took.size() == sent.size())
-        return "The " + name + " answers again: it took every routing change Pondera sent, and it " + on + ".";
-    return "The " + name + " answers again: it took " + juce::String ((int) took.size()) + " of the "
-         + juce::String ((int) sent.size()) + " routing changes Pondera sent, and it " + on
-         + ". Apply to finish the set-up, or Restore to put its original routing back.";
+    {
+        answeredAgain.add ("It took every routing change Pondera sent, and it " + on + ".");
+    }
+    else
+    {
+        answeredAgain.add ("It took " + juce::String ((int) took.size()) + " of the " + juce::String ((int) sent.size())
+                           + " routing changes Pondera sent, and it " + on + ".");
+        answeredAgain.add ("Apply to finish the set-up, or Restore to put its original routing back.");
+    }
+    return "The " + deskName() + " answers again: " + answeredAgain[0].substring (0, 1).toLowerCase()
+         + answeredAgain.joinIntoString (" ").substring (1);
 }
 
 void Core::showSetUpStatus()
@@ -318,14 +326,17 @@ void Core::showSetUpStatus()
     }
     title = through ? "Through Pondera" : "Desk only";
     detail = "Channels 1 to " + juce::String (lastChannel) + " are set up for Pondera.";
+    if (verdict.match == deskmemory::Match::renamed)
+        detail << " This " << deskName() << " is named \"" << console.name << "\": Pondera keeps the routing of \""
+               << memory.record.name << "\" that was at this address, and asks whether it is that desk before "
+               << "anything is sent.";
     if (! verdict.restorable)
     {
-        const auto elsewhere = deskmemory::keptElsewhereText (settings, *desk, console.serial, deskName());
+        const auto elsewhere = deskmemory::keptElsewhereText (settings, *desk, console.serial);
         detail << " " << (memory.original == deskmemory::Fit::usable
                               ? deskmemory::mismatchText (verdict.match, deskName(), memory, console)
                           : elsewhere.isNotEmpty()
-                              ? "Pondera keeps no routing from before for the " + deskName() + " at " + console.ip
-                                    + ", so Restore can't put one back here. " + elsewhere
+                              ? "Pondera keeps no routing from before for this address. " + elsewhere
                               : juce::String ("Pondera didn't keep this desk's routing from before, so Restore can't put it back."));
     }
 
@@ -369,7 +380,7 @@ juce::String Core::notRestorableText() const
         return deskmemory::mismatchText (verdict.match, deskName(), memory, console)
              + " This desk's own routing won't be saved, so after Apply Restore can't put it back.";
     const juce::String damaged = memory.original == deskmemory::Fit::damaged ? "The saved original routing is damaged, and the " : "The ";
-    const auto elsewhere = deskmemory::keptElsewhereText (settings, *desk, console.serial, deskName());
+    const auto elsewhere = deskmemory::keptElsewhereText (settings, *desk, console.serial);
     return damaged + deskName() + " already listens to Pondera, so its routing from before isn't known: "
            "after Apply, Restore can't put it back." + (elsewhere.isNotEmpty() ? " " + elsewhere : juce::String());
 }
@@ -459,6 +470,13 @@ void Core::showPlan()
         auto checks = plan.checks;
         if (planMode == 0 && plan.channels > 0 && notRestorableText().isNotEmpty())
             checks.add (notRestorableText());
+        if (planMode == 0 && ! answeredAgain.isEmpty())
+        {
+            // What Pondera knows now of an apply the desk stopped answering during.
+            out.insert (out.begin(), { "The " + deskName() + " answers again", Tone::amber, true });
+            for (int i = answeredAgain.size(); --i >= 0;)
+                out.insert (out.begin() + 1, { answeredAgain[i], Tone::amber, false });
+        }
         if (! checks.isEmpty())
         {
             if (planMode != 1 || plan.notes.isEmpty())

@@ -116,6 +116,9 @@ public:
     bool rereadPending = false;
     /** Restore may put the kept original back on the desk at hand. */
     bool canRestore = false;
+    /** What the read after an apply the desk stopped answering during
+        learnt of it, a sentence a line; empty otherwise. */
+    juce::StringArray answeredAgain;
     /** The last apply wrote the desk's routing over a kept original its desk no longer showed. */
     bool replacedStale = false;
     /** What the memory holds for the chosen desk and what the last read made of it. */

@@ -6,6 +6,7 @@
 
 #include "tests/desk/PanelFlowSupport.h"
 #include "tests/desk/PanelTestSupport.h"
+#include "tests/desk/StandInFixture.h"
 
 #include "desk/DeskMemory.h"
 
@@ -130,6 +131,12 @@ TEST_P (DeskCutOff, AnApplyCutOffAfterThreeSetsIsRestoredExactlyOnceTheDeskAnswe
                               "routing back.");
     EXPECT_EQ (panel->footer().second, "Restore original routing");
     EXPECT_EQ (panel->footer().main, "Apply to the X32");
+    // The plan page shows no detail: its table says it, on top.
+    const auto lines = panel->lines();
+    ASSERT_GE (lines.size(), 3u);
+    EXPECT_EQ (lines[0], (deskpanel::Line { "The X32 answers again", deskpanel::Tone::amber, true }));
+    EXPECT_EQ (lines[1].text, "It took 3 of the 6 routing changes Pondera sent, and it still listens to its own inputs.");
+    EXPECT_EQ (lines[2].text, "Apply to finish the set-up, or Restore to put its original routing back.");
 
     if (finishFirst)
     {
@@ -163,6 +170,14 @@ TEST (DeskWord, ADeskUnderAnotherNameAtTheSetUpDesksAddressIsAskedAboutBeforeAny
     X32At mon ("127.0.0.3", throughRouting(), "MON");
     ASSERT_TRUE (mon.started);
     const auto monBefore = mon.table();
+    {
+        std::vector<deskpanel::Report> reports;
+        auto opened = mon.panel (t.settings, reports);
+        openAndSettle (*opened, mon.ip, Page::status);
+        EXPECT_EQ (opened->detail, "Channels 1 to 32 are set up for Pondera. This X32 is named \"MON\": Pondera keeps "
+                                   "the routing of \"FOH\" that was at this address, and asks whether it is that desk "
+                                   "before anything is sent.");
+    }
     Asked asked;
     asked.answer = 1;  // another desk
     auto panel = restoreOn (mon, t.settings, asked, Page::status);
@@ -335,11 +350,9 @@ TEST (DeskWord, ARenamedAndMovedDeskIsToldWhereItsRoutingIsKept)
     auto panel = moved.panel (t.settings, reports);
     openAndSettle (*panel, moved.ip, Page::status);
     EXPECT_EQ (panel->footer().second, "");
-    EXPECT_TRUE (panel->detail.endsWith (
-        "Pondera keeps no routing from before for the X32 at 127.0.0.4, so Restore can't put one back here. Pondera "
-        "keeps the routing from before of the X32 \"FOH\" at 127.0.0.3, under the address it had then: if this is that "
-        "desk, renamed or moved, Restore can put it back once it answers at that address again."))
-        << panel->detail;
+    EXPECT_EQ (panel->detail, "Channels 1 to 32 are set up for Pondera. Pondera keeps no routing from before for this "
+                              "address. Pondera keeps the routing of \"FOH\" from 127.0.0.3: if this is that desk, "
+                              "renamed or moved, Restore works once it answers there again.");
     EXPECT_FALSE (panel->detail.contains ("didn't keep"));
 }
 
@@ -407,6 +420,19 @@ TEST (DeskWord, TheOneStepSwitchLeavesADeskWhoseLastApplyWasCutOffAlone)
     panel->applyPlan();
     ASSERT_TRUE (testing_support::pumpMessagesUntil ([&] { return panel->page == Page::error; }, 60000));
     panel.reset();
+
+    // While the desk does not answer, the switch gives up within its few
+    // bounded questions, next to one bare question's wait measured here.
+    wing::Link bare ("127.0.0.3", a.desk.controlPort());
+    wing::osc::Message reply;
+    const double oneQuestion = millisecondsFor ([&] { bare.query ("/xinfo", reply, 300); });
+    deskmemory::SwitchResult silent;
+    const double switchMs = millisecondsFor ([&] { silent = deskmemory::quickSwitch (t.settings, true, a.desk.controlPort()); });
+    EXPECT_EQ (silent.kind, deskmemory::SwitchResult::Kind::failed);
+    EXPECT_TRUE (silent.message.startsWith ("No answer from the X32 at 127.0.0.3.")) << silent.message;
+    EXPECT_LT (switchMs, 3 * oneQuestion) << "one question " << oneQuestion << " ms";
+    RecordProperty ("silentSwitchMs", juce::String (switchMs, 0).toStdString());
+    RecordProperty ("oneQuestionMs", juce::String (oneQuestion, 0).toStdString());
     a.desk.mendLink();
 
     const auto cut = a.table();
