@@ -110,32 +110,36 @@ Memory loadMemory (const juce::PropertiesFile& settings, const remote::Desk& des
     return m;
 }
 
+namespace
+{
+/** Keeps `state` as the original of `console`'s desk, with a new record tied to its address and name. */
+void writeOriginal (juce::PropertiesFile& settings, const remote::Desk& desk, const wing::Console& console,
+                    const juce::ValueTree& state)
+{
+    const auto prefix = desk.settingsPrefix();
+    settings.setValue (originalKey (prefix, console.serial), state.toXmlString());
+    Identity record;
+    record.ip = console.ip;
+    record.name = console.name;
+    writeRecord (settings, prefix, console.serial, record);
+}
+} // namespace
+
 bool keepOriginal (juce::PropertiesFile& settings, const remote::Desk& desk, const wing::Console& console,
                    const juce::ValueTree& state)
 {
     const auto memory = loadMemory (settings, desk, console.serial);
     if (memory.original == Fit::usable || fitOf (desk, state) != Fit::usable)
         return false;
-    const auto prefix = desk.settingsPrefix();
-    settings.setValue (originalKey (prefix, console.serial), state.toXmlString());
-    Identity record;
-    record.ip = console.ip;
-    record.name = console.name;
-    writeRecord (settings, prefix, console.serial, record);
+    writeOriginal (settings, desk, console, state);
     return true;
 }
 
 void replaceStaleOriginal (juce::PropertiesFile& settings, const remote::Desk& desk, const wing::Console& console,
                            const juce::ValueTree& state)
 {
-    if (fitOf (desk, state) != Fit::usable)
-        return;
-    const auto prefix = desk.settingsPrefix();
-    settings.setValue (originalKey (prefix, console.serial), state.toXmlString());
-    Identity record;
-    record.ip = console.ip;
-    record.name = console.name;
-    writeRecord (settings, prefix, console.serial, record);
+    if (fitOf (desk, state) == Fit::usable)
+        writeOriginal (settings, desk, console, state);
 }
 
 namespace
