@@ -345,7 +345,7 @@ constexpr int nameTimeoutMs = 300;
     "/xinfo" on its control link; a WING only its discovery question, asked
     of that one address. False when it does not answer in time. */
 bool askWhoItIs (const remote::Desk& driver, wing::Link& link, const juce::String& ip, const juce::String& serial,
-                 const std::function<bool()>& shouldStop, juce::String& name, bool& otherSerial)
+                 const std::function<bool()>& shouldStop, juce::String& name, juce::String& model, bool& otherSerial)
 {
     otherSerial = false;
     if (driver.family() == "X32")
@@ -353,7 +353,9 @@ bool askWhoItIs (const remote::Desk& driver, wing::Link& link, const juce::Strin
         wing::osc::Message reply;
         if (! link.query ("/xinfo", reply, nameTimeoutMs) || reply.args.size() < 3)
             return false;
-        name = reply.args[1].type == 's' ? reply.args[1].s : juce::String();
+        const auto text = [&] (size_t i) { return reply.args[i].type == 's' ? reply.args[i].s : juce::String(); };
+        name = text (1);
+        model = text (2);
         return true;
     }
     const auto finder = remote::make (driver.family(), { 0, false });
@@ -362,6 +364,7 @@ bool askWhoItIs (const remote::Desk& driver, wing::Link& link, const juce::Strin
         if (c.ip != ip)
             continue;
         name = c.name;
+        model = c.model;
         otherSerial = c.serial != serial;
         return true;
     }
@@ -397,9 +400,9 @@ SwitchResult quickSwitch (const juce::PropertiesFile& settings, bool through, in
     if (memory.original == Fit::usable && memory.hasRecord)
     {
         const auto& r = memory.record;
-        juce::String seen;
+        juce::String seen, model;
         bool otherSerial = false;
-        if (! askWhoItIs (*driver, link, ip, serial, shouldStop, seen, otherSerial))
+        if (! askWhoItIs (*driver, link, ip, serial, shouldStop, seen, model, otherSerial))
         {
             result.message = noAnswer;
             return result;
@@ -418,7 +421,9 @@ SwitchResult quickSwitch (const juce::PropertiesFile& settings, bool through, in
                 return result;
             }
             result.kind = SwitchResult::Kind::askRenamed;
-            result.question = renameQuestion (name, seen, r.name);
+            wing::Console answered;
+            answered.model = model;
+            result.question = renameQuestion (modelName (*driver, answered), seen, r.name);
             result.seenName = seen;
             result.message = "The " + name + " at " + ip + " is named \"" + seen + "\", not \"" + r.name
                            + "\". Nothing was sent: say on the computer whether it is the same desk, renamed.";

@@ -15,23 +15,13 @@ constexpr int searchMs = 1500;
 const juce::String dot = juce::String::fromUTF8 (" \xc2\xb7 ");
 const juce::String wideDot = juce::String::fromUTF8 ("  \xc2\xb7  ");
 const juce::String arrow = juce::String::fromUTF8 (" \xe2\x86\x92 ");
-
-juce::String wingModelName (const juce::String& model)
-{
-    const auto m = model.toLowerCase();
-    if (m == "wing-compact")
-        return "WING Compact";
-    if (m == "wing-rack")
-        return "WING Rack";
-    return "WING";
-}
 } // namespace
 
 juce::String consoleButtonText (const juce::String& family, const wing::Console& desk)
 {
     if (family == "WING")
     {
-        juce::StringArray parts { wingModelName (desk.model) };
+        juce::StringArray parts { deskmemory::wingModelName (desk.model) };
         if (desk.name.isNotEmpty())
             parts.add (desk.name);
         parts.add (desk.ip);

@@ -46,7 +46,7 @@ void Core::withUsersWord (std::function<void()> go)
         return;
     }
 
-    const auto question = deskmemory::renameQuestion (deskName(), console.name, kept.name);
+    const auto question = deskmemory::renameQuestion (deskmemory::modelName (*desk, console), console.name, kept.name);
     if (! ask)
     {
         title = question.title;

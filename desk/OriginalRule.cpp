@@ -283,6 +283,21 @@ juce::String mismatchText (Match match, const juce::String& deskName, const Memo
 
 namespace cindral::deskmemory
 {
+juce::String wingModelName (const juce::String& model)
+{
+    const auto m = model.toLowerCase();
+    if (m == "wing-compact")
+        return "WING Compact";
+    if (m == "wing-rack")
+        return "WING Rack";
+    return "WING";
+}
+
+juce::String modelName (const remote::Desk& desk, const wing::Console& console)
+{
+    return desk.family() == "X32" ? remote::deskName (desk, console) : wingModelName (console.model);
+}
+
 RenameQuestion renameQuestion (const juce::String& deskName, const juce::String& seenName, const juce::String& keptName)
 {
     return { "Is this the " + deskName + " Pondera set up?",

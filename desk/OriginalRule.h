@@ -126,6 +126,13 @@ struct RenameQuestion
 
 RenameQuestion renameQuestion (const juce::String& deskName, const juce::String& seenName, const juce::String& keptName);
 
+/** The desk as a question about it names it: the model's name for a WING
+    ("WING Compact", "WING Rack", "WING"), the shown name for an X32 / M32. */
+juce::String modelName (const remote::Desk& desk, const wing::Console& console);
+
+/** "WING Compact", "WING Rack" or "WING", from a WING's model text. */
+juce::String wingModelName (const juce::String& model);
+
 /** Why the kept original is not put back on the desk at hand, for the panel. */
 juce::String mismatchText (Match match, const juce::String& deskName, const Memory& memory, const wing::Console& desk);
 } // namespace cindral::deskmemory

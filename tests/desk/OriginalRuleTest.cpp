@@ -275,3 +275,23 @@ TEST (OriginalRuleSent, TheDeskMustShowEachSentValueOnlyWhereItLeftTheOriginal)
     now.play[2] = 5;
     EXPECT_EQ (deskmemory::valuesToShow (*x32, r, before.toTree(), now.toTree()).size(), 2u);
 }
+
+TEST (OriginalRuleQuestion, NamesBothDesksAndTheModel)
+{
+    const auto x32 = remote::make ("X32");
+    const auto wingDriver = remote::make ("WING");
+    struct Case { const remote::Desk& desk; const char* model; const char* shown; };
+    const Case cases[] = {
+        { *wingDriver, "wing-compact", "WING Compact" }, { *wingDriver, "WING-RACK", "WING Rack" },
+        { *wingDriver, "ngc-full", "WING" }, { *x32, "M32R", "M32" }, { *x32, "X32", "X32" }, { *x32, "", "X32 / M32" },
+    };
+    for (const auto& c : cases)
+    {
+        wing::Console console;
+        console.model = c.model;
+        const auto q = deskmemory::renameQuestion (deskmemory::modelName (c.desk, console), "MON", "FOH");
+        EXPECT_EQ (q.message, "This " + juce::String (c.shown) + " is named \"MON\". Pondera keeps the routing of \"FOH\" "
+                                                                  "that was at this address. Is it the same desk, renamed?")
+            << c.model;
+    }
+}
