@@ -1,5 +1,6 @@
 #include "desk/DeskMemory.h"
 
+#include "desk/PlanApply.h"
 #include "reading/Reading.h"
 
 namespace cindral::deskmemory
@@ -109,29 +110,107 @@ Memory loadMemory (const juce::PropertiesFile& settings, const remote::Desk& des
     return m;
 }
 
-bool keepOriginal (juce::PropertiesFile& settings, const remote::Desk& desk, const wing::Console& console,
-                   const juce::ValueTree& state)
+namespace
 {
-    const auto memory = loadMemory (settings, desk, console.serial);
-    if (memory.original == Fit::usable || fitOf (desk, state) != Fit::usable)
-        return false;
+/** Keeps `state` as the original of `console`'s desk, with a new record tied to its address and name. */
+void writeOriginal (juce::PropertiesFile& settings, const remote::Desk& desk, const wing::Console& console,
+                    const juce::ValueTree& state)
+{
     const auto prefix = desk.settingsPrefix();
     settings.setValue (originalKey (prefix, console.serial), state.toXmlString());
     Identity record;
     record.ip = console.ip;
     record.name = console.name;
     writeRecord (settings, prefix, console.serial, record);
+}
+} // namespace
+
+bool keepOriginal (juce::PropertiesFile& settings, const remote::Desk& desk, const wing::Console& console,
+                   const juce::ValueTree& state)
+{
+    const auto memory = loadMemory (settings, desk, console.serial);
+    if (memory.original == Fit::usable || fitOf (desk, state) != Fit::usable)
+        return false;
+    writeOriginal (settings, desk, console, state);
     return true;
 }
 
-void recordApplied (juce::PropertiesFile& settings, const remote::Desk& desk, const juce::String& serial,
-                    const std::vector<wing::Change>& confirmed)
+void replaceStaleOriginal (juce::PropertiesFile& settings, const remote::Desk& desk, const wing::Console& console,
+                           const juce::ValueTree& state)
+{
+    if (fitOf (desk, state) == Fit::usable)
+        writeOriginal (settings, desk, console, state);
+}
+
+namespace
+{
+template <typename Change>
+void changeRecord (juce::PropertiesFile& settings, const remote::Desk& desk, const juce::String& serial, Change&& change)
 {
     auto memory = loadMemory (settings, desk, serial);
-    if (memory.original != Fit::usable || ! memory.hasRecord || confirmed.empty())
+    if (memory.original != Fit::usable || ! memory.hasRecord)
         return;
-    addApplied (memory.record, confirmed);
+    change (memory.record);
     writeRecord (settings, desk.settingsPrefix(), serial, memory.record);
+}
+} // namespace
+
+void recordSent (juce::PropertiesFile& settings, const remote::Desk& desk, const juce::String& serial,
+                 const std::vector<wing::Change>& values)
+{
+    if (! values.empty())
+        changeRecord (settings, desk, serial, [&] (Identity& r) { addSent (r, values); });
+}
+
+void recordOutcome (juce::PropertiesFile& settings, const remote::Desk& desk, const juce::String& serial,
+                    const std::vector<wing::Change>& values, const std::vector<wing::Change>& confirmed,
+                    const juce::StringArray& problems)
+{
+    changeRecord (settings, desk, serial, [&] (Identity& r) { settleSent (r, values, confirmed, problems); });
+}
+
+void confirmRenamed (juce::PropertiesFile& settings, const remote::Desk& desk, const juce::String& serial,
+                     const juce::String& name)
+{
+    changeRecord (settings, desk, serial, [&] (Identity& r)
+    {
+        r.name = name;
+        r.others.removeString (name);
+    });
+}
+
+std::vector<KeptElsewhere> keptElsewhere (juce::PropertiesFile& settings, const remote::Desk& desk,
+                                          const juce::String& serial)
+{
+    std::vector<KeptElsewhere> out;
+    const auto start = desk.settingsPrefix() + ".originalOf2.";
+    const auto keys = settings.getAllProperties().getAllKeys();
+    for (const auto& key : keys)
+    {
+        if (! key.startsWith (start))
+            continue;
+        const auto other = key.substring (start.length());
+        if (other == serial)
+            continue;
+        const auto memory = loadMemory (settings, desk, other);
+        if (memory.original == Fit::usable && memory.hasRecord)
+            out.push_back ({ memory.record.name, memory.record.ip });
+    }
+    return out;
+}
+
+juce::String keptElsewhereText (juce::PropertiesFile& settings, const remote::Desk& desk, const juce::String& serial)
+{
+    // Only a desk keyed by its address can take its routing along when it
+    // moves; one that reports a serial of its own keeps its key anywhere.
+    const auto kept = serial.contains ("@") ? keptElsewhere (settings, desk, serial) : std::vector<KeptElsewhere>();
+    if (kept.empty())
+        return {};
+    juce::StringArray desks;
+    for (const auto& k : kept)
+        desks.add ((k.name.isNotEmpty() ? "of \"" + k.name + "\" " : juce::String()) + "from " + k.ip);
+    return "Pondera keeps the routing " + desks.joinIntoString (", ")
+         + ": if this is that desk, renamed or moved, Restore works once it answers there again.";
 }
 
 void recordOtherDesk (juce::PropertiesFile& settings, const remote::Desk& desk, const juce::String& serial,
@@ -257,9 +336,45 @@ int chooseLastChannel (int saved, int suggested, int hostChannels, int deskChann
     return juce::jmin (deskChannels, saved > 0 ? saved : juce::jmax (n, 1));
 }
 
-bool quickSwitch (const juce::PropertiesFile& settings, bool through, juce::String& message, int port,
-                  std::function<bool()> shouldStop)
+namespace
 {
+constexpr int nameTimeoutMs = 300;
+
+/** Who answers at `ip`: the name, and whether it reports another serial
+    than `serial` (a WING's own; an X32 reports none). An X32 answers
+    "/xinfo" on its control link; a WING only its discovery question, asked
+    of that one address. False when it does not answer in time. */
+bool askWhoItIs (const remote::Desk& driver, wing::Link& link, const juce::String& ip, const juce::String& serial,
+                 const std::function<bool()>& shouldStop, juce::String& name, juce::String& model, bool& otherSerial)
+{
+    otherSerial = false;
+    if (driver.family() == "X32")
+    {
+        wing::osc::Message reply;
+        if (! link.query ("/xinfo", reply, nameTimeoutMs) || reply.args.size() < 3)
+            return false;
+        const auto text = [&] (size_t i) { return reply.args[i].type == 's' ? reply.args[i].s : juce::String(); };
+        name = text (1);
+        model = text (2);
+        return true;
+    }
+    const auto finder = remote::make (driver.family(), { 0, false });
+    for (const auto& c : finder->discover (nameTimeoutMs, ip, shouldStop))
+    {
+        if (c.ip != ip)
+            continue;
+        name = c.name;
+        model = c.model;
+        otherSerial = c.serial != serial;
+        return true;
+    }
+    return false;
+}
+} // namespace
+
+SwitchResult quickSwitch (const juce::PropertiesFile& settings, bool through, int port, std::function<bool()> shouldStop)
+{
+    SwitchResult result;
     const auto driver = rememberedDriver (settings);
     const auto prefix = driver->settingsPrefix();
     const auto name = settings.getValue (prefix + ".name", driver->family());
@@ -271,12 +386,62 @@ bool quickSwitch (const juce::PropertiesFile& settings, bool through, juce::Stri
 
     if (ip.isEmpty() || ! original.isValid())
     {
-        message = "Pondera hasn't set up a desk over the network yet (Setup > Desk).";
-        return false;
+        result.message = "Pondera hasn't set up a desk over the network yet (Setup > Desk).";
+        return result;
     }
 
     wing::Link link (ip, port > 0 ? port : driver->port());
-    link.shouldStop = std::move (shouldStop);
+    link.shouldStop = shouldStop;
+    const auto noAnswer = "No answer from the " + name + " at " + ip + ". " + driver->bypassHelp();
+    const auto nothingSent = juce::String (" Nothing was sent. Open the desk setup (Setup > Desk) to check it.");
+
+    // The same check as the panel's before anything is sent: the desk at the
+    // address must be the one whose routing Pondera keeps.
+    if (memory.original == Fit::usable && memory.hasRecord)
+    {
+        const auto& r = memory.record;
+        juce::String seen, model;
+        bool otherSerial = false;
+        if (! askWhoItIs (*driver, link, ip, serial, shouldStop, seen, model, otherSerial))
+        {
+            result.message = noAnswer;
+            return result;
+        }
+        if (otherSerial)
+        {
+            result.message = "Another " + name + " answers at " + ip + " than the one Pondera set up." + nothingSent;
+            return result;
+        }
+        if (seen != r.name)
+        {
+            if (r.others.contains (seen))
+            {
+                result.message = "The " + name + " at " + ip + " is \"" + seen + "\", not \"" + r.name
+                               + "\" that Pondera set up." + nothingSent;
+                return result;
+            }
+            result.kind = SwitchResult::Kind::askRenamed;
+            wing::Console answered;
+            answered.model = model;
+            result.question = renameQuestion (modelName (*driver, answered), seen, r.name);
+            result.seenName = seen;
+            result.message = "The " + name + " at " + ip + " is named \"" + seen + "\", not \"" + r.name
+                           + "\". Nothing was sent: say on the computer whether it is the same desk, renamed.";
+            return result;
+        }
+        if (! r.sent.empty())
+        {
+            result.message = "Pondera doesn't know what the " + name + " took of its last set-up." + nothingSent;
+            return result;
+        }
+        if (wing::countShown (link, r.applied) < (int) r.applied.size())
+        {
+            result.message = "The " + name + " at " + ip + " no longer shows the routing Pondera set, so it may be "
+                             "another desk, or its routing was changed on the desk." + nothingSent;
+            return result;
+        }
+    }
+
     const int last = settings.getIntValue (lastChannelKey (prefix, serial), driver->numChannels());
     const auto plan = driver->planSwitch (original, last, through);
 
@@ -291,12 +456,31 @@ bool quickSwitch (const juce::PropertiesFile& settings, bool through, juce::Stri
     {
         for (size_t i = 1; i < plan.changes.size(); ++i)
             link.set (plan.changes[i].path, plan.changes[i].value);
-        message = through ? "Every set-up channel listens to Pondera."
-                          : "Every channel listens to its own mic. Pondera is bypassed.";
-        return true;
+        result.kind = SwitchResult::Kind::switched;
+        result.message = through ? "Every set-up channel listens to Pondera."
+                                 : "Every channel listens to its own mic. Pondera is bypassed.";
+        return result;
     }
 
-    message = "No answer from the " + name + " at " + ip + ". " + driver->bypassHelp();
-    return false;
+    result.message = noAnswer;
+    return result;
+}
+
+bool quickSwitch (const juce::PropertiesFile& settings, bool through, juce::String& message, int port,
+                  std::function<bool()> shouldStop)
+{
+    const auto result = quickSwitch (settings, through, port, std::move (shouldStop));
+    message = result.message;
+    return result.kind == SwitchResult::Kind::switched;
+}
+
+void answerRenamed (juce::PropertiesFile& settings, const juce::String& seenName, bool same)
+{
+    const auto driver = rememberedDriver (settings);
+    const auto serial = rememberedSerial (settings, driver->settingsPrefix());
+    if (same)
+        confirmRenamed (settings, *driver, serial, seenName);
+    else
+        recordOtherDesk (settings, *driver, serial, seenName);
 }
 } // namespace cindral::deskmemory

@@ -50,9 +50,39 @@ juce::String stripsPendingKey (const juce::String& prefix, const juce::String& s
 bool keepOriginal (juce::PropertiesFile& settings, const remote::Desk& desk, const wing::Console& console,
                    const juce::ValueTree& state);
 
-/** Adds the routing values the desk confirmed to the record of its original. */
-void recordApplied (juce::PropertiesFile& settings, const remote::Desk& desk, const juce::String& serial,
-                    const std::vector<wing::Change>& confirmed);
+/** Writes `state` over a kept original that its own desk no longer shows
+    anything of (reset, or changed by hand): that one could only put back a
+    routing from before the desk's latest life. Starts a new record. */
+void replaceStaleOriginal (juce::PropertiesFile& settings, const remote::Desk& desk, const wing::Console& console,
+                           const juce::ValueTree& state);
+
+/** Counts `values` toward the record of the desk's original as they are sent. */
+void recordSent (juce::PropertiesFile& settings, const remote::Desk& desk, const juce::String& serial,
+                 const std::vector<wing::Change>& values);
+
+/** What an apply of `values` came to (`settleSent`), in the record. */
+void recordOutcome (juce::PropertiesFile& settings, const remote::Desk& desk, const juce::String& serial,
+                    const std::vector<wing::Change>& values, const std::vector<wing::Change>& confirmed,
+                    const juce::StringArray& problems);
+
+/** The user said the desk at the original's address, now named `name`, is
+    the desk it was read from: the record takes the new name. */
+void confirmRenamed (juce::PropertiesFile& settings, const remote::Desk& desk, const juce::String& serial,
+                     const juce::String& name);
+
+/** A kept original under another key than `serial`: its desk's name and address. */
+struct KeptElsewhere
+{
+    juce::String name, ip;
+};
+
+/** Every usable original of `desk`'s family kept under another key than `serial`. */
+std::vector<KeptElsewhere> keptElsewhere (juce::PropertiesFile& settings, const remote::Desk& desk,
+                                          const juce::String& serial);
+
+/** For a desk with no original of its own: where the family's other kept
+    originals are, in a sentence ("" when there are none). */
+juce::String keptElsewhereText (juce::PropertiesFile& settings, const remote::Desk& desk, const juce::String& serial);
 
 /** Notes that another desk, `name`, was set up at the address of a kept
     original: from then on that name never counts as the original's desk. */
@@ -99,12 +129,38 @@ juce::String rememberedDeskLabel (const juce::PropertiesFile& settings);
     least 1 and never past the desk's channels. */
 int chooseLastChannel (int saved, int suggested, int hostChannels, int deskChannels);
 
+/** How a one-step switch ended. */
+struct SwitchResult
+{
+    enum class Kind
+    {
+        switched,     ///< the desk confirmed the switch
+        failed,       ///< not switched; `message` says why and whether anything was sent
+        askRenamed    ///< nothing sent: the desk answers under another name, the user must say which desk it is
+    };
+    Kind kind = Kind::failed;
+    juce::String message;
+    RenameQuestion question;   ///< for askRenamed
+    juce::String seenName;     ///< the name the desk answered with (askRenamed)
+};
+
 /** Flips the remembered desk between through Pondera (`through`) and desk
-    only without reading it first. Blocks for the switch's query. True when
-    the desk confirmed the switch; `message` gets a sentence for the user
-    either way. Writes no setting. `port` 0 is the driver's own. While the
-    desk is silent, `shouldStop` (may be empty) is asked and ends the wait
-    once it says true, so a quitting application is not held up. */
+    only without reading its routing first, after checking that the desk at
+    the remembered address is the desk whose routing Pondera keeps: its name
+    (asked of an X32) and the routing Pondera set on it. Blocks for a few
+    bounded questions. Writes no setting. `port` 0 is the driver's own.
+    While the desk is silent, `shouldStop` (may be empty) is asked and ends
+    the wait once it says true, so a quitting application is not held up. */
+SwitchResult quickSwitch (const juce::PropertiesFile& settings, bool through, int port = 0,
+                          std::function<bool()> shouldStop = {});
+
+/** The same, for callers that only need the outcome and a sentence: a
+    question the user must answer counts as not switched. */
 bool quickSwitch (const juce::PropertiesFile& settings, bool through, juce::String& message, int port = 0,
                   std::function<bool()> shouldStop = {});
+
+/** The answer to a switch's rename question: `same` records the new name
+    for the remembered desk; otherwise the name is noted as another desk's
+    and the kept routing stays its own desk's. */
+void answerRenamed (juce::PropertiesFile& settings, const juce::String& seenName, bool same);
 } // namespace cindral::deskmemory

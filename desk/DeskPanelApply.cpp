@@ -19,23 +19,49 @@ void Core::applyPlan()
     // could never put the desk back. A desk that already listens to the
     // computer has no original Pondera could know, and one kept for another
     // desk at this address stays that desk's: neither is written.
+    replacedStale = false;
+    bool ownRecord = false;
     if (deskmemory::keepOriginal (settings, *desk, console, state))
     {
         original = state.createCopy();
-        canRestore = true;
-        memory = deskmemory::loadMemory (settings, *desk, console.serial);
+        ownRecord = true;
+    }
+    else if (verdict.savesOnApply && verdict.match == deskmemory::Match::routingGone
+             && memory.original == deskmemory::Fit::usable)
+    {
+        // Its own desk shows nothing of what Pondera set any more (reset, or
+        // changed by hand): the kept routing is older than the desk's life
+        // since, and Restore must never bring it back after this apply.
+        deskmemory::replaceStaleOriginal (settings, *desk, console, state);
+        original = state.createCopy();
+        ownRecord = replacedStale = true;
     }
     else if (memory.original == deskmemory::Fit::usable && ! canRestore && memory.hasRecord
              && console.name != memory.record.name)
     {
         deskmemory::recordOtherDesk (settings, *desk, console.serial, console.name);
     }
+    else
+    {
+        // A renamed desk the user has not vouched for yet leaves the record as it is.
+        ownRecord = canRestore && verdict.match == deskmemory::Match::same;
+    }
     readBackPending = false;
     rereadPending = false;
     settings.setValue (deskmemory::lastChannelKey (prefix(), console.serial), lastChannel);
     const auto sent = deskmemory::routingChanges (*desk, plan, state, lastChannel);
+    // What goes out counts toward the record before it leaves, so that an
+    // apply cut off half-way still finds its desk.
+    if (ownRecord)
+        deskmemory::recordSent (settings, *desk, console.serial, sent);
+    memory = deskmemory::loadMemory (settings, *desk, console.serial);
+    if (ownRecord)
+    {
+        canRestore = true;
+        verdict.match = deskmemory::Match::same;
+    }
 
-    startJob ([this, ip = console.ip, p = plan, s = state, sent] (const std::function<bool()>& shouldStop) mutable
+    startJob ([this, ip = console.ip, p = plan, s = state, sent, ownRecord] (const std::function<bool()>& shouldStop) mutable
     {
         const int n = p.channels;
         wing::Link link (ip, deskPort());
@@ -62,20 +88,22 @@ void Core::applyPlan()
         {
             readError = wing::Link::stoppedText();
         }
-        post ([ok, n, p, found, strips, readOk, readError, confirmed] (Core& core)
+        post ([ok, n, p, found, strips, readOk, readError, confirmed, sent, ownRecord] (Core& core)
         {
             core.plan = p;
-            core.applyDone (ok, n, found, strips, readOk, readError, confirmed);
+            core.applyDone (ok, n, found, strips, readOk, readError, confirmed, ownRecord ? sent : std::vector<wing::Change>());
         });
     });
 }
 
 void Core::applyDone (bool ok, int n, const juce::StringArray& found, const std::vector<wing::Strip>& strips,
-                      bool readOk, const juce::String& readError, const std::vector<wing::Change>& confirmed)
+                      bool readOk, const juce::String& readError, const std::vector<wing::Change>& confirmed,
+                      const std::vector<wing::Change>& sent)
 {
-    // What the desk confirmed is what ties the kept original to it from now on.
-    if (canRestore)
-        deskmemory::recordApplied (settings, *desk, console.serial, confirmed);
+    // What the desk confirmed is what ties the kept original to it from now
+    // on; what it never answered for still counts as sent.
+    if (! sent.empty())
+        deskmemory::recordOutcome (settings, *desk, console.serial, sent, confirmed, found);
     memory = deskmemory::loadMemory (settings, *desk, console.serial);
 
     if (! ok && deskmemory::outcomeUnknown (found))
@@ -85,7 +113,8 @@ void Core::applyDone (bool ok, int n, const juce::StringArray& found, const std:
         rereadPending = true;
         title = "The " + deskName() + " stopped answering, so what it took isn't known";
         detail = "Pondera sent the changes, but the desk didn't answer when they were checked. Pondera reads the desk "
-                 "again as soon as it answers.";
+                 "again as soon as it answers."
+               + (canRestore ? juce::String (" Its original routing is saved: Restore can put it back.") : juce::String());
         problems = found;
         setPage (Page::error);
         awaitDesk();
@@ -150,7 +179,9 @@ void Core::showApplied (int n, const std::vector<wing::Strip>& strips)
     verdict.statusOnly = true;
     title = "Through Pondera";
     detail = juce::String (n) + " channels now go through Pondera. "
-           + (canRestore ? juce::String ("The desk's original routing is saved.")
+           + (replacedStale ? juce::String ("It no longer showed the routing Pondera set before (reset, or changed on the "
+                                            "desk), so its routing as it was just now is saved in place of the older one.")
+              : canRestore ? juce::String ("The desk's original routing is saved.")
                          : memory.original == deskmemory::Fit::usable
                                ? juce::String ("Its routing from before wasn't saved, so Restore can't put it back.")
                                : juce::String ("The desk already listened to Pondera when it was read, so its routing "

@@ -15,23 +15,13 @@ constexpr int searchMs = 1500;
 const juce::String dot = juce::String::fromUTF8 (" \xc2\xb7 ");
 const juce::String wideDot = juce::String::fromUTF8 ("  \xc2\xb7  ");
 const juce::String arrow = juce::String::fromUTF8 (" \xe2\x86\x92 ");
-
-juce::String wingModelName (const juce::String& model)
-{
-    const auto m = model.toLowerCase();
-    if (m == "wing-compact")
-        return "WING Compact";
-    if (m == "wing-rack")
-        return "WING Rack";
-    return "WING";
-}
 } // namespace
 
 juce::String consoleButtonText (const juce::String& family, const wing::Console& desk)
 {
     if (family == "WING")
     {
-        juce::StringArray parts { wingModelName (desk.model) };
+        juce::StringArray parts { deskmemory::wingModelName (desk.model) };
         if (desk.name.isNotEmpty())
             parts.add (desk.name);
         parts.add (desk.ip);
@@ -202,7 +192,7 @@ void Core::read (const wing::Console& chosen)
     title = "Reading the routing of the " + deskName() + "...";
     setPage (Page::reading);
 
-    startJob ([this, ip = console.ip, applied = memory.record.applied] (const std::function<bool()>& shouldStop)
+    startJob ([this, ip = console.ip, m = memory] (const std::function<bool()>& shouldStop)
     {
         wing::Link link (ip, deskPort());
         link.shouldStop = shouldStop;
@@ -211,8 +201,9 @@ void Core::read (const wing::Console& chosen)
         const bool ok = desk->read (link, tree, error, [this] (float v) { progress = v; });
         // Whether the desk still shows what Pondera set: asked of the desk
         // itself, since a routing tree holds no paths.
-        const int shown = ok ? wing::countShown (link, applied) : 0;
-        post ([ok, tree, error, shown] (Core& core)
+        const auto toShow = ok ? deskmemory::valuesToShow (*desk, m.record, m.tree, tree) : std::vector<wing::Change>();
+        const int shown = ok ? wing::countShown (link, toShow) : 0;
+        post ([ok, tree, error, n = (int) toShow.size(), shown] (Core& core)
         {
             if (! ok)
             {
@@ -221,12 +212,12 @@ void Core::read (const wing::Console& chosen)
                 core.setPage (Page::error);
                 return;
             }
-            core.readDone (tree, shown);
+            core.readDone (tree, n, shown);
         });
     });
 }
 
-void Core::readDone (const juce::ValueTree& tree, int shown)
+void Core::readDone (const juce::ValueTree& tree, int toShow, int shown)
 {
     state = tree;
     memory = deskmemory::loadMemory (settings, *desk, console.serial);
@@ -236,11 +227,13 @@ void Core::readDone (const juce::ValueTree& tree, int shown)
     lastChannel = deskmemory::chooseLastChannel (last, desk->suggestedLast (state), hostChannels, desk->numChannels());
 
     const deskmemory::Seen seen { console, deskmemory::fitOf (*desk, state),
-                                  desk->onlySwitches (desk->planThrough (state, lastChannel)), shown };
+                                  desk->onlySwitches (desk->planThrough (state, lastChannel)), toShow, shown };
     verdict = deskmemory::judge (memory, seen);
     canRestore = verdict.restorable;
     // A kept original that is not this desk's: say so, and let it be read again.
     rereadPending = memory.original == deskmemory::Fit::usable && ! verdict.restorable;
+    answeredAgain.clear();
+    const auto known = settleWhatWasSent();
 
     switch (action)
     {
@@ -269,6 +262,44 @@ void Core::readDone (const juce::ValueTree& tree, int shown)
         showSetUpStatus();
     else
         showPlan();
+    if (known.isNotEmpty())
+    {
+        detail = known;
+        if (onChanged)
+            onChanged();
+    }
+}
+
+juce::String Core::settleWhatWasSent()
+{
+    const auto sent = memory.record.sent;
+    if (sent.empty() || verdict.match != deskmemory::Match::same || memory.original != deskmemory::Fit::usable)
+        return {};
+    // The desk is the original's and shows nothing but the original's values
+    // and Pondera's: where it differs from the original, it took the change.
+    const auto differs = desk->planRestore (memory.tree, state).changes;
+    std::vector<wing::Change> took;
+    for (const auto& c : sent)
+        if (std::any_of (differs.begin(), differs.end(), [&] (const wing::Change& d) { return d.path == c.path; }))
+            took.push_back (c);
+    deskmemory::recordOutcome (settings, *desk, console.serial, sent, took, {});
+    memory = deskmemory::loadMemory (settings, *desk, console.serial);
+
+    const auto on = desk->isSwitchedThrough (state) ? juce::String ("listens to Pondera")
+                                                    : juce::String ("still listens to its own inputs");
+    answeredAgain.clear();
+    if (took.size() == sent.size())
+    {
+        answeredAgain.add ("It took every routing change Pondera sent, and it " + on + ".");
+    }
+    else
+    {
+        answeredAgain.add ("It took " + juce::String ((int) took.size()) + " of the " + juce::String ((int) sent.size())
+                           + " routing changes Pondera sent, and it " + on + ".");
+        answeredAgain.add ("Apply to finish the set-up, or Restore to put its original routing back.");
+    }
+    return "The " + deskName() + " answers again: " + answeredAgain[0].substring (0, 1).toLowerCase()
+         + answeredAgain.joinIntoString (" ").substring (1);
 }
 
 void Core::showSetUpStatus()
@@ -285,10 +316,19 @@ void Core::showSetUpStatus()
     }
     title = through ? "Through Pondera" : "Desk only";
     detail = "Channels 1 to " + juce::String (lastChannel) + " are set up for Pondera.";
+    if (verdict.match == deskmemory::Match::renamed)
+        detail << " This " << deskName() << " is named \"" << console.name << "\": Pondera keeps the routing of \""
+               << memory.record.name << "\" that was at this address, and asks whether it is that desk before "
+               << "anything is sent.";
     if (! verdict.restorable)
+    {
+        const auto elsewhere = deskmemory::keptElsewhereText (settings, *desk, console.serial);
         detail << " " << (memory.original == deskmemory::Fit::usable
                               ? deskmemory::mismatchText (verdict.match, deskName(), memory, console)
-                              : "Pondera didn't keep this desk's routing from before, so Restore can't put it back.");
+                          : elsewhere.isNotEmpty()
+                              ? "Pondera keeps no routing from before for this address. " + elsewhere
+                              : juce::String ("Pondera didn't keep this desk's routing from before, so Restore can't put it back."));
+    }
 
     const int handed = handPendingStrips();
     setPage (Page::status);
@@ -318,14 +358,21 @@ juce::String Core::pendingKey() const
 
 juce::String Core::notRestorableText() const
 {
-    if (canRestore || verdict.savesOnApply)
+    if (canRestore)
         return {};
+    if (verdict.savesOnApply)
+        return verdict.match == deskmemory::Match::routingGone
+                   ? "The " + deskName() + " no longer shows the routing Pondera set: it was reset, or changed on the "
+                     "desk. Apply saves its routing as it is now in place of the one kept from before, so Restore "
+                     "puts this one back."
+                   : juce::String();
     if (memory.original == deskmemory::Fit::usable)
         return deskmemory::mismatchText (verdict.match, deskName(), memory, console)
              + " This desk's own routing won't be saved, so after Apply Restore can't put it back.";
     const juce::String damaged = memory.original == deskmemory::Fit::damaged ? "The saved original routing is damaged, and the " : "The ";
+    const auto elsewhere = deskmemory::keptElsewhereText (settings, *desk, console.serial);
     return damaged + deskName() + " already listens to Pondera, so its routing from before isn't known: "
-           "after Apply, Restore can't put it back.";
+           "after Apply, Restore can't put it back." + (elsewhere.isNotEmpty() ? " " + elsewhere : juce::String());
 }
 
 void Core::startMode (Action a, const juce::String& typedIp)
@@ -413,6 +460,13 @@ void Core::showPlan()
         auto checks = plan.checks;
         if (planMode == 0 && plan.channels > 0 && notRestorableText().isNotEmpty())
             checks.add (notRestorableText());
+        if (planMode == 0 && ! answeredAgain.isEmpty())
+        {
+            // What Pondera knows now of an apply the desk stopped answering during.
+            out.insert (out.begin(), { "The " + deskName() + " answers again", Tone::amber, true });
+            for (int i = answeredAgain.size(); --i >= 0;)
+                out.insert (out.begin() + 1, { answeredAgain[i], Tone::amber, false });
+        }
         if (! checks.isEmpty())
         {
             if (planMode != 1 || plan.notes.isEmpty())
@@ -437,6 +491,11 @@ void Core::matchStrips()
 }
 
 void Core::switchMode()
+{
+    withUsersWord ([this] { switchNow(); });
+}
+
+void Core::switchNow()
 {
     readBackPending = false;
     const bool t = ! through;

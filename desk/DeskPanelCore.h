@@ -60,6 +60,9 @@ public:
     std::function<std::vector<wing::Strip>()> getHostStrips;
     std::function<void (const std::map<int, juce::String>&)> onNames;
     std::function<void()> onChanged;   ///< the page or its texts changed
+    /** Asks the user a question before anything is sent; the answer is the
+        index of the button pressed, -1 when none. Unset: nothing is sent. */
+    std::function<void (const deskmemory::RenameQuestion&, std::function<void (int)>)> ask;
 
     // Entry points.
     void search (const juce::String& typedIp);
@@ -113,6 +116,11 @@ public:
     bool rereadPending = false;
     /** Restore may put the kept original back on the desk at hand. */
     bool canRestore = false;
+    /** What the read after an apply the desk stopped answering during
+        learnt of it, a sentence a line; empty otherwise. */
+    juce::StringArray answeredAgain;
+    /** The last apply wrote the desk's routing over a kept original its desk no longer showed. */
+    bool replacedStale = false;
     /** What the memory holds for the chosen desk and what the last read made of it. */
     deskmemory::Memory memory;
     deskmemory::Verdict verdict;
@@ -134,11 +142,22 @@ private:
     void readBack();
     /** The apply's outcome once the desk was read after it; the strips go to the host. */
     void showApplied (int channels, const std::vector<wing::Strip>& strips);
-    void readDone (const juce::ValueTree& tree, int appliedShown);
+    void readDone (const juce::ValueTree& tree, int toShow, int shown);
+    /** After a read of a desk Pondera sent changes to without learning what
+        it took: the record learns it, and the sentence says it ("" when
+        nothing was pending). */
+    juce::String settleWhatWasSent();
+    /** Runs `go` once the user said the desk at hand, under another name
+        than the kept original's desk, is that desk renamed; with another
+        answer nothing is sent and the panel says so. */
+    void withUsersWord (std::function<void()> go);
+    void switchNow();
+    void restoreNow();
     /** The set-up desk's status after a read: the switch, and the strips when the host never had them. */
     void showSetUpStatus();
     void applyDone (bool ok, int channels, const juce::StringArray& found, const std::vector<wing::Strip>& strips,
-                    bool readOk, const juce::String& readError, const std::vector<wing::Change>& confirmed);
+                    bool readOk, const juce::String& readError, const std::vector<wing::Change>& confirmed,
+                    const std::vector<wing::Change>& sent);
     /** Waits for a desk that stopped answering, then reads it. */
     void awaitDesk();
     /** Why Restore will not be able to put this desk back after Apply; empty when it will. */

@@ -32,7 +32,64 @@ juce::String unrestorableText (deskmemory::Fit original, const juce::String& nam
 }
 } // namespace
 
+void Core::withUsersWord (std::function<void()> go)
+{
+    memory = deskmemory::loadMemory (settings, *desk, console.serial);
+    const auto& kept = memory.record;
+    // Only a desk the last read found showing Pondera's routing under
+    // another name is asked about; one that shows nothing of it is refused
+    // by the restore's own check, with nothing sent.
+    if (verdict.match != deskmemory::Match::renamed || memory.original != deskmemory::Fit::usable || ! memory.hasRecord
+        || console.name == kept.name || kept.others.contains (console.name))
+    {
+        go();
+        return;
+    }
+
+    const auto question = deskmemory::renameQuestion (deskmemory::modelName (*desk, console), console.name, kept.name);
+    if (! ask)
+    {
+        title = question.title;
+        detail = question.message + " Nothing was sent.";
+        problems.clear();
+        setPage (Page::error);
+        return;
+    }
+    ask (question, [flag = alive, self = this, go, seen = console.name] (int answer)
+    {
+        if (! flag->load() || answer < 0)
+            return;
+        auto& core = *self;
+        if (answer == 0)
+        {
+            deskmemory::confirmRenamed (core.settings, *core.desk, core.console.serial, seen);
+            core.memory = deskmemory::loadMemory (core.settings, *core.desk, core.console.serial);
+            core.verdict.match = deskmemory::Match::same;
+            go();
+            return;
+        }
+        // Another desk: what Pondera keeps stays its own desk's, and this
+        // name never passes for it again.
+        deskmemory::recordOtherDesk (core.settings, *core.desk, core.console.serial, seen);
+        core.memory = deskmemory::loadMemory (core.settings, *core.desk, core.console.serial);
+        core.verdict.match = deskmemory::Match::otherDesk;
+        core.verdict.restorable = false;
+        core.canRestore = false;
+        core.rereadPending = true;
+        core.title = "This isn't the " + core.deskName() + " Pondera set up";
+        core.detail = deskmemory::mismatchText (deskmemory::Match::otherDesk, core.deskName(), core.memory, core.console)
+                    + " Nothing was changed.";
+        core.problems.clear();
+        core.setPage (Page::error);
+    });
+}
+
 void Core::restore()
+{
+    withUsersWord ([this] { restoreNow(); });
+}
+
+void Core::restoreNow()
 {
     memory = deskmemory::loadMemory (settings, *desk, console.serial);
     if (memory.original != deskmemory::Fit::usable)
@@ -73,9 +130,10 @@ void Core::restore()
         {
             // The desk at hand must be the one the original was read from,
             // checked now: another desk may answer at the address since.
+            const auto toShow = deskmemory::valuesToShow (*desk, m.record, m.tree, current);
             const deskmemory::Seen seen { c, deskmemory::fitOf (*desk, current),
                                           desk->onlySwitches (desk->planThrough (current, last)),
-                                          wing::countShown (link, m.record.applied) };
+                                          (int) toShow.size(), wing::countShown (link, toShow) };
             out.match = deskmemory::judge (m, seen).match;
             if (out.match != deskmemory::Match::same)
                 out.kind = RestoreOutcome::Kind::notThisDesk;
@@ -103,9 +161,11 @@ void Core::restoreDone (const RestoreOutcome& out)
     {
         canRestore = false;
         rereadPending = true;
-        title = out.match == deskmemory::Match::otherDesk ? "This isn't the " + name + " Pondera set up"
-                                                          : "The " + name + " doesn't show Pondera's routing";
-        detail = deskmemory::mismatchText (out.match, name, memory, console) + " Nothing was changed.";
+        // Renamed between the question and the read: no word was given for that name.
+        const auto match = out.match == deskmemory::Match::renamed ? deskmemory::Match::otherDesk : out.match;
+        title = match == deskmemory::Match::otherDesk ? "This isn't the " + name + " Pondera set up"
+                                                      : "The " + name + " doesn't show Pondera's routing";
+        detail = deskmemory::mismatchText (match, name, memory, console) + " Nothing was changed.";
         setPage (Page::error);
         return;
     }

@@ -8,6 +8,7 @@ namespace cindral::deskmemory::ids
 {
 inline const juce::Identifier originalOf { "OriginalOf" };
 inline const juce::Identifier set { "Set" };
+inline const juce::Identifier sent { "Sent" };
 inline const juce::Identifier other { "Other" };
 
 inline const juce::Identifier ip { "ip" };

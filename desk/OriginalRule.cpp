@@ -19,6 +19,41 @@ bool samePath (const wing::Change& a, const wing::Change& b)
 {
     return a.path == b.path;
 }
+
+bool hasPath (const std::vector<wing::Change>& values, const juce::String& path)
+{
+    return std::any_of (values.begin(), values.end(), [&] (const wing::Change& c) { return c.path == path; });
+}
+
+void removePaths (std::vector<wing::Change>& from, const std::vector<wing::Change>& paths)
+{
+    from.erase (std::remove_if (from.begin(), from.end(), [&] (const wing::Change& c) { return hasPath (paths, c.path); }),
+                from.end());
+}
+
+juce::ValueTree changeElement (const juce::Identifier& type, const wing::Change& c)
+{
+    juce::ValueTree set (type);
+    set.setProperty (ids::path, c.path, nullptr);
+    set.setProperty (ids::type, juce::String::charToString (c.value.type), nullptr);
+    set.setProperty (ids::value, c.value.type == 's' ? juce::var (c.value.s) : juce::var ((int) c.value.i), nullptr);
+    return set;
+}
+
+/** Only the two kinds a plan sets; anything else is not Pondera's. */
+bool changeOf (const juce::ValueTree& child, wing::Change& out)
+{
+    if (child[ids::path].toString().isEmpty())
+        return false;
+    const auto type = child[ids::type].toString();
+    if (type == "s")
+        out = { child[ids::path].toString(), wing::osc::Arg::text (child[ids::value].toString()) };
+    else if (type == "i")
+        out = { child[ids::path].toString(), wing::osc::Arg::integer ((int) child[ids::value]) };
+    else
+        return false;
+    return true;
+}
 } // namespace
 
 bool listensToComputer (const remote::Desk& desk, const juce::ValueTree& state)
@@ -44,13 +79,9 @@ juce::String Identity::toText() const
     tree.setProperty (ids::ip, ip, nullptr);
     tree.setProperty (ids::name, name, nullptr);
     for (const auto& c : applied)
-    {
-        juce::ValueTree set (ids::set);
-        set.setProperty (ids::path, c.path, nullptr);
-        set.setProperty (ids::type, juce::String::charToString (c.value.type), nullptr);
-        set.setProperty (ids::value, c.value.type == 's' ? juce::var (c.value.s) : juce::var ((int) c.value.i), nullptr);
-        tree.appendChild (set, nullptr);
-    }
+        tree.appendChild (changeElement (ids::set, c), nullptr);
+    for (const auto& c : sent)
+        tree.appendChild (changeElement (ids::sent, c), nullptr);
     for (const auto& o : others)
     {
         juce::ValueTree other (ids::other);
@@ -76,14 +107,11 @@ bool Identity::fromText (const juce::String& text, Identity& out)
     {
         if (child.hasType (ids::other))
             read.others.addIfNotAlreadyThere (child[ids::name].toString());
-        if (! child.hasType (ids::set) || child[ids::path].toString().isEmpty())
-            continue;
-        // Only the two kinds a plan sets; anything else is not Pondera's.
-        const auto type = child[ids::type].toString();
-        if (type == "s")
-            read.applied.push_back ({ child[ids::path].toString(), wing::osc::Arg::text (child[ids::value].toString()) });
-        else if (type == "i")
-            read.applied.push_back ({ child[ids::path].toString(), wing::osc::Arg::integer ((int) child[ids::value]) });
+        wing::Change c;
+        if (child.hasType (ids::set) && changeOf (child, c))
+            read.applied.push_back (c);
+        else if (child.hasType (ids::sent) && changeOf (child, c))
+            read.sent.push_back (c);
     }
     out = std::move (read);
     return true;
@@ -100,6 +128,51 @@ void addApplied (Identity& record, const std::vector<wing::Change>& confirmed)
         else
             record.applied.push_back (c);
     }
+}
+
+void addSent (Identity& record, const std::vector<wing::Change>& values)
+{
+    // Until the desk confirms it, a path holds the new value or its old one;
+    // an earlier confirmed value there no longer holds for certain.
+    removePaths (record.applied, values);
+    removePaths (record.sent, values);
+    record.sent.insert (record.sent.end(), values.begin(), values.end());
+}
+
+void settleSent (Identity& record, const std::vector<wing::Change>& values, const std::vector<wing::Change>& confirmed,
+                 const juce::StringArray& problems)
+{
+    const bool stopped = problems.contains (wing::stoppedCheckText()) || problems.contains (wing::Link::stoppedText());
+    std::vector<wing::Change> settled;
+    for (const auto& v : values)
+    {
+        if (hasPath (confirmed, v.path))
+        {
+            settled.push_back (v);
+            continue;
+        }
+        const auto line = std::find_if (problems.begin(), problems.end(),
+                                        [&] (const juce::String& l) { return l.startsWith (v.path + " ("); });
+        const bool unknown = line != problems.end() ? line->endsWith (" has no answer)") : stopped;
+        if (! unknown)
+            settled.push_back (v);
+    }
+    removePaths (record.sent, settled);
+    addApplied (record, confirmed);
+}
+
+std::vector<wing::Change> valuesToShow (const remote::Desk& desk, const Identity& record,
+                                        const juce::ValueTree& original, const juce::ValueTree& current)
+{
+    auto out = record.applied;
+    if (record.sent.empty() || ! original.isValid() || ! current.isValid())
+        return out;
+    // Where the desk still holds the original's value, the change never landed.
+    const auto differs = desk.planRestore (original, current).changes;
+    for (const auto& s : record.sent)
+        if (s.path != desk.switchPath() && hasPath (differs, s.path))
+            out.push_back (s);
+    return out;
 }
 
 std::vector<wing::Change> routingChanges (const remote::Desk& desk, const wing::Plan& plan,
@@ -127,6 +200,9 @@ std::vector<wing::Change> routingChanges (const remote::Desk& desk, const wing::
 std::vector<wing::Change> confirmedChanges (const std::vector<wing::Change>& sent, const juce::StringArray& problems)
 {
     std::vector<wing::Change> out;
+    // A check cut short names none of the values it never reached.
+    if (problems.contains (wing::stoppedCheckText()) || problems.contains (wing::Link::stoppedText()))
+        return out;
     for (const auto& c : sent)
     {
         const bool named = std::any_of (problems.begin(), problems.end(),
@@ -151,23 +227,33 @@ bool outcomeUnknown (const juce::StringArray& problems)
 Verdict judge (const Memory& memory, const Seen& seen)
 {
     Verdict v;
+    bool recorded = false;
     if (memory.original != Fit::missing)
     {
         const auto& r = memory.record;
-        const bool nameSame = seen.console.name == r.name;
+        const bool nameSame = ! memory.hasRecord || seen.console.name == r.name;
         const bool known = ! memory.hasRecord || seen.console.ip == r.ip || nameSame;
-        const bool shows = ! memory.hasRecord || r.applied.empty() ? seen.wired
-                                                                   : seen.appliedShown >= (int) r.applied.size();
+        recorded = memory.hasRecord && ! (r.applied.empty() && r.sent.empty());
+        const bool shows = recorded ? seen.shown >= seen.toShow : seen.wired;
         const bool another = memory.hasRecord && r.others.contains (seen.console.name);
         if (another || ! known)
             v.match = Match::otherDesk;
         else if (! shows)
-            v.match = memory.hasRecord && ! nameSame ? Match::otherDesk : Match::routingGone;
+            v.match = nameSame ? Match::routingGone : Match::otherDesk;
+        else if (! nameSame)
+            // Two desks with the same input blocks show the same values: only
+            // the user can tell a renamed desk from another one.
+            v.match = Match::renamed;
     }
-    v.restorable = memory.original == Fit::usable && v.match == Match::same;
+    const bool mayBeThisDesk = v.match == Match::same || v.match == Match::renamed;
+    v.restorable = memory.original == Fit::usable && mayBeThisDesk;
     // A kept original that may be this desk's is never written over, nor
-    // another desk's: only a missing or worthless one makes room.
-    v.savesOnApply = seen.routing == Fit::usable && memory.original != Fit::usable;
+    // another desk's: only a missing or worthless one makes room, or one
+    // this very desk (its name, its address) no longer shows anything of:
+    // reset, or changed by hand since. Without values on record that desk
+    // may be another one of its name, whose original this would be.
+    v.savesOnApply = seen.routing == Fit::usable
+                     && (memory.original != Fit::usable || (v.match == Match::routingGone && recorded));
     v.statusOnly = seen.wired && (v.restorable || seen.routing == Fit::listensToComputer);
     return v;
 }
@@ -179,6 +265,7 @@ juce::String mismatchText (Match match, const juce::String& deskName, const Memo
     switch (match)
     {
         case Match::same:
+        case Match::renamed:
             return {};
         case Match::otherDesk:
             return "Pondera keeps the original routing of the " + deskName
@@ -191,5 +278,31 @@ juce::String mismatchText (Match match, const juce::String& deskName, const Memo
                    "routing was changed on the desk. Pondera won't put the saved routing on it; it stays saved.";
     }
     return {};
+}
+} // namespace cindral::deskmemory
+
+namespace cindral::deskmemory
+{
+juce::String wingModelName (const juce::String& model)
+{
+    const auto m = model.toLowerCase();
+    if (m == "wing-compact")
+        return "WING Compact";
+    if (m == "wing-rack")
+        return "WING Rack";
+    return "WING";
+}
+
+juce::String modelName (const remote::Desk& desk, const wing::Console& console)
+{
+    return desk.family() == "X32" ? remote::deskName (desk, console) : wingModelName (console.model);
+}
+
+RenameQuestion renameQuestion (const juce::String& deskName, const juce::String& seenName, const juce::String& keptName)
+{
+    return { "Is this the " + deskName + " Pondera set up?",
+             "This " + deskName + " is named \"" + seenName + "\". Pondera keeps the routing of \"" + keptName
+                 + "\" that was at this address. Is it the same desk, renamed?",
+             { "Same desk, renamed", "Another desk" } };
 }
 } // namespace cindral::deskmemory

@@ -34,6 +34,10 @@ struct Identity
     /** Routing values Pondera set on the desk and the desk confirmed, the
         switches left out: the desk must still show them to be that desk. */
     std::vector<wing::Change> applied;
+    /** Routing values Pondera sent whose outcome is not known (the desk
+        stopped answering before it confirmed them): the desk may show each
+        of them or the original's value there, and nothing else. */
+    std::vector<wing::Change> sent;
     /** Names of other desks Pondera set up at this address while it kept this
         original: they took over the address, never the original. */
     juce::StringArray others;
@@ -45,6 +49,22 @@ struct Identity
 
 /** `record`'s values joined with `confirmed`: a later value at a path wins. */
 void addApplied (Identity& record, const std::vector<wing::Change>& confirmed);
+
+/** Counts `values`, about to be sent, toward the record before any of
+    them leaves: an apply cut off half-way still ties the desk to its original. */
+void addSent (Identity& record, const std::vector<wing::Change>& values);
+
+/** What an apply of `values` came to: the confirmed ones join the applied,
+    the ones the desk never answered for stay sent, and the ones it answered
+    with something else leave the record (the desk did not take them). */
+void settleSent (Identity& record, const std::vector<wing::Change>& values, const std::vector<wing::Change>& confirmed,
+                 const juce::StringArray& problems);
+
+/** The values the desk at hand must show to be the original's desk: every
+    confirmed one, and each sent one at a path where `current` differs from
+    `original` (a sent path still on the original's value is fine). */
+std::vector<wing::Change> valuesToShow (const remote::Desk& desk, const Identity& record,
+                                        const juce::ValueTree& original, const juce::ValueTree& current);
 
 /** The routing values of `plan` that are not switches of `desk` (what going
     desk only and back leaves alone), for `lastChannel` from `basis`. */
@@ -74,12 +94,14 @@ struct Seen
     wing::Console console;
     Fit routing = Fit::missing;  ///< the routing as read, under the rule
     bool wired = false;          ///< wired for Pondera already: only the switch could differ
-    int appliedShown = 0;        ///< how many of the record's applied values the desk shows
+    int toShow = 0;              ///< how many values the desk must show (`valuesToShow`)
+    int shown = 0;               ///< how many of those it shows
 };
 
 enum class Match
 {
     same,         ///< the desk the original was read from
+    renamed,      ///< shows Pondera's routing at the original's address under another name: the user's word decides
     otherDesk,    ///< another name (or one known to be another desk), and not Pondera's routing
     routingGone   ///< its name and address fit, but it no longer shows the routing Pondera set
 };
@@ -93,6 +115,23 @@ struct Verdict
 };
 
 Verdict judge (const Memory& memory, const Seen& seen);
+
+/** The question put before anything is sent to a desk that answers under
+    another name than the desk whose original is kept at its address. */
+struct RenameQuestion
+{
+    juce::String title, message;
+    juce::StringArray buttons;  ///< "same desk, renamed" first, then "another desk"
+};
+
+RenameQuestion renameQuestion (const juce::String& deskName, const juce::String& seenName, const juce::String& keptName);
+
+/** The desk as a question about it names it: the model's name for a WING
+    ("WING Compact", "WING Rack", "WING"), the shown name for an X32 / M32. */
+juce::String modelName (const remote::Desk& desk, const wing::Console& console);
+
+/** "WING Compact", "WING Rack" or "WING", from a WING's model text. */
+juce::String wingModelName (const juce::String& model);
 
 /** Why the kept original is not put back on the desk at hand, for the panel. */
 juce::String mismatchText (Match match, const juce::String& deskName, const Memory& memory, const wing::Console& desk);

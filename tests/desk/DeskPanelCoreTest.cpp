@@ -481,14 +481,22 @@ TEST (DeskPanelIdentity, TwoX32sOfOneNameKeepTheirOwnOriginalsAndARenameLosesNot
     ASSERT_EQ (panelB->page, Page::status) << panelB->problems.joinIntoString ("; ");
     EXPECT_TRUE (b.table().isEquivalentTo (beforeB)) << b.table().toXmlString();
 
-    // Desk A, renamed on the desk meanwhile, is still the desk that was set up.
+    // Desk A, renamed on the desk meanwhile, is still the desk that was set
+    // up, once the user says so.
     a.rename ("Stage");
     auto again = a.panel (t.settings, reports);
+    int asked = 0;
+    again->ask = [&asked] (const deskmemory::RenameQuestion&, std::function<void (int)> answered)
+    {
+        ++asked;
+        answered (0);
+    };
     openAndSettle (*again, a.ip, Page::status);
     EXPECT_EQ (again->title, "Through Pondera");
     EXPECT_EQ (again->footer().second, "Restore original routing");
     again->restore();
     settle (*again);
+    EXPECT_EQ (asked, 1);
     ASSERT_EQ (again->page, Page::status) << again->problems.joinIntoString ("; ");
     EXPECT_EQ (again->title, "Original routing restored");
     EXPECT_TRUE (a.table().isEquivalentTo (beforeA)) << a.table().toXmlString();
@@ -522,8 +530,15 @@ TEST (DeskPanelIdentity, AnOriginalSavedUnderTheNameByAnEarlierVersionIsStillFou
     EXPECT_EQ (now->title, "Through Pondera");
     EXPECT_FALSE (t.settings.containsKey ("x32.original2.X32-FOH"));
     EXPECT_TRUE (deskmemory::isSetUp (t.settings));
+    int asked = 0;
+    now->ask = [&asked] (const deskmemory::RenameQuestion&, std::function<void (int)> answered)
+    {
+        ++asked;
+        answered (0);  // the same desk, renamed
+    };
     now->restore();
     settle (*now);
+    EXPECT_EQ (asked, 1);
     EXPECT_TRUE (a.table().isEquivalentTo (before)) << a.table().toXmlString();
 }
 

@@ -65,7 +65,7 @@ TEST (OriginalRuleJudge, TheDeskAtHandMustBeTheDeskTheOriginalWasReadFrom)
     };
     const auto at = [] (const char* ip, const char* name, Fit routing, bool wired, int shown)
     {
-        return deskmemory::Seen { { ip, name, "X32", {}, {}, {}, {} }, routing, wired, shown };
+        return deskmemory::Seen { { ip, name, "X32", {}, {}, {}, {} }, routing, wired, 2, shown };
     };
 
     struct Case
@@ -85,14 +85,19 @@ TEST (OriginalRuleJudge, TheDeskAtHandMustBeTheDeskTheOriginalWasReadFrom)
           Match::same, true, false, true },
         { "the desk set up, desk only", kept (Fit::usable, &foh), at ("10.0.0.7", "FOH", Fit::usable, true, 2),
           Match::same, true, false, true },
+        // Any two desks with the same input blocks show the same values: only the user can tell.
         { "the desk set up, renamed", kept (Fit::usable, &foh), at ("10.0.0.7", "Stage", Fit::listensToComputer, true, 2),
-          Match::same, true, false, true },
+          Match::renamed, true, false, true },
+        { "another name, not showing Pondera's routing", kept (Fit::usable, &foh), at ("10.0.0.7", "Stage", Fit::usable, true, 1),
+          Match::otherDesk, false, false, false },
+        { "its own desk, reset since", kept (Fit::usable, &foh), at ("10.0.0.7", "FOH", Fit::usable, false, 0),
+          Match::routingGone, false, true, false },
         { "the desk set up, at a new address", kept (Fit::usable, &foh), at ("10.0.0.9", "FOH", Fit::listensToComputer, true, 2),
           Match::same, true, false, true },
         { "another desk at its address", kept (Fit::usable, &foh), at ("10.0.0.7", "MON", Fit::usable, false, 0),
           Match::otherDesk, false, false, false },
-        { "another desk of its name and address", kept (Fit::usable, &foh), at ("10.0.0.7", "FOH", Fit::usable, false, 1),
-          Match::routingGone, false, false, false },
+        { "its own desk changed by hand", kept (Fit::usable, &foh), at ("10.0.0.7", "FOH", Fit::usable, false, 1),
+          Match::routingGone, false, true, false },
         { "another desk set up at its address since", kept (Fit::usable, &fohAfterMon), at ("10.0.0.7", "MON", Fit::listensToComputer, true, 2),
           Match::otherDesk, false, false, true },
         { "another address and another name", kept (Fit::usable, &foh), at ("10.0.0.8", "MON", Fit::listensToComputer, true, 2),
@@ -197,4 +202,96 @@ TEST (OriginalRuleApplied, SwitchesAreLeftOutAndOnlyConfirmedValuesCount)
     };
     for (const auto& c : cases)
         EXPECT_EQ (deskmemory::outcomeUnknown (c.problems), c.unknown) << c.problems.joinIntoString ("; ");
+}
+
+TEST (OriginalRuleSent, WhatWasSentCountsUntilTheDeskSaysWhatItTook)
+{
+    using wing::osc::Arg;
+    const wing::Change play1 { "/config/routing/PLAY/1-8", Arg::integer (16) };
+    const wing::Change play2 { "/config/routing/PLAY/9-16", Arg::integer (17) };
+    const wing::Change card3 { "/config/routing/CARD/17-24", Arg::integer (2) };
+
+    deskmemory::Identity r;
+    r.applied = { { play1.path, Arg::integer (3) }, { "/config/routing/IN/1-8", Arg::integer (0) } };
+    deskmemory::addSent (r, { play1, play2, card3 });
+    // A path sent again no longer holds its earlier confirmed value for certain.
+    ASSERT_EQ (r.applied.size(), 1u);
+    EXPECT_EQ (r.sent.size(), 3u);
+
+    deskmemory::Identity back;
+    ASSERT_TRUE (deskmemory::Identity::fromText (r.toText(), back));
+    ASSERT_EQ (back.sent.size(), 3u);
+    EXPECT_EQ (back.sent[1].path, play2.path);
+    EXPECT_EQ (back.sent[1].value.i, 17);
+
+    struct Case
+    {
+        const char* what;
+        std::vector<wing::Change> confirmed;
+        juce::StringArray problems;
+        int applied, sent;
+    };
+    const Case cases[] = {
+        { "every value confirmed", { play1, play2, card3 }, {}, 4, 0 },
+        { "the desk stopped answering", {}, { play1.path + " (wanted 16, the X32 has no answer)",
+                                              play2.path + " (wanted 17, the X32 has no answer)",
+                                              card3.path + " (wanted 2, the X32 has no answer)" }, 1, 3 },
+        { "one taken, one refused, one unanswered", { play1 }, { play2.path + " (wanted 17, the X32 has 1)",
+                                                                 card3.path + " (wanted 2, the X32 has no answer)" }, 2, 1 },
+        { "a check cut short", {}, { wing::stoppedCheckText() }, 1, 3 },
+    };
+    for (const auto& c : cases)
+    {
+        auto settled = r;
+        deskmemory::settleSent (settled, { play1, play2, card3 }, c.confirmed, c.problems);
+        EXPECT_EQ ((int) settled.applied.size(), c.applied) << c.what;
+        EXPECT_EQ ((int) settled.sent.size(), c.sent) << c.what;
+    }
+    // Nothing can be confirmed past a check cut short.
+    EXPECT_TRUE (deskmemory::confirmedChanges ({ play1, play2 }, { wing::stoppedCheckText() }).empty());
+}
+
+TEST (OriginalRuleSent, TheDeskMustShowEachSentValueOnlyWhereItLeftTheOriginal)
+{
+    const auto x32 = remote::make ("X32");
+    auto before = deskstandin::factoryX32();
+    before.card = { 0, 1, 20, 3 };
+    auto now = before;
+    now.play[0] = 16;  // took the first change, never the others
+
+    deskmemory::Identity r;
+    r.applied = { { "/config/routing/IN/1-8", wing::osc::Arg::integer (0) } };
+    r.sent = { { "/config/routing/PLAY/1-8", wing::osc::Arg::integer (16) },
+               { "/config/routing/PLAY/9-16", wing::osc::Arg::integer (17) },
+               { "/config/routing/CARD/17-24", wing::osc::Arg::integer (2) } };
+    const auto toShow = deskmemory::valuesToShow (*x32, r, before.toTree(), now.toTree());
+    ASSERT_EQ (toShow.size(), 2u);
+    EXPECT_EQ (toShow[0].path, "/config/routing/IN/1-8");
+    EXPECT_EQ (toShow[1].path, "/config/routing/PLAY/1-8");
+    EXPECT_EQ (toShow[1].value.i, 16);
+
+    // Another value where nothing was sent is no sent value to show: the
+    // confirmed ones still decide there.
+    now.play[2] = 5;
+    EXPECT_EQ (deskmemory::valuesToShow (*x32, r, before.toTree(), now.toTree()).size(), 2u);
+}
+
+TEST (OriginalRuleQuestion, NamesBothDesksAndTheModel)
+{
+    const auto x32 = remote::make ("X32");
+    const auto wingDriver = remote::make ("WING");
+    struct Case { const remote::Desk& desk; const char* model; const char* shown; };
+    const Case cases[] = {
+        { *wingDriver, "wing-compact", "WING Compact" }, { *wingDriver, "WING-RACK", "WING Rack" },
+        { *wingDriver, "ngc-full", "WING" }, { *x32, "M32R", "M32" }, { *x32, "X32", "X32" }, { *x32, "", "X32 / M32" },
+    };
+    for (const auto& c : cases)
+    {
+        wing::Console console;
+        console.model = c.model;
+        const auto q = deskmemory::renameQuestion (deskmemory::modelName (c.desk, console), "MON", "FOH");
+        EXPECT_EQ (q.message, "This " + juce::String (c.shown) + " is named \"MON\". Pondera keeps the routing of \"FOH\" "
+                                                                  "that was at this address. Is it the same desk, renamed?")
+            << c.model;
+    }
 }

@@ -273,3 +273,47 @@ TEST_F (WingPanelPages, TheSecondFooterButtonRestoresOrReadsTheDeskAgain)
     EXPECT_EQ (core.page, Page::error);
     EXPECT_EQ (core.title, "Couldn't restore the original routing");
 }
+
+TEST_F (WingPanelPages, ADeskThatAnswersAgainIsToldOfOnTopOfThePlanAndALongStatusStaysInItsCard)
+{
+    namespace colour = cindral::theme::colour;
+    using cindral::deskpanel::Line;
+    using cindral::deskpanel::Tone;
+    auto& core = panel->core();
+    core.console = { "127.0.0.3", "FOH", "X32", "X32@127.0.0.3", {}, {}, {} };
+    core.planMode = 0;
+    core.title = "4 channels will go through Pondera";
+    core.answeredAgain = { "It took 3 of the 6 routing changes Pondera sent, and it still listens to its own inputs.",
+                           "Apply to finish the set-up, or Restore to put its original routing back." };
+    core.showPlan();
+    panel->setSize (640, 600);
+    cindral::CindralLookAndFeel lookAndFeel;
+    const auto plan = ui_test::snapshot (*panel, lookAndFeel, 640, 600);
+    ui_test::keepShot (plan, "wing-panel-answers-again.png");
+    ASSERT_EQ (core.lines().front(), (Line { "The WING answers again", Tone::amber, true }));
+
+    // Amber ink in the table's first rows (from y = 158), none in the title above.
+    const auto amberIn = [&] (int top, int bottom)
+    {
+        for (int y = top; y < bottom; ++y)
+            for (int x = 24; x < 616; ++x)
+                if (ui_test::distance (plan.getPixelAt (x, y), colour::amber) < 40)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE (amberIn (160, 240));
+    EXPECT_FALSE (amberIn (110, 146));
+
+    // The longest status sentence still ends inside its card (24, 110, 592, 112).
+    core.title = "Through Pondera";
+    core.detail = "Channels 1 to 32 are set up for Pondera. Pondera keeps no routing from before for this address. "
+                  "Pondera keeps the routing of \"FOH\" from 127.0.0.3: if this is that desk, renamed or moved, "
+                  "Restore works once it answers there again.";
+    core.through = true;
+    core.page = Page::status;
+    core.onChanged();
+    const auto status = ui_test::snapshot (*panel, lookAndFeel, 640, 600);
+    ui_test::keepShot (status, "wing-panel-moved-desk.png");
+    const auto card = status.getPixelAt (605, 215);
+    EXPECT_LT (ui_test::distance (card, colour::panel.overlaidWith (colour::green.withAlpha ((juce::uint8) 0x14))), 4);
+}

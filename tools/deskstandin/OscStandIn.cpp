@@ -103,6 +103,20 @@ void OscStandIn::ignoreSets (const juce::String& path, int count)
     setsToIgnore[path] = count;
 }
 
+void OscStandIn::cutLinkAfterSets (int count)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    setsBeforeCut = count;
+    linkCut = count <= 0;
+}
+
+void OscStandIn::mendLink()
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    setsBeforeCut = -1;
+    linkCut = false;
+}
+
 void OscStandIn::setDiscoveryReplies (std::vector<DiscoveryReply> replies)
 {
     const std::lock_guard<std::mutex> guard (lock);
@@ -176,10 +190,16 @@ void OscStandIn::handleControl()
         return;
 
     std::unique_lock<std::mutex> guard (lock);
+    if (! message.args.empty() && setsBeforeCut == 0)
+        linkCut = true;
+    if (linkCut)
+        return;  // lost on the way: the desk never sees it
     log.push_back (message);
 
     if (! message.args.empty())
     {
+        if (setsBeforeCut > 0)
+            --setsBeforeCut;
         ++sets[message.address];
         auto& ignore = setsToIgnore[message.address];
         if (ignore > 0)

@@ -62,6 +62,11 @@ public:
     /** Drop the next `count` sets of `path`. */
     void ignoreSets (const juce::String& path, int count);
     void setDiscoveryReplies (std::vector<DiscoveryReply> replies);
+    /** Cuts the network between the computer and the desk once `sets` more
+        values have been taken: from then on nothing reaches the desk and
+        nothing comes back (queries, sets and "/xinfo" alike) until `mendLink`. */
+    void cutLinkAfterSets (int sets);
+    void mendLink();
 
     /** One answer to an X32's "/xinfo" question, which comes on the control port. */
     struct XinfoReply
@@ -96,7 +101,8 @@ private:
     std::vector<DiscoveryReply> discoveryReplies;
     std::vector<XinfoReply> xinfoReplies;
     int discoveryCount = 0;
-    bool silent = false, stray = false;
+    bool silent = false, stray = false, linkCut = false;
+    int setsBeforeCut = -1;
     juce::String previousQuestion;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OscStandIn)

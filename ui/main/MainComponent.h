@@ -279,6 +279,11 @@ public:
     void showWingPanel (WingPanel::Action action, const juce::String& family);
     /** Switches the remembered network desk through Pondera or to desk only. */
     void wingQuickSwitch (bool through);
+    /** The one-step desk switch of the menus, the keys and the phone: checks
+        the desk is the one Pondera set up (asking the user when it answers
+        under another name), switches it and shows the outcome. `told` gets
+        a sentence for a caller that reports it elsewhere. */
+    bool switchDesk (bool through, juce::String* told = nullptr) override;
     /** Opens the set-up guide for the desk behind the current device. */
     void showDeskGuide();
     /** Makes the strips listen and return as the desk's strips do (the panel's mirror). */

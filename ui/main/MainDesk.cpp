@@ -66,6 +66,12 @@ void MainComponent::showWingPanel (WingPanel::Action action, const juce::String&
 
     juce::Component::SafePointer<MainComponent> self (this);
     auto& core = panel.core();
+    // A question about which desk this is waits for the user, never for the desk.
+    core.ask = [self] (const deskmemory::RenameQuestion& q, std::function<void (int)> answered)
+    {
+        if (self != nullptr)
+            self->effects->ask ({ q.title, q.message, q.buttons }, std::move (answered));
+    };
     core.onReport = [self] (const deskpanel::Report& report)
     {
         if (self != nullptr)
@@ -171,19 +177,45 @@ void MainComponent::showChooseDeskBanner (const juce::String& detail)
 
 void MainComponent::wingQuickSwitch (bool through)
 {
+    switchDesk (through);
+}
+
+bool MainComponent::switchDesk (bool through, juce::String* told)
+{
     if (context.userSettings == nullptr)
-        return;
+        return false;
     auto& settings = *context.userSettings;
     halvo::telemetry::Session::get().count ("desk_switch");
 
-    juce::String message;
-    const bool switched = deskmemory::quickSwitch (settings, through, message, 0,
-                                                   [] { return juce::MessageManager::getInstance()->hasStopMessageBeenSent(); });
+    const auto result = deskmemory::quickSwitch (settings, through, 0,
+                                                 [] { return juce::MessageManager::getInstance()->hasStopMessageBeenSent(); });
+    if (told != nullptr)
+        *told = result.message;
 
     juce::Component::SafePointer<MainComponent> self (this);
-    if (! switched)
+    if (result.kind == deskmemory::SwitchResult::Kind::askRenamed)
     {
-        banner.show (RouteBanner::Tone::amber, "Couldn't switch the desk", message,
+        // Nothing went to the desk: the user says which desk it is first.
+        effects->ask ({ result.question.title, result.question.message, result.question.buttons },
+                      [self, through, seen = result.seenName] (int answer)
+                      {
+                          if (self == nullptr || self->context.userSettings == nullptr || answer < 0)
+                              return;
+                          deskmemory::answerRenamed (*self->context.userSettings, seen, answer == 0);
+                          if (answer == 0)
+                              self->switchDesk (through);
+                          else
+                              self->banner.show (RouteBanner::Tone::amber, "Couldn't switch the desk",
+                                                 "The desk at this address is another desk than the one Pondera set up, "
+                                                 "so nothing was sent. Pondera keeps the routing of the desk it set up "
+                                                 "for that desk.",
+                                                 {}, 0);
+                      });
+        return false;
+    }
+    if (result.kind != deskmemory::SwitchResult::Kind::switched)
+    {
+        banner.show (RouteBanner::Tone::amber, "Couldn't switch the desk", result.message,
                      { { "Open the desk setup", [self]
                          {
                              if (self != nullptr && self->getContext().userSettings != nullptr)
@@ -191,18 +223,19 @@ void MainComponent::wingQuickSwitch (bool through)
                                                       self->getContext().userSettings->getValue ("remote.family", "WING"));
                          } } },
                      0);
-        return;
+        return false;
     }
 
     settings.setValue ("remote.deskThrough", through);
     banner.show (through ? RouteBanner::Tone::green : RouteBanner::Tone::amber,
-                 WingPanel::lastDeskName (settings) + (through ? ": through Pondera" : ": desk only"), message,
+                 WingPanel::lastDeskName (settings) + (through ? ": through Pondera" : ": desk only"), result.message,
                  { { through ? "Desk only" : "Back through Pondera", [self, through]
                      {
                          if (self != nullptr)
                              self->wingQuickSwitch (! through);
                      } } },
                  through ? 12 : 0);
+    return true;
 }
 
 void MainComponent::showDeskGuide()

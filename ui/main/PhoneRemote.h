@@ -41,6 +41,9 @@ public:
         virtual void mixChanged() = 0;
         /** Shows a message in the window's banner for `seconds` (0: until closed). */
         virtual void tell (RouteBanner::Tone tone, const juce::String& title, const juce::String& detail, int seconds) = 0;
+        /** The window's one-step desk switch, with its identity check and its
+            banner; true when the desk switched. `told` gets the sentence. */
+        virtual bool switchDesk (bool through, juce::String* told) = 0;
     };
 
     /** `settings` may be null (no settings file: no desk switch, a PIN for this run only). */

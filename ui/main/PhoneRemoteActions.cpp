@@ -144,18 +144,15 @@ juce::var PhoneRemote::liveAction (const juce::String& action, int channel, bool
 
     if (action == "desk")
     {
-        juce::String text;
-        if (settings != nullptr && WingPanel::quickSwitch (*settings, on, text))
+        // The same switch as the window's menus and keys, identity check and all.
+        juce::String text = "Pondera hasn't set up a desk over the network yet (Setup > Desk).";
+        if (settings == nullptr)
         {
-            settings->setValue ("remote.deskThrough", on);
-            const auto desk = WingPanel::lastDeskName (*settings);
-            if (on)
-                window.tell (RouteBanner::Tone::green, desk + ": through Pondera", text, 12);
-            else
-                window.tell (RouteBanner::Tone::amber, desk + ": desk only", text, 0);
-            return answer (true, on ? "Back through Pondera" : "Desk only: every channel on its own mic");
+            window.tell (RouteBanner::Tone::amber, "Couldn't switch the desk", text, 0);
+            return answer (false, text);
         }
-        window.tell (RouteBanner::Tone::amber, "Couldn't switch the desk", text, 0);
+        if (window.switchDesk (on, &text))
+            return answer (true, on ? "Back through Pondera" : "Desk only: every channel on its own mic");
         return answer (false, text);
     }
 

@@ -10,6 +10,7 @@
 #include "tests/desk/PanelTestSupport.h"
 #include "tests/ui/ScreenShots.h"
 #include "tests/ui/main/ControllerFixture.h"
+#include "tests/ui/main/RecordedEffects.h"
 #include "ui/DeskGuideView.h"
 
 #include "desk/DeskMemory.h"
@@ -230,6 +231,56 @@ TEST_F (DeskWindows, TheQuickSwitchFlipsTheDeskAndOffersTheWayBack)
     EXPECT_EQ (w.getBanner().getTone(), RouteBanner::Tone::green);
     EXPECT_EQ (bannerButtons(), juce::StringArray ("Desk only"));
     EXPECT_TRUE (settings->getBoolValue ("remote.deskThrough", false));
+    EXPECT_TRUE (driver->isSwitchedThrough (readDesk (*driver, 2223)));
+}
+
+TEST_F (DeskWindows, TheQuickSwitchAndThePhoneAskBeforeSwitchingADeskUnderAnotherName)
+{
+    desk.setDiscoveryReplies ({ { "WING,127.0.0.1,MON,ngc-full,S1,3.0", false } });
+    ASSERT_TRUE (startWing()) << "ports 2222 and 2223 on 127.0.0.1 are taken";
+    auto& w = buildOn ("USB Audio CODEC");
+    auto recorder = std::make_unique<main_test::RecordedEffects>();
+    auto& fx = *recorder;
+    w.useEffects (std::move (recorder));
+
+    // Set up when the desk at this address was named "FOH".
+    const auto driver = remote::make ("WING", { 0, false });
+    settings->setValue ("wing.serial", "S1");
+    ASSERT_TRUE (deskmemory::keepOriginal (*settings, *driver, { "127.0.0.1", "FOH", "ngc-full", "S1", {}, {}, {} },
+                                           readDesk (*driver, 2223)));
+    const auto before = readDesk (*driver, 2223);
+    ASSERT_FALSE (driver->isSwitchedThrough (before));
+
+    // The phone asks the same: the question waits in the window, nothing is sent.
+    const auto reply = w.performLiveAction ("desk", 0, true);
+    EXPECT_FALSE ((bool) reply["ok"]);
+    EXPECT_TRUE (reply["message"].toString().contains ("say on the computer")) << reply["message"].toString();
+    ASSERT_EQ (fx.questions.size(), 1u);
+    EXPECT_EQ (fx.questions[0].question.message, "This WING is named \"MON\". Pondera keeps the routing of \"FOH\" "
+                                                 "that was at this address. Is it the same desk, renamed?");
+    EXPECT_TRUE (readDesk (*driver, 2223).isEquivalentTo (before));
+
+    // The menu's switch: "Another desk" sends nothing and says so.
+    w.wingQuickSwitch (true);
+    ASSERT_EQ (fx.questions.size(), 2u);
+    fx.questions.back().answered (1, {});
+    EXPECT_EQ (w.getBanner().getTitle(), "Couldn't switch the desk");
+    EXPECT_TRUE (readDesk (*driver, 2223).isEquivalentTo (before));
+    EXPECT_FALSE (settings->containsKey ("remote.deskThrough"));
+
+    // Named "MON" is another desk from now on: refused without a question.
+    w.wingQuickSwitch (true);
+    EXPECT_EQ (fx.questions.size(), 2u);
+    EXPECT_TRUE (w.getBanner().getDetail().startsWith ("The WING at 127.0.0.1 is \"MON\", not \"FOH\""))
+        << w.getBanner().getDetail();
+    EXPECT_TRUE (readDesk (*driver, 2223).isEquivalentTo (before));
+
+    // Renamed once more, and vouched for: it switches.
+    desk.setDiscoveryReplies ({ { "WING,127.0.0.1,Stage,ngc-full,S1,3.0", false } });
+    w.wingQuickSwitch (true);
+    ASSERT_EQ (fx.questions.size(), 3u);
+    fx.questions.back().answered (0, {});
+    EXPECT_EQ (w.getBanner().getTitle(), "WING: through Pondera");
     EXPECT_TRUE (driver->isSwitchedThrough (readDesk (*driver, 2223)));
 }
 
