@@ -113,15 +113,11 @@ MirrorResult mirror (AudioEngine& engine, const std::vector<wing::Strip>& strips
             engine.channels[(size_t) i]->deskChannel.store (0);
         }
 
-    engine.mainBus.outLeft.store (-1);
-    engine.mainBus.outRight.store (-1);
+    settings::clearOutputs (engine.mainBus);
     settings::setBusInput (engine.mainBus, BusInput::nothing);
     for (auto& bus : engine.auxBuses)
         if (bus != nullptr && bus->active.load())
-        {
-            bus->outLeft.store (-1);
-            bus->outRight.store (-1);
-        }
+            settings::clearOutputs (*bus);
     engine.sendChangeMessage();
     return result;
 }

@@ -129,8 +129,8 @@ void restore (AudioEngine& engine, const juce::ValueTree& snapshot, int inputs, 
             Bus* bus = index == -1 ? &engine.mainBus : engine.auxBus (index);
             if (bus == nullptr || ! bus->active.load())
                 continue;
-            bus->outLeft.exchange (position (child, ids::outL, -1, -1));
-            bus->outRight.exchange (position (child, ids::outR, -1, -1));
+            const int none = storedNumber (BusOutput::none);
+            settings::setOutputs (*bus, position (child, ids::outL, none, none), position (child, ids::outR, none, none));
             settings::setBusInput (*bus, position (child, ids::input, storedNumber (BusInput::sends), storedNumber (BusInput::sends)));
         }
     }

@@ -67,8 +67,7 @@ juce::String mixName (const Bus& bus, int place)
 /** Writes a mix's outputs from the first output found (-1: none). */
 void placeMix (Bus& bus, int first, bool pair)
 {
-    bus.outLeft.exchange (first);
-    bus.outRight.exchange (first < 0 ? -1 : (pair ? first + 1 : first));
+    settings::setOutputs (bus, first, first < 0 ? storedNumber (BusOutput::none) : (pair ? first + 1 : first));
 }
 } // namespace
 
@@ -117,8 +116,7 @@ Result routeAsInserts (AudioEngine& engine, int inputs, int outputs)
                           + " outputs), so they are processed but not sent back.");
 
     settings::setBusInput (engine.mainBus, BusInput::nothing);
-    engine.mainBus.outLeft.exchange (-1);
-    engine.mainBus.outRight.exchange (-1);
+    settings::clearOutputs (engine.mainBus);
 
     for (int place = 0; place < numAuxBuses; ++place)
     {
@@ -132,7 +130,7 @@ Result routeAsInserts (AudioEngine& engine, int inputs, int outputs)
         {
             used.takeMix (old, pair);
             if (pair)
-                bus->outRight.exchange (old + 1);
+                settings::setOutRight (*bus, old + 1);
             continue;
         }
 
@@ -177,8 +175,7 @@ Result routeAsMixer (AudioEngine& engine, int inputs, int outputs)
     }
     else if (used.count == 1)
     {
-        main.outLeft.exchange (0);
-        main.outRight.exchange (0);
+        settings::setOutputs (main, 0, 0);
         used.take (0);
     }
     else

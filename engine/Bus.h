@@ -48,7 +48,7 @@ public:
     std::atomic<bool> preFader { true };      ///< sends to this bus are taken before the faders
     FiniteFloat faderDb { 0.0f };      ///< -59.95 and below is off
     std::atomic<bool> mute { false };
-    std::atomic<int> outLeft { 0 };           ///< 0-based device output; negative for none
+    std::atomic<int> outLeft { 0 };           ///< 0-based device output; BusOutput::none (any negative) for none
     std::atomic<int> outRight { 1 };
     std::atomic<int> input { -2 };            ///< -2 its sends, -1 nothing, k >= 0 device input k
     std::atomic<bool> group { false };

@@ -126,8 +126,7 @@ int AudioEngine::addAuxBus (const juce::String& busName, bool stereo, bool preFa
         bus.preFader.exchange (preFader);
         settings::setFader (bus, 0.0f);
         bus.mute.exchange (false);
-        bus.outLeft.exchange (-1);
-        bus.outRight.exchange (-1);
+        settings::clearOutputs (bus);
         bus.group.exchange (false);
         settings::setBusInput (bus, BusInput::sends);
         bus.chain.clearInserts();

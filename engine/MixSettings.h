@@ -62,6 +62,17 @@ inline void clearDirectOut (Channel& channel) noexcept { setDirectOut (channel, 
 inline void setBusInput (Bus& bus, int deviceInput) noexcept { bus.input.exchange (deviceInput); }
 inline void setBusInput (Bus& bus, BusInput input) noexcept { setBusInput (bus, storedNumber (input)); }
 
+/** A bus's device outputs, left then right: 0 or more, or
+    storedNumber (BusOutput::none) for a side that goes nowhere. */
+inline void setOutputs (Bus& bus, int left, int right) noexcept
+{
+    bus.outLeft.exchange (left);
+    bus.outRight.exchange (right);
+}
+inline void clearOutputs (Bus& bus) noexcept { setOutputs (bus, storedNumber (BusOutput::none), storedNumber (BusOutput::none)); }
+/** The right side alone: a bus made mono, or a pair that moves its right side. */
+inline void setOutRight (Bus& bus, int deviceOutput) noexcept { bus.outRight.exchange (deviceOutput); }
+
 /** The crowd mics' mode; the audio thread follows it from its next block. */
 template <typename Engine>
 void setCrowdMode (Engine& engine, CrowdMode mode) noexcept

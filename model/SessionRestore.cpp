@@ -74,8 +74,9 @@ void restoreBusSettings (Bus& bus, const juce::ValueTree& e)
     bus.preFader.store (flagOf (e, ids::preFader, true));
     settings::setFader (bus, levelOf (e, ids::faderDb, 0.0));
     bus.mute.store (flagOf (e, ids::mute, false));
-    bus.outLeft.store (safe::choice (e.getProperty (ids::outLeft), -1, lastDevicePosition, bus.isMain ? 0 : -1));
-    bus.outRight.store (safe::choice (e.getProperty (ids::outRight), -1, lastDevicePosition, bus.isMain ? 1 : -1));
+    const int none = storedNumber (BusOutput::none);
+    settings::setOutputs (bus, safe::choice (e.getProperty (ids::outLeft), none, lastDevicePosition, bus.isMain ? 0 : none),
+                          safe::choice (e.getProperty (ids::outRight), none, lastDevicePosition, bus.isMain ? 1 : none));
     bus.group.store (flagOf (e, ids::group, false));
     settings::setBusInput (bus, safe::choice (e.getProperty (ids::input), storedNumber (BusInput::sends), lastDevicePosition, storedNumber (BusInput::sends)));
 }
@@ -341,8 +342,7 @@ void resetToDefault (AudioEngine& engine)
     main.chain.fxOff.store (false);
     settings::setFader (main, 0.0f);
     main.mute.store (false);
-    main.outLeft.store (0);
-    main.outRight.store (1);
+    settings::setOutputs (main, 0, 1);
     settings::setBusInput (main, BusInput::sends);
 
     for (int b = 0; b < numAuxBuses; ++b)

@@ -4,6 +4,7 @@
 #include "ui/main/MainComponent.h"
 
 #include "engine/AudioEngine.h"
+#include "engine/MixSettings.h"
 #include "telemetry/Session.h"
 #include "ui/main/BusMenu.h"
 
@@ -75,7 +76,7 @@ void MainComponent::showBusMenu (int bus, juce::Component& target)
                 const bool stereo = ! b->stereo.load();
                 b->stereo.store (stereo);
                 if (! stereo)
-                    b->outRight.store (-1);
+                    settings::setOutRight (*b, storedNumber (BusOutput::none));
                 break;
             }
             case busmenu::preFader:

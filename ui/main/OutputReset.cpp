@@ -46,8 +46,7 @@ juce::StringArray outputsOneToOne (AudioEngine& engine, int deviceOutputs)
         ch.directOutPre.store (true);
         ch.toMain.store (false);
     }
-    engine.mainBus.outLeft.store (-1);
-    engine.mainBus.outRight.store (-1);
+    settings::clearOutputs (engine.mainBus);
     return notes;
 }
 } // namespace cindral::outputreset

@@ -499,8 +499,7 @@ BusOutputThen applyBusOutput (AudioEngine& engine, int bus, bool stereo, int cho
         return BusOutputThen::routingWindow;
     if (chosen == busNoOutput)
     {
-        b->outLeft.store (-1);
-        b->outRight.store (-1);
+        settings::clearOutputs (*b);
         return BusOutputThen::refresh;
     }
     // A pair is taken whole or not at all: assign() alone would refuse only

@@ -189,8 +189,7 @@ Outcome clickBox (AudioEngine& engine, const Row& row, int column, Tab tab, cons
 
     if (tab == Tab::outputs)
     {
-        bus->outLeft.exchange (start);
-        bus->outRight.exchange (pair ? start + 1 : -1);
+        settings::setOutputs (*bus, start, pair ? start + 1 : storedNumber (BusOutput::none));
     }
     else
     {
@@ -277,8 +276,7 @@ Outcome clickLabel (AudioEngine& engine, const Row& row, LabelZone zone, Tab tab
                 }
                 else
                 {
-                    bus->outLeft.exchange (-1);
-                    bus->outRight.exchange (-1);
+                    settings::clearOutputs (*bus);
                 }
                 return written();
             }
