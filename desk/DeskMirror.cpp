@@ -73,7 +73,7 @@ MirrorResult mirror (AudioEngine& engine, const std::vector<wing::Strip>& strips
 
         const bool inputFits = strip.input >= 0 && strip.input + (strip.stereo ? 1 : 0) < inputs;
         settings::setInput (ch, inputFits ? strip.input : storedNumber (ChannelInput::own));
-        ch.noInput.store (false);
+        settings::setNoInput (ch, false);
         if (! inputFits)
             result.notes.add (name + ": input " + juce::String (strip.input + 1) + " isn't on this interface");
 

@@ -118,8 +118,8 @@ void restore (AudioEngine& engine, const juce::ValueTree& snapshot, int inputs, 
                 continue;
             auto& ch = *engine.channels[(size_t) index];
             settings::setInput (ch, position (child, ids::input, storedNumber (ChannelInput::own), storedNumber (ChannelInput::own)));
-            ch.noInput.exchange ((bool) child.getProperty (noInput, false));
-            ch.toMain.exchange ((bool) child.getProperty (ids::toMain, true));
+            settings::setNoInput (ch, (bool) child.getProperty (noInput, false));
+            settings::setToMain (ch, (bool) child.getProperty (ids::toMain, true));
             settings::setDirectOut (ch, position (child, ids::direct, storedNumber (DirectOut::none), storedNumber (DirectOut::none)));
             ch.directOutPre.exchange ((bool) child.getProperty (ids::directPre, false));
         }

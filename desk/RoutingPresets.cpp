@@ -158,7 +158,7 @@ Result routeAsMixer (AudioEngine& engine, int inputs, int outputs)
     {
         auto& ch = *engine.channels[(size_t) c];
         settings::setOwnInput (ch);
-        ch.noInput.exchange (false);
+        settings::setNoInput (ch, false);
         settings::clearDirectOut (ch);
         ch.directOutPre.exchange (false);
         ch.toMain.exchange (true);

@@ -73,6 +73,12 @@ inline void clearOutputs (Bus& bus) noexcept { setOutputs (bus, storedNumber (Bu
 /** The right side alone: a bus made mono, or a pair that moves its right side. */
 inline void setOutRight (Bus& bus, int deviceOutput) noexcept { bus.outRight.exchange (deviceOutput); }
 
+/** Whether a channel feeds the main mix (or its group there). */
+inline void setToMain (Channel& channel, bool on) noexcept { channel.toMain.exchange (on); }
+
+/** A channel that hears nothing: its input setting is kept for when it hears again. */
+inline void setNoInput (Channel& channel, bool on) noexcept { channel.noInput.exchange (on); }
+
 /** The crowd mics' mode; the audio thread follows it from its next block. */
 template <typename Engine>
 void setCrowdMode (Engine& engine, CrowdMode mode) noexcept

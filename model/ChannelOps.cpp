@@ -117,7 +117,7 @@ namespace
         const int input = freeInput (engine, stereo, index, stereo ? 2 : 1);
         if (input < 0)
         {
-            ch.noInput.exchange (true);
+            settings::setNoInput (ch, true);
             ch.name = "Channel " + juce::String (index + 1);
         }
         else

@@ -185,7 +185,7 @@ void SceneManager::recall (int index)
             fader (ch.faderDb, element);
             level (ch.pan, settings::setPosition, (float) safe::number (element.getProperty (ids::pan), -1.0, 1.0, 0.0), fadeSeconds);
             muteValue (ch.mute, element.getProperty (ids::mute, false), fadeSeconds);
-            ch.toMain.exchange ((bool) element.getProperty (ids::toMain, true));
+            settings::setToMain (ch, (bool) element.getProperty (ids::toMain, true));
 
             if (element.hasProperty (ids::sends))
             {

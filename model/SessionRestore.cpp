@@ -52,7 +52,7 @@ void restoreChannelSettings (AudioEngine& engine, int index, const juce::ValueTr
     ch.recallSafe.store (flagOf (e, ids::recallSafe, false));
     ch.armed.store (flagOf (e, ids::armed, false));
     settings::setInput (ch, safe::choice (e.getProperty (ids::input), storedNumber (ChannelInput::own), lastDevicePosition, channeldefaults::input));
-    ch.noInput.store (flagOf (e, "noInput", false));
+    settings::setNoInput (ch, flagOf (e, "noInput", false));
     ch.crowdDepthDb.store ((float) safe::number (e.getProperty ("crowdDepthDb"), 0.0, 30.0, channeldefaults::crowdDepthDb));
     ch.crowdLiftDb.store ((float) safe::number (e.getProperty ("crowdLiftDb"), 0.0, 6.0, channeldefaults::crowdLiftDb));
     ch.crowdKey.store ((CrowdKey) safe::integer (e.getProperty ("crowdKey"), -1, 1, (int) channeldefaults::crowdKey));

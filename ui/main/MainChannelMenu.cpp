@@ -6,6 +6,7 @@
 #include "ui/main/ChannelSelection.h"
 
 #include "engine/AudioEngine.h"
+#include "engine/MixSettings.h"
 #include "model/ChannelColours.h"
 #include "telemetry/Session.h"
 #include "ui/main/ChannelMenu.h"

@@ -6,6 +6,7 @@
 
 #include "app/core/RecordingRecovery.h"
 #include "engine/AudioEngine.h"
+#include "engine/MixSettings.h"
 #include "engine/RoutingCodes.h"
 #include "telemetry/Session.h"
 #include "ui/RouteBanner.h"

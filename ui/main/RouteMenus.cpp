@@ -249,18 +249,18 @@ bool applyChannelInput (AudioEngine& engine, const juce::Array<int>& channels, i
 {
     if (chosen == automatic)
     {
-        forEachChannel (engine, channels, [] (Channel& c) { c.noInput.store (false); settings::setOwnInput (c); });
+        forEachChannel (engine, channels, [] (Channel& c) { settings::setNoInput (c, false); settings::setOwnInput (c); });
         return true;
     }
     if (chosen == none)
     {
-        forEachChannel (engine, channels, [] (Channel& c) { c.noInput.store (true); });
+        forEachChannel (engine, channels, [] (Channel& c) { settings::setNoInput (c, true); });
         return true;
     }
     const int input = chosen - firstPort;
     if (input < 0 || input >= engine.numInputs.load() || chosen >= firstGroup)
         return false;
-    forEachChannel (engine, channels, [input] (Channel& c) { c.noInput.store (false); settings::setInput (c, input); });
+    forEachChannel (engine, channels, [input] (Channel& c) { settings::setNoInput (c, false); settings::setInput (c, input); });
     return true;
 }
 
@@ -336,7 +336,7 @@ OutputChoice applyChannelOutput (AudioEngine& engine, int clicked, const juce::A
             forEachChannel (engine, channels, [] (Channel& c) { c.toMain.store (true); c.group.store (ChannelGroup::main); });
             return result;
         case outOfMix:
-            forEachChannel (engine, channels, [] (Channel& c) { c.toMain.store (false); });
+            forEachChannel (engine, channels, [] (Channel& c) { settings::setToMain (c, false); });
             return result;
         case newGroup:
             result.then = OutputChoice::Then::newGroup;

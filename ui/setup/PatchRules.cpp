@@ -153,7 +153,7 @@ Outcome clickBox (AudioEngine& engine, const Row& row, int column, Tab tab, cons
             if (stereo && columns < 2)
                 return {};
             settings::setInput (*channel, stereo ? inputPairStart (column, columns) : column);
-            channel->noInput.exchange (false);
+            settings::setNoInput (*channel, false);
             return written();
         }
         const bool wide = isStereoOut (*channel);
@@ -263,7 +263,7 @@ Outcome clickLabel (AudioEngine& engine, const Row& row, LabelZone zone, Tab tab
             if (channel != nullptr)
             {
                 if (tab == Tab::inputs)
-                    channel->noInput.exchange (true);
+                    settings::setNoInput (*channel, true);
                 else
                     settings::clearDirectOut (*channel);
                 return written();
