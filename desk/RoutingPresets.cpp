@@ -86,9 +86,9 @@ Result routeAsInserts (AudioEngine& engine, int inputs, int outputs)
         if (ch.pairedRight.load())
             continue;
         settings::setOwnInput (ch);
-        ch.noInput.exchange (false);
-        ch.toMain.exchange (false);
-        ch.armed.exchange (true);
+        settings::setNoInput (ch, false);
+        settings::setToMain (ch, false);
+        settings::setArmed (ch, true);
         ++result.channels;
 
         const bool stereo = ch.stereo.load();

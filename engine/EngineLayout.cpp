@@ -125,7 +125,7 @@ int AudioEngine::addAuxBus (const juce::String& busName, bool stereo, bool preFa
         bus.stereo.exchange (stereo);
         bus.preFader.exchange (preFader);
         settings::setFader (bus, 0.0f);
-        bus.mute.exchange (false);
+        settings::setMute (bus, false);
         settings::clearOutputs (bus);
         bus.group.exchange (false);
         settings::setBusInput (bus, BusInput::sends);

@@ -73,6 +73,15 @@ inline void clearOutputs (Bus& bus) noexcept { setOutputs (bus, storedNumber (Bu
 /** The right side alone: a bus made mono, or a pair that moves its right side. */
 inline void setOutRight (Bus& bus, int deviceOutput) noexcept { bus.outRight.exchange (deviceOutput); }
 
+/** An on/off setting: user keys and scenes reach a mute, solo, record arm,
+    recall safe or effects-off flag through a pointer to it. */
+inline void setSwitch (std::atomic<bool>& flag, bool on) noexcept { flag.exchange (on); }
+inline void setMute (Channel& channel, bool on) noexcept { setSwitch (channel.mute, on); }
+inline void setMute (Bus& bus, bool on) noexcept { setSwitch (bus.mute, on); }
+inline void setSolo (Channel& channel, bool on) noexcept { setSwitch (channel.solo, on); }
+inline void setArmed (Channel& channel, bool on) noexcept { setSwitch (channel.armed, on); }
+inline void setRecallSafe (Channel& channel, bool on) noexcept { setSwitch (channel.recallSafe, on); }
+
 /** Whether a channel feeds the main mix (or its group there). */
 inline void setToMain (Channel& channel, bool on) noexcept { channel.toMain.exchange (on); }
 

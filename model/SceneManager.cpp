@@ -127,7 +127,7 @@ void SceneManager::muteValue (std::atomic<bool>& field, bool value, double fadeS
     if (fadeSeconds > 0.0 && value && ! field.load())
         pending.push_back (&field);
     else
-        field.exchange (value);
+        settings::setSwitch (field, value);
 }
 
 void SceneManager::recall (int index)
@@ -295,7 +295,7 @@ void SceneManager::finishFade()
     for (auto& f : fades)
         f.set (f.to);
     for (auto* m : pending)
-        m->exchange (true);
+        settings::setSwitch (*m, true);
     fades.clear();
     pending.clear();
 }

@@ -41,16 +41,16 @@ void restoreChannelSettings (AudioEngine& engine, int index, const juce::ValueTr
     settings::setTrim (ch, (float) safe::number (e.getProperty (ids::trimDb), safe::minTrimDb, safe::maxTrimDb, channeldefaults::trimDb));
     settings::setFader (ch, levelOf (e, ids::faderDb, channeldefaults::faderDb));
     settings::setPan (ch, (float) safe::number (e.getProperty (ids::pan), -1.0, 1.0, channeldefaults::pan));
-    ch.mute.store (flagOf (e, ids::mute, false));
-    ch.solo.store (flagOf (e, ids::solo, false));
-    ch.toMain.store (flagOf (e, ids::toMain, channeldefaults::toMain));
+    settings::setMute (ch, flagOf (e, ids::mute, false));
+    settings::setSolo (ch, flagOf (e, ids::solo, false));
+    settings::setToMain (ch, flagOf (e, ids::toMain, channeldefaults::toMain));
     settings::setDirectOut (ch, safe::choice (e.getProperty (ids::directOut), storedNumber (DirectOut::none), lastDevicePosition, channeldefaults::directOut));
     ch.directOutPre.store (flagOf (e, ids::directPre, false));
     ch.deskChannel.store (safe::integer (e.getProperty (ids::deskChannel), 0, 1 << 20, channeldefaults::deskChannel));
     ch.group.store (groupFromNumber (safe::choice (e.getProperty (ids::group), -1, numAuxBuses - 1, storedNumber (channeldefaults::group))));
     ch.focus.store (focus::roleFromNumber (safe::choice (e.getProperty (ids::focus), 0, 6, storedNumber (channeldefaults::focus))));
-    ch.recallSafe.store (flagOf (e, ids::recallSafe, false));
-    ch.armed.store (flagOf (e, ids::armed, false));
+    settings::setRecallSafe (ch, flagOf (e, ids::recallSafe, false));
+    settings::setArmed (ch, flagOf (e, ids::armed, false));
     settings::setInput (ch, safe::choice (e.getProperty (ids::input), storedNumber (ChannelInput::own), lastDevicePosition, channeldefaults::input));
     settings::setNoInput (ch, flagOf (e, "noInput", false));
     ch.crowdDepthDb.store ((float) safe::number (e.getProperty ("crowdDepthDb"), 0.0, 30.0, channeldefaults::crowdDepthDb));
@@ -73,7 +73,7 @@ void restoreBusSettings (Bus& bus, const juce::ValueTree& e)
     bus.stereo.store (flagOf (e, ids::stereo, true));
     bus.preFader.store (flagOf (e, ids::preFader, true));
     settings::setFader (bus, levelOf (e, ids::faderDb, 0.0));
-    bus.mute.store (flagOf (e, ids::mute, false));
+    settings::setMute (bus, flagOf (e, ids::mute, false));
     const int none = storedNumber (BusOutput::none);
     settings::setOutputs (bus, safe::choice (e.getProperty (ids::outLeft), none, lastDevicePosition, bus.isMain ? 0 : none),
                           safe::choice (e.getProperty (ids::outRight), none, lastDevicePosition, bus.isMain ? 1 : none));
@@ -341,7 +341,7 @@ void resetToDefault (AudioEngine& engine)
     main.chain.clearInserts();
     main.chain.fxOff.store (false);
     settings::setFader (main, 0.0f);
-    main.mute.store (false);
+    settings::setMute (main, false);
     settings::setOutputs (main, 0, 1);
     settings::setBusInput (main, BusInput::sends);
 

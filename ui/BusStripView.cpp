@@ -73,7 +73,7 @@ BusStripView::BusStripView (AudioEngine& e, int b, MixerActions& a)
     };
     muteButton.onClick = [this]
     {
-        bus.mute.exchange (muteButton.getToggleState());
+        settings::setMute (bus, muteButton.getToggleState());
         actions.busSwitched (index, true);
     };
     outButton.onClick = [this] { actions.showBusOutputs (index, outButton); };

@@ -71,8 +71,8 @@ void MainComponent::channelMenuChosen (int channel, juce::Array<int> channels, i
     switch (result)
     {
         case channelmenu::rename:            strip->nameLabel.showEditor(); break;
-        case channelmenu::sendToMain:        ch.toMain.exchange (! ch.toMain.load()); break;
-        case channelmenu::recallSafe:        ch.recallSafe.exchange (! ch.recallSafe.load()); break;
+        case channelmenu::sendToMain:        settings::setToMain (ch, ! ch.toMain.load()); break;
+        case channelmenu::recallSafe:        settings::setRecallSafe (ch, ! ch.recallSafe.load()); break;
         case channelmenu::input:             showChannelInputs (channel, strip->inputButton); return;
         case channelmenu::outputs:           showChannelOutputs (channel, strip->routeButton); return;
         case channelmenu::colourAllByName:   colourAllByName(); return;

@@ -60,7 +60,7 @@ void RecordingControl::armEveryChannel (bool armed)
 {
     const int count = engine.activeChannelCount.load();
     for (int i = 0; i < count; ++i)
-        engine.channels[(size_t) i]->armed.store (armed);
+        settings::setArmed (*engine.channels[(size_t) i], armed);
     window.recordArmingChanged();
 }
 
