@@ -99,8 +99,8 @@ MirrorResult mirror (AudioEngine& engine, const std::vector<wing::Strip>& strips
             ++result.returning;
         }
         settings::setDirectOut (ch, direct);
-        ch.directOutPre.store (true);
-        ch.toMain.store (false);
+        settings::setDirectOutPre (ch, true);
+        settings::setToMain (ch, false);
 
         ++result.made;
         f += strip.stereo ? 2 : 1;

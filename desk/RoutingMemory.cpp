@@ -121,7 +121,7 @@ void restore (AudioEngine& engine, const juce::ValueTree& snapshot, int inputs, 
             settings::setNoInput (ch, (bool) child.getProperty (noInput, false));
             settings::setToMain (ch, (bool) child.getProperty (ids::toMain, true));
             settings::setDirectOut (ch, position (child, ids::direct, storedNumber (DirectOut::none), storedNumber (DirectOut::none)));
-            ch.directOutPre.exchange ((bool) child.getProperty (ids::directPre, false));
+            settings::setDirectOutPre (ch, (bool) child.getProperty (ids::directPre, false));
         }
         else if (child.hasType (ids::bus))
         {

@@ -95,7 +95,7 @@ Result routeAsInserts (AudioEngine& engine, int inputs, int outputs)
         if (c + (stereo ? 1 : 0) < outputs)
         {
             settings::setDirectOut (ch, c);
-            ch.directOutPre.exchange (true);
+            settings::setDirectOutPre (ch, true);
             used.takeMix (c, stereo);
             ++result.returned;
         }
@@ -160,8 +160,8 @@ Result routeAsMixer (AudioEngine& engine, int inputs, int outputs)
         settings::setOwnInput (ch);
         settings::setNoInput (ch, false);
         settings::clearDirectOut (ch);
-        ch.directOutPre.exchange (false);
-        ch.toMain.exchange (true);
+        settings::setDirectOutPre (ch, false);
+        settings::setToMain (ch, true);
         if (c < inputs && ! ch.pairedRight.load())
             ++result.channels;
     }

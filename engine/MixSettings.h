@@ -82,6 +82,24 @@ inline void setSolo (Channel& channel, bool on) noexcept { setSwitch (channel.so
 inline void setArmed (Channel& channel, bool on) noexcept { setSwitch (channel.armed, on); }
 inline void setRecallSafe (Channel& channel, bool on) noexcept { setSwitch (channel.recallSafe, on); }
 
+/** A channel's pair or a bus's width: a mono bus carries one signal on both sides. */
+inline void setStereo (Channel& channel, bool stereo) noexcept { channel.stereo.exchange (stereo); }
+inline void setStereo (Bus& bus, bool stereo) noexcept { bus.stereo.exchange (stereo); }
+
+/** Whether the channels' sends to a bus are taken before their faders. */
+inline void setPreFader (Bus& bus, bool pre) noexcept { bus.preFader.exchange (pre); }
+
+/** Whether a channel's direct output is taken before its fader. */
+inline void setDirectOutPre (Channel& channel, bool pre) noexcept { channel.directOutPre.exchange (pre); }
+
+/** Where a channel's main feed goes: the main mix or a group's aux place. */
+inline void setGroup (Channel& channel, ChannelGroup group) noexcept { channel.group.exchange (group); }
+/** Whether an aux bus is a group: channels go into it and it feeds the main mix. */
+inline void setGroup (Bus& bus, bool isGroup) noexcept { bus.group.exchange (isGroup); }
+
+/** Whether a channel's sound keys the crowd mics down. */
+inline void setCrowdKey (Channel& channel, CrowdKey key) noexcept { channel.crowdKey.exchange (key); }
+
 /** Whether a channel feeds the main mix (or its group there). */
 inline void setToMain (Channel& channel, bool on) noexcept { channel.toMain.exchange (on); }
 

@@ -131,9 +131,9 @@ namespace
         if (! insertReturn)
             return;
 
-        ch.toMain.exchange (false);
-        ch.directOutPre.exchange (true);
-        ch.armed.exchange (true);
+        settings::setToMain (ch, false);
+        settings::setDirectOutPre (ch, true);
+        settings::setArmed (ch, true);
 
         int first = input >= 0 ? input : index;
         if (stereo)

@@ -45,7 +45,7 @@ void restoreChannelSettings (AudioEngine& engine, int index, const juce::ValueTr
     settings::setSolo (ch, flagOf (e, ids::solo, false));
     settings::setToMain (ch, flagOf (e, ids::toMain, channeldefaults::toMain));
     settings::setDirectOut (ch, safe::choice (e.getProperty (ids::directOut), storedNumber (DirectOut::none), lastDevicePosition, channeldefaults::directOut));
-    ch.directOutPre.store (flagOf (e, ids::directPre, false));
+    settings::setDirectOutPre (ch, flagOf (e, ids::directPre, false));
     ch.deskChannel.store (safe::integer (e.getProperty (ids::deskChannel), 0, 1 << 20, channeldefaults::deskChannel));
     ch.group.store (groupFromNumber (safe::choice (e.getProperty (ids::group), -1, numAuxBuses - 1, storedNumber (channeldefaults::group))));
     ch.focus.store (focus::roleFromNumber (safe::choice (e.getProperty (ids::focus), 0, 6, storedNumber (channeldefaults::focus))));
@@ -55,7 +55,7 @@ void restoreChannelSettings (AudioEngine& engine, int index, const juce::ValueTr
     settings::setNoInput (ch, flagOf (e, "noInput", false));
     ch.crowdDepthDb.store ((float) safe::number (e.getProperty ("crowdDepthDb"), 0.0, 30.0, channeldefaults::crowdDepthDb));
     ch.crowdLiftDb.store ((float) safe::number (e.getProperty ("crowdLiftDb"), 0.0, 6.0, channeldefaults::crowdLiftDb));
-    ch.crowdKey.store ((CrowdKey) safe::integer (e.getProperty ("crowdKey"), -1, 1, (int) channeldefaults::crowdKey));
+    settings::setCrowdKey (ch, (CrowdKey) safe::integer (e.getProperty ("crowdKey"), -1, 1, (int) channeldefaults::crowdKey));
 
     if (e.hasProperty (ids::sends))
     {
@@ -70,14 +70,14 @@ void restoreBusSettings (Bus& bus, const juce::ValueTree& e)
     if (e.hasProperty (ids::name))
         bus.name = e.getProperty (ids::name).toString();
 
-    bus.stereo.store (flagOf (e, ids::stereo, true));
-    bus.preFader.store (flagOf (e, ids::preFader, true));
+    settings::setStereo (bus, flagOf (e, ids::stereo, true));
+    settings::setPreFader (bus, flagOf (e, ids::preFader, true));
     settings::setFader (bus, levelOf (e, ids::faderDb, 0.0));
     settings::setMute (bus, flagOf (e, ids::mute, false));
     const int none = storedNumber (BusOutput::none);
     settings::setOutputs (bus, safe::choice (e.getProperty (ids::outLeft), none, lastDevicePosition, bus.isMain ? 0 : none),
                           safe::choice (e.getProperty (ids::outRight), none, lastDevicePosition, bus.isMain ? 1 : none));
-    bus.group.store (flagOf (e, ids::group, false));
+    settings::setGroup (bus, flagOf (e, ids::group, false));
     settings::setBusInput (bus, safe::choice (e.getProperty (ids::input), storedNumber (BusInput::sends), lastDevicePosition, storedNumber (BusInput::sends)));
 }
 

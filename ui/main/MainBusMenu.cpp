@@ -74,13 +74,13 @@ void MainComponent::showBusMenu (int bus, juce::Component& target)
             case busmenu::stereo:
             {
                 const bool stereo = ! b->stereo.load();
-                b->stereo.store (stereo);
+                settings::setStereo (*b, stereo);
                 if (! stereo)
                     settings::setOutRight (*b, storedNumber (BusOutput::none));
                 break;
             }
             case busmenu::preFader:
-                b->preFader.store (! b->preFader.load());
+                settings::setPreFader (*b, ! b->preFader.load());
                 break;
             case busmenu::remove:
                 if (me.selection().mixTarget() == bus)

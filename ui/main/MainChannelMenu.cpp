@@ -201,8 +201,8 @@ void MainComponent::newGroup (std::vector<int> channels)
         for (const int c : channels)
             if (c >= 0 && c < numChannelRecords)
             {
-                engine.channels[(size_t) c]->toMain.exchange (true);
-                engine.channels[(size_t) c]->group.exchange (groupOnAux (bus));
+                settings::setToMain (*engine.channels[(size_t) c], true);
+                settings::setGroup (*engine.channels[(size_t) c], groupOnAux (bus));
             }
         engine.sendChangeMessage();
 

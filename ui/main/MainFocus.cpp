@@ -36,7 +36,7 @@ namespace
             switch (choice.setting)
             {
                 case S::role:     channel.focus.exchange (focus::roleFromNumber ((int) v)); break;
-                case S::crowdKey: channel.crowdKey.exchange ((CrowdKey) (int) v); break;
+                case S::crowdKey: settings::setCrowdKey (channel, (CrowdKey) (int) v); break;
                 case S::depth:    channel.crowdDepthDb.exchange (v); break;
                 case S::lift:     channel.crowdLiftDb.exchange (v); break;
                 default: break;

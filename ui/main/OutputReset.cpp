@@ -43,8 +43,8 @@ juce::StringArray outputsOneToOne (AudioEngine& engine, int deviceOutputs)
                 taken[first] = taken[last] = name;
         }
         settings::setDirectOut (ch, direct);
-        ch.directOutPre.store (true);
-        ch.toMain.store (false);
+        settings::setDirectOutPre (ch, true);
+        settings::setToMain (ch, false);
     }
     settings::clearOutputs (engine.mainBus);
     return notes;

@@ -333,7 +333,7 @@ OutputChoice applyChannelOutput (AudioEngine& engine, int clicked, const juce::A
     switch (chosen)
     {
         case toMainMix:
-            forEachChannel (engine, channels, [] (Channel& c) { c.toMain.store (true); c.group.store (ChannelGroup::main); });
+            forEachChannel (engine, channels, [] (Channel& c) { settings::setToMain (c, true); settings::setGroup (c, ChannelGroup::main); });
             return result;
         case outOfMix:
             forEachChannel (engine, channels, [] (Channel& c) { settings::setToMain (c, false); });
@@ -350,7 +350,7 @@ OutputChoice applyChannelOutput (AudioEngine& engine, int clicked, const juce::A
         case preFader:
         {
             const bool pre = ! ch.directOutPre.load();
-            forEachChannel (engine, channels, [pre] (Channel& c) { c.directOutPre.store (pre); });
+            forEachChannel (engine, channels, [pre] (Channel& c) { settings::setDirectOutPre (c, pre); });
             return result;
         }
         case widthFollows:
@@ -379,7 +379,7 @@ OutputChoice applyChannelOutput (AudioEngine& engine, int clicked, const juce::A
     if (chosen >= firstGroup && chosen < firstGroup + numAuxBuses)
     {
         const auto group = groupOnAux (chosen - firstGroup);
-        forEachChannel (engine, channels, [group] (Channel& c) { c.toMain.store (true); c.group.store (group); });
+        forEachChannel (engine, channels, [group] (Channel& c) { settings::setToMain (c, true); settings::setGroup (c, group); });
         return result;
     }
     if (chosen >= firstPort && chosen < firstGroup)

@@ -249,12 +249,12 @@ Outcome clickLabel (AudioEngine& engine, const Row& row, LabelZone zone, Tab tab
                 return {};
             if (channel != nullptr)
             {
-                channel->directOutPre.exchange (! channel->directOutPre.load());
+                settings::setDirectOutPre (*channel, ! channel->directOutPre.load());
                 return written();
             }
             if (row.kind == RowKind::mix && bus != nullptr)
             {
-                bus->preFader.exchange (! bus->preFader.load());
+                settings::setPreFader (*bus, ! bus->preFader.load());
                 return written();
             }
             return {};
