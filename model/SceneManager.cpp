@@ -192,7 +192,7 @@ void SceneManager::recall (int index)
                 const auto pieces = juce::StringArray::fromTokens (element.getProperty (ids::sends).toString(), ",", {});
                 for (int i = 0; i < pieces.size() && i < numAuxBuses; ++i)
                 {
-                    const float value = (float) safe::level (safe::pieceNumber (pieces[i]), -60.0);
+                    const float value = (float) safe::level (safe::pieceNumber (pieces[i]), safe::minLevelDb);
                     level (ch.sends[(size_t) i], settings::setLevel, value, fadeSeconds);
                 }
             }
