@@ -47,7 +47,7 @@ void restoreChannelSettings (AudioEngine& engine, int index, const juce::ValueTr
     settings::setDirectOut (ch, safe::choice (e.getProperty (ids::directOut), storedNumber (DirectOut::none), lastDevicePosition, channeldefaults::directOut));
     settings::setDirectOutPre (ch, flagOf (e, ids::directPre, false));
     ch.deskChannel.store (safe::integer (e.getProperty (ids::deskChannel), 0, 1 << 20, channeldefaults::deskChannel));
-    ch.group.store (groupFromNumber (safe::choice (e.getProperty (ids::group), -1, numAuxBuses - 1, storedNumber (channeldefaults::group))));
+    settings::setGroup (ch, groupFromNumber (safe::choice (e.getProperty (ids::group), storedNumber (ChannelGroup::main), numAuxBuses - 1, storedNumber (channeldefaults::group))));
     ch.focus.store (focus::roleFromNumber (safe::choice (e.getProperty (ids::focus), 0, 6, storedNumber (channeldefaults::focus))));
     settings::setRecallSafe (ch, flagOf (e, ids::recallSafe, false));
     settings::setArmed (ch, flagOf (e, ids::armed, false));

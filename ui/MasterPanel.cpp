@@ -226,7 +226,7 @@ void MasterPanel::refreshMainButtons()
 
 void MasterPanel::refreshMainOff()
 {
-    const bool off = engine.mainBus.input.load() == -1 || engine.mainBus.outLeft.load() < 0;
+    const bool off = engine.mainBus.input.load() == storedNumber (BusInput::nothing) || engine.mainBus.outLeft.load() < 0;
     if (off != mainOff)
     {
         mainOff = off;

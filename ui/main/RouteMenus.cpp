@@ -405,8 +405,8 @@ juce::PopupMenu busInputs (AudioEngine& engine, int bus)
     const int current = b->input.load();
 
     menu.addSectionHeader (busName (*b) + " hears");
-    menu.addItem (busUsual, main ? "The channels sent to Main (mixing in Pondera)" : "The channels' sends to it (as usual)", true, current == -2);
-    menu.addItem (busNone, main ? "None (Main is off)" : "None (quiet; its sends are kept)", true, current == -1);
+    menu.addItem (busUsual, main ? "The channels sent to Main (mixing in Pondera)" : "The channels' sends to it (as usual)", true, current == storedNumber (BusInput::sends));
+    menu.addItem (busNone, main ? "None (Main is off)" : "None (quiet; its sends are kept)", true, current == storedNumber (BusInput::nothing));
     menu.addSeparator();
     menu.addSectionHeader (stereo ? "Interface inputs no channel uses (pairs)" : "Interface inputs no channel uses");
 

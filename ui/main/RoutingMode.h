@@ -27,12 +27,12 @@ struct RoutingMode
 };
 
 /** The mode of `channels` (the engine's channels in use), given the main
-    bus's input setting (-2: the channels). */
+    bus's input setting (BusInput::sends: the channels). */
 RoutingMode routingModeOf (const std::vector<ChannelRouting>& channels, int mainInput);
 
 /** Whether Pondera mixes: at least one channel (right halves of stereo pairs
     aside), every one of them to Main L/R without a direct output, and Main
-    fed by the channels' own mix (`mainInput` -2). */
+    fed by the channels' own mix (`mainInput` BusInput::sends). */
 bool mixesInPondera (const std::vector<ChannelRouting>& channels, int mainInput);
 
 /** The engine's channels in use, read from their atomics. */
