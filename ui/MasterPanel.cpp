@@ -4,6 +4,7 @@
 #include "engine/MixSettings.h"
 #include "halvoui/Fonts.h"
 #include "halvoui/Skin.h"
+#include "ui/BusHears.h"
 #include "ui/ChainReadout.h"
 #include "ui/StripParts.h"
 #include "ui/Theme.h"
@@ -217,11 +218,7 @@ void MasterPanel::refreshMainButtons()
     auto& main = engine.mainBus;
     const int firstOut = main.outLeft.load();
     setTextIfChanged (outputButton, firstOut < 0 ? juce::String ("None") : describeOutputs (engine, firstOut, main.outRight.load(), true));
-    const int source = main.input.load();
-    setTextIfChanged (inputButton, source == -1 ? juce::String ("None")
-                                   : source == -2 ? juce::String ("Channels")
-                                                  : "In " + juce::String (engine.getInputNumber (source)) + "-"
-                                                        + juce::String (engine.getInputNumber (source + 1)));
+    setTextIfChanged (inputButton, busHears (engine, main, hearswords::mainPanel));
 }
 
 void MasterPanel::refreshMainOff()

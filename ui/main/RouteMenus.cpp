@@ -4,6 +4,7 @@
 #include "engine/MixSettings.h"
 #include "model/ChannelOps.h"
 #include "model/OutputMap.h"
+#include "ui/BusHears.h"
 #include "ui/Widgets.h"
 
 namespace cindral::routemenus
@@ -518,10 +519,7 @@ BusOutputThen applyBusOutput (AudioEngine& engine, int bus, bool stereo, int cho
 juce::PopupMenu mainBusMenu (AudioEngine& engine)
 {
     auto& main = engine.mainBus;
-    const int input = main.input.load();
-    const auto hears = input == storedNumber (BusInput::sends) ? juce::String ("the channels sent to Main")
-                     : input < 0   ? juce::String ("None")
-                                   : "Inputs " + juce::String (engine.getInputNumber (input)) + "-" + juce::String (engine.getInputNumber (input + 1));
+    const auto hears = busHears (engine, main, hearswords::mainMenu);
 
     juce::PopupMenu menu;
     menu.addSectionHeader ("Main L/R");
