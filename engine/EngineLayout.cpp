@@ -130,7 +130,7 @@ int AudioEngine::addAuxBus (const juce::String& busName, bool stereo, bool preFa
         settings::setGroup (bus, false);
         settings::setBusInput (bus, BusInput::sends);
         bus.chain.clearInserts();
-        bus.chain.fxOff.exchange (false);
+        settings::setEffectsOff (bus.chain, false);
         for (auto& channel : channels)
             settings::setSend (*channel, b, channeldefaults::sendDb);
 

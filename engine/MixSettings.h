@@ -82,6 +82,9 @@ inline void setSolo (Channel& channel, bool on) noexcept { setSwitch (channel.so
 inline void setArmed (Channel& channel, bool on) noexcept { setSwitch (channel.armed, on); }
 inline void setRecallSafe (Channel& channel, bool on) noexcept { setSwitch (channel.recallSafe, on); }
 
+/** A chain's effects switch: on, its inserts are passed by. */
+inline void setEffectsOff (InsertChain& chain, bool off) noexcept { setSwitch (chain.fxOff, off); }
+
 /** A channel's pair or a bus's width: a mono bus carries one signal on both sides. */
 inline void setStereo (Channel& channel, bool stereo) noexcept { channel.stereo.exchange (stereo); }
 inline void setStereo (Bus& bus, bool stereo) noexcept { bus.stereo.exchange (stereo); }

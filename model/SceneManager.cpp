@@ -217,7 +217,7 @@ void SceneManager::recall (int index)
 
 void SceneManager::recallChain (InsertChain& chain, const juce::ValueTree& element, bool withPlugins)
 {
-    chain.fxOff.exchange ((bool) element.getProperty (ids::fxOff, false));
+    settings::setEffectsOff (chain, (bool) element.getProperty (ids::fxOff, false));
 
     int position = 0;
     for (const auto& ins : element)

@@ -86,7 +86,7 @@ void resetChannel (AudioEngine& engine, int index)
     auto& ch = *engine.channels[(size_t) index];
 
     ch.chain.clearInserts();
-    ch.chain.fxOff.store (false);
+    settings::setEffectsOff (ch.chain, false);
     ch.resetSettings();
     ch.chain.setBusChannels (1);
 }
@@ -194,7 +194,7 @@ namespace
 void restoreInserts (AudioEngine& engine, InsertChain& chain, const juce::ValueTree& element,
                      const juce::String& label, RestoreOptions options, juce::StringArray& failures)
 {
-    chain.fxOff.store (element.getProperty (ids::fxOff, false));
+    settings::setEffectsOff (chain, element.getProperty (ids::fxOff, false));
 
     for (const auto& insert : element)
     {
@@ -339,7 +339,7 @@ void resetToDefault (AudioEngine& engine)
 
     auto& main = engine.mainBus;
     main.chain.clearInserts();
-    main.chain.fxOff.store (false);
+    settings::setEffectsOff (main.chain, false);
     settings::setFader (main, 0.0f);
     settings::setMute (main, false);
     settings::setOutputs (main, 0, 1);

@@ -68,7 +68,7 @@ BusStripView::BusStripView (AudioEngine& e, int b, MixerActions& a)
     };
     fxButton.onClick = [this]
     {
-        bus.chain.fxOff.exchange (! fxButton.getToggleState());
+        settings::setEffectsOff (bus.chain, ! fxButton.getToggleState());
         refreshInserts();
         actions.busSwitched (index, false);
     };

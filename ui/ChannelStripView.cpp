@@ -147,7 +147,7 @@ void ChannelStripView::wireControls()
     };
     fxButton.onClick = [this]
     {
-        channel.chain.fxOff.exchange (! fxButton.getToggleState());
+        settings::setEffectsOff (channel.chain, ! fxButton.getToggleState());
         engine.updateLatencyCompensation();
         refreshInserts();
         actions.channelEdited (index);

@@ -67,7 +67,7 @@ MasterPanel::MasterPanel (AudioEngine& e, MixerActions& actions) : engine (e)
     fxButton.setClickingTogglesState (true);
     fxButton.onClick = [this]
     {
-        engine.mainBus.chain.fxOff.exchange (! fxButton.getToggleState());
+        settings::setEffectsOff (engine.mainBus.chain, ! fxButton.getToggleState());
         refresh();
     };
     audioButton.setTooltip ("Audio settings: the interface, its sample rate and buffer");
