@@ -69,7 +69,7 @@ MirrorResult mirror (AudioEngine& engine, const std::vector<wing::Strip>& strips
         auto& ch = *engine.channels[(size_t) f];
         const auto name = strip.name.isNotEmpty() ? strip.name : "Ch " + juce::String (strip.channel);
         ch.name = name;
-        ch.deskChannel.store (strip.channel);
+        settings::setDeskChannel (ch, strip.channel);
 
         const bool inputFits = strip.input >= 0 && strip.input + (strip.stereo ? 1 : 0) < inputs;
         settings::setInput (ch, inputFits ? strip.input : storedNumber (ChannelInput::own));
@@ -110,7 +110,7 @@ MirrorResult mirror (AudioEngine& engine, const std::vector<wing::Strip>& strips
         for (int i = f; i < numChannelRecords; ++i)
         {
             settings::clearDirectOut (*engine.channels[(size_t) i]);
-            engine.channels[(size_t) i]->deskChannel.store (0);
+            settings::setDeskChannel (*engine.channels[(size_t) i], 0);
         }
 
     settings::clearOutputs (engine.mainBus);

@@ -20,6 +20,8 @@ inline constexpr float lowestLevelDb = -60.0f;   ///< faders and sends: -59.95 a
 inline constexpr float highestLevelDb = 10.0f;
 inline constexpr float lowestTrimDb = -24.0f;
 inline constexpr float highestTrimDb = 24.0f;
+inline constexpr float highestCrowdDepthDb = 30.0f;   ///< how far a crowd mic dips, from 0
+inline constexpr float highestCrowdLiftDb = 6.0f;     ///< how far it rises with no one speaking, from 0
 
 /** Stores a value held to lo..hi (compared before it is narrowed to a float,
     so that a huge number lands on an end). One that is not a number is
@@ -102,6 +104,16 @@ inline void setGroup (Bus& bus, bool isGroup) noexcept { bus.group.exchange (isG
 
 /** Whether a channel's sound keys the crowd mics down. */
 inline void setCrowdKey (Channel& channel, CrowdKey key) noexcept { channel.crowdKey.exchange (key); }
+
+/** A crowd mic's dip and lift, held to their ranges. */
+inline void setCrowdDepth (Channel& channel, double db) noexcept { storeHeld (channel.crowdDepthDb, db, 0.0f, highestCrowdDepthDb); }
+inline void setCrowdLift (Channel& channel, double db) noexcept { storeHeld (channel.crowdLiftDb, db, 0.0f, highestCrowdLiftDb); }
+
+/** The focus role the user chose for a channel, automatic or a role. */
+inline void setFocus (Channel& channel, focus::Role role) noexcept { channel.focus.exchange (role); }
+
+/** The desk channel a channel mirrors (0: none). */
+inline void setDeskChannel (Channel& channel, int deskChannel) noexcept { channel.deskChannel.exchange (deskChannel); }
 
 /** Whether a channel feeds the main mix (or its group there). */
 inline void setToMain (Channel& channel, bool on) noexcept { channel.toMain.exchange (on); }

@@ -46,15 +46,15 @@ void restoreChannelSettings (AudioEngine& engine, int index, const juce::ValueTr
     settings::setToMain (ch, flagOf (e, ids::toMain, channeldefaults::toMain));
     settings::setDirectOut (ch, safe::choice (e.getProperty (ids::directOut), storedNumber (DirectOut::none), lastDevicePosition, channeldefaults::directOut));
     settings::setDirectOutPre (ch, flagOf (e, ids::directPre, false));
-    ch.deskChannel.store (safe::integer (e.getProperty (ids::deskChannel), 0, 1 << 20, channeldefaults::deskChannel));
+    settings::setDeskChannel (ch, safe::integer (e.getProperty (ids::deskChannel), 0, 1 << 20, channeldefaults::deskChannel));
     settings::setGroup (ch, groupFromNumber (safe::choice (e.getProperty (ids::group), storedNumber (ChannelGroup::main), numAuxBuses - 1, storedNumber (channeldefaults::group))));
-    ch.focus.store (focus::roleFromNumber (safe::choice (e.getProperty (ids::focus), 0, 6, storedNumber (channeldefaults::focus))));
+    settings::setFocus (ch, focus::roleFromNumber (safe::choice (e.getProperty (ids::focus), 0, 6, storedNumber (channeldefaults::focus))));
     settings::setRecallSafe (ch, flagOf (e, ids::recallSafe, false));
     settings::setArmed (ch, flagOf (e, ids::armed, false));
     settings::setInput (ch, safe::choice (e.getProperty (ids::input), storedNumber (ChannelInput::own), lastDevicePosition, channeldefaults::input));
     settings::setNoInput (ch, flagOf (e, "noInput", false));
-    ch.crowdDepthDb.store ((float) safe::number (e.getProperty ("crowdDepthDb"), 0.0, 30.0, channeldefaults::crowdDepthDb));
-    ch.crowdLiftDb.store ((float) safe::number (e.getProperty ("crowdLiftDb"), 0.0, 6.0, channeldefaults::crowdLiftDb));
+    settings::setCrowdDepth (ch, safe::number (e.getProperty ("crowdDepthDb"), 0.0, settings::highestCrowdDepthDb, channeldefaults::crowdDepthDb));
+    settings::setCrowdLift (ch, safe::number (e.getProperty ("crowdLiftDb"), 0.0, settings::highestCrowdLiftDb, channeldefaults::crowdLiftDb));
     settings::setCrowdKey (ch, (CrowdKey) safe::integer (e.getProperty ("crowdKey"), -1, 1, (int) channeldefaults::crowdKey));
 
     if (e.hasProperty (ids::sends))
