@@ -50,7 +50,8 @@ bool isInteger (const juce::var& v)
            && *d >= (double) std::numeric_limits<int>::min() && *d <= (double) std::numeric_limits<int>::max();
 }
 
-/** A device position (-1 none, or below) from a snapshot; out of range reads as the default. */
+/** A device position from a snapshot, or a setting's code from `lo` up (none, a
+    channel's own input, a bus's sends); out of range reads as the default. */
 int position (const juce::ValueTree& t, const juce::Identifier& name, int lo, int fallback)
 {
     return reading::integerOr (t.getProperty (name), lo, maxDeviceChannels - 1, fallback);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/RoutingCodes.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <vector>
@@ -15,7 +17,7 @@ struct ChannelRouting
     bool pairedRight = false;
     bool toMain = true;
     bool directOutPre = false;
-    int directOut = -1;
+    int directOut = storedNumber (DirectOut::none);
 };
 
 /** The routing mode the channels are in, as the mode button and band show it. */
