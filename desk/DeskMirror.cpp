@@ -69,11 +69,11 @@ MirrorResult mirror (AudioEngine& engine, const std::vector<wing::Strip>& strips
         auto& ch = *engine.channels[(size_t) f];
         const auto name = strip.name.isNotEmpty() ? strip.name : "Ch " + juce::String (strip.channel);
         ch.name = name;
-        ch.deskChannel.store (strip.channel);
+        settings::setDeskChannel (ch, strip.channel);
 
         const bool inputFits = strip.input >= 0 && strip.input + (strip.stereo ? 1 : 0) < inputs;
         settings::setInput (ch, inputFits ? strip.input : storedNumber (ChannelInput::own));
-        ch.noInput.store (false);
+        settings::setNoInput (ch, false);
         if (! inputFits)
             result.notes.add (name + ": input " + juce::String (strip.input + 1) + " isn't on this interface");
 
@@ -99,8 +99,8 @@ MirrorResult mirror (AudioEngine& engine, const std::vector<wing::Strip>& strips
             ++result.returning;
         }
         settings::setDirectOut (ch, direct);
-        ch.directOutPre.store (true);
-        ch.toMain.store (false);
+        settings::setDirectOutPre (ch, true);
+        settings::setToMain (ch, false);
 
         ++result.made;
         f += strip.stereo ? 2 : 1;
@@ -110,18 +110,14 @@ MirrorResult mirror (AudioEngine& engine, const std::vector<wing::Strip>& strips
         for (int i = f; i < numChannelRecords; ++i)
         {
             settings::clearDirectOut (*engine.channels[(size_t) i]);
-            engine.channels[(size_t) i]->deskChannel.store (0);
+            settings::setDeskChannel (*engine.channels[(size_t) i], 0);
         }
 
-    engine.mainBus.outLeft.store (-1);
-    engine.mainBus.outRight.store (-1);
+    settings::clearOutputs (engine.mainBus);
     settings::setBusInput (engine.mainBus, BusInput::nothing);
     for (auto& bus : engine.auxBuses)
         if (bus != nullptr && bus->active.load())
-        {
-            bus->outLeft.store (-1);
-            bus->outRight.store (-1);
-        }
+            settings::clearOutputs (*bus);
     engine.sendChangeMessage();
     return result;
 }

@@ -50,7 +50,8 @@ bool isInteger (const juce::var& v)
            && *d >= (double) std::numeric_limits<int>::min() && *d <= (double) std::numeric_limits<int>::max();
 }
 
-/** A device position (-1 none, or below) from a snapshot; out of range reads as the default. */
+/** A device position from a snapshot, or a setting's code from `lo` up (none, a
+    channel's own input, a bus's sends); out of range reads as the default. */
 int position (const juce::ValueTree& t, const juce::Identifier& name, int lo, int fallback)
 {
     return reading::integerOr (t.getProperty (name), lo, maxDeviceChannels - 1, fallback);
@@ -118,10 +119,10 @@ void restore (AudioEngine& engine, const juce::ValueTree& snapshot, int inputs, 
                 continue;
             auto& ch = *engine.channels[(size_t) index];
             settings::setInput (ch, position (child, ids::input, storedNumber (ChannelInput::own), storedNumber (ChannelInput::own)));
-            ch.noInput.exchange ((bool) child.getProperty (noInput, false));
-            ch.toMain.exchange ((bool) child.getProperty (ids::toMain, true));
+            settings::setNoInput (ch, (bool) child.getProperty (noInput, false));
+            settings::setToMain (ch, (bool) child.getProperty (ids::toMain, true));
             settings::setDirectOut (ch, position (child, ids::direct, storedNumber (DirectOut::none), storedNumber (DirectOut::none)));
-            ch.directOutPre.exchange ((bool) child.getProperty (ids::directPre, false));
+            settings::setDirectOutPre (ch, (bool) child.getProperty (ids::directPre, false));
         }
         else if (child.hasType (ids::bus))
         {
@@ -129,8 +130,8 @@ void restore (AudioEngine& engine, const juce::ValueTree& snapshot, int inputs, 
             Bus* bus = index == -1 ? &engine.mainBus : engine.auxBus (index);
             if (bus == nullptr || ! bus->active.load())
                 continue;
-            bus->outLeft.exchange (position (child, ids::outL, -1, -1));
-            bus->outRight.exchange (position (child, ids::outR, -1, -1));
+            const int none = storedNumber (BusOutput::none);
+            settings::setOutputs (*bus, position (child, ids::outL, none, none), position (child, ids::outR, none, none));
             settings::setBusInput (*bus, position (child, ids::input, storedNumber (BusInput::sends), storedNumber (BusInput::sends)));
         }
     }

@@ -67,8 +67,7 @@ juce::String mixName (const Bus& bus, int place)
 /** Writes a mix's outputs from the first output found (-1: none). */
 void placeMix (Bus& bus, int first, bool pair)
 {
-    bus.outLeft.exchange (first);
-    bus.outRight.exchange (first < 0 ? -1 : (pair ? first + 1 : first));
+    settings::setOutputs (bus, first, first < 0 ? storedNumber (BusOutput::none) : (pair ? first + 1 : first));
 }
 } // namespace
 
@@ -87,16 +86,16 @@ Result routeAsInserts (AudioEngine& engine, int inputs, int outputs)
         if (ch.pairedRight.load())
             continue;
         settings::setOwnInput (ch);
-        ch.noInput.exchange (false);
-        ch.toMain.exchange (false);
-        ch.armed.exchange (true);
+        settings::setNoInput (ch, false);
+        settings::setToMain (ch, false);
+        settings::setArmed (ch, true);
         ++result.channels;
 
         const bool stereo = ch.stereo.load();
         if (c + (stereo ? 1 : 0) < outputs)
         {
             settings::setDirectOut (ch, c);
-            ch.directOutPre.exchange (true);
+            settings::setDirectOutPre (ch, true);
             used.takeMix (c, stereo);
             ++result.returned;
         }
@@ -117,8 +116,7 @@ Result routeAsInserts (AudioEngine& engine, int inputs, int outputs)
                           + " outputs), so they are processed but not sent back.");
 
     settings::setBusInput (engine.mainBus, BusInput::nothing);
-    engine.mainBus.outLeft.exchange (-1);
-    engine.mainBus.outRight.exchange (-1);
+    settings::clearOutputs (engine.mainBus);
 
     for (int place = 0; place < numAuxBuses; ++place)
     {
@@ -132,7 +130,7 @@ Result routeAsInserts (AudioEngine& engine, int inputs, int outputs)
         {
             used.takeMix (old, pair);
             if (pair)
-                bus->outRight.exchange (old + 1);
+                settings::setOutRight (*bus, old + 1);
             continue;
         }
 
@@ -165,10 +163,10 @@ Result routeAsMixer (AudioEngine& engine, int inputs, int outputs)
     {
         auto& ch = *engine.channels[(size_t) c];
         settings::setOwnInput (ch);
-        ch.noInput.exchange (false);
+        settings::setNoInput (ch, false);
         settings::clearDirectOut (ch);
-        ch.directOutPre.exchange (false);
-        ch.toMain.exchange (true);
+        settings::setDirectOutPre (ch, false);
+        settings::setToMain (ch, true);
         if (c < inUse && ! ch.pairedRight.load())
             ++result.channels;
     }
@@ -182,8 +180,7 @@ Result routeAsMixer (AudioEngine& engine, int inputs, int outputs)
     }
     else if (used.count == 1)
     {
-        main.outLeft.exchange (0);
-        main.outRight.exchange (0);
+        settings::setOutputs (main, 0, 0);
         used.take (0);
     }
     else

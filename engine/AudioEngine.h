@@ -2,6 +2,7 @@
 
 #include "engine/Bus.h"
 #include "engine/Channel.h"
+#include "engine/CrowdModes.h"
 #include "engine/EngineIds.h"
 #include "engine/InsertChain.h"
 #include "engine/KeyTaps.h"
@@ -130,10 +131,10 @@ public:
         Pairing forgets every sidechain key taken from the next channel. */
     bool setChannelStereo (int channel, bool stereo, juce::String& error);
 
-    /** A channel's output width: 0 follows `stereo`, 1 mono, 2 a stereo pair
-        (clamped). Widens the chain before publishing a stereo output, narrows it
+    /** A channel's output width (OutWidth: follow `stereo`, mono or a
+        stereo pair). Widens the chain before publishing a stereo output, narrows it
         after publishing a mono one; a stereo output moves `directOut` onto the
-        start of a pair, or to -1 when the pair does not fit the device outputs. */
+        start of a pair, or to DirectOut::none when the pair does not fit the device outputs. */
     void setChannelOutputWidth (int channel, OutWidth width);
 
     /** Fills the first free aux bus place with a fresh bus (fader 0 dB, no
@@ -312,7 +313,7 @@ public:
     FiniteFloat focusLeadDb { 5.0f };
     FiniteFloat focusVoicesDb { 3.0f };
     float focusThresholdDb = -40.0f;
-    std::atomic<int> crowdMode { 0 };                ///< 0 follow, 1 hold, 2 up
+    std::atomic<int> crowdMode { storedNumber (CrowdMode::follow) };   ///< a CrowdMode's stored number
     FiniteFloat crowdThresholdDb { -40.0f };
     FiniteFloat crowdAttackMs { 100.0f };
     FiniteFloat crowdHoldMs { 1500.0f };
@@ -323,7 +324,7 @@ public:
     // they are written and read relaxed.
     std::atomic<float> leadDipDb { 0.0f };
     std::atomic<float> voicesDipDb { 0.0f };
-    std::atomic<int> learnState { 0 };               ///< 0 idle, 1 learning, 2 finished
+    std::atomic<int> learnState { storedNumber (LearnState::idle) };   ///< a LearnState's stored number
     std::atomic<float> learnSeconds { 0.0f };
     std::atomic<float> learnMaxDb { -120.0f };
     std::atomic<float> crowdGainShown { 0.0f };

@@ -3,6 +3,7 @@
 #include "engine/FiniteFloat.h"
 #include "engine/InsertChain.h"
 #include "engine/KeyTaps.h"
+#include "engine/RoutingCodes.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -48,9 +49,9 @@ public:
     std::atomic<bool> preFader { true };      ///< sends to this bus are taken before the faders
     FiniteFloat faderDb { 0.0f };      ///< -59.95 and below is off
     std::atomic<bool> mute { false };
-    std::atomic<int> outLeft { 0 };           ///< 0-based device output; negative for none
+    std::atomic<int> outLeft { 0 };           ///< 0-based device output; BusOutput::none (any negative) for none
     std::atomic<int> outRight { 1 };
-    std::atomic<int> input { -2 };            ///< -2 its sends, -1 nothing, k >= 0 device input k
+    std::atomic<int> input { storedNumber (BusInput::sends) };   ///< a BusInput's stored number, or device input k >= 0
     std::atomic<bool> group { false };
     std::atomic<bool> keyed { false };
     std::atomic<bool> afterMain { false };

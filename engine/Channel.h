@@ -7,6 +7,7 @@
 #include "engine/FocusRoles.h"
 #include "engine/InsertChain.h"
 #include "engine/MixFeeds.h"
+#include "engine/RoutingCodes.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -30,8 +31,8 @@ constexpr float crowdLiftDb = 0.0f;
 constexpr ChannelGroup group = ChannelGroup::main;
 constexpr focus::Role focus = focus::Role::automatic;
 constexpr CrowdKey crowdKey = CrowdKey::automatic;
-constexpr int input = -1;                 ///< the channel's own index
-constexpr int directOut = -1;             ///< none
+constexpr int input = storedNumber (ChannelInput::own);
+constexpr int directOut = storedNumber (DirectOut::none);
 constexpr OutWidth outWidth = OutWidth::followsInput;
 constexpr int deskChannel = 0;
 constexpr bool toMain = true;
@@ -93,8 +94,8 @@ public:
     FiniteFloat faderDb { channeldefaults::faderDb };  ///< -59.95 and below is off
     FiniteFloat pan { channeldefaults::pan };          ///< -1 left .. +1 right
     std::array<std::atomic<float>, numAuxBuses> sends;  ///< dB, -60 off
-    std::atomic<int> input { channeldefaults::input };            ///< 0-based device input; -1 own index
-    std::atomic<int> directOut { channeldefaults::directOut };        ///< 0-based device output; -1 none
+    std::atomic<int> input { channeldefaults::input };            ///< 0-based device input, or ChannelInput::own
+    std::atomic<int> directOut { channeldefaults::directOut };        ///< 0-based device output, or DirectOut::none
     std::atomic<int> latencyDelay { 0 };      ///< 0..16384 samples
     std::atomic<bool> mute { false };
     std::atomic<bool> stereo { false };

@@ -68,7 +68,7 @@ bool AudioEngine::setChannelStereo (int channel, bool makeStereo, juce::String& 
         c.chain.setBusChannels (c.outWidth.load() == OutWidth::stereo ? 2 : 1);
     }
 
-    c.stereo.exchange (makeStereo);
+    settings::setStereo (c, makeStereo);
     restartSandboxedSlots (c.chain);
     updateLatencyCompensation();
     sendChangeMessage();
@@ -122,16 +122,15 @@ int AudioEngine::addAuxBus (const juce::String& busName, bool stereo, bool preFa
             continue;
 
         bus.name = busName;
-        bus.stereo.exchange (stereo);
-        bus.preFader.exchange (preFader);
+        settings::setStereo (bus, stereo);
+        settings::setPreFader (bus, preFader);
         settings::setFader (bus, 0.0f);
-        bus.mute.exchange (false);
-        bus.outLeft.exchange (-1);
-        bus.outRight.exchange (-1);
-        bus.group.exchange (false);
+        settings::setMute (bus, false);
+        settings::clearOutputs (bus);
+        settings::setGroup (bus, false);
         settings::setBusInput (bus, BusInput::sends);
         bus.chain.clearInserts();
-        bus.chain.fxOff.exchange (false);
+        settings::setEffectsOff (bus.chain, false);
         for (auto& channel : channels)
             settings::setSend (*channel, b, channeldefaults::sendDb);
 
@@ -150,7 +149,7 @@ void AudioEngine::removeAuxBus (int b)
         return;
 
     bus->active.exchange (false);
-    bus->group.exchange (false);
+    settings::setGroup (*bus, false);
     bus->chain.clearInserts();
     forgetKeysTo (keysource::forAuxBus (b));
 
@@ -158,7 +157,7 @@ void AudioEngine::removeAuxBus (int b)
     {
         settings::setSend (*channel, b, channeldefaults::sendDb);
         if (channel->group.load() == groupOnAux (b))
-            channel->group.exchange (ChannelGroup::main);
+            settings::setGroup (*channel, ChannelGroup::main);
     }
     sendChangeMessage();
 }
@@ -171,15 +170,15 @@ void AudioEngine::setBusGroup (int b, bool makeGroup)
 
     if (makeGroup)
     {
-        bus->stereo.exchange (true);
-        bus->group.exchange (true);
+        settings::setStereo (*bus, true);
+        settings::setGroup (*bus, true);
     }
     else
     {
-        bus->group.exchange (false);
+        settings::setGroup (*bus, false);
         for (auto& channel : channels)
             if (channel->group.load() == groupOnAux (b))
-                channel->group.exchange (ChannelGroup::main);
+                settings::setGroup (*channel, ChannelGroup::main);
     }
     sendChangeMessage();
 }

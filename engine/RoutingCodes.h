@@ -25,7 +25,16 @@ enum class DirectOut : int
     none = -1,
 };
 
+/** A bus's device output (`Bus::outLeft`, `Bus::outRight`) when a side
+    goes nowhere: 0 or more is a 0-based device output, and any negative
+    number reads as none. Stored files keep the number. */
+enum class BusOutput : int
+{
+    none = -1,
+};
+
 constexpr int storedNumber (BusInput input) noexcept { return static_cast<int> (input); }
 constexpr int storedNumber (ChannelInput input) noexcept { return static_cast<int> (input); }
 constexpr int storedNumber (DirectOut output) noexcept { return static_cast<int> (output); }
+constexpr int storedNumber (BusOutput output) noexcept { return static_cast<int> (output); }
 } // namespace cindral

@@ -57,7 +57,7 @@ void put (AudioEngine& engine, int index, Held& held)
     for (auto& slot : held.slots)
         ch.chain.addInsert (std::move (slot), -1);
     held.slots.clear();
-    ch.chain.fxOff.exchange (held.fxOff);
+    settings::setEffectsOff (ch.chain, held.fxOff);
 }
 
 namespace

@@ -117,7 +117,7 @@ namespace
         const int input = freeInput (engine, stereo, index, stereo ? 2 : 1);
         if (input < 0)
         {
-            ch.noInput.exchange (true);
+            settings::setNoInput (ch, true);
             ch.name = "Channel " + juce::String (index + 1);
         }
         else
@@ -131,9 +131,9 @@ namespace
         if (! insertReturn)
             return;
 
-        ch.toMain.exchange (false);
-        ch.directOutPre.exchange (true);
-        ch.armed.exchange (true);
+        settings::setToMain (ch, false);
+        settings::setDirectOutPre (ch, true);
+        settings::setArmed (ch, true);
 
         int first = input >= 0 ? input : index;
         if (stereo)

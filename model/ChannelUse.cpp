@@ -61,8 +61,7 @@ namespace
         if (clash < 0)
             return;
 
-        bus.outLeft.exchange (-1);
-        bus.outRight.exchange (-1);
+        settings::clearOutputs (bus);
         notes.add (name + ": output " + juce::String (engine.getOutputNumber (clash)) + " is now " + outputs[clash]
                    + "'s, so " + name + " goes nowhere");
     }

@@ -26,7 +26,7 @@ namespace
     {
         const auto visitIfSet = [&visit] (int output, Source source)
         {
-            if (output != -1)
+            if (output != storedNumber (BusOutput::none))
                 visit (output, source);
         };
 
@@ -52,7 +52,7 @@ namespace
                 continue;
 
             const int first = channel.directOut.load();
-            if (first == -1)
+            if (first == storedNumber (DirectOut::none))
                 continue;
 
             visit (first, Source { Source::channel, index, 0 });

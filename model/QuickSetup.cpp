@@ -54,11 +54,11 @@ namespace
                     return true;
                 }
             }
-            left = right = -1;
+            left = right = storedNumber (BusOutput::none);
             return false;
         }
 
-        /** Claims the lowest free output, or gives -1. */
+        /** Claims the lowest free output, or gives none. */
         int claimSingle()
         {
             for (size_t output = 0; output < claimed.size(); ++output)
@@ -69,7 +69,7 @@ namespace
                     return (int) output;
                 }
             }
-            return -1;
+            return storedNumber (BusOutput::none);
         }
 
     private:
@@ -88,20 +88,20 @@ juce::Array<BusPlan> planBuses (const Plan& plan, int numOutputs)
     juce::Array<BusPlan> inEars;
     for (int n = 1; n <= plan.inEars; ++n)
     {
-        BusPlan mix { "In-ear " + juce::String (n), true, true, -1, -1 };
+        BusPlan mix { "In-ear " + juce::String (n), true, true };
         outputs.claimPair (mix.outLeft, mix.outRight);
         inEars.add (mix);
     }
 
     juce::Array<BusPlan> result;
     for (int n = 1; n <= plan.wedges; ++n)
-        result.add ({ "Wedge " + juce::String (n), false, true, outputs.claimSingle(), -1 });
+        result.add ({ "Wedge " + juce::String (n), false, true, outputs.claimSingle(), storedNumber (BusOutput::none) });
 
     result.addArray (inEars);
 
     if (plan.streamMix)
     {
-        BusPlan mix { "Livestream", true, false, -1, -1 };
+        BusPlan mix { "Livestream", true, false };
         outputs.claimPair (mix.outLeft, mix.outRight);
         result.add (mix);
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/RoutingCodes.h"
+
 #include <juce_core/juce_core.h>
 
 /** What the quick-setup wizard starts from and what it plans: ready lists of
@@ -42,8 +44,8 @@ struct BusPlan
     juce::String name;
     bool stereo = false;
     bool preFader = false;     ///< sends are taken before the channel faders
-    int outLeft = -1;          ///< device output, -1 none
-    int outRight = -1;         ///< device output, -1 none or mono
+    int outLeft = storedNumber (BusOutput::none);    ///< device output or none
+    int outRight = storedNumber (BusOutput::none);   ///< device output, none for mono
 };
 
 /** The four built-in templates, always in the same order; the last ("Blank")

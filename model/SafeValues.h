@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/MixSettings.h"
 #include "reading/Numbers.h"
 
 #include <juce_core/juce_core.h>
@@ -12,10 +13,10 @@
     value from a file passes through here on its way to an atomic. */
 namespace cindral::safe
 {
-inline constexpr double minLevelDb = -60.0;   ///< faders and sends
-inline constexpr double maxLevelDb = 10.0;
-inline constexpr double minTrimDb = -24.0;
-inline constexpr double maxTrimDb = 24.0;
+inline constexpr double minLevelDb = settings::lowestLevelDb;   ///< faders and sends
+inline constexpr double maxLevelDb = settings::highestLevelDb;
+inline constexpr double minTrimDb = settings::lowestTrimDb;
+inline constexpr double maxTrimDb = settings::highestTrimDb;
 
 /** The value when it is finite and inside lo..hi, the nearest end when it is
     outside, and fallback when it is not a number at all. */

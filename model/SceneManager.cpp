@@ -127,7 +127,7 @@ void SceneManager::muteValue (std::atomic<bool>& field, bool value, double fadeS
     if (fadeSeconds > 0.0 && value && ! field.load())
         pending.push_back (&field);
     else
-        field.exchange (value);
+        settings::setSwitch (field, value);
 }
 
 void SceneManager::recall (int index)
@@ -185,14 +185,14 @@ void SceneManager::recall (int index)
             fader (ch.faderDb, element);
             level (ch.pan, settings::setPosition, (float) safe::number (element.getProperty (ids::pan), -1.0, 1.0, 0.0), fadeSeconds);
             muteValue (ch.mute, element.getProperty (ids::mute, false), fadeSeconds);
-            ch.toMain.exchange ((bool) element.getProperty (ids::toMain, true));
+            settings::setToMain (ch, (bool) element.getProperty (ids::toMain, true));
 
             if (element.hasProperty (ids::sends))
             {
                 const auto pieces = juce::StringArray::fromTokens (element.getProperty (ids::sends).toString(), ",", {});
                 for (int i = 0; i < pieces.size() && i < numAuxBuses; ++i)
                 {
-                    const float value = (float) safe::level (safe::pieceNumber (pieces[i]), -60.0);
+                    const float value = (float) safe::level (safe::pieceNumber (pieces[i]), safe::minLevelDb);
                     level (ch.sends[(size_t) i], settings::setLevel, value, fadeSeconds);
                 }
             }
@@ -217,7 +217,7 @@ void SceneManager::recall (int index)
 
 void SceneManager::recallChain (InsertChain& chain, const juce::ValueTree& element, bool withPlugins)
 {
-    chain.fxOff.exchange ((bool) element.getProperty (ids::fxOff, false));
+    settings::setEffectsOff (chain, (bool) element.getProperty (ids::fxOff, false));
 
     int position = 0;
     for (const auto& ins : element)
@@ -295,7 +295,7 @@ void SceneManager::finishFade()
     for (auto& f : fades)
         f.set (f.to);
     for (auto* m : pending)
-        m->exchange (true);
+        settings::setSwitch (*m, true);
     fades.clear();
     pending.clear();
 }

@@ -41,21 +41,21 @@ void restoreChannelSettings (AudioEngine& engine, int index, const juce::ValueTr
     settings::setTrim (ch, (float) safe::number (e.getProperty (ids::trimDb), safe::minTrimDb, safe::maxTrimDb, channeldefaults::trimDb));
     settings::setFader (ch, levelOf (e, ids::faderDb, channeldefaults::faderDb));
     settings::setPan (ch, (float) safe::number (e.getProperty (ids::pan), -1.0, 1.0, channeldefaults::pan));
-    ch.mute.store (flagOf (e, ids::mute, false));
-    ch.solo.store (flagOf (e, ids::solo, false));
-    ch.toMain.store (flagOf (e, ids::toMain, channeldefaults::toMain));
+    settings::setMute (ch, flagOf (e, ids::mute, false));
+    settings::setSolo (ch, flagOf (e, ids::solo, false));
+    settings::setToMain (ch, flagOf (e, ids::toMain, channeldefaults::toMain));
     settings::setDirectOut (ch, safe::choice (e.getProperty (ids::directOut), storedNumber (DirectOut::none), lastDevicePosition, channeldefaults::directOut));
-    ch.directOutPre.store (flagOf (e, ids::directPre, false));
-    ch.deskChannel.store (safe::integer (e.getProperty (ids::deskChannel), 0, 1 << 20, channeldefaults::deskChannel));
-    ch.group.store (groupFromNumber (safe::choice (e.getProperty (ids::group), -1, numAuxBuses - 1, storedNumber (channeldefaults::group))));
-    ch.focus.store (focus::roleFromNumber (safe::choice (e.getProperty (ids::focus), 0, 6, storedNumber (channeldefaults::focus))));
-    ch.recallSafe.store (flagOf (e, ids::recallSafe, false));
-    ch.armed.store (flagOf (e, ids::armed, false));
+    settings::setDirectOutPre (ch, flagOf (e, ids::directPre, false));
+    settings::setDeskChannel (ch, safe::integer (e.getProperty (ids::deskChannel), 0, 1 << 20, channeldefaults::deskChannel));
+    settings::setGroup (ch, groupFromNumber (safe::choice (e.getProperty (ids::group), storedNumber (ChannelGroup::main), numAuxBuses - 1, storedNumber (channeldefaults::group))));
+    settings::setFocus (ch, focus::roleFromNumber (safe::choice (e.getProperty (ids::focus), 0, 6, storedNumber (channeldefaults::focus))));
+    settings::setRecallSafe (ch, flagOf (e, ids::recallSafe, false));
+    settings::setArmed (ch, flagOf (e, ids::armed, false));
     settings::setInput (ch, safe::choice (e.getProperty (ids::input), storedNumber (ChannelInput::own), lastDevicePosition, channeldefaults::input));
-    ch.noInput.store (flagOf (e, "noInput", false));
-    ch.crowdDepthDb.store ((float) safe::number (e.getProperty ("crowdDepthDb"), 0.0, 30.0, channeldefaults::crowdDepthDb));
-    ch.crowdLiftDb.store ((float) safe::number (e.getProperty ("crowdLiftDb"), 0.0, 6.0, channeldefaults::crowdLiftDb));
-    ch.crowdKey.store ((CrowdKey) safe::integer (e.getProperty ("crowdKey"), -1, 1, (int) channeldefaults::crowdKey));
+    settings::setNoInput (ch, flagOf (e, "noInput", false));
+    settings::setCrowdDepth (ch, safe::number (e.getProperty ("crowdDepthDb"), 0.0, settings::highestCrowdDepthDb, channeldefaults::crowdDepthDb));
+    settings::setCrowdLift (ch, safe::number (e.getProperty ("crowdLiftDb"), 0.0, settings::highestCrowdLiftDb, channeldefaults::crowdLiftDb));
+    settings::setCrowdKey (ch, (CrowdKey) safe::integer (e.getProperty ("crowdKey"), -1, 1, (int) channeldefaults::crowdKey));
 
     if (e.hasProperty (ids::sends))
     {
@@ -70,13 +70,14 @@ void restoreBusSettings (Bus& bus, const juce::ValueTree& e)
     if (e.hasProperty (ids::name))
         bus.name = e.getProperty (ids::name).toString();
 
-    bus.stereo.store (flagOf (e, ids::stereo, true));
-    bus.preFader.store (flagOf (e, ids::preFader, true));
+    settings::setStereo (bus, flagOf (e, ids::stereo, true));
+    settings::setPreFader (bus, flagOf (e, ids::preFader, true));
     settings::setFader (bus, levelOf (e, ids::faderDb, 0.0));
-    bus.mute.store (flagOf (e, ids::mute, false));
-    bus.outLeft.store (safe::choice (e.getProperty (ids::outLeft), -1, lastDevicePosition, bus.isMain ? 0 : -1));
-    bus.outRight.store (safe::choice (e.getProperty (ids::outRight), -1, lastDevicePosition, bus.isMain ? 1 : -1));
-    bus.group.store (flagOf (e, ids::group, false));
+    settings::setMute (bus, flagOf (e, ids::mute, false));
+    const int none = storedNumber (BusOutput::none);
+    settings::setOutputs (bus, safe::choice (e.getProperty (ids::outLeft), none, lastDevicePosition, bus.isMain ? 0 : none),
+                          safe::choice (e.getProperty (ids::outRight), none, lastDevicePosition, bus.isMain ? 1 : none));
+    settings::setGroup (bus, flagOf (e, ids::group, false));
     settings::setBusInput (bus, safe::choice (e.getProperty (ids::input), storedNumber (BusInput::sends), lastDevicePosition, storedNumber (BusInput::sends)));
 }
 
@@ -85,7 +86,7 @@ void resetChannel (AudioEngine& engine, int index)
     auto& ch = *engine.channels[(size_t) index];
 
     ch.chain.clearInserts();
-    ch.chain.fxOff.store (false);
+    settings::setEffectsOff (ch.chain, false);
     ch.resetSettings();
     ch.chain.setBusChannels (1);
 }
@@ -193,7 +194,7 @@ namespace
 void restoreInserts (AudioEngine& engine, InsertChain& chain, const juce::ValueTree& element,
                      const juce::String& label, RestoreOptions options, juce::StringArray& failures)
 {
-    chain.fxOff.store (element.getProperty (ids::fxOff, false));
+    settings::setEffectsOff (chain, element.getProperty (ids::fxOff, false));
 
     for (const auto& insert : element)
     {
@@ -338,11 +339,10 @@ void resetToDefault (AudioEngine& engine)
 
     auto& main = engine.mainBus;
     main.chain.clearInserts();
-    main.chain.fxOff.store (false);
+    settings::setEffectsOff (main.chain, false);
     settings::setFader (main, 0.0f);
-    main.mute.store (false);
-    main.outLeft.store (0);
-    main.outRight.store (1);
+    settings::setMute (main, false);
+    settings::setOutputs (main, 0, 1);
     settings::setBusInput (main, BusInput::sends);
 
     for (int b = 0; b < numAuxBuses; ++b)

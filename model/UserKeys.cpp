@@ -191,16 +191,16 @@ void UserKeys::press (AudioEngine& engine, int index, double nowMs)
         for (int n : key.channels)
             if (inUse (engine, n))
                 if (auto* flag = channelFlag (*engine.channels[(size_t) n], key.kind))
-                    flag->exchange (newState);
+                    settings::setSwitch (*flag, newState);
     }
     else if (key.kind == K::masterFx)
     {
         if (auto* flag = busFxFlag (engine, key.target))
-            flag->exchange (newState);
+            settings::setSwitch (*flag, newState);
     }
     else if (key.kind == K::mainOnOff)
     {
-        engine.mainBus.mute.exchange (newState);
+        settings::setMute (engine.mainBus, newState);
     }
 
     changed();
@@ -229,14 +229,14 @@ void UserKeys::release (AudioEngine& engine, int index)
         case K::solo:
             for (int n : key.channels)
                 if (inUse (engine, n))
-                    channelFlag (*engine.channels[(size_t) n], key.kind)->exchange (false);
+                    settings::setSwitch (*channelFlag (*engine.channels[(size_t) n], key.kind), false);
             break;
         case K::masterFx:
             if (auto* flag = busFxFlag (engine, key.target))
-                flag->exchange (false);
+                settings::setSwitch (*flag, false);
             break;
         case K::mainOnOff:
-            engine.mainBus.mute.exchange (false);
+            settings::setMute (engine.mainBus, false);
             break;
         case K::plugins:
             if (! key.off)

@@ -4,6 +4,7 @@
 #include "engine/MixSettings.h"
 #include "halvoui/Fonts.h"
 #include "halvoui/Skin.h"
+#include "ui/BusHears.h"
 #include "ui/ChainReadout.h"
 #include "ui/ChannelStripView.h"
 #include "ui/StripParts.h"
@@ -67,13 +68,13 @@ BusStripView::BusStripView (AudioEngine& e, int b, MixerActions& a)
     };
     fxButton.onClick = [this]
     {
-        bus.chain.fxOff.exchange (! fxButton.getToggleState());
+        settings::setEffectsOff (bus.chain, ! fxButton.getToggleState());
         refreshInserts();
         actions.busSwitched (index, false);
     };
     muteButton.onClick = [this]
     {
-        bus.mute.exchange (muteButton.getToggleState());
+        settings::setMute (bus, muteButton.getToggleState());
         actions.busSwitched (index, true);
     };
     outButton.onClick = [this] { actions.showBusOutputs (index, outButton); };
@@ -98,19 +99,6 @@ juce::String BusStripView::outputText (AudioEngine& e, const Bus& b, bool& route
     return arrow + o;
 }
 
-juce::String BusStripView::inputText (AudioEngine& e, const Bus& b)
-{
-    const int n = b.input.load();
-    if (n == -2)
-        return "Sends";
-    if (n < 0)
-        return "No in";
-    auto text = "In " + juce::String (e.getInputNumber (n));
-    if (b.stereo.load())
-        text << "-" << e.getInputNumber (n + 1);
-    return text;
-}
-
 void BusStripView::refreshFromEngine()
 {
     refreshFader();
@@ -123,8 +111,9 @@ void BusStripView::refreshFromEngine()
         outButton.setButtonText (out);
 
     const int n = bus.input.load();
-    inButton.setColour (juce::TextButton::textColourOffId, n == -1 ? colour::amber : n == -2 ? colour::text : colour::brassHi);
-    const auto in = inputText (engine, bus);
+    inButton.setColour (juce::TextButton::textColourOffId, n == storedNumber (BusInput::nothing) ? colour::amber
+                                                           : n == storedNumber (BusInput::sends) ? colour::text : colour::brassHi);
+    const auto in = busHears (engine, bus, hearswords::strip);
     if (inButton.getButtonText() != in)
         inButton.setButtonText (in);
 

@@ -30,8 +30,6 @@ public:
 
     /** The Out button's text and whether it names a destination (else amber). */
     static juce::String outputText (AudioEngine& engine, const Bus& bus, bool& routed);
-    /** The In button's text for the bus's input setting. */
-    static juce::String inputText (AudioEngine& engine, const Bus& bus);
 
     AudioEngine& engine;
     Bus& bus;

@@ -147,7 +147,7 @@ void ChannelStripView::wireControls()
     };
     fxButton.onClick = [this]
     {
-        channel.chain.fxOff.exchange (! fxButton.getToggleState());
+        settings::setEffectsOff (channel.chain, ! fxButton.getToggleState());
         engine.updateLatencyCompensation();
         refreshInserts();
         actions.channelEdited (index);
@@ -192,10 +192,10 @@ void ChannelStripView::switchClicked (juce::TextButton& button, MixerActions::Sw
     const bool on = button.getToggleState();
     switch (which)
     {
-        case MixerActions::Switch::mute: channel.mute.exchange (on); break;
-        case MixerActions::Switch::solo: channel.solo.exchange (on); break;
+        case MixerActions::Switch::mute: settings::setMute (channel, on); break;
+        case MixerActions::Switch::solo: settings::setSolo (channel, on); break;
         case MixerActions::Switch::arm:
-            channel.armed.exchange (on);
+            settings::setArmed (channel, on);
             if (on)
                 halvo::telemetry::Session::get().count ("channel_arm");
             break;

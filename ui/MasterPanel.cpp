@@ -4,6 +4,7 @@
 #include "engine/MixSettings.h"
 #include "halvoui/Fonts.h"
 #include "halvoui/Skin.h"
+#include "ui/BusHears.h"
 #include "ui/ChainReadout.h"
 #include "ui/StripParts.h"
 #include "ui/Theme.h"
@@ -66,7 +67,7 @@ MasterPanel::MasterPanel (AudioEngine& e, MixerActions& actions) : engine (e)
     fxButton.setClickingTogglesState (true);
     fxButton.onClick = [this]
     {
-        engine.mainBus.chain.fxOff.exchange (! fxButton.getToggleState());
+        settings::setEffectsOff (engine.mainBus.chain, ! fxButton.getToggleState());
         refresh();
     };
     audioButton.setTooltip ("Audio settings: the interface, its sample rate and buffer");
@@ -217,16 +218,12 @@ void MasterPanel::refreshMainButtons()
     auto& main = engine.mainBus;
     const int firstOut = main.outLeft.load();
     setTextIfChanged (outputButton, firstOut < 0 ? juce::String ("None") : describeOutputs (engine, firstOut, main.outRight.load(), true));
-    const int source = main.input.load();
-    setTextIfChanged (inputButton, source == -1 ? juce::String ("None")
-                                   : source == -2 ? juce::String ("Channels")
-                                                  : "In " + juce::String (engine.getInputNumber (source)) + "-"
-                                                        + juce::String (engine.getInputNumber (source + 1)));
+    setTextIfChanged (inputButton, busHears (engine, main, hearswords::mainPanel));
 }
 
 void MasterPanel::refreshMainOff()
 {
-    const bool off = engine.mainBus.input.load() == -1 || engine.mainBus.outLeft.load() < 0;
+    const bool off = engine.mainBus.input.load() == storedNumber (BusInput::nothing) || engine.mainBus.outLeft.load() < 0;
     if (off != mainOff)
     {
         mainOff = off;

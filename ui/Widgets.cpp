@@ -234,7 +234,7 @@ bool parseDb (const juce::String& text, float& out)
         return false;
     if (t.contains ("inf") || t == "off" || t == "-")
     {
-        out = -60.0f;
+        out = settings::lowestLevelDb;
         return true;
     }
     if (t.containsOnly ("+-0123456789.,"))

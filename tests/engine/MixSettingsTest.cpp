@@ -87,3 +87,37 @@ TEST (MixSettings, CrowdModesAndLearnKeepTheirNumbers)
     EXPECT_EQ (storedNumber (LearnState::idle), 0);
     EXPECT_EQ (storedNumber (LearnState::finished), 2);
 }
+
+TEST (MixSettings, CrowdDipAndLiftAreHeldToTheirRanges)
+{
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    AudioEngine engine;
+    auto& ch = *engine.channels[5];
+    const struct { const char* what; bool lift; double value; float expected; } cases[] {
+        { "dip inside", false, 12.0, 12.0f }, { "dip above", false, 45.0, 30.0f }, { "dip below", false, -3.0, 0.0f },
+        { "dip NaN", false, nan, 7.0f }, { "lift inside", true, 3.0, 3.0f }, { "lift above", true, 9.0, 6.0f },
+        { "lift below", true, -1.0, 0.0f }, { "lift NaN", true, nan, 7.0f },
+    };
+    for (const auto& c : cases)
+    {
+        auto& setting = c.lift ? ch.crowdLiftDb : ch.crowdDepthDb;
+        setting.store (7.0f);
+        if (c.lift)
+            settings::setCrowdLift (ch, c.value);
+        else
+            settings::setCrowdDepth (ch, c.value);
+        EXPECT_EQ (setting.load(), c.expected) << c.what;
+    }
+}
+
+TEST (MixSettings, ABusOutputThatGoesNowhereKeepsItsStoredNumber)
+{
+    EXPECT_EQ (storedNumber (BusOutput::none), -1);
+    AudioEngine engine;
+    settings::setOutputs (engine.mainBus, 4, 5);
+    EXPECT_EQ (engine.mainBus.outLeft.load(), 4);
+    EXPECT_EQ (engine.mainBus.outRight.load(), 5);
+    settings::clearOutputs (engine.mainBus);
+    EXPECT_EQ (engine.mainBus.outLeft.load(), -1);
+    EXPECT_EQ (engine.mainBus.outRight.load(), -1);
+}

@@ -1,7 +1,7 @@
 #include "ui/main/BusMenu.h"
 
 #include "engine/AudioEngine.h"
-#include "engine/RoutingCodes.h"
+#include "ui/BusHears.h"
 #include "ui/Widgets.h"
 
 namespace cindral::busmenu
@@ -14,19 +14,6 @@ namespace
         { "Stereo livestream (post-fader)", "Livestream", true, false },
         { "Stereo effects return (post-fader)", "FX", true, false },
     };
-
-    juce::String hears (const AudioEngine& engine, const Bus& bus)
-    {
-        const int input = bus.input.load();
-        if (input == storedNumber (BusInput::sends))
-            return "the channels' sends";
-        if (input < 0)
-            return "None";
-        auto text = "Input " + juce::String (engine.getInputNumber (input));
-        if (bus.stereo.load())
-            text << "-" << engine.getInputNumber (input + 1);
-        return text;
-    }
 } // namespace
 
 juce::PopupMenu busMenu (AudioEngine& engine, int bus, int speaksFor, int mixTarget,
@@ -41,7 +28,7 @@ juce::PopupMenu busMenu (AudioEngine& engine, int bus, int speaksFor, int mixTar
     const bool isStereo = b->stereo.load();
     menu.addSectionHeader (speaksFor > 1 ? juce::String (speaksFor) + " buses selected (they move together)" : b->name);
     menu.addItem (showSends, "Show sends on faders", true, mixTarget == bus);
-    menu.addItem (input, "Input: " + hears (engine, *b) + "...");
+    menu.addItem (input, "Input: " + busHears (engine, *b, hearswords::busMenu) + "...");
     menu.addItem (output, "Output: " + describeOutputs (engine, b->outLeft.load(), b->outRight.load(), isStereo) + "...");
     menu.addItem (rename, "Rename...");
     menu.addItem (group, "Group (feeds Main L/R; channels go into it)", true, isGroup);

@@ -4,6 +4,7 @@
 #include "ui/main/MainComponent.h"
 
 #include "engine/AudioEngine.h"
+#include "engine/MixSettings.h"
 #include "telemetry/Session.h"
 #include "ui/main/BusMenu.h"
 
@@ -73,13 +74,13 @@ void MainComponent::showBusMenu (int bus, juce::Component& target)
             case busmenu::stereo:
             {
                 const bool stereo = ! b->stereo.load();
-                b->stereo.store (stereo);
+                settings::setStereo (*b, stereo);
                 if (! stereo)
-                    b->outRight.store (-1);
+                    settings::setOutRight (*b, storedNumber (BusOutput::none));
                 break;
             }
             case busmenu::preFader:
-                b->preFader.store (! b->preFader.load());
+                settings::setPreFader (*b, ! b->preFader.load());
                 break;
             case busmenu::remove:
                 if (me.selection().mixTarget() == bus)

@@ -6,6 +6,7 @@
 #include "ui/main/ChannelSelection.h"
 
 #include "engine/AudioEngine.h"
+#include "engine/MixSettings.h"
 #include "model/ChannelColours.h"
 #include "telemetry/Session.h"
 #include "ui/main/ChannelMenu.h"
@@ -70,8 +71,8 @@ void MainComponent::channelMenuChosen (int channel, juce::Array<int> channels, i
     switch (result)
     {
         case channelmenu::rename:            strip->nameLabel.showEditor(); break;
-        case channelmenu::sendToMain:        ch.toMain.exchange (! ch.toMain.load()); break;
-        case channelmenu::recallSafe:        ch.recallSafe.exchange (! ch.recallSafe.load()); break;
+        case channelmenu::sendToMain:        settings::setToMain (ch, ! ch.toMain.load()); break;
+        case channelmenu::recallSafe:        settings::setRecallSafe (ch, ! ch.recallSafe.load()); break;
         case channelmenu::input:             showChannelInputs (channel, strip->inputButton); return;
         case channelmenu::outputs:           showChannelOutputs (channel, strip->routeButton); return;
         case channelmenu::colourAllByName:   colourAllByName(); return;
@@ -200,8 +201,8 @@ void MainComponent::newGroup (std::vector<int> channels)
         for (const int c : channels)
             if (c >= 0 && c < numChannelRecords)
             {
-                engine.channels[(size_t) c]->toMain.exchange (true);
-                engine.channels[(size_t) c]->group.exchange (groupOnAux (bus));
+                settings::setToMain (*engine.channels[(size_t) c], true);
+                settings::setGroup (*engine.channels[(size_t) c], groupOnAux (bus));
             }
         engine.sendChangeMessage();
 

@@ -35,10 +35,10 @@ namespace
             auto& channel = *engine.channels[(size_t) c];
             switch (choice.setting)
             {
-                case S::role:     channel.focus.exchange (focus::roleFromNumber ((int) v)); break;
-                case S::crowdKey: channel.crowdKey.exchange ((CrowdKey) (int) v); break;
-                case S::depth:    channel.crowdDepthDb.exchange (v); break;
-                case S::lift:     channel.crowdLiftDb.exchange (v); break;
+                case S::role:     settings::setFocus (channel, focus::roleFromNumber ((int) v)); break;
+                case S::crowdKey: settings::setCrowdKey (channel, (CrowdKey) (int) v); break;
+                case S::depth:    settings::setCrowdDepth (channel, v); break;
+                case S::lift:     settings::setCrowdLift (channel, v); break;
                 default: break;
             }
         }

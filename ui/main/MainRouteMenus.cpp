@@ -7,6 +7,7 @@
 #include "ui/main/MainComponent.h"
 
 #include "engine/AudioEngine.h"
+#include "engine/MixSettings.h"
 #include "ui/main/RouteMenus.h"
 
 namespace cindral
@@ -125,7 +126,7 @@ void MainComponent::showMainBusMenu (juce::Component& target)
                 me.showBusOutputs (-1, me.getMasterPanel().outputButton);
                 break;
             case routemenus::mainEffects:
-                me.getEngine().mainBus.chain.fxOff.store (! me.getEngine().mainBus.chain.fxOff.load());
+                settings::setEffectsOff (me.getEngine().mainBus.chain, ! me.getEngine().mainBus.chain.fxOff.load());
                 me.getMasterPanel().refresh();
                 break;
             case routemenus::mainAudioIO:

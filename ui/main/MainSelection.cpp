@@ -123,9 +123,9 @@ void MainComponent::channelSwitched (int channel, Switch which, bool on)
         auto& ch = *engine.channels[(size_t) c];
         switch (which)
         {
-            case Switch::mute: ch.mute.exchange (on); break;
-            case Switch::solo: ch.solo.exchange (on); break;
-            case Switch::arm:  ch.armed.exchange (on); break;
+            case Switch::mute: settings::setMute (ch, on); break;
+            case Switch::solo: settings::setSolo (ch, on); break;
+            case Switch::arm:  settings::setArmed (ch, on); break;
         }
         if (auto* strip = channelStrip (c))
         {
@@ -181,7 +181,7 @@ void MainComponent::busSwitched (int bus, bool mute)
         auto* other = b != bus ? engine.auxBus (b) : nullptr;
         if (other == nullptr)
             continue;
-        (mute ? other->mute : other->chain.fxOff).exchange (on);
+        settings::setSwitch (mute ? other->mute : other->chain.fxOff, on);
         if (auto* strip = busStripOf (*this, b))
             strip->refreshFromEngine();
     }

@@ -6,6 +6,7 @@
 #include "ui/main/MainComponent.h"
 
 #include "engine/AudioEngine.h"
+#include "engine/MixSettings.h"
 #include "telemetry/Session.h"
 #include "ui/main/OutputReset.h"
 #include "ui/setup/SetupWindows.h"
@@ -110,8 +111,7 @@ void MainComponent::addMix (bool stereo)
     }
     auto& mix = *engine.auxBuses[(size_t) bus];
     mix.name = outputreset::mixName (stereo, bus);
-    mix.outLeft.store (-1);
-    mix.outRight.store (-1);
+    settings::clearOutputs (mix);
     halvo::telemetry::Session::get().count ("bus_add");
     rebuildStrips();
     refreshAll();

@@ -78,7 +78,7 @@ enum Id : int
     leadDipLast = 619,
     voicesDipFirst = 630,    ///< 630 + dB that the instruments dip under the voices
     voicesDipLast = 649,
-    crowdModeFirst = 660,    ///< 660 + crowd mode (0 follow, 1 hold, 2 up)
+    crowdModeFirst = 660,    ///< 660 + a CrowdMode's stored number
     crowdModeLast = 662
 };
 } // namespace cindral::menucommands

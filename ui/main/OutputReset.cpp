@@ -43,11 +43,10 @@ juce::StringArray outputsOneToOne (AudioEngine& engine, int deviceOutputs)
                 taken[first] = taken[last] = name;
         }
         settings::setDirectOut (ch, direct);
-        ch.directOutPre.store (true);
-        ch.toMain.store (false);
+        settings::setDirectOutPre (ch, true);
+        settings::setToMain (ch, false);
     }
-    engine.mainBus.outLeft.store (-1);
-    engine.mainBus.outRight.store (-1);
+    settings::clearOutputs (engine.mainBus);
     return notes;
 }
 } // namespace cindral::outputreset

@@ -137,7 +137,7 @@ juce::var PhoneRemote::liveAction (const juce::String& action, int channel, bool
         if ((unsigned) channel >= (unsigned) juce::jmin (engine.activeChannelCount.load(), (int) engine.channels.size()))
             return answer (false, "No such channel");
         auto& ch = *engine.channels[(size_t) channel];
-        ch.mute.store (on);
+        settings::setMute (ch, on);
         window.channelChanged (channel);
         return answer (true, ch.name + (on ? " muted" : " on"));
     }

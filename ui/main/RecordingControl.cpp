@@ -6,6 +6,7 @@
 
 #include "app/core/RecordingRecovery.h"
 #include "engine/AudioEngine.h"
+#include "engine/MixSettings.h"
 #include "engine/RoutingCodes.h"
 #include "telemetry/Session.h"
 #include "ui/RouteBanner.h"
@@ -59,7 +60,7 @@ void RecordingControl::armEveryChannel (bool armed)
 {
     const int count = engine.activeChannelCount.load();
     for (int i = 0; i < count; ++i)
-        engine.channels[(size_t) i]->armed.store (armed);
+        settings::setArmed (*engine.channels[(size_t) i], armed);
     window.recordArmingChanged();
 }
 

@@ -4,6 +4,7 @@
 #include "engine/MixSettings.h"
 #include "model/ChannelOps.h"
 #include "model/OutputMap.h"
+#include "ui/BusHears.h"
 #include "ui/Widgets.h"
 
 namespace cindral::routemenus
@@ -249,18 +250,18 @@ bool applyChannelInput (AudioEngine& engine, const juce::Array<int>& channels, i
 {
     if (chosen == automatic)
     {
-        forEachChannel (engine, channels, [] (Channel& c) { c.noInput.store (false); settings::setOwnInput (c); });
+        forEachChannel (engine, channels, [] (Channel& c) { settings::setNoInput (c, false); settings::setOwnInput (c); });
         return true;
     }
     if (chosen == none)
     {
-        forEachChannel (engine, channels, [] (Channel& c) { c.noInput.store (true); });
+        forEachChannel (engine, channels, [] (Channel& c) { settings::setNoInput (c, true); });
         return true;
     }
     const int input = chosen - firstPort;
     if (input < 0 || input >= engine.numInputs.load() || chosen >= firstGroup)
         return false;
-    forEachChannel (engine, channels, [input] (Channel& c) { c.noInput.store (false); settings::setInput (c, input); });
+    forEachChannel (engine, channels, [input] (Channel& c) { settings::setNoInput (c, false); settings::setInput (c, input); });
     return true;
 }
 
@@ -333,10 +334,10 @@ OutputChoice applyChannelOutput (AudioEngine& engine, int clicked, const juce::A
     switch (chosen)
     {
         case toMainMix:
-            forEachChannel (engine, channels, [] (Channel& c) { c.toMain.store (true); c.group.store (ChannelGroup::main); });
+            forEachChannel (engine, channels, [] (Channel& c) { settings::setToMain (c, true); settings::setGroup (c, ChannelGroup::main); });
             return result;
         case outOfMix:
-            forEachChannel (engine, channels, [] (Channel& c) { c.toMain.store (false); });
+            forEachChannel (engine, channels, [] (Channel& c) { settings::setToMain (c, false); });
             return result;
         case newGroup:
             result.then = OutputChoice::Then::newGroup;
@@ -350,7 +351,7 @@ OutputChoice applyChannelOutput (AudioEngine& engine, int clicked, const juce::A
         case preFader:
         {
             const bool pre = ! ch.directOutPre.load();
-            forEachChannel (engine, channels, [pre] (Channel& c) { c.directOutPre.store (pre); });
+            forEachChannel (engine, channels, [pre] (Channel& c) { settings::setDirectOutPre (c, pre); });
             return result;
         }
         case widthFollows:
@@ -379,7 +380,7 @@ OutputChoice applyChannelOutput (AudioEngine& engine, int clicked, const juce::A
     if (chosen >= firstGroup && chosen < firstGroup + numAuxBuses)
     {
         const auto group = groupOnAux (chosen - firstGroup);
-        forEachChannel (engine, channels, [group] (Channel& c) { c.toMain.store (true); c.group.store (group); });
+        forEachChannel (engine, channels, [group] (Channel& c) { settings::setToMain (c, true); settings::setGroup (c, group); });
         return result;
     }
     if (chosen >= firstPort && chosen < firstGroup)
@@ -405,8 +406,8 @@ juce::PopupMenu busInputs (AudioEngine& engine, int bus)
     const int current = b->input.load();
 
     menu.addSectionHeader (busName (*b) + " hears");
-    menu.addItem (busUsual, main ? "The channels sent to Main (mixing in Pondera)" : "The channels' sends to it (as usual)", true, current == -2);
-    menu.addItem (busNone, main ? "None (Main is off)" : "None (quiet; its sends are kept)", true, current == -1);
+    menu.addItem (busUsual, main ? "The channels sent to Main (mixing in Pondera)" : "The channels' sends to it (as usual)", true, current == storedNumber (BusInput::sends));
+    menu.addItem (busNone, main ? "None (Main is off)" : "None (quiet; its sends are kept)", true, current == storedNumber (BusInput::nothing));
     menu.addSeparator();
     menu.addSectionHeader (stereo ? "Interface inputs no channel uses (pairs)" : "Interface inputs no channel uses");
 
@@ -499,8 +500,7 @@ BusOutputThen applyBusOutput (AudioEngine& engine, int bus, bool stereo, int cho
         return BusOutputThen::routingWindow;
     if (chosen == busNoOutput)
     {
-        b->outLeft.store (-1);
-        b->outRight.store (-1);
+        settings::clearOutputs (*b);
         return BusOutputThen::refresh;
     }
     // A pair is taken whole or not at all: assign() alone would refuse only
@@ -519,10 +519,7 @@ BusOutputThen applyBusOutput (AudioEngine& engine, int bus, bool stereo, int cho
 juce::PopupMenu mainBusMenu (AudioEngine& engine)
 {
     auto& main = engine.mainBus;
-    const int input = main.input.load();
-    const auto hears = input == storedNumber (BusInput::sends) ? juce::String ("the channels sent to Main")
-                     : input < 0   ? juce::String ("None")
-                                   : "Inputs " + juce::String (engine.getInputNumber (input)) + "-" + juce::String (engine.getInputNumber (input + 1));
+    const auto hears = busHears (engine, main, hearswords::mainMenu);
 
     juce::PopupMenu menu;
     menu.addSectionHeader ("Main L/R");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/RoutingCodes.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <vector>
@@ -15,7 +17,7 @@ struct ChannelRouting
     bool pairedRight = false;
     bool toMain = true;
     bool directOutPre = false;
-    int directOut = -1;
+    int directOut = storedNumber (DirectOut::none);
 };
 
 /** The routing mode the channels are in, as the mode button and band show it. */
@@ -27,12 +29,12 @@ struct RoutingMode
 };
 
 /** The mode of `channels` (the engine's channels in use), given the main
-    bus's input setting (-2: the channels). */
+    bus's input setting (BusInput::sends: the channels). */
 RoutingMode routingModeOf (const std::vector<ChannelRouting>& channels, int mainInput);
 
 /** Whether Pondera mixes: at least one channel (right halves of stereo pairs
     aside), every one of them to Main L/R without a direct output, and Main
-    fed by the channels' own mix (`mainInput` -2). */
+    fed by the channels' own mix (`mainInput` BusInput::sends). */
 bool mixesInPondera (const std::vector<ChannelRouting>& channels, int mainInput);
 
 /** The engine's channels in use, read from their atomics. */

@@ -173,7 +173,7 @@ void AudioIOPanel::resetInputs()
     for (int c = 0; c < count; ++c)
     {
         settings::setOwnInput (*engine.channels[(size_t) c]);
-        engine.channels[(size_t) c]->noInput.exchange (false);
+        settings::setNoInput (*engine.channels[(size_t) c], false);
     }
     patchGrid->done();
 }

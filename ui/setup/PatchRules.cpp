@@ -153,7 +153,7 @@ Outcome clickBox (AudioEngine& engine, const Row& row, int column, Tab tab, cons
             if (stereo && columns < 2)
                 return {};
             settings::setInput (*channel, stereo ? inputPairStart (column, columns) : column);
-            channel->noInput.exchange (false);
+            settings::setNoInput (*channel, false);
             return written();
         }
         const bool wide = isStereoOut (*channel);
@@ -189,8 +189,7 @@ Outcome clickBox (AudioEngine& engine, const Row& row, int column, Tab tab, cons
 
     if (tab == Tab::outputs)
     {
-        bus->outLeft.exchange (start);
-        bus->outRight.exchange (pair ? start + 1 : -1);
+        settings::setOutputs (*bus, start, pair ? start + 1 : storedNumber (BusOutput::none));
     }
     else
     {
@@ -250,12 +249,12 @@ Outcome clickLabel (AudioEngine& engine, const Row& row, LabelZone zone, Tab tab
                 return {};
             if (channel != nullptr)
             {
-                channel->directOutPre.exchange (! channel->directOutPre.load());
+                settings::setDirectOutPre (*channel, ! channel->directOutPre.load());
                 return written();
             }
             if (row.kind == RowKind::mix && bus != nullptr)
             {
-                bus->preFader.exchange (! bus->preFader.load());
+                settings::setPreFader (*bus, ! bus->preFader.load());
                 return written();
             }
             return {};
@@ -264,7 +263,7 @@ Outcome clickLabel (AudioEngine& engine, const Row& row, LabelZone zone, Tab tab
             if (channel != nullptr)
             {
                 if (tab == Tab::inputs)
-                    channel->noInput.exchange (true);
+                    settings::setNoInput (*channel, true);
                 else
                     settings::clearDirectOut (*channel);
                 return written();
@@ -277,8 +276,7 @@ Outcome clickLabel (AudioEngine& engine, const Row& row, LabelZone zone, Tab tab
                 }
                 else
                 {
-                    bus->outLeft.exchange (-1);
-                    bus->outRight.exchange (-1);
+                    settings::clearOutputs (*bus);
                 }
                 return written();
             }

@@ -2,6 +2,7 @@
 
 #include "engine/AudioEngine.h"
 #include "engine/DefaultColours.h"
+#include "engine/MixSettings.h"
 #include "model/SessionRestore.h"
 
 namespace cindral::quicksetup
@@ -161,8 +162,7 @@ juce::StringArray build (AudioEngine& engine, const setup::Plan& plan)
 
     const int outputs = engine.numOutputs.load();
     const int left = plan.mainOut + 1 < outputs ? plan.mainOut : 0;
-    engine.mainBus.outLeft.exchange (left);
-    engine.mainBus.outRight.exchange (left + 1);
+    settings::setOutputs (engine.mainBus, left, left + 1);
 
     // The mixes go round the main pair where it really is: planned around a
     // pair the device does not have, a wedge would land on Main's output.
@@ -174,8 +174,7 @@ juce::StringArray build (AudioEngine& engine, const setup::Plan& plan)
         if (place < 0)
             break;
         auto& bus = *engine.auxBuses[(size_t) place];
-        bus.outLeft.exchange (mix.outLeft);
-        bus.outRight.exchange (mix.outRight);
+        settings::setOutputs (bus, mix.outLeft, mix.outRight);
         if (mix.outLeft < 0)
             notes.add (mix.name + " has no output yet: there weren't enough outputs left. Click the bus name to choose one.");
     }
