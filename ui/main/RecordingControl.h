@@ -85,6 +85,9 @@ public:
     void toggle();
     /** Stops the running take at once; its folder becomes the last take's. */
     void stopNow();
+    /** As stopNow(), for a take whose device has gone: the window does not
+        wait for the writer, which finishes the files on its own. */
+    void stopAfterDeviceLoss();
     /** Adds "Marker n" to the running take and says so in the banner. */
     void addMarker();
     /** "Save as..." for the running take: moves or redirects it to a chosen folder. */
@@ -129,6 +132,7 @@ private:
     juce::uint64 lagFramesShown = 0;
     bool writeFailureShown = false;   ///< the running take's write failure has had its banner
 
+    void endTake (bool deviceGone);
     void armEveryChannel (bool armed);
     void saveSoFar();
     void showReadyBanner (const juce::String& result);
