@@ -14,11 +14,10 @@ Texts waiting (const juce::String& key, bool serverThere)
     const auto server = "the " + type + " server";
     Texts t;
     t.title = "Waiting for " + server;
-    t.detail = (serverThere ? juce::String ("It is running but doesn't answer. Pondera opens ") + deviceNameIn (key) + " as soon as it does; "
-                            : juce::String ("It isn't running. Pondera opens ") + deviceNameIn (key) + " as soon as it starts; ")
-             + "until then nothing plays or records. "
-             + (serverThere ? "If it stays like this, restart " + server : "Start " + server)
-             + ", or choose another audio interface in Audio settings.";
+    t.detail = (serverThere ? "It is there but doesn't answer. Pondera opens " + deviceNameIn (key) + " once it does; "
+                            : "It isn't running. Pondera opens " + deviceNameIn (key) + " as soon as it starts; ")
+             + "nothing plays or records until then. " + (serverThere ? "Restart " : "Start ") + server
+             + ", or choose another interface in Audio settings.";
     t.emptyMixer = "Your channels appear as soon as " + server + " answers.";
     t.statusDevice = "Waiting for " + type;
     return t;

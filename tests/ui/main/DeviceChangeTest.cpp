@@ -604,7 +604,7 @@ TEST_F (DeviceChanges, ASavedDeviceWaitingForItsServerIsToldAndTheWindowAgreesWi
     };
     const Case cases[] {
         { "no server running", false, "It isn't running.", "Start the " },
-        { "a server that does not answer", true, "It is running but doesn't answer.", "restart the " },
+        { "a server that does not answer", true, "It is there but doesn't answer.", "Restart the " },
     };
     const juce::String kind (testing_support::TestAudioDeviceType::typeName);
     for (const auto& c : cases)
@@ -630,8 +630,9 @@ TEST_F (DeviceChanges, ASavedDeviceWaitingForItsServerIsToldAndTheWindowAgreesWi
         EXPECT_EQ (w.getBanner().getTitle(), "Waiting for the " + kind + " server");
         const auto detail = w.getBanner().getDetail();
         EXPECT_TRUE (detail.startsWith (c.says)) << detail;
-        EXPECT_TRUE (detail.contains ("Pondera opens USB Audio CODEC as soon as")) << detail;
-        EXPECT_TRUE (detail.contains (c.advice + kind + " server, or choose another audio interface in Audio settings.")) << detail;
+        EXPECT_TRUE (detail.contains ("Pondera opens USB Audio CODEC ")) << detail;
+        EXPECT_TRUE (detail.contains ("nothing plays or records until then.")) << detail;
+        EXPECT_TRUE (detail.contains (c.advice + kind + " server, or choose another interface in Audio settings.")) << detail;
         EXPECT_EQ (bannerButtons(), juce::StringArray ("Audio settings"));
         EXPECT_EQ (w.getTopBar().status.device, "Waiting for " + kind);
         const auto empty = w.background();
