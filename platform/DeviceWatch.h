@@ -122,6 +122,9 @@ public:
         hung server keeps from opening at start-up. */
     void openWhenListed (const juce::String& type, const juce::AudioDeviceManager::AudioDeviceSetup& setup);
 
+    /** Whether a JACK server answered at the last look (its socket takes connections). */
+    bool jackServerSeen() const noexcept { return last.jackServer; }
+
     /** The device lost and not yet back ("type|name"), empty when none. */
     juce::String lostDevice() const { return lostType.isEmpty() ? juce::String() : lostType + "|" + lostName; }
 

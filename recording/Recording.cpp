@@ -459,6 +459,14 @@ void Recording::stop()
     endTake (stopTimeoutSeconds);
 }
 
+void Recording::stopWithoutDevice()
+{
+    if (! isTakeRunning())
+        return;
+    endTake (0.0);
+    notice.clear();
+}
+
 void Recording::endTake (double timeoutSeconds)
 {
     if (! isTakeRunning())

@@ -54,6 +54,13 @@ public:
         the job thread until it has; takeNotice() says so meanwhile. */
     void stop();
 
+    /** Ends the take of a device that has gone. Its audio stopped with it,
+        so the writer closes the files once it has seen that (its watchdog
+        takes a few hundred milliseconds, the closing as long as the drive
+        pleases): the caller does not wait for either, the finishing job does.
+        No notice: whoever saw the device go tells of the stop. */
+    void stopWithoutDevice();
+
     /** A take is running and no stop was asked for it. Message thread. */
     bool isTakeRunning() const noexcept { return takeStarted && ! takeStopped && recorder.isRecording(); }
 

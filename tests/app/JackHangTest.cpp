@@ -170,14 +170,14 @@ protected:
     static constexpr const char* hungLine = "The audio device stopped answering: JACK|system";
     static constexpr const char* backLine = "The audio device answers again: JACK|system";
 
-    void writeSession()
+    void writeSession (int channels = 2)
     {
         cindral::AudioEngine engine;
-        engine.prepare (48000.0, 256, 2, 2);
+        engine.prepare (48000.0, 256, channels, 2);
+        for (int i = 0; i < channels; ++i)
+            engine.channels[(size_t) i]->armed = true;
         engine.channels[0]->name = "Pastor";
         engine.channels[1]->name = "Piano";
-        engine.channels[0]->armed = true;
-        engine.channels[1]->armed = true;
         ASSERT_TRUE (app.dataFolder().createDirectory());
         ASSERT_TRUE (cindral::session::saveToFile (cindral::session::capture (engine), app.autosaveFile()));
     }
@@ -199,6 +199,10 @@ protected:
                     take = folder;
             return take != juce::File() && ! before.contains (take) && takeRunning();
         }, 30000)) << "no take started\n" << app.errors();
+        // A take counts as started once its files are there, but the server
+        // may not have sent it its first block yet (on two busy cores that
+        // takes a while): a fault before then leaves it nothing to keep.
+        ASSERT_TRUE (waitFor ([&] { return takeHoldsAudio (take); }, 15000)) << "no audio reached the take\n" << app.errors();
         probeMessageThread();
     }
 
@@ -392,4 +396,39 @@ TEST_F (JackHang, StartingOnAStoppedServerShowsTheWindowAndOpensTheDeviceWhenThe
     EXPECT_LT (openedAfter, 2.0);
     stopApp();
     EXPECT_LT (worstAnswerMs, 200.0);
+}
+
+// A take as big as a show's: every channel of a 32-channel server armed, so
+// that the take's end closes 34 files. The server is killed during the take;
+// the window goes on answering while the take ends and its files are
+// written out.
+TEST_F (JackHang, AServerKilledDuringABigTakeNeverHoldsTheWindowWhileTheTakeEnds)
+{
+    server.reset();
+    server.emplace (32);
+    ASSERT_TRUE (server->waitUntilReady (15000)) << "jackd did not start";
+    writeSession (32);
+    startWithTake();
+    ASSERT_FALSE (HasFatalFailure());
+    ASSERT_TRUE (waitFor ([&] { return wavsIn (take).size() >= 33; }, 10000)) << wavsIn (take).size() << " track files";
+    juce::Thread::sleep (2000);
+
+    // Timed from just before the kill: the start-up's own work is not what this measures.
+    probe.reset();
+    probeMessageThread();
+    juce::Thread::sleep (500);
+    const auto lost = occurrences (app.errors(), lostLine);
+    const auto killedAt = nowMs();
+    server->kill();
+    EXPECT_GE (secondsUntilLogged (lostLine, lost, killedAt, 10000), 0.0) << "the loss was never told\n" << app.errors();
+    EXPECT_TRUE (waitFor ([&] { return ! takeRunning(); }, 15000)) << "REC still running";
+    juce::String why;
+    EXPECT_TRUE (waitFor ([&] { return takeIsValid (take, why); }, 20000)) << take.getFileName() << ": " << why;
+    juce::Thread::sleep (1000);
+
+    std::cout << probe->answers() << " answers from the kill to a second after the take was valid, the slowest "
+              << probe->worstMs() << " ms\n";
+    EXPECT_GT (probe->answers(), 10);
+    EXPECT_LT (probe->worstMs(), 200.0) << "the message thread was held up while the take ended";
+    stopApp();
 }

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <sys/file.h>
 #include <unistd.h>
+#include <utility>
 
 namespace
 {
@@ -48,6 +49,55 @@ std::shared_ptr<void> takeTurn (int timeoutMs)
     current = held;
     return held;
 }
+
+/** Every JACK client of the user maps the metadata database in
+    /dev/shm/jack_db-<uid>. A client killed while it made that database leaves
+    a region file with no bytes behind, and every client after it dies of
+    SIGBUS opening it (the device tests, Pondera, the probe, on the whole
+    machine) until the folder goes. Taken aside here, with the machine's turn
+    held: a region file that has stayed empty for seconds is not being made. */
+void setAsideBrokenMetadata()
+{
+    const juce::File folder ("/dev/shm/jack_db-" + juce::String ((int) ::getuid()));
+    const auto now = juce::Time::getCurrentTime();
+    for (const auto& region : folder.findChildFiles (juce::File::findFiles, false, "__db.*"))
+        if (region.getSize() == 0 && now - region.getLastModificationTime() > juce::RelativeTime::seconds (5))
+        {
+            std::fprintf (stderr, "JACK's metadata database was left half made (%s is empty): set aside\n",
+                          region.getFileName().toRawUTF8());
+            folder.deleteRecursively();
+            return;
+        }
+}
+bool anyJackServerRuns()
+{
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
+        if (entry.getFile().getFileName().containsOnly ("0123456789")
+            && entry.getFile().getChildFile ("comm").loadFileAsString().trim() == "jackd")
+        {
+            // A zombie has let go of everything already.
+            const auto stat = entry.getFile().getChildFile ("stat").loadFileAsString();
+            if (! stat.fromLastOccurrenceOf (")", false, false).trim().startsWith ("Z"))
+                return true;
+        }
+    return false;
+}
+
+/** JACK keeps a machine-wide table of eight servers in shared memory, and a
+    server that never ended cleanly (its test crashed or timed out, and
+    could not bring it back to end it) keeps its place for good: once eight
+    have, every jackd after them says "Too many servers already active". With
+    the machine's turn held and no server running at all, nothing uses the
+    table or the servers' memory: it starts afresh. */
+void clearServerTableWhenNoneRuns()
+{
+    if (anyJackServerRuns())
+        return;
+    const auto user = juce::String ((int) ::getuid());
+    juce::File ("/dev/shm/jack-shm-registry").deleteFile();
+    for (const auto& segment : juce::File ("/dev/shm").findChildFiles (juce::File::findFiles, false, "jack-" + user + "-*"))
+        segment.deleteFile();
+}
 } // namespace
 
 JackServer::JackServer (int channelCount)
@@ -56,6 +106,14 @@ JackServer::JackServer (int channelCount)
     // The longest test with a server of its own runs for about 15 s; CTest
     // gives each test 300.
     turn = takeTurn (120000);
+    // Only before this process's first server: JACK's library maps the
+    // table and the database once per process and keeps them.
+    static bool firstServer = true;
+    if (turn != nullptr && std::exchange (firstServer, false))
+    {
+        setAsideBrokenMetadata();
+        clearServerTableWhenNoneRuns();
+    }
     name = "pondera-test-" + juce::String (::getpid()) + "-" + juce::String (juce::Random().nextInt (1 << 30));
     ::setenv ("JACK_DEFAULT_SERVER", name.toRawUTF8(), 1);
     ::setenv ("JACK_NO_AUDIO_RESERVATION", "1", 1);

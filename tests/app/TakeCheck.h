@@ -31,3 +31,20 @@ inline bool takeIsValid (const juce::File& take, juce::String& why)
     }
     return true;
 }
+
+/** Audio has reached every track file of the take: each has grown past its
+    header. (The header's sizes follow only every two seconds.) A take that
+    has just started may have none yet: the device's first block comes later
+    on a busy machine, and a server stopped or killed before it leaves the
+    take with nothing to keep. */
+inline bool takeHoldsAudio (const juce::File& take)
+{
+    const auto files = wavsIn (take);
+    for (const auto& file : files)
+    {
+        const auto parsed = halvo::parseWav (file.getFullPathName().toStdString());
+        if (! parsed.ok || parsed.fileSize <= parsed.dataOffset)
+            return false;
+    }
+    return ! files.isEmpty();
+}

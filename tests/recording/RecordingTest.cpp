@@ -301,6 +301,38 @@ TEST_F (RecordingControl, ANewDeviceRateStopsTheTakeWithoutWaitingForTheWriter)
     EXPECT_FALSE (fs::exists (root / "Rate" / ".parts"));
 }
 
+TEST_F (RecordingControl, ATakeWhoseDeviceWentEndsWithoutWaitingForTheDriveAndIsFinishedByItsJob)
+{
+    Recording recording;
+    RecordSourceList sources (2);
+    sources.addMainMix();
+    sources.addChannel (0, false, "Pastor");
+    const auto take = root / "Lost";
+    std::string error;
+    ASSERT_TRUE (recording.start (take, 48000.0, "S", sources.sources(), error)) << error;
+    Device device (2);
+    device.run (recording, 16);
+
+    // The device is gone, so no callback will ever acknowledge the stop, and
+    // the drive is stalled too: a wait for the writer would hold the caller
+    // for the whole stop limit.
+    recording.recorder.holdWriterForTesting (true);
+    recording.stopWithoutDevice();
+    EXPECT_FALSE (recording.isTakeRunning());
+    EXPECT_TRUE (recording.recorder.isFinishing()) << "the caller did not wait for the writer";
+    EXPECT_EQ (recording.takeNotice(), "") << "the loss is told by whoever saw it, not as a slow drive";
+    recording.stopWithoutDevice();   // a second stop changes nothing
+
+    recording.recorder.holdWriterForTesting (false);
+    ASSERT_TRUE (eventually ([&] { return ! fs::exists (take / ".parts") && ! recording.busy.load(); }));
+    EXPECT_EQ (waitForJobs (recording), "");
+    EXPECT_FALSE (recording.isRecording());
+    expectPair (take / "01 Main.wav", 128, 129, 16 * 256);
+    const auto pastor = halvo::parseWav (take / "03 Pastor.wav");
+    ASSERT_TRUE (pastor.ok);
+    EXPECT_EQ (pastor.dataBytes, 16u * 256u * 3u);
+}
+
 TEST_F (RecordingControl, RefusesWhatItCannotRecord)
 {
     Recording recording;

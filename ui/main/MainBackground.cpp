@@ -18,18 +18,17 @@ namespace
 
     juce::Font face (FontKind kind, float height) { return halvoui::font (kind, height); }
 
-    void paintEmptyMixer (juce::Graphics& g, juce::Rectangle<int> panel)
+    void paintEmptyMixer (juce::Graphics& g, juce::Rectangle<int> panel, const juce::String& title, const juce::String& line)
     {
         const auto centre = panel.getCentre();
         g.setColour (colour::text);
         g.setFont (face (FontKind::semiBold, 20.0f));
-        g.drawText ("No inputs yet", juce::Rectangle<int> (500, 30).withCentre (centre).translated (0, -40),
-                    juce::Justification::centred, false);
+        g.drawText (title.isNotEmpty() ? title : juce::String ("No inputs yet"),
+                    juce::Rectangle<int> (500, 30).withCentre (centre).translated (0, -40), juce::Justification::centred, false);
         g.setColour (colour::text2);
         g.setFont (face (FontKind::regular, 14.0f));
-        g.drawText ("Choose your audio interface and enable its inputs to see your channels.",
-                    juce::Rectangle<int> (600, 24).withCentre (centre).translated (0, -8),
-                    juce::Justification::centred, false);
+        g.drawText (line.isNotEmpty() ? line : juce::String ("Choose your audio interface and enable its inputs to see your channels."),
+                    juce::Rectangle<int> (600, 24).withCentre (centre).translated (0, -8), juce::Justification::centred, false);
     }
 } // namespace
 
@@ -105,7 +104,7 @@ void paintMainBackground (juce::Graphics& g, const MainBackground& what)
     }
 
     if (! what.hasStrips)
-        paintEmptyMixer (g, what.stripPanel);
+        paintEmptyMixer (g, what.stripPanel, what.emptyTitle, what.emptyLine);
 
     paintFooterLegend (g, what.footer);
 }

@@ -12,6 +12,8 @@ struct MainBackground
     juce::Rectangle<int> sendsNote;        ///< where the sends note goes, in window coordinates
     juce::String mixTargetBusName;         ///< empty while the faders show the main mix
     bool hasStrips = true;
+    /** Without strips: what the panel says in place of "No inputs yet" (a device waiting for its server). */
+    juce::String emptyTitle, emptyLine;
 };
 
 struct MainLayout;

@@ -171,7 +171,10 @@ void MainComponent::scheduleLaunchChecks()
     effects->later ([self]
     {
         if (self != nullptr)
+        {
             self->checkDeskAtLaunch();
+            self->tellLaunchDeviceWait();
+        }
     });
 
     // A take the last run cut short is repaired, reported and recorded

@@ -25,6 +25,7 @@
 #include "ui/main/AddTile.h"
 #include "ui/main/DeviceRouting.h"
 #include "ui/main/MainLayout.h"
+#include "ui/main/MainBackground.h"
 #include "ui/main/MenuCommands.h"
 #include "ui/main/MidiKeys.h"
 #include "ui/main/MixSelection.h"
@@ -419,6 +420,8 @@ public:
     SceneBar& getSceneBar() noexcept { return sceneBar; }
     juce::TextButton& getOpenAudioSettingsButton() noexcept { return openAudioSettingsButton; }
     RouteBanner& getBanner() noexcept { return banner; }
+    /** What paint() draws behind the children, as of now. */
+    MainBackground background() const;
     /** How the last take ended, when it needs a look. */
     RecordingSummaryBox& getRecordingSummary() noexcept { return recordingSummary; }
     /** What start-up tells the user about the session it recovered, in the
@@ -506,6 +509,9 @@ private:
     WelcomeView welcomeView;
     double lastActivityMs = -1.0e9;
     int lastFaultCount = 0;
+    /** While the launch's device waits for its server, what the window says of it. */
+    juce::String waitTitle, waitLine, waitDevice;
+    juce::String waitToldTitle;   ///< the notice's title while it tells of the wait
 
     void buildChildren();
     void wireCallbacks();
@@ -539,6 +545,12 @@ private:
     void deviceHung (const juce::String& key);
     /** The saved device of this launch is still waiting for its server. */
     bool launchDeviceAwaited() const;
+    /** Says so, with what the user can do, when it is. */
+    void tellLaunchDeviceWait();
+    /** The waiting is over: the device it told of has opened. */
+    void launchDeviceOpened (const juce::String& key);
+    /** Brings the status line's device and the empty mixer's words up to date with the wait. */
+    void followLaunchDeviceWait();
     void deviceAnswers (const juce::String& key);
     void undoRouting();
     /** The banner's "Undo" for the routing just made: offered while the

@@ -21,6 +21,7 @@
 #include "platform/RescanningDeviceType.h"
 #include "telemetry/Session.h"
 #include "ui/main/DeviceOutputs.h"
+#include "ui/main/DeviceWait.h"
 
 namespace cindral
 {
@@ -78,6 +79,8 @@ void MainComponent::deviceManagerChanged()
     // keeps its routing; only a routing mode still waiting for a device is applied.
     else if (current.isNotEmpty() && current == deviceRouting.currentKey() && deviceRouting.quietRoutingWaits())
         applyRoutingModeQuietly();
+    if (current.isNotEmpty() && keyOfCurrentDevice().isNotEmpty() && waitTitle.isNotEmpty())
+        launchDeviceOpened (current);
     if (const auto& lostDeviceKey = deviceRouting.lostDevice(); lostDeviceKey.isNotEmpty() && current.isNotEmpty())
     {
         // Back, or replaced by the user's choice: the loss is over, and its
@@ -392,8 +395,9 @@ void MainComponent::deviceLost (const juce::String& key)
     if (engine.recording.isTakeRunning())
     {
         // A take with no device would sit at its last second for good: end it
-        // now, with everything recorded up to the loss in valid files.
-        stopRecordingNow();
+        // now, with everything recorded up to the loss in valid files. The
+        // writer closes them by itself; the window does not wait for the drive.
+        recordingControl.stopAfterDeviceLoss();
         deviceRouting.takeStoppedByLoss();
         const auto stopped = juce::String ("The recording stopped there; its files are kept.");
         detail << " " << stopped;
@@ -445,6 +449,46 @@ bool MainComponent::launchDeviceAwaited() const
     auto* watch = context.deviceWatch;
     return watch != nullptr && deviceRouting.lostDevice().isEmpty() && watch->lostDevice().isNotEmpty()
         && watch->lostDevice() == deviceRouting.currentKey();
+}
+
+void MainComponent::followLaunchDeviceWait()
+{
+    const bool waiting = launchDeviceAwaited();
+    const auto texts = waiting ? devicewait::waiting (deviceRouting.currentKey(), context.deviceWatch->jackServerSeen()) : devicewait::Texts();
+    waitDevice = texts.statusDevice;
+    if (texts.title == waitTitle && texts.emptyMixer == waitLine)
+        return;
+    waitTitle = texts.title;
+    waitLine = texts.emptyMixer;
+    repaint (stripPanelArea);
+}
+
+void MainComponent::tellLaunchDeviceWait()
+{
+    followLaunchDeviceWait();
+    if (waitTitle.isEmpty())
+        return;
+    const auto texts = devicewait::waiting (deviceRouting.currentKey(), context.deviceWatch->jackServerSeen());
+    juce::Component::SafePointer<MainComponent> self (this);
+    waitToldTitle = texts.title;
+    banner.show (RouteBanner::Tone::amber, texts.title, texts.detail,
+                 { { "Audio settings", [self]
+                     {
+                         if (self != nullptr)
+                             self->showAudioSettings();
+                     } } },
+                 0);
+}
+
+void MainComponent::launchDeviceOpened (const juce::String& key)
+{
+    followLaunchDeviceWait();
+    if (waitToldTitle.isNotEmpty() && banner.isVisible() && banner.getTitle() == waitToldTitle)
+    {
+        const auto texts = devicewait::opened (key);
+        banner.show (RouteBanner::Tone::green, texts.title, texts.detail, {}, 8);
+    }
+    waitToldTitle.clear();
 }
 
 juce::StringArray MainComponent::listDeviceKeys() const

@@ -109,6 +109,11 @@ void MainComponent::resized()
 
 void MainComponent::paint (juce::Graphics& g)
 {
+    paintMainBackground (g, background());
+}
+
+MainBackground MainComponent::background() const
+{
     MainBackground what;
     what.bounds = getLocalBounds();
     what.stripPanel = stripPanelArea;
@@ -117,7 +122,9 @@ void MainComponent::paint (juce::Graphics& g)
     what.sendsNote = sendsNoteArea;
     what.mixTargetBusName = mixTargetBusName();
     what.hasStrips = ! strips.isEmpty();
-    paintMainBackground (g, what);
+    what.emptyTitle = waitTitle;
+    what.emptyLine = waitLine;
+    return what;
 }
 
 juce::String MainComponent::mixTargetBusName() const

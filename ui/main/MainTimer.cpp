@@ -70,8 +70,10 @@ void MainComponent::timerCallback()
         // A start-up box that says what the room hears stays true while it
         // is read: the device, its channels or a hold may come after it.
         recoveryNote.refresh();
-        if (work.modeBand)
-            refreshModeBand();
+        // The routing button names what the status line names: read at the
+        // same moment, so that the two never disagree (a device that has just
+        // opened changes both).
+        refreshModeBand();
         auto* device = engine.deviceManager.getCurrentAudioDevice();
         topBar.setTooltip (status::tooltip (device != nullptr ? device->getName() : juce::String ("No audio device"),
                                             engine.sampleRate.load(), engine.blockSize.load(),
@@ -169,6 +171,7 @@ void MainComponent::refreshStatus()
     if (status::faultsRose (faulted, lastFaultCount))
         halvo::telemetry::Session::get().error ("plugin_auto_bypassed");
 
+    followLaunchDeviceWait();
     auto* device = engine.deviceManager.getCurrentAudioDevice();
     const double rate = engine.sampleRate.load();
     const bool compensationOn = engine.latencyCompensation.load();
@@ -182,7 +185,7 @@ void MainComponent::refreshStatus()
                                         engine.latencyTotal.load(), compensationOn, rate);
     next.safeMode = context.marker != nullptr && context.marker->existedAtStart;
     next.bypassed = faulted;
-    next.device = device != nullptr ? device->getName() : juce::String ("No audio device");
+    next.device = device != nullptr ? device->getName() : waitDevice.isNotEmpty() ? waitDevice : juce::String ("No audio device");
     const auto routing = status::routingOf (channelRoutings (engine), engine.mainBus.input.load());
     next.routing = routing.text;
     next.oneToOne = routing.oneToOne;

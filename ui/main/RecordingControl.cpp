@@ -177,14 +177,21 @@ void RecordingControl::toggle()
         start (lastMultitrack);
 }
 
-void RecordingControl::stopNow()
+void RecordingControl::stopNow() { endTake (false); }
+
+void RecordingControl::stopAfterDeviceLoss() { endTake (true); }
+
+void RecordingControl::endTake (bool deviceGone)
 {
     auto& rec = engine.recording;
     if (! rec.isTakeRunning())
         return;
     const juce::File take (juce::String (rec.folder));
     lastTake = juce::File (juce::String (rec.savedFolder));
-    rec.stop();
+    if (deviceGone)
+        rec.stopWithoutDevice();
+    else
+        rec.stop();
     addPending (take);
     if (settings != nullptr)
     {

@@ -87,6 +87,9 @@ public:
     void toggle();
     /** Stops the running take at once; its folder becomes the last take's. */
     void stopNow();
+    /** As stopNow(), for a take whose device has gone: the window does not
+        wait for the writer, which finishes the files on its own. */
+    void stopAfterDeviceLoss();
     /** Adds "Marker n" to the running take and says so in the banner. */
     void addMarker();
     /** "Save as..." for the running take: moves or redirects it to a chosen folder. */
@@ -137,6 +140,7 @@ private:
     /** The take after one the last run cut short: what that one recorded,
         saying which of its tracks this device cannot record. */
     void recordAgain (const shell::InterruptedTake& take, bool multitrack);
+    void endTake (bool deviceGone);
     void armEveryChannel (bool armed);
     void saveSoFar();
     void showReadyBanner (const juce::String& result);

@@ -12,8 +12,7 @@ struct Work
     bool focusRoles = false;
     bool recordingStatus = false;
     bool sidechainKeys = false;
-    bool tenth = false;            ///< plug-in health, insert slots, slot rows, main section, status line
-    bool modeBand = false;         ///< the routing-mode display (with `tenth`)
+    bool tenth = false;            ///< plug-in health, insert slots, slot rows, main section, status line and routing mode
     bool welcomeRefresh = false;   ///< the start page's data, while the start page meters
     bool autosave = false;
 };
@@ -27,7 +26,6 @@ constexpr Work workFor (int tick) noexcept
     w.recordingStatus = tick % 10 == 5;
     w.sidechainKeys = tick % 5 == 2;
     w.tenth = tick % 10 == 0;
-    w.modeBand = w.tenth && tick % 15 == 0;
     w.welcomeRefresh = tick % 30 == 0;
     w.autosave = tick % 3600 == 0;
     return w;

@@ -595,4 +595,77 @@ TEST_F (DeviceChanges, AMixerRoutedWithNothingToPlayOnGetsMainOnOutputsOneAndTwo
     }
 }
 
+
+TEST_F (DeviceChanges, ASavedDeviceWaitingForItsServerIsToldAndTheWindowAgreesWithItselfOnceItOpens)
+{
+    struct Case
+    {
+        const char* what;
+        bool serverThere;   // something listens on the server's socket
+        const char* says;
+        const char* advice;
+    };
+    const Case cases[] {
+        { "no server running", false, "It isn't running.", "Start the " },
+        { "a server that does not answer", true, "It is there but doesn't answer.", "Restart the " },
+    };
+    const juce::String kind (testing_support::TestAudioDeviceType::typeName);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        unplugEverything();
+        settle();
+        settings->removeValue ("deviceRouting");
+        engine->channelCount = 0;   // as start-up prepares it: channels follow the inputs, and there are none yet
+        engine->prepare (48000.0, 512, 0, 2);
+
+        // As start-up leaves it: the saved device not open, the watch to open it once listed.
+        platform::DeviceWatch watch (engine->deviceManager, steadyMachine (c.serverThere));
+        juce::AudioDeviceManager::AudioDeviceSetup saved;
+        saved.inputDeviceName = saved.outputDeviceName = "USB Audio CODEC";
+        watch.openWhenListed (kind, saved);
+        auto& w = openWatchedBy (watch);
+        settle();
+        tickTimes (10);
+
+        // Told as a wait, with what to do, not as a missing device.
+        EXPECT_EQ (w.getBanner().getTone(), RouteBanner::Tone::amber);
+        EXPECT_EQ (w.getBanner().getTitle(), "Waiting for the " + kind + " server");
+        const auto detail = w.getBanner().getDetail();
+        EXPECT_TRUE (detail.startsWith (c.says)) << detail;
+        EXPECT_TRUE (detail.contains ("Pondera opens USB Audio CODEC ")) << detail;
+        EXPECT_TRUE (detail.contains ("nothing plays or records until then.")) << detail;
+        EXPECT_TRUE (detail.contains (c.advice + kind + " server, or choose another interface in Audio settings.")) << detail;
+        EXPECT_EQ (bannerButtons(), juce::StringArray ("Audio settings"));
+        EXPECT_EQ (w.getTopBar().status.device, "Waiting for " + kind);
+        const auto empty = w.background();
+        EXPECT_FALSE (empty.hasStrips);
+        EXPECT_EQ (empty.emptyTitle, "Waiting for the " + kind + " server") << "not \"No inputs yet\"";
+        EXPECT_EQ (empty.emptyLine, "Your channels appear as soon as the " + kind + " server answers.");
+
+        // The server answers: the device opens, the wait is over, and the
+        // status line and the routing button name the same routing from the
+        // first refresh of the status line on.
+        type().addDevice (device ("USB Audio CODEC"));
+        watch.poll();
+        settle (700);
+        ASSERT_EQ (current(), keyOf ("USB Audio CODEC"));
+        EXPECT_EQ (w.getBanner().getTone(), RouteBanner::Tone::green);
+        EXPECT_EQ (w.getBanner().getTitle(), "The " + kind + " server answered");
+        EXPECT_EQ (w.getBanner().getDetail(), "Pondera opened USB Audio CODEC.");
+        tickTimes (10);
+        EXPECT_EQ (w.getTopBar().status.device, "USB Audio CODEC");
+        EXPECT_TRUE (w.background().hasStrips);
+        EXPECT_EQ (w.background().emptyTitle, "");
+        const auto& status = w.getTopBar().status;
+        const auto button = w.getModeButton().getButtonText();
+        const auto buttonSays = button.startsWith ("Plug-ins on a desk") ? "1 to 1" : button.startsWith ("Mix in Pondera") ? "mixed" : "custom";
+        const auto statusSays = status.oneToOne ? "1 to 1" : status.routing == "Mixed in Pondera" ? "mixed" : "custom";
+        EXPECT_STREQ (buttonSays, statusSays) << status.routing << " / " << button;
+        EXPECT_STRNE (statusSays, "custom") << "a routing of its own is applied once the device is there";
+
+        controller.reset();   // before the watch it was hooked to
+    }
+}
+
 } // namespace

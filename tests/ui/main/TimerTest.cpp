@@ -25,7 +25,7 @@ TEST (TickSchedule, EachJobRunsAtItsShareOfTheTicks)
 {
     // Counted over the autosave period from the first tick: each job's share
     // follows from its period, and no two tenth-tick jobs fall apart.
-    int live = 0, focus = 0, recording = 0, keys = 0, tenth = 0, band = 0, welcome = 0, saves = 0;
+    int live = 0, focus = 0, recording = 0, keys = 0, tenth = 0, welcome = 0, saves = 0;
     for (int tick = 1; tick <= 3600; ++tick)
     {
         const auto w = ticks::workFor (tick);
@@ -34,18 +34,15 @@ TEST (TickSchedule, EachJobRunsAtItsShareOfTheTicks)
         recording += w.recordingStatus;
         keys += w.sidechainKeys;
         tenth += w.tenth;
-        band += w.modeBand;
         welcome += w.welcomeRefresh;
         saves += w.autosave;
         EXPECT_EQ (w.focusRoles, w.tenth) << tick;
-        EXPECT_FALSE (w.modeBand && ! w.tenth) << tick;
         EXPECT_FALSE (w.recordingStatus && w.tenth) << "recording status is offset from the tenth-tick work";
     }
     EXPECT_EQ (live, 3600 / 3);
     EXPECT_EQ (focus, 3600 / 10);
     EXPECT_EQ (recording, 3600 / 10);
     EXPECT_EQ (keys, 3600 / 5);
-    EXPECT_EQ (band, 3600 / 30);
     EXPECT_EQ (welcome, 3600 / 30);
     EXPECT_EQ (saves, 1);
 
@@ -55,7 +52,6 @@ TEST (TickSchedule, EachJobRunsAtItsShareOfTheTicks)
     EXPECT_EQ (first ([] (auto w) { return w.liveModel; }), 3);
     EXPECT_EQ (first ([] (auto w) { return w.recordingStatus; }), 5);
     EXPECT_EQ (first ([] (auto w) { return w.tenth; }), 10);
-    EXPECT_EQ (first ([] (auto w) { return w.modeBand; }), 30);
     EXPECT_EQ (first ([] (auto w) { return w.autosave; }), 3600);
 }
 
