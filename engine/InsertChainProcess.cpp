@@ -32,7 +32,7 @@ void InsertChain::restoreDry (float* const* channels, int width, int numSamples)
 }
 
 bool InsertChain::enter (float* const* channels, int numSamples, const KeyTaps* taps, int ownSource,
-                         const std::int64_t* deadline) noexcept
+                         const SandboxWaits* waits) noexcept
 {
     if (publishedSlots.load (std::memory_order_seq_cst) == 0 || fxOff.load (std::memory_order_relaxed))
         return false;
@@ -61,8 +61,9 @@ bool InsertChain::enter (float* const* channels, int numSamples, const KeyTaps* 
     r.ownSource = ownSource;
     r.next = 0;
     r.pending = nullptr;
-    r.staged = deadline != nullptr;
-    r.deadline = deadline != nullptr ? *deadline : 0;
+    r.staged = waits != nullptr;
+    if (waits != nullptr)
+        r.waits = *waits;
     return true;
 }
 
@@ -82,16 +83,16 @@ void InsertChain::process (float* const* channels, int numSamples, const KeyTaps
 }
 
 void InsertChain::process (float* const* channels, int numSamples, const KeyTaps* taps, int ownSource,
-                           std::int64_t waitDeadline) noexcept
+                           const SandboxWaits& waits) noexcept
 {
-    if (start (channels, numSamples, taps, ownSource, waitDeadline))
+    if (start (channels, numSamples, taps, ownSource, waits))
         while (resume()) {}
 }
 
 bool InsertChain::start (float* const* channels, int numSamples, const KeyTaps* taps, int ownSource,
-                         std::int64_t waitDeadline) noexcept
+                         const SandboxWaits& waits) noexcept
 {
-    if (! enter (channels, numSamples, taps, ownSource, &waitDeadline))
+    if (! enter (channels, numSamples, taps, ownSource, &waits))
         return false;
 
     if (runSlots())
@@ -110,11 +111,15 @@ bool InsertChain::resume() noexcept
     auto& slot = *r.pending;
     juce::AudioBuffer<float> view (audio.scratch.getArrayOfWritePointers(), r.width, r.n);
     const auto waitFrom = platform::clockTicks();
-    slot.sandboxed->finishBlock (view, r.deadline);
+    slot.sandboxed->finishBlock (view, r.waitUntil, r.cutShort);
+    const auto waitTo = platform::clockTicks();
+    const auto waited = waitTo - waitFrom;
+    if (r.waits.tally != nullptr)
+        r.waits.tally->add (waitFrom, waitTo);
 
     // What this slot cost the callback: posting plus waiting for the answer,
     // not the time the other channels ran while the worker worked.
-    const auto spent = r.postTicks + (platform::clockTicks() - waitFrom);
+    const auto spent = r.postTicks + waited;
     r.pending = nullptr;
     finishSlot (slot, spent);
     ++r.next;
@@ -134,7 +139,10 @@ void InsertChain::awaitAnswer (std::int64_t untilTicks) noexcept
 
     const auto from = platform::clockTicks();
     r.pending->sandboxed->awaitAnswer (untilTicks);
-    r.postTicks += platform::clockTicks() - from;
+    const auto to = platform::clockTicks();
+    r.postTicks += to - from;
+    if (r.waits.tally != nullptr)
+        r.waits.tally->add (from, to);
 }
 
 bool InsertChain::runSlots() noexcept
@@ -167,17 +175,28 @@ bool InsertChain::runSlots() noexcept
             const auto how = slot.sandboxed->startBlock (view);
             if (how == SandboxHealth::Start::posted)
             {
+                // Waited for from its own hand-off, as a block on its own
+                // would be; a chain before it that took the callback's time
+                // leaves it less, and then its misses are not its own.
+                const auto handedOff = platform::clockTicks();
+                const auto own = handedOff + (r.waits.ownTicks > 0 ? r.waits.ownTicks : SandboxWaits::ownWaitFor (r.n, r.rate));
                 r.pending = &slot;
                 r.width = width;
-                r.postTicks = platform::clockTicks() - started;
+                r.postTicks = handedOff - started;
+                r.cutShort = r.waits.until < own;
+                r.waitUntil = r.cutShort ? r.waits.until : own;
                 return true;
             }
 
             // A block too long to offer at once goes chunk by chunk, its
             // waits ending by the same deadline.
-            if (how == SandboxHealth::Start::passed || slot.sandboxed->processBefore (view, r.deadline))
+            if (how == SandboxHealth::Start::passed
+                || slot.sandboxed->processBefore (view, r.waits.until, r.waits.ownTicks))
             {
-                finishSlot (slot, platform::clockTicks() - started);
+                const auto ended = platform::clockTicks();
+                if (how != SandboxHealth::Start::passed && r.waits.tally != nullptr)
+                    r.waits.tally->add (started, ended);
+                finishSlot (slot, ended - started);
                 continue;
             }
         }

@@ -110,7 +110,7 @@ void SandboxedOnABusyMachine (benchmark::State& state)
             for (int i = 0; i < frames; ++i, ++phase)
                 samples[i] = 0.5f * std::sin (0.03f * (float) phase);
             // As the callback does: one budget from its start for all its waits.
-            plugin->processBefore (buffer, platform::clockTicks() + budget);
+            plugin->processBefore (buffer, platform::clockTicks() + budget, 0);
         });
 
         int busy = 0, toldTooLate = 0;
@@ -125,7 +125,7 @@ void SandboxedOnABusyMachine (benchmark::State& state)
             while (bare.isThreadRunning() || host.isThreadRunning())
             {
                 juce::Thread::sleep (330);
-                toldTooLate += plugin->missesMostChunks (juce::Time::getMillisecondCounter(), true) ? 1 : 0;
+                toldTooLate += plugin->lookAtChunks (juce::Time::getMillisecondCounter(), true).missesMost ? 1 : 0;
             }
         }
 

@@ -28,6 +28,7 @@
 #include "ui/main/MidiKeys.h"
 #include "ui/main/MixSelection.h"
 #include "ui/main/PhoneRemote.h"
+#include "ui/main/PluginHealth.h"
 #include "ui/main/ModeBand.h"
 #include "ui/main/OwnedWindows.h"
 #include "ui/main/RecordingControl.h"
@@ -490,6 +491,7 @@ private:
     WelcomeView welcomeView;
     double lastActivityMs = -1.0e9;
     int lastFaultCount = 0;
+    DryForTimeNotice dryForTimeNotice;   ///< tells of plug-ins that play dry for want of the callback's time
 
     void buildChildren();
     void wireCallbacks();
