@@ -14,6 +14,9 @@ using FVO = juce::FloatVectorOperations;
 constexpr float largestAcceptedSample = 1000.0f;
 constexpr float overBudgetShare = 0.8f;
 constexpr int overBudgetBlocksToFault = 24;
+// Blocks a sandboxed plug-in is held back for want of time before one is
+// offered anyway, to measure it again: a 64th of its worker's time at most.
+constexpr int remeasureAfterHeldBack = 64;
 
 /** True when every sample is finite and within +-1000 (NaN fails the compare). */
 bool isSane (const float* samples, int numSamples) noexcept
@@ -172,6 +175,22 @@ bool InsertChain::runSlots() noexcept
 
         if (r.staged && slot.sandboxed != nullptr)
         {
+            // A worker handed a block it cannot finish before the callback
+            // stops waiting would only pass it dry, and keep a core the
+            // plug-ins of the next callback need. Its own time, as its worker
+            // last measured it, decides; now and then it is offered all the
+            // same, so that a plug-in that has grown lighter is seen to.
+            const auto need = (std::int64_t) (slot.cpuLoad.load (std::memory_order_relaxed) * (float) r.n / r.rate
+                                              * (double) platform::clockTicksPerSecond());
+            if (r.waits.ownTicks <= 0 && r.waits.until - started < need
+                && ++slot.heldBackForTime % remeasureAfterHeldBack != 0)
+            {
+                slot.sandboxed->passForWantOfTime();
+                finishSlot (slot, 0);
+                continue;
+            }
+            slot.heldBackForTime = 0;
+
             const auto how = slot.sandboxed->startBlock (view);
             if (how == SandboxHealth::Start::posted)
             {

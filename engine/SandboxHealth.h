@@ -93,6 +93,10 @@ public:
         return false;
     }
 
+    /** The block passes dry, not offered: the callback's time left would not
+        cover the plug-in's own work. Counted as dry for want of time. */
+    virtual void passForWantOfTime() noexcept {}
+
     /** The worker has answered what startBlock posted: finishBlock would not wait. */
     virtual bool isAnswered() const noexcept { return true; }
 

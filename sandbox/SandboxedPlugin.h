@@ -42,6 +42,7 @@ public:
     Start startBlock (juce::AudioBuffer<float>& buffer) noexcept override;
     /** Collects what startBlock posted, waiting at most until the deadline. */
     void finishBlock (juce::AudioBuffer<float>& buffer, std::int64_t deadlineTicks, bool cutShort) noexcept override;
+    void passForWantOfTime() noexcept override { handOff.passForWantOfTime(); }
     bool processBefore (juce::AudioBuffer<float>& buffer, std::int64_t untilTicks, std::int64_t ownTicks) noexcept override;
     bool isAnswered() const noexcept override;
     void awaitAnswer (std::int64_t untilTicks) noexcept override;

@@ -102,6 +102,16 @@ public:
         own wait would have ended, so such a miss is counted as cut, not late. */
     void collect (BlockHeader& header, juce::AudioBuffer<float>& buffer, std::int64_t deadlineTicks, bool cutShort) noexcept;
 
+    /** A chunk not offered because the callback has too little time left for
+        it: a miss, counted as cut. */
+    void passForWantOfTime() noexcept
+    {
+        bump (askedChunks);
+        miss();
+        bump (cutChunks);
+        lastCut = true;
+    }
+
     /** The worker has answered the chunk last posted: collect would not wait. */
     bool isAnswered (const BlockHeader& header) const noexcept
     {
