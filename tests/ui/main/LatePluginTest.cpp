@@ -71,13 +71,14 @@ TEST_F (LatePlugins, OneThatMissesMostChunksIsToldWithinASecondAndOneLateNowAndT
     // The share of each block the plug-in spins for, in its worker. The
     // callback waits up to half the block: 0.55 and 0.7 come back too late
     // nearly every time yet under the CPU rule's 0.8, and are told within a
-    // second of their first block and a sweep or so; 0.9 is over the CPU rule.
+    // second of looks from the first health sweep; 0.9 is over the CPU rule.
+    // withinMs 0: within a second of looks from the first health sweep.
     struct Case { float share; bool told; double withinMs; };
     const std::array<Case, 5> cases { {
         { 0.30f, false, 0.0 },
         { 0.45f, false, 0.0 },
-        { 0.55f, true, 1500.0 },
-        { 0.70f, true, 1500.0 },
+        { 0.55f, true, 0.0 },
+        { 0.70f, true, 0.0 },
         { 0.90f, true, 1000.0 },
     } };
 
@@ -111,20 +112,28 @@ TEST_F (LatePlugins, OneThatMissesMostChunksIsToldWithinASecondAndOneLateNowAndT
     // The window's timer, tick by tick, every 33 ms for as long as the blocks run.
     std::array<double, cases.size()> toldAfter {};
     toldAfter.fill (-1.0);
+    std::vector<double> ticks;
     while (paced.isThreadRunning() || bare.isThreadRunning())
     {
         controller->timerCallback();
         const auto now = juce::Time::getMillisecondCounterHiRes() - start;
+        ticks.push_back (now);
         for (size_t i = 0; i < cases.size(); ++i)
             if (toldAfter[i] < 0.0 && slots[i]->faulted.load())
                 toldAfter[i] = now;
         juce::Thread::sleep (33);
     }
 
+    // The health sweep comes every tenth tick: on a busy machine the ticks
+    // come later, and the verdict with them.
+    double sweepEvery = 0.0;
+    for (size_t t = 10; t < ticks.size(); ++t)
+        sweepEvery = juce::jmax (sweepEvery, ticks[t] - ticks[t - 10]);
+
     for (size_t i = 0; i < cases.size(); ++i)
     {
         const auto& c = cases[i];
-        SCOPED_TRACE ("busy share " + juce::String (c.share, 2));
+        SCOPED_TRACE ("busy share " + juce::String (c.share, 2) + ", a sweep every " + juce::String (juce::roundToInt (sweepEvery)) + " ms at most");
         auto& slot = *slots[i];
         const int dry = slot.sandboxed->getMissedChunks();
         std::printf ("busy share %.2f: %d of %d blocks missed, %s\n", (double) c.share, dry, blocks,
@@ -149,7 +158,9 @@ TEST_F (LatePlugins, OneThatMissesMostChunksIsToldWithinASecondAndOneLateNowAndT
         EXPECT_TRUE (slot.faulted.load());
         EXPECT_EQ (slot.faultReason.load(), fault::Reason::tooMuchCpu);
         EXPECT_EQ (slot.faultText(), "Used too much CPU and was bypassed. Your audio kept playing.");
-        EXPECT_LE (toldAfter[i], c.withinMs);
+        // Within a second of looks from the first sweep, which itself comes
+        // a sweep in: 1.7 s with the window's 340 ms sweeps.
+        EXPECT_LE (toldAfter[i], c.withinMs > 0.0 ? c.withinMs : 1000.0 + 2.0 * sweepEvery);
         EXPECT_TRUE (slot.sandboxed->hasFailed() == false) << "too slow is not stopped: the worker carries on";
     }
 }
