@@ -32,6 +32,7 @@
 #include "ui/Theme.h"
 #include "ui/main/MainComponent.h"
 #include "ui/main/RoutingMode.h"
+#include "ui/main/WindowEffects.h"
 
 #include <cmath>
 
@@ -40,11 +41,6 @@ namespace cindral
 namespace
 {
     constexpr const char* appId = "pondera";
-
-    void showBox (const juce::String& title, const juce::String& text)
-    {
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::NoIcon, title, text);
-    }
 
     /** How the engine plays right now, for a box that must say so. */
     shell::HeardFacts heardFacts (const AudioEngine& engine)
@@ -340,7 +336,8 @@ void CindralApplication::showStartBox (const juce::String& title, const juce::St
         mainWindow->controller->showRecoveryNote (title, text, std::move (source));
         return;
     }
-    showBox (title, text);
+    // No window to hold it: a box of its own, shown as the window's boxes are.
+    makeScreenEffects()->showMessage (title, text);
 }
 
 void CindralApplication::reportStart (const juce::StringArray& failedPlugins, bool unreadable,

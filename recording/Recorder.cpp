@@ -4,6 +4,7 @@
 #include "recording/TrackNames.h"
 #include "recording/WavBytes.h"
 #include "recording/WavFile.h"
+#include "recording/WriterPlan.h"
 
 #include <algorithm>
 #include <chrono>
@@ -409,93 +410,105 @@ RecorderStats Recorder::getStats() const
 
 void Recorder::writerLoop()
 {
-    auto lastHeader = Clock::now();
-    auto lastPlaceCheck = Clock::now();
-    auto lastBeat = heartbeat.load();
-    auto lastBeatTime = Clock::now();
+    WriterClocks clocks;
+    clocks.beat = heartbeat.load();
+    clocks.beatTime = clocks.headers = clocks.placeCheck = Clock::now();
 
     for (;;)
     {
-        if (writerHeld.load())
+        const auto step = nextWriterStep (look (clocks));
+        switch (step.action)
         {
-            sleepMs (1);
-            continue;
-        }
-
-        const auto now = Clock::now();
-        const auto beat = heartbeat.load();
-        if (beat != lastBeat)
-        {
-            lastBeat = beat;
-            lastBeatTime = now;
-        }
-        if (stopRequested.load (std::memory_order_acquire) && ! audioDone.load (std::memory_order_acquire)
-            && now - lastBeatTime > std::chrono::milliseconds (300))
-        {
-            // The device stopped calling: acknowledge the stop on its behalf,
-            // after giving a step already under way time to end.
-            // Silence still owed for the last dropped sub-blocks is logged
-            // here, as the audio step would have, so the files still end at
-            // the take's full length.
-            audioWriting.store (false, std::memory_order_release);
-            sleepMs (20);
-            logPendingGapAtStop();
-            audioDone.store (true, std::memory_order_release);
-        }
-
-        const bool done = audioDone.load (std::memory_order_acquire);
-        const bool stopping = stopRequested.load (std::memory_order_acquire);
-        const auto read = readPos.load (std::memory_order_relaxed);
-        const auto write = writePos.load (std::memory_order_acquire);
-        const auto gapsWritten = gapWrite.load (std::memory_order_acquire);
-        const auto gapsRead = gapRead.load (std::memory_order_relaxed);
-
-        auto distance = ~std::uint64_t (0);
-        if (gapsRead < gapsWritten)
-        {
-            const auto gap = (*gaps)[gapsRead % gapLogSize];
-            if (gap.position == read)
-            {
-                fillGap (gap.frames);
+            case WriterStep::Action::hold:
+                sleepMs (1);
                 continue;
-            }
-            distance = gap.position - read;
+            case WriterStep::Action::fillGap:
+                fillGap (step.frames);
+                continue;
+            case WriterStep::Action::close:
+                closeTake();
+                return;
+            case WriterStep::Action::acknowledgeStop:
+                acknowledgeStopForAudio();
+                break;
+            case WriterStep::Action::write:
+                writeFrames (step.frames);
+                break;
+            case WriterStep::Action::wait:
+                sleepMs (3);
+                break;
         }
-
-        const auto available = std::min (distance, write - read);
-        const auto n = std::min<std::uint64_t> (available, 8192);
-        if (available > 0 && (available >= 2048 || n == distance || done || stopping))
-        {
-            writeFrames (n);
-        }
-        else if (done && write == read && gapsRead == gapsWritten)
-        {
-            closeAllFiles();
-            finishing.store (false, std::memory_order_release);
-            // Idle again without waiting for a caller: a stop that timed out
-            // must not leave the recorder looking busy until someone asks.
-            // The take counts as closed first, so whoever sees the recorder
-            // idle also sees its take on disk.
-            closedTakes.fetch_add (1, std::memory_order_acq_rel);
-            recording.exchange (false);
-            return;
-        }
-        else
-        {
-            sleepMs (3);
-        }
-
-        if (Clock::now() - lastHeader >= std::chrono::duration<double> (config.headerSeconds))
+        if (step.updateHeaders)
         {
             updateHeaders();
-            lastHeader = Clock::now();
+            clocks.headers = Clock::now();
         }
-        if (Clock::now() - lastPlaceCheck >= std::chrono::milliseconds (500))
+        if (step.checkPlaces)
         {
             checkFilesStillThere();
-            lastPlaceCheck = Clock::now();
+            clocks.placeCheck = Clock::now();
         }
     }
+}
+
+WriterView Recorder::look (WriterClocks& clocks) const
+{
+    WriterView seen;
+    // A held writer does not follow the heartbeat either: once let go, it
+    // gives the audio side the watchdog's full time again.
+    seen.held = writerHeld.load();
+    if (seen.held)
+        return seen;
+
+    const auto now = Clock::now();
+    if (const auto beat = heartbeat.load(); beat != clocks.beat)
+    {
+        clocks.beat = beat;
+        clocks.beatTime = now;
+    }
+    const auto msSince = [now] (Clock::time_point then) { return std::chrono::duration<double, std::milli> (now - then).count(); };
+    seen.msSinceBeat = msSince (clocks.beatTime);
+    seen.msSinceHeaders = msSince (clocks.headers);
+    seen.msSincePlaceCheck = msSince (clocks.placeCheck);
+    seen.headerSeconds = config.headerSeconds;
+
+    seen.stopRequested = stopRequested.load (std::memory_order_acquire);
+    seen.audioDone = audioDone.load (std::memory_order_acquire);
+    seen.read = readPos.load (std::memory_order_relaxed);
+    seen.write = writePos.load (std::memory_order_acquire);
+    const auto gapsWritten = gapWrite.load (std::memory_order_acquire);
+    const auto gapsRead = gapRead.load (std::memory_order_relaxed);
+    if (gapsRead < gapsWritten)
+    {
+        const auto gap = (*gaps)[gapsRead % gapLogSize];
+        seen.gapWaiting = true;
+        seen.gapPosition = gap.position;
+        seen.gapFrames = gap.frames;
+    }
+    return seen;
+}
+
+void Recorder::acknowledgeStopForAudio()
+{
+    // Give a step already under way time to end. Silence still owed for the
+    // last dropped sub-blocks is logged here, as the audio step would have,
+    // so the files still end at the take's full length.
+    audioWriting.store (false, std::memory_order_release);
+    sleepMs (20);
+    logPendingGapAtStop();
+    audioDone.store (true, std::memory_order_release);
+}
+
+void Recorder::closeTake()
+{
+    closeAllFiles();
+    finishing.store (false, std::memory_order_release);
+    // Idle again without waiting for a caller: a stop that timed out must
+    // not leave the recorder looking busy until someone asks. The take
+    // counts as closed first, so whoever sees the recorder idle also sees
+    // its take on disk.
+    closedTakes.fetch_add (1, std::memory_order_acq_rel);
+    recording.exchange (false);
 }
 
 void Recorder::writeFrames (std::uint64_t n)

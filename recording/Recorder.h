@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -21,6 +22,8 @@
     silence at that point, so every track of a take stays sample-aligned. */
 namespace halvo
 {
+struct WriterView;
+
 struct RecorderConfig
 {
     double sampleRate = 48000.0;
@@ -148,6 +151,14 @@ private:
     };
     static constexpr std::size_t gapLogSize = 1024;
 
+    /** What the writer keeps between its looks: when the heartbeat last
+        moved, the headers were updated and the files looked for. */
+    struct WriterClocks
+    {
+        std::uint64_t beat = 0;
+        std::chrono::steady_clock::time_point beatTime, headers, placeCheck;
+    };
+
     bool completeStopIfDone();
     bool openTrackFiles (const std::vector<std::vector<TrackFilePlan>>& plan, std::string& error);
     void resetForTake();
@@ -155,6 +166,9 @@ private:
     void dropSubBlock (int frames) noexcept;
     void logPendingGapAtStop() noexcept;
     void writerLoop();
+    WriterView look (WriterClocks& clocks) const;
+    void acknowledgeStopForAudio();
+    void closeTake();
     void writeFrames (std::uint64_t frames);
     void fillGap (std::uint64_t frames);
     void updateHeaders();
@@ -167,6 +181,45 @@ private:
     std::size_t tracks = 0;
     std::vector<int> trackInputs;
     std::vector<const float*> trackSources;  // audio thread scratch, sized at start
+    /*  The state three threads share, and the states it forms.
+
+        Who writes what:
+        - the audio thread (pushAudio): writePos, gaps[] with gapWrite,
+          pendingDropped, heartbeat, dropEvents, droppedFrames; at the stop
+          audioWriting (false) and audioDone (true).
+        - the writer thread: readPos, gapRead, framesWritten; closedTakes,
+          finishing (false) and recording (false) when the take is closed;
+          and, only once it has acknowledged a stop for a silent audio side,
+          what the audio side would have written then (audioWriting,
+          pendingDropped with the gap log, audioDone).
+        - the message thread: recording and audioWriting (true) with every
+          counter reset at start, startedTakes, stopRequested and finishing
+          (true) at stop, recording (false, again) once it sees the take
+          closed; writerHeld (tests only).
+
+        The ring holds the frames [readPos, writePos); the gap log holds the
+        gaps [gapRead, gapWrite) in order, each at a ring position at or
+        after readPos and before or at writePos, each a count of frames
+        dropped just before that position; pendingDropped counts frames
+        dropped since the last gap logged, which the next sub-block that
+        fits (or the stop) logs. readPos only grows up to a gap's position,
+        then the gap is filled with silence and gapRead moves on, so every
+        track keeps its length and alignment.
+
+        A take goes through these states, in this order:
+        - idle: recording false; no writer thread runs.
+        - running: recording, audioWriting; stopRequested false. The audio
+          side fills the ring (or drops and counts), the writer empties it.
+        - stopping: stopRequested and finishing; audioDone false. The audio
+          side's next call logs the pending gap, clears audioWriting and sets
+          audioDone. A side that makes no call for the watchdog's time (its
+          heartbeat stands still) has the writer do the same for it.
+        - draining: audioDone. writePos and gapWrite no longer move; the
+          writer writes and fills what is left.
+        - closed: every file closed, finishing false, closedTakes counted,
+          then recording false: idle again, with or without a caller
+          waiting in stop().
+        writerHeld only pauses the writer, in any state. */
     std::vector<float> ring;
     std::uint64_t capacity = 0;
     std::atomic<std::uint64_t> writePos { 0 }, readPos { 0 };

@@ -54,15 +54,10 @@ void MainComponent::showWingPanel (WingPanel::Action action, const juce::String&
     // job is read then.
     panel.core().action = action;
 
-    auto* window = effects->openWindow (std::move (owned), { family == "X32" ? "X32 / M32" : "WING", this, false, {} });
+    auto window = effects->openWindow (std::move (owned), { family == "X32" ? "X32 / M32" : "WING", this, false, {} });
 
-    ownedWindows.keepLaunched (window);
-    juce::Component::SafePointer<juce::DialogWindow> dialog (window);
-    panel.onClose = [dialog]
-    {
-        if (dialog != nullptr)
-            dialog->exitModalState (0);
-    };
+    ownedWindows.keepLaunched (window->desktopWindow());
+    panel.onClose = [window] { window->close(); };
 
     juce::Component::SafePointer<MainComponent> self (this);
     auto& core = panel.core();
@@ -257,13 +252,8 @@ void MainComponent::showDeskGuide()
 
     auto owned = std::make_unique<DeskGuideView> (deskguide::guideFor (desk), side);
     auto& view = *owned;
-    auto* window = effects->openWindow (std::move (owned), { "Desk setup", this, true, {} });
-    ownedWindows.keepLaunched (window);
-    juce::Component::SafePointer<juce::DialogWindow> dialog (window);
-    view.onClose = [dialog]
-    {
-        if (dialog != nullptr)
-            dialog->exitModalState (0);
-    };
+    auto window = effects->openWindow (std::move (owned), { "Desk setup", this, true, {} });
+    ownedWindows.keepLaunched (window->desktopWindow());
+    view.onClose = [window] { window->close(); };
 }
 } // namespace cindral

@@ -101,9 +101,8 @@ void MainComponent::showRemotePanel()
     auto panel = std::make_unique<RemotePanel> (remoteSide.server(), *context.userSettings);
     panel->setSize (620, 560);
     auto& view = *panel;
-    juce::Component::SafePointer<juce::DialogWindow> window (
-        effects->openWindow (std::move (panel), { "Phone & tablet remote", this, false, {} }));
-    ownedWindows.keepLaunched (window.getComponent());
+    auto window = effects->openWindow (std::move (panel), { "Phone & tablet remote", this, false, {} });
+    ownedWindows.keepLaunched (window->desktopWindow());
 
     // The window is a desktop window of its own and may outlive this one.
     juce::Component::SafePointer<MainComponent> self (this);
@@ -112,10 +111,6 @@ void MainComponent::showRemotePanel()
         if (self != nullptr)
             self->switchRemote (isOn);
     };
-    view.onDone = [window]
-    {
-        if (window != nullptr)
-            window->exitModalState (0);
-    };
+    view.onDone = [window] { window->close(); };
 }
 } // namespace cindral

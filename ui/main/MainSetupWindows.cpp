@@ -22,7 +22,7 @@ void MainComponent::showAudioSettings()
     selector->setSize (560, 520);
     halvo::telemetry::Session::get().count ("page_audio_settings");
 
-    ownedWindows.keepLaunched (effects->openWindow (std::move (selector), { "Audio settings", this, false, {} }));
+    ownedWindows.keepLaunched (effects->openWindow (std::move (selector), { "Audio settings", this, false, {} })->desktopWindow());
 }
 
 void MainComponent::showAudioIO (int tab)

@@ -88,8 +88,7 @@ MainComponent::~MainComponent()
 
     // The user key editor works on the engine, which may go soon after this
     // window; its own window goes with this one.
-    if (auto* editor = midiAndKeys.editor())
-        delete editor->getTopLevelComponent();
+    midiAndKeys.deleteEditorWindow();
 }
 
 void MainComponent::refreshAll()

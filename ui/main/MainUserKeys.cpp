@@ -12,12 +12,6 @@ namespace cindral
 namespace
 {
     const char* const chooseAnother = "Right-click the key to choose another.";
-
-    void endModal (juce::Component* c)
-    {
-        if (c != nullptr && c->isCurrentlyModal (false))
-            c->exitModalState (0);
-    }
 }
 
 void MainComponent::carryOutUserKey (int index, bool pressed)
@@ -117,13 +111,12 @@ bool MainComponent::userKeyLit (int index) const
 void MainComponent::showUserKeyEditor (int key)
 {
     key = juce::jlimit (0, UserKeys::numKeys - 1, key);
-    if (auto* shown = midiAndKeys.editor())
-        endModal (shown->getTopLevelComponent());
+    midiAndKeys.closeEditor();
 
     enableMidiInputs();
 
-    auto editor = std::make_unique<UserKeyEditor> (engine, key);
-    midiAndKeys.setEditor (editor.get());
+    auto editor = std::make_unique<UserKeyEditor> (engine, key, effects.get());
+    auto& view = *editor;
 
     juce::Component::SafePointer<MainComponent> self (this);
     editor->onChange = [self]
@@ -137,30 +130,27 @@ void MainComponent::showUserKeyEditor (int key)
             self->midiAndKeys.toggleLearning (k);
     };
     editor->isLearning = [self, key] { return self != nullptr && self->midiAndKeys.learningKey() == key; };
-    juce::Component::SafePointer<juce::Component> shown (editor.get());
-    editor->onDone = [self, shown]
-    {
-        if (self != nullptr)
-            self->midiAndKeys.stopLearning();
-        if (shown != nullptr)
-            endModal (shown->findParentComponentOfClass<juce::DialogWindow>());
-    };
 
     halvo::telemetry::Session::get().count ("user_key_setup");
 
     // The limits read as minimum width and height, then maximum width and height.
-    if (auto* window = effects->openWindow (std::move (editor), { "User Key " + juce::String (key + 1), this, true,
-                                                                  { 520, 560, 900, 1200 } }))
+    auto window = effects->openWindow (std::move (editor), { "User Key " + juce::String (key + 1), this, true,
+                                                             { 520, 560, 900, 1200 } });
+    midiAndKeys.setEditor (&view, window);
+    view.onDone = [self, window]
     {
-        // However the window goes (Done, Escape, its close button, another
-        // key's editor), learning for this key ends: while it runs, incoming
-        // MIDI triggers nothing else.
-        juce::ModalComponentManager::getInstance()->attachCallback (window, juce::ModalCallbackFunction::create ([self, key] (int)
-        {
-            if (self != nullptr)
-                self->midiAndKeys.stopLearning (key);
-        }));
-    }
+        if (self != nullptr)
+            self->midiAndKeys.stopLearning();
+        window->close();
+    };
+    // However the window goes (Done, Escape, its close button, another
+    // key's editor), learning for this key ends: while it runs, incoming
+    // MIDI triggers nothing else.
+    window->whenClosed ([self, key]
+    {
+        if (self != nullptr)
+            self->midiAndKeys.stopLearning (key);
+    });
 }
 
 void MainComponent::userKeysChanged()

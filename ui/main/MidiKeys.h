@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/main/WindowEffects.h"
 #include "ui/userkeys/MidiSender.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -95,7 +96,24 @@ public:
     // The one user key editor
 
     juce::Component* editor() const { return shownEditor.getComponent(); }
-    void setEditor (juce::Component* editor) { shownEditor = editor; }
+    void setEditor (juce::Component* editor, std::shared_ptr<WindowEffects::OpenedWindow> window)
+    {
+        shownEditor = editor;
+        editorWindow = std::move (window);
+    }
+    /** Closes the editor's window, if one is open. */
+    void closeEditor()
+    {
+        if (auto window = std::move (editorWindow))
+            window->close();
+    }
+    /** Deletes the editor's window at once, the editor with it (the main
+        window's teardown: the message loop may not run again). */
+    void deleteEditorWindow()
+    {
+        if (auto window = std::move (editorWindow))
+            delete window->desktopWindow();
+    }
 
 private:
     bool sendToOutput (const juce::String& device, const juce::MidiMessage& message);
@@ -105,6 +123,7 @@ private:
     juce::String goTrigger, backTrigger;
     std::atomic<int> keyLearn { -1 };
     juce::Component::SafePointer<juce::Component> shownEditor;
+    std::shared_ptr<WindowEffects::OpenedWindow> editorWindow;
     /** The F keys whose press fired a user key, held until released. */
     std::array<bool, 8> functionKeyHeld {};
     std::map<juce::String, std::unique_ptr<juce::MidiOutput>> midiOutputs;

@@ -235,7 +235,7 @@ void OwnedWindows::showPluginManager()
     list->setSize (780, 560);
     halvo::telemetry::Session::get().count ("page_plugin_manager");
 
-    auto* manager = owner.windowEffects().openWindow (std::move (list), { "Plugin manager", &owner.centreWindowsOver(), true, {} });
+    auto* manager = owner.windowEffects().openWindow (std::move (list), { "Plugin manager", &owner.centreWindowsOver(), true, {} })->desktopWindow();
     pluginManagerWindow = manager;
     keepLaunched (manager);
 }

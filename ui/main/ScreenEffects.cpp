@@ -11,6 +11,45 @@ namespace cindral
 {
 namespace
 {
+    /** A dialog window launched to delete itself when it is dismissed. */
+    class ScreenWindow final : public WindowEffects::OpenedWindow
+    {
+    public:
+        explicit ScreenWindow (juce::DialogWindow* shown) : window (shown) {}
+
+        void close() override
+        {
+            if (window == nullptr)
+                return;
+            if (window->isCurrentlyModal (false))
+            {
+                window->exitModalState (0);
+                return;
+            }
+            // Deleting the window deletes the view, which may be the caller:
+            // let the call return first.
+            juce::MessageManager::callAsync ([gone = window]
+            {
+                delete gone.getComponent();
+            });
+        }
+
+        bool isOpen() const override { return window != nullptr; }
+
+        void whenClosed (std::function<void()> closed) override
+        {
+            if (window == nullptr || ! closed)
+                return;
+            juce::ModalComponentManager::getInstance()->attachCallback (window, juce::ModalCallbackFunction::create (
+                [closed = std::move (closed)] (int) { closed(); }));
+        }
+
+        juce::Component* desktopWindow() override { return window.getComponent(); }
+
+    private:
+        juce::Component::SafePointer<juce::DialogWindow> window;
+    };
+
     class ScreenEffects final : public WindowEffects
     {
     public:
@@ -99,10 +138,10 @@ namespace
                                                         : box->getComboBoxComponent (fields.front().name));
         }
 
-        juce::DialogWindow* openWindow (std::unique_ptr<juce::Component> view, const WindowRequest& request) override
+        std::shared_ptr<OpenedWindow> openWindow (std::unique_ptr<juce::Component> view, const WindowRequest& request) override
         {
-            return setupwindows::launchOwned (std::move (view), request.title, request.centreOver, request.resizable,
-                                              request.limits);
+            return std::make_shared<ScreenWindow> (setupwindows::launchOwned (std::move (view), request.title, request.centreOver,
+                                                                              request.resizable, request.limits));
         }
 
         void showCallOut (std::unique_ptr<juce::Component> content, juce::Rectangle<int> area,

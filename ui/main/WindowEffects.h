@@ -95,12 +95,34 @@ public:
         juce::Rectangle<int> limits;
     };
 
+    /** A window openWindow opened, as its opener drives it afterwards. It
+        may be kept after the window has gone: then it does nothing. */
+    class OpenedWindow
+    {
+    public:
+        virtual ~OpenedWindow() = default;
+
+        /** Closes the window as its Done button would, and the view with it. */
+        virtual void close() = 0;
+
+        /** Whether the window is still there. */
+        virtual bool isOpen() const = 0;
+
+        /** `closed` runs once the window has gone, however it went (close(),
+            Escape, its close button). */
+        virtual void whenClosed (std::function<void()> closed) = 0;
+
+        /** The window on the desktop, for what must delete it at once (the
+            window's teardown); null when none is on the desktop (a recorder). */
+        virtual juce::Component* desktopWindow() = 0;
+    };
+
     /** Opens `view` as the owned content of a dialog window of its own (the
         theme's panel colour, centred over `centreOver`, Escape closes it,
         native title bar, no corner resizer) that deletes itself, and the
-        view, when it closes. Returns the window, or null when none opened (a
-        recorder keeps the view instead). */
-    virtual juce::DialogWindow* openWindow (std::unique_ptr<juce::Component> view, const WindowRequest& request) = 0;
+        view, when it closes. Returns the window as its opener drives it
+        (never null; a recorder keeps the view instead and follows it). */
+    virtual std::shared_ptr<OpenedWindow> openWindow (std::unique_ptr<juce::Component> view, const WindowRequest& request) = 0;
 
     /** Shows `content` in a call-out box pointing at `area` (in `parent`'s
         coordinates); the box owns the content and deletes it when it closes. */

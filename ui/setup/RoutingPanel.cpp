@@ -6,6 +6,7 @@
 #include "ui/CindralLookAndFeel.h"
 #include "ui/MixerActions.h"
 #include "ui/Theme.h"
+#include "ui/main/WindowEffects.h"
 #include "ui/setup/PatchRules.h"
 
 namespace cindral
@@ -52,7 +53,7 @@ void RoutingPanel::Chip::paintButton (juce::Graphics& g, bool over, bool down)
 }
 
 //==============================================================================
-RoutingPanel::Content::Content (AudioEngine& e, MixerActions& a) : engine (e), actions (a) {}
+RoutingPanel::Content::Content (AudioEngine& e, MixerActions& a, WindowEffects& fx) : engine (e), actions (a), effects (fx) {}
 
 juce::String RoutingPanel::Content::signature() const
 {
@@ -145,7 +146,7 @@ void RoutingPanel::Content::outputMenu (int q, juce::Component& chip)
     lastMenu = menu;
     lastOffered = offered;
     juce::Component::SafePointer<Content> self (this);
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&chip),
+    effects.showMenu (menu, juce::PopupMenu::Options().withTargetComponent (&chip),
                         [self, q, offered] (int result)
                         {
                             if (self != nullptr)
@@ -213,7 +214,9 @@ void RoutingPanel::Content::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-RoutingPanel::RoutingPanel (AudioEngine& e, MixerActions& a) : engine (e), actions (a)
+RoutingPanel::RoutingPanel (AudioEngine& e, MixerActions& a, WindowEffects* given)
+    : engine (e), actions (a), screen (given == nullptr ? makeScreenEffects() : nullptr),
+      effects (given != nullptr ? *given : *screen)
 {
     view.setScrollBarThickness (8);
     done.getProperties().set (CindralLookAndFeel::primaryButton, true);
@@ -222,7 +225,7 @@ RoutingPanel::RoutingPanel (AudioEngine& e, MixerActions& a) : engine (e), actio
         if (onClose)
             onClose();
     };
-    body = std::make_unique<Content> (engine, actions);
+    body = std::make_unique<Content> (engine, actions, effects);
     body->onChanged = [this]
     {
         if (onChanged)

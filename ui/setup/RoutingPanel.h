@@ -12,6 +12,7 @@ namespace cindral
 {
 class AudioEngine;
 class MixerActions;
+class WindowEffects;
 
 /** One screen of where every channel comes from and goes to, and what each
     device output carries, as clickable chips. A channel's chips open the
@@ -36,7 +37,8 @@ public:
     class Content : public juce::Component
     {
     public:
-        Content (AudioEngine& engine, MixerActions& actions);
+        /** Its output menus show through `effects`. */
+        Content (AudioEngine& engine, MixerActions& actions, WindowEffects& effects);
 
         juce::String signature() const;
         void rebuild();
@@ -48,6 +50,7 @@ public:
 
         AudioEngine& engine;
         MixerActions& actions;
+        WindowEffects& effects;
         std::function<void()> onChanged;
         std::vector<int> rows;
         std::vector<std::unique_ptr<Chip>> inputChips, outputChips, carryChips;
@@ -65,7 +68,8 @@ public:
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Content)
     };
 
-    RoutingPanel (AudioEngine& engine, MixerActions& actions);
+    /** Its menus show through `effects`, or straight on the screen without one. */
+    RoutingPanel (AudioEngine& engine, MixerActions& actions, WindowEffects* effects = nullptr);
     ~RoutingPanel() override;
 
     std::function<void()> onChanged, onClose;
@@ -85,6 +89,8 @@ private:
 
     AudioEngine& engine;
     MixerActions& actions;
+    std::unique_ptr<WindowEffects> screen;
+    WindowEffects& effects;
     std::unique_ptr<Content> body;
     juce::Viewport view;
     juce::TextButton done { "Done" };

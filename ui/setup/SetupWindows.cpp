@@ -13,8 +13,10 @@ namespace
                   juce::Component* centreOver, bool resizable, juce::Rectangle<int> limits = {})
     {
         auto& ref = *view;
-        effects.openWindow (std::move (view), { title, centreOver, resizable, limits });
-        ref.onClose = [&ref] { closeWindowOf (ref); };
+        ref.onClose = [window = effects.openWindow (std::move (view), { title, centreOver, resizable, limits })]
+        {
+            window->close();
+        };
         return ref;
     }
 } // namespace
@@ -34,22 +36,6 @@ juce::DialogWindow* launchOwned (std::unique_ptr<juce::Component> view, const ju
     if (window != nullptr && ! limits.isEmpty())
         window->setResizeLimits (limits.getX(), limits.getY(), limits.getWidth(), limits.getHeight());
     return window;
-}
-
-void closeWindowOf (juce::Component& view)
-{
-    // Deleting the window deletes the view that is calling: let the call
-    // return first.
-    juce::Component::SafePointer<juce::DialogWindow> window (view.findParentComponentOfClass<juce::DialogWindow>());
-    juce::MessageManager::callAsync ([window]
-    {
-        if (window == nullptr)
-            return;
-        if (window->isCurrentlyModal())
-            window->exitModalState (0);   // launched to delete itself when dismissed
-        else
-            delete window.getComponent();
-    });
 }
 
 QuickSetupWizard& showQuickSetup (WindowEffects& effects, AudioEngine& engine, juce::Component* centreOver)
@@ -76,7 +62,7 @@ AudioIOPanel& showAudioIO (WindowEffects& effects, AudioEngine& engine, int tab,
 
 RoutingPanel& showRouting (WindowEffects& effects, AudioEngine& engine, MixerActions& actions, juce::Component* centreOver)
 {
-    return launch (effects, std::make_unique<RoutingPanel> (engine, actions), "Routing", centreOver, true,
+    return launch (effects, std::make_unique<RoutingPanel> (engine, actions, &effects), "Routing", centreOver, true,
                    { 820, 420, 1800, 1400 });
 }
 } // namespace cindral::setupwindows

@@ -39,8 +39,5 @@ AudioIOPanel& showAudioIO (WindowEffects& effects, AudioEngine& engine, int tab,
 
 /** "Routing", resizable 820 x 420 to 1800 x 1400; a new window every call. */
 RoutingPanel& showRouting (WindowEffects& effects, AudioEngine& engine, MixerActions& actions, juce::Component* centreOver);
-
-/** Closes the dialog window that holds `view`, if it is in one. */
-void closeWindowOf (juce::Component& view);
 } // namespace setupwindows
 } // namespace cindral

@@ -10,8 +10,8 @@ namespace cindral
 /** Every child of the user key editor, made in its constructor. */
 struct UserKeyEditor::Parts
 {
-    explicit Parts (AudioEngine& engine, int key, UserKey& record)
-        : kinds (record), list (engine, key), channels (engine, key) {}
+    Parts (AudioEngine& engine, int key, UserKey& record, WindowEffects& effects)
+        : kinds (record), list (engine, key, effects), channels (engine, key) {}
 
     // Header
     juce::Label title;

@@ -7,6 +7,7 @@
 #include "halvoui/Fonts.h"
 #include "halvoui/Skin.h"
 #include "ui/Theme.h"
+#include "ui/main/WindowEffects.h"
 #include "ui/userkeys/DelayControl.h"
 
 namespace cindral
@@ -14,9 +15,9 @@ namespace cindral
 using halvoui::FontKind;
 namespace colour = theme::colour;
 
-UserKeyEditor::List::List (AudioEngine& e, int k)
+UserKeyEditor::List::List (AudioEngine& e, int k, WindowEffects& fx)
     : showNoteMenu ([this] (const juce::String& uid, juce::Rectangle<int> area) { defaultNoteMenu (uid, area); }),
-      engine (e), keyIndex (juce::jlimit (0, UserKeys::numKeys - 1, k))
+      engine (e), effects (fx), keyIndex (juce::jlimit (0, UserKeys::numKeys - 1, k))
 {
 }
 
@@ -269,7 +270,7 @@ void UserKeyEditor::List::defaultNoteMenu (const juce::String& uid, juce::Rectan
         menu.addItem (i + 1, values[(size_t) i].label, true, i == current);
 
     juce::WeakReference<List> self (this);
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea (area), [self, uid] (int result) {
+    effects.showMenu (menu, juce::PopupMenu::Options().withTargetScreenArea (area), [self, uid] (int result) {
         if (self != nullptr && result > 0)
             self->chooseNote (uid, result - 1);
     });

@@ -14,7 +14,8 @@ namespace cindral
 class UserKeyEditor::List : public juce::Component
 {
 public:
-    List (AudioEngine& engine, int key);
+    /** Its note menu shows through `effects`. */
+    List (AudioEngine& engine, int key, WindowEffects& effects);
     ~List() override;
 
     using Item = userkeys::PluginRef;
@@ -84,6 +85,7 @@ private:
     void defaultNoteMenu (const juce::String& uid, juce::Rectangle<int> screenArea);
 
     AudioEngine& engine;
+    WindowEffects& effects;
     const int keyIndex;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (List)

@@ -8,6 +8,7 @@
 #include "halvoui/Skin.h"
 #include "ui/Theme.h"
 #include "ui/UserKeyColours.h"
+#include "ui/main/WindowEffects.h"
 #include "ui/userkeys/EditorParts.h"
 #include "ui/userkeys/KindTable.h"
 #include "ui/userkeys/MixScan.h"
@@ -46,9 +47,10 @@ void caption (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> 
 } // namespace
 
 //==============================================================================
-UserKeyEditor::UserKeyEditor (AudioEngine& e, int k)
+UserKeyEditor::UserKeyEditor (AudioEngine& e, int k, WindowEffects* given)
     : engine (e), index (juce::jlimit (0, UserKeys::numKeys - 1, k)),
-      p (std::make_unique<Parts> (e, index, e.userKeys.keys[(size_t) index]))
+      screen (given == nullptr ? makeScreenEffects() : nullptr), effects (given != nullptr ? *given : *screen),
+      p (std::make_unique<Parts> (e, index, e.userKeys.keys[(size_t) index], effects))
 {
     midiOutputNames = [] {
         juce::StringArray names;
@@ -350,7 +352,7 @@ void UserKeyEditor::showPickEvery()
         menu.addItem ((int) i + 1, entries[i].first + "  (" + juce::String (entries[i].second) + ")");
 
     juce::Component::SafePointer<UserKeyEditor> self (this);
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&p->pickEvery), [self, entries] (int result) {
+    effects.showMenu (menu, juce::PopupMenu::Options().withTargetComponent (&p->pickEvery), [self, entries] (int result) {
         if (self != nullptr && result > 0 && result <= (int) entries.size())
             self->pickEvery (entries[(size_t) result - 1].first);
     });

@@ -10,6 +10,7 @@
 namespace cindral
 {
 class AudioEngine;
+class WindowEffects;
 
 /** Sets up one user key: name, colour, kind, what it acts on, how it behaves
     and what presses it. There is no copy of the key and no Apply: every
@@ -20,8 +21,9 @@ class UserKeyEditor : public juce::Component,
                       private juce::Timer
 {
 public:
-    /** `key` outside 0..7 is taken as the nearest of them. */
-    UserKeyEditor (AudioEngine& engine, int key);
+    /** `key` outside 0..7 is taken as the nearest of them. Its menus show
+        through `effects`, or straight on the screen without one. */
+    UserKeyEditor (AudioEngine& engine, int key, WindowEffects* effects = nullptr);
     ~UserKeyEditor() override;
 
     /** The key changed in a way other views show. */
@@ -92,6 +94,8 @@ private:
 
     AudioEngine& engine;
     const int index;
+    std::unique_ptr<WindowEffects> screen;
+    WindowEffects& effects;
     std::unique_ptr<Parts> p;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UserKeyEditor)

@@ -6,6 +6,7 @@
 #include "model/UserKeys.h"
 #include "tests/common/TestSupport.h"
 #include "ControllerFixture.h"
+#include "tests/ui/main/RecordedEffects.h"
 
 #include "ui/main/VolunteerLock.h"
 #include "ui/userkeys/UserKeyEditor.h"
@@ -143,6 +144,47 @@ TEST_F (UserKeyEditorWindowTest, OneEditorWindowAtATimeAndClosingEndsLearning)
     controller.reset();
     EXPECT_TRUE (editorWindows().empty());
     settle();
+}
+
+TEST_F (UserKeyEditorWindowTest, TheWindowsEffectsFollowTheEditorsWindowHoweverItGoes)
+{
+    auto& main = build();
+    auto recorder = std::make_unique<RecordedEffects>();
+    auto* fx = recorder.get();
+    const auto screen = main.useEffects (std::move (recorder));
+
+    using Followed = RecordedEffects::FollowedWindow;
+    struct Case
+    {
+        const char* how;
+        std::function<void (cindral::UserKeyEditor&, Followed&)> close;
+    };
+    const Case cases[] = {
+        { "Done", [] (cindral::UserKeyEditor& editor, Followed&) { editor.onDone(); } },
+        { "Escape or its close button", [] (cindral::UserKeyEditor&, Followed& window) { window.close(); } },
+        { "another key's editor", [&main] (cindral::UserKeyEditor&, Followed&) { main.getUserKeysBar().onEditKey (6); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.how);
+        const auto before = fx->windows.size();
+        main.getUserKeysBar().onEditKey (2);
+        ASSERT_EQ (fx->windows.size(), before + 1);
+        const auto followed = fx->windows.back().followed;
+        auto* editor = dynamic_cast<cindral::UserKeyEditor*> (fx->windows.back().view.get());
+        ASSERT_NE (editor, nullptr);
+        EXPECT_EQ (fx->windows.back().request.title, "User Key 3");
+        EXPECT_EQ (main.midiKeys().editor(), editor);
+
+        editor->onLearn (2);
+        ASSERT_EQ (main.midiKeys().learningKey(), 2);
+        c.close (*editor, *followed);
+        EXPECT_FALSE (followed->isOpen());
+        EXPECT_EQ (followed->closeCalls, 1);
+        EXPECT_EQ (main.midiKeys().learningKey(), -1) << "learning ends with the window";
+    }
+    ASSERT_EQ (fx->windows.back().request.title, "User Key 7");
+    EXPECT_TRUE (fx->windows.back().followed->isOpen()) << "the other key's editor stays";
 }
 
 TEST_F (UserKeyEditorWindowTest, SendMidiKeyRangeChecksAndShowsWhyNothingWentOut)

@@ -79,18 +79,48 @@ public:
         pending.push_back (std::move (work));
     }
 
+    /** A window that was never on the screen, followed as its opener drives
+        it: close() (or a test, as Escape would) ends it and runs what was to
+        run when it went. The view stays here to be read. */
+    struct FollowedWindow final : OpenedWindow
+    {
+        bool open = true;
+        int closeCalls = 0;
+        std::vector<std::function<void()>> onClosed;
+
+        void close() override
+        {
+            ++closeCalls;
+            if (! open)
+                return;
+            open = false;
+            auto calls = std::move (onClosed);
+            for (auto& call : calls)
+                call();
+        }
+        bool isOpen() const override { return open; }
+        void whenClosed (std::function<void()> closed) override
+        {
+            if (closed)
+                onClosed.push_back (std::move (closed));
+        }
+        juce::Component* desktopWindow() override { return nullptr; }
+    };
+
     struct Window
     {
         std::unique_ptr<juce::Component> view;
         WindowRequest request;
+        std::shared_ptr<FollowedWindow> followed;
     };
     /** Views asked to open in windows of their own, kept here instead. */
     std::vector<Window> windows;
 
-    juce::DialogWindow* openWindow (std::unique_ptr<juce::Component> view, const WindowRequest& request) override
+    std::shared_ptr<OpenedWindow> openWindow (std::unique_ptr<juce::Component> view, const WindowRequest& request) override
     {
-        windows.push_back ({ std::move (view), request });
-        return nullptr;
+        auto followed = std::make_shared<FollowedWindow>();
+        windows.push_back ({ std::move (view), request, followed });
+        return followed;
     }
 
     struct CallOut

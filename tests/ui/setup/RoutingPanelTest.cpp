@@ -2,6 +2,7 @@
 
 #include "tests/common/TestSupport.h"
 #include "tests/ui/MixerTestSupport.h"
+#include "tests/ui/main/RecordedEffects.h"
 #include "tests/ui/setup/SetupTestSupport.h"
 #include "ui/CindralLookAndFeel.h"
 #include "ui/setup/RoutingPanel.h"
@@ -106,4 +107,63 @@ TEST_F (RoutingWindow, OutputMenuOffersSourcesAndAChoiceMovesThem)
     content.menuResult (4, offered, 0);
     content.menuResult (4, offered, 99);
     EXPECT_EQ (changed, 1) << "dismissed or stale results do nothing";
+}
+
+TEST_F (RoutingWindow, AnOutputChipsMenuGoesThroughTheWindowAndEachChoiceIsTickedNextTime)
+{
+    main_test::RecordedEffects effects;
+    RoutingPanel panel (engine, actions, &effects);
+    auto& content = panel.content();
+    engine.channels[3]->name = "Vox";
+
+    // What a chip's menu offers, and which item it ticks, as the window sees it.
+    const auto open = [&] (int q)
+    {
+        effects.menus.clear();
+        content.carryChips[(size_t) q]->triggerClick();
+        testing_support::settleMessages (20);
+        EXPECT_EQ (effects.menus.size(), 1u);
+        EXPECT_EQ (effects.menus.back().options.getTargetComponent(), content.carryChips[(size_t) q].get());
+        int ticked = 0;
+        for (const auto& item : main_test::RecordedEffects::items (effects.menus.back().menu))
+            if (item.isTicked)
+                ticked = item.itemID;
+        return ticked;
+    };
+    const auto idOf = [&] (int kind, int index)
+    {
+        const auto& offered = content.lastOffered;
+        for (size_t i = 0; i < offered.size(); ++i)
+            if (offered[i].kind == kind && offered[i].index == index)
+                return (int) i + 1;
+        ADD_FAILURE() << "not offered: " << kind << " " << index;
+        return 0;
+    };
+
+    using outputs::Source;
+    struct Case
+    {
+        const char* what;
+        int output, kind, index;
+    };
+    const Case cases[] = {
+        { "a channel on its own", 4, Source::channel, 3 },
+        { "nothing", 4, Source::nothing, -1 },
+        { "another channel on another output", 5, Source::channel, 1 },
+        { "the same channel moved back", 4, Source::channel, 1 },
+    };
+    int changed = 0;
+    panel.onChanged = [&] { ++changed; };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        open (c.output);
+        const int id = idOf (c.kind, c.index);
+        effects.choose (id);
+        EXPECT_EQ (open (c.output), id) << "ticked when the menu opens again";
+        effects.choose (0);
+    }
+    EXPECT_EQ (changed, 4) << "each choice once; a dismissal nothing";
+    EXPECT_EQ (engine.channels[1]->directOut.load(), 4);
+    EXPECT_EQ (content.carryChips[4]->getButtonText(), "Input 2");
 }

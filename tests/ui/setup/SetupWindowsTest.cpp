@@ -2,6 +2,7 @@
 
 #include "tests/common/TestSupport.h"
 #include "tests/ui/MixerTestSupport.h"
+#include "tests/ui/main/RecordedEffects.h"
 #include "tests/ui/setup/SetupTestSupport.h"
 #include "ui/CindralLookAndFeel.h"
 #include "ui/main/WindowEffects.h"
@@ -122,4 +123,39 @@ TEST_F (WindowFixture, RendersShowPatchesWarningsAndTheCurrentStep)
     keep (wizard.createComponentSnapshot (wizard.getLocalBounds()), "quick-setup-2");
     wizard.showPage (1);
     keep (wizard.createComponentSnapshot (wizard.getLocalBounds()), "quick-setup-1");
+}
+
+TEST_F (WindowFixture, EachViewsDoneClosesItsOwnWindowAsTheWindowsEffectsSeeIt)
+{
+    main_test::RecordedEffects effects;
+    mixer_test::RecordingActions actions (engine);
+    juce::Component::SafePointer<AudioIOPanel> audio;
+    bool opened = false;
+    struct Case
+    {
+        const char* title;
+        std::function<std::function<void()>()> open;   // opens the view, gives its onClose
+        bool resizable;
+    };
+    const Case cases[] = {
+        { "Quick setup", [&] { return setupwindows::showQuickSetup (effects, engine, nullptr).onClose; }, false },
+        { "Audio I/O setup", [&] { return setupwindows::showAudioIO (effects, engine, 1, nullptr, audio, opened).onClose; }, true },
+        { "Routing", [&] { return setupwindows::showRouting (effects, engine, actions, nullptr).onClose; }, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.title);
+        const auto before = effects.windows.size();
+        const auto done = c.open();
+        ASSERT_EQ (effects.windows.size(), before + 1);
+        const auto& window = effects.windows.back();
+        EXPECT_EQ (window.request.title, c.title);
+        EXPECT_EQ (window.request.resizable, c.resizable);
+        ASSERT_TRUE (done);
+        EXPECT_TRUE (window.followed->isOpen());
+        done();
+        EXPECT_FALSE (window.followed->isOpen());
+        for (std::size_t w = 0; w < before; ++w)
+            EXPECT_EQ (effects.windows[w].followed->closeCalls, 1) << "the others were closed once, each by its own view";
+    }
 }
