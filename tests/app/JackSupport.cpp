@@ -5,6 +5,7 @@
 #include <jack/jack.h>
 
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/file.h>
@@ -180,7 +181,13 @@ JackServer::~JackServer()
 
 bool JackServer::waitUntilReady (int timeoutMs)
 {
-    return waitFor ([this]
+    // On cores starved by other work, jackd 1.9.21 can crash while it starts
+    // ("JackMessageBuffer::Create cannot start thread", then a segfault): it
+    // gives up on a thread that has not run within a second and frees what
+    // that thread uses. No client of ours is involved yet, so a server that
+    // ends before it ever answered, unless a test ended it, is started again.
+    int relaunches = 0;
+    return waitFor ([this, &relaunches]
     {
         jack_status_t status {};
         if (auto* client = jack_client_open ("ponderawait", JackNoStartServer, &status))
@@ -188,7 +195,13 @@ bool JackServer::waitUntilReady (int timeoutMs)
             jack_client_close (client);
             return true;
         }
-        return ! process.isRunning();
+        if (process.isRunning() || killed || relaunches >= 2)
+            return ! process.isRunning();
+        ++relaunches;
+        std::fprintf (stderr, "jackd ended before it answered (status %d); starting it again\n",
+                      process.getExitStatus());
+        launch();
+        return false;
     }, timeoutMs) && process.isRunning();
 }
 
