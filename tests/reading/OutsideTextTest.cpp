@@ -96,11 +96,11 @@ TEST (OutsideText, EveryKindOfIllFormedUtf8IsFoundAndReplacedPartByPart)
                 { "String (start, end)", juce::String (juce::CharPointer_UTF8 (p), juce::CharPointer_UTF8 (p + n)) },
                 { "appended char*", appended.substring (1) },
             };
-            for (const auto& [how, text] : made)
+            for (const auto& [how, string] : made)
             {
-                EXPECT_TRUE (isCleanUtf8 (text)) << how;
-                EXPECT_EQ (shown (text.toStdString()), c.cleaned) << how;
-                EXPECT_EQ (shown (cleanText (text).toStdString()), c.cleaned) << how;
+                EXPECT_TRUE (isCleanUtf8 (string)) << how;
+                EXPECT_EQ (shown (string.toStdString()), c.cleaned) << how;
+                EXPECT_EQ (shown (cleanText (string).toStdString()), c.cleaned) << how;
             }
         }
     }
