@@ -1,5 +1,5 @@
-// The user settings file as the application opens it at start: checked by
-// the guarded reader value by value, then opened by JUCE's properties
+// The user settings file as the application opens it at start: repaired
+// where damaged and checked by the guarded reader value by value, then opened by JUCE's properties
 // reader and saved again, which hands every value to JUCE's XML parser. What
 // this run saves must pass the check at the next start.
 
@@ -15,7 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
     const auto file = fuzz_support::writeScratch ("Fuzz.settings", data, size);
     // As at start: values that do not read are left out and the rest is
     // written back; only a file that does not parse at all goes no further.
-    if (! cindral::shell::prepareSettingsFile (file))
+    juce::File kept;
+    const bool prepared = cindral::shell::prepareSettingsFile (file, &kept);
+    kept.deleteFile();   // the file as it was, kept beside a repaired one
+    if (! prepared)
         return 0;
     if (! cindral::shell::settingsFileReadable (file))
         std::abort();   // what reaches JUCE's reader must have passed

@@ -55,6 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
 
     if (! cindral::shell::settingsFileReadable (file))
         std::abort();   // the next start would throw the whole file away
+    juce::File kept;
+    if (! cindral::shell::prepareSettingsFile (file, &kept) || kept != juce::File())
+        std::abort();   // the next start would find something to repair in what this run wrote
     cindral::shell::GuardedPropertiesFile again (file, options);
     again.dropUnsafeValues();
     if (again.getAllProperties().size() != saved || again.getIntValue ("skin") != 3)

@@ -1,22 +1,46 @@
 #include "reading/Reading.h"
 
 #include "reading/JsonScan.h"
+#include "reading/OutsideNames.h"
 #include "reading/StateText.h"
 #include "reading/Utf8.h"
 #include "reading/XmlScan.h"
 
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace cindral::reading
 {
 namespace
 {
-    /** The whole file, or a refusal when it is missing, unreadable or too large. */
+    /** The file at a path that no juce::File can name (its bytes are not UTF-8), read as load does. */
+    Refusal loadOutsideName (const std::string& path, size_t maxBytes, juce::MemoryBlock& data)
+    {
+        std::unique_ptr<FILE, int (*) (FILE*)> in (std::fopen (path.c_str(), "rb"), &std::fclose);
+        if (in == nullptr)
+            return Refusal::missing;
+        char buffer[65536];
+        while (const auto got = std::fread (buffer, 1, sizeof (buffer), in.get()))
+        {
+            data.append (buffer, got);
+            if (data.getSize() > maxBytes)
+                return Refusal::tooLarge;
+        }
+        return std::ferror (in.get()) != 0 ? Refusal::missing : Refusal::none;
+    }
+
+    /** The whole file, or a refusal when it is missing, unreadable or too
+        large. A file whose name is shown repaired is found by its real name. */
     Refusal load (const juce::File& file, size_t maxBytes, juce::MemoryBlock& data)
     {
         if (! file.existsAsFile())
+        {
+            if (const auto path = outsidePathOf (file); ! path.empty())
+                return loadOutsideName (path, maxBytes, data);
             return Refusal::missing;
+        }
         if (file.getSize() > (juce::int64) maxBytes)
             return Refusal::tooLarge;
 
@@ -101,9 +125,8 @@ Xml xmlFromBytes (const char* data, size_t size, const Limits& limits)
     return result;
 }
 
-/** The bytes a juce::String holds. Text from outside keeps its bytes as they
-    came, and getNumBytesAsUTF8 walks characters: an overlong NUL would end
-    that walk early and hide the rest from the checks. */
+/** The bytes a juce::String holds, counted as bytes: getNumBytesAsUTF8
+    walks characters, which only agrees while the text is well formed. */
 size_t rawLength (const juce::String& text)
 {
     return std::strlen (text.toRawUTF8());

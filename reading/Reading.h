@@ -38,8 +38,9 @@ namespace limits
     inline constexpr Limits deskOriginal { 4u << 20, 16 };
     // The user settings file: the plug-in list is its largest value, written
     // as elements; attribute values are names, paths and short lists, with a
-    // reference for each quote, ampersand, line break or non-ASCII character.
-    inline constexpr Limits settings { 64u << 20, 64, 4u << 20 };
+    // reference for each quote, ampersand, line break or non-ASCII character
+    // (which JUCE's reader, as built here, reads in time linear in the value).
+    inline constexpr Limits settings { 64u << 20, 64 };
     inline constexpr Limits consent { 64u << 10, 32 };
     // Telemetry's own files: a session summary, a crash report, a queue line.
     inline constexpr Limits telemetryFile { 1u << 20, 32 };

@@ -11,9 +11,12 @@
     surrogates, nothing above U+10FFFF, no sequence cut short) with no NUL,
     or it is made so before anything else touches it. JUCE's string
     functions trust their text to be well formed: a truncated sequence at the
-    end of a buffer steps past it, an overlong NUL (C0 80) makes the
-    re-encoding of a trimmed copy longer than the space counted for it, and a
-    NUL silently ends the text early.
+    end of a buffer steps past it, an overlong NUL (C0 80) made the copy of
+    the text longer than the space counted for it, and a NUL silently ends
+    the text early. JUCE as this project builds it (cmake/juce-patches)
+    repairs UTF-8 the same way wherever it makes a juce::String from bytes,
+    so every juce::String is well formed; these functions serve bytes that
+    are not in one yet.
 
     Where text cannot be refused (a name to show, a path to remember), each
     ill-formed part becomes U+FFFD, one for each maximal part that could have
@@ -24,9 +27,8 @@ namespace cindral::reading
 /** True when the bytes are well-formed UTF-8 and hold no NUL. */
 bool isCleanUtf8 (const char* text, size_t size) noexcept;
 
-/** True when the text's own bytes are clean: a juce::String built from raw
-    bytes (a file name from the system, a reply copied as it came) keeps
-    whatever it was given. */
+/** True when the text's own bytes are clean (always, for a juce::String
+    made by the JUCE built here). */
 bool isCleanUtf8 (const juce::String& text) noexcept;
 
 /** The bytes with every ill-formed sequence and every NUL replaced by

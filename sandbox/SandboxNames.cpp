@@ -1,6 +1,11 @@
 #include "sandbox/SandboxNames.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <dirent.h>
+#include <fnmatch.h>
+#include <string>
+#include <vector>
 #include <cstdlib>
 #include <signal.h>
 #include <sys/stat.h>
@@ -42,29 +47,46 @@ bool isRunning (pid_t pid)
     return ::kill (pid, 0) == 0 || errno == EPERM;
 }
 
-bool ownedByUs (const juce::File& f)
-{
-    struct stat info {};
-    return ::lstat (f.getFullPathName().toRawUTF8(), &info) == 0 && info.st_uid == ::getuid();
-}
-
 bool isFifo (const juce::File& f)
 {
     struct stat info {};
     return ::lstat (f.getFullPathName().toRawUTF8(), &info) == 0 && S_ISFIFO (info.st_mode);
 }
 
-int removeDeadIn (const juce::File& folder, int whatToFind, const juce::String& pattern,
+/** The names in `folder` that match `pattern`, read as bytes: anyone may
+    name a file in /dev/shm or /tmp, and only names that could be ours (plain
+    ASCII, not hidden) ever become text. */
+std::vector<std::string> candidateNames (const juce::File& folder, const char* pattern)
+{
+    std::vector<std::string> names;
+    DIR* dir = ::opendir (folder.getFullPathName().toRawUTF8());
+    if (dir == nullptr)
+        return names;
+    while (const auto* entry = ::readdir (dir))
+    {
+        const std::string name (entry->d_name);
+        const bool plain = std::all_of (name.begin(), name.end(), [] (char c) { return c > 0x20 && c < 0x7f; });
+        if (plain && name[0] != '.' && ::fnmatch (pattern, name.c_str(), 0) == 0)
+            names.push_back (name);
+    }
+    ::closedir (dir);
+    return names;
+}
+
+int removeDeadIn (const juce::File& folder, bool directories, const char* pattern,
                   const std::function<bool (const juce::File&)>& fits)
 {
     int removed = 0;
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, pattern, whatToFind | juce::File::ignoreHiddenFiles))
+    for (const auto& name : candidateNames (folder, pattern))
     {
-        const auto f = entry.getFile();
-        const auto owner = ownerOf (f.getFileName());
-        if (owner <= 0 || owner == ::getpid() || isRunning (owner) || ! ownedByUs (f) || ! fits (f))
+        const auto f = folder.getChildFile (juce::String (name));
+        struct stat info {};
+        if (::lstat (f.getFullPathName().toRawUTF8(), &info) != 0 || S_ISDIR (info.st_mode) != directories)
             continue;
-        if (f.isDirectory() ? f.deleteRecursively() : (::unlink (f.getFullPathName().toRawUTF8()) == 0))
+        const auto owner = ownerOf (f.getFileName());
+        if (owner <= 0 || owner == ::getpid() || isRunning (owner) || info.st_uid != ::getuid() || ! fits (f))
+            continue;
+        if (directories ? f.deleteRecursively() : (::unlink (f.getFullPathName().toRawUTF8()) == 0))
             ++removed;
     }
     return removed;
@@ -133,12 +155,12 @@ int removeLeftoversOfDeadHosts()
 {
     const auto anything = [] (const juce::File&) { return true; };
     const auto memory = memoryFolder();
-    int removed = removeDeadIn (memory, juce::File::findFiles, "cindral-*.shm", anything);
-    removed += removeDeadIn (juce::File ("/dev/shm"), juce::File::findFiles, "sem.cd*", anything);
-    removed += removeDeadIn (juce::File ("/tmp"), juce::File::findFiles, "p*_*", isFifo);
-    removed += removeDeadIn (temporaryFolder(), juce::File::findDirectories, "cindral-*-w*", anything);
+    int removed = removeDeadIn (memory, false, "cindral-*.shm", anything);
+    removed += removeDeadIn (juce::File ("/dev/shm"), false, "sem.cd*", anything);
+    removed += removeDeadIn (juce::File ("/tmp"), false, "p*_*", isFifo);
+    removed += removeDeadIn (temporaryFolder(), true, "cindral-*-w*", anything);
     if (memory != temporaryFolder())
-        removed += removeDeadIn (temporaryFolder(), juce::File::findFiles, "cindral-*.shm", anything);
+        removed += removeDeadIn (temporaryFolder(), false, "cindral-*.shm", anything);
     return removed;
 }
 } // namespace cindral::sandbox::names

@@ -3,6 +3,7 @@
 #include "platform/AudioThread.h"
 #include "platform/Clock.h"
 #include "reading/StateText.h"
+#include "reading/Utf8.h"
 #include "sandbox/IpcSignal.h"
 #include "sandbox/PluginControls.h"
 #include "sandbox/Protocol.h"
@@ -300,8 +301,15 @@ juce::ValueTree SandboxWorker::Impl::scan (const juce::ValueTree& request)
         juce::OwnedArray<juce::PluginDescription> found;
         format->findAllTypesForFile (found, file);
         for (auto* description : found)
+        {
+            // A plug-in names itself as it likes: a bad name costs that name,
+            // never the host's plug-in list, which is stored as text.
+            for (auto* text : { &description->name, &description->descriptiveName, &description->pluginFormatName,
+                                &description->category, &description->manufacturerName, &description->version })
+                *text = reading::cleanText (*text);
             if (auto xml = description->createXml())
                 answer.appendChild (juce::ValueTree::fromXml (*xml), nullptr);
+        }
     }
     return answer;
 }

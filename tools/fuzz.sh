@@ -14,7 +14,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 all_targets=(session_xml chain_preset routing_memory consent_json action_body stored_state wav_header settings_file desk_memory
-             settings_values http_request osc_message wing_discovery telemetry_queue)
+             settings_values http_request osc_message wing_discovery telemetry_queue string_conversion)
 
 # Memory and time per input: a reader that allocates what a length field
 # claims, or loops for ever, is a finding, not a slow run.

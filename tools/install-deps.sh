@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake g++ make pkg-config git ccache
+  cmake g++ make pkg-config git ccache patch
   clang libclang-rt-14-dev
   # The sanitizer runtimes name the code in their reports with this clang's
   # symbolizer (/usr/bin/llvm-symbolizer-14); without it every process they

@@ -3,6 +3,7 @@
 #include "platform/Folders.h"
 #include "reading/Reading.h"
 #include "reading/Utf8.h"
+#include "reading/XmlRepair.h"
 
 #include <vector>
 
@@ -140,41 +141,31 @@ SettingsRead readSettingsFile (const juce::File& file)
         || ! file.loadFileAsData (data) || data.getSize() > reading::limits::settings.maxBytes)
         return read;
 
-    const auto* bytes = static_cast<const char*> (data.getData());
-    const auto size = data.getSize();
-    const bool clean = reading::isCleanUtf8 (bytes, size);
-
-    // Broken UTF-8 (a value written raw by an earlier version, a cut write)
-    // costs only the values it sits in: the file is read twice, its broken
-    // bytes replaced by two different characters, and the values that differ
-    // between the two readings are the ones that held them.
-    auto first = parseSettingsBytes (clean ? std::string (bytes, size) : reading::cleanUtf8 (bytes, size, "\xef\xbf\xbd"));
-    auto second = clean ? nullptr : parseSettingsBytes (reading::cleanUtf8 (bytes, size, "\xef\xbf\xbc"));
-    if (first == nullptr || (! clean && (second == nullptr || first->getNumChildElements() != second->getNumChildElements())))
+    // Damage (a raw byte another tool wrote into a path, a character
+    // reference that names no character, a byte lost inside one) is repaired
+    // as text that is set at run time is: each damaged part becomes U+FFFD
+    // and costs only that character.
+    bool damaged = false;
+    auto root = parseSettingsBytes (reading::repairedXmlText (static_cast<const char*> (data.getData()), data.getSize(), damaged));
+    if (root == nullptr)
         return read;
 
     read.readable = true;
-    const auto* other = second.get() != nullptr ? second->getFirstChildElement() : nullptr;
     std::vector<juce::XmlElement*> unreadable;
-    for (auto* value = first->getFirstChildElement(); value != nullptr; value = value->getNextElement())
-    {
-        const bool broken = other != nullptr && ! value->isEquivalentTo (other, false);
-        if (broken || ! valueReadable (*value))
+    for (auto* value = root->getFirstChildElement(); value != nullptr; value = value->getNextElement())
+        if (! valueReadable (*value))
             unreadable.push_back (value);
-        if (other != nullptr)
-            other = other->getNextElement();
-    }
 
-    if (clean && unreadable.empty())
+    if (! damaged && unreadable.empty())
         return read;
 
     for (auto* value : unreadable)
     {
         if (keyOf (*value).isNotEmpty())
             read.dropped.add (keyOf (*value));
-        first->removeChildElement (value, true);
+        root->removeChildElement (value, true);
     }
-    read.repaired = std::move (first);
+    read.repaired = std::move (root);
     return read;
 }
 
@@ -184,12 +175,22 @@ bool settingsFileReadable (const juce::File& file)
     return read.readable && read.repaired == nullptr;
 }
 
-bool prepareSettingsFile (const juce::File& file)
+bool prepareSettingsFile (const juce::File& file, juce::File* keptCopy)
 {
     const auto read = readSettingsFile (file);
     for (const auto& key : read.dropped)
         juce::Logger::writeToLog ("The setting \"" + key + "\" could not be read; it was left out.");
-    return read.readable && (read.repaired == nullptr || read.repaired->writeTo (file));
+    if (! read.readable)
+        return false;
+    if (read.repaired == nullptr)
+        return true;
+
+    // The file as it was stays beside the repaired one, named as a file that
+    // does not read at all is.
+    const auto copy = unreadableSettingsName (file, juce::Time::getCurrentTime());
+    if (file.copyFileTo (copy) && keptCopy != nullptr)
+        *keptCopy = copy;
+    return read.repaired->writeTo (file);
 }
 
 bool safeSettingValue (const juce::String& value)
@@ -244,10 +245,15 @@ void GuardedPropertiesFile::propertyChanged()
     juce::PropertiesFile::propertyChanged();
 }
 
-juce::File moveUnreadableSettingsAside (const juce::File& settings, juce::Time now)
+juce::File unreadableSettingsName (const juce::File& settings, juce::Time now)
 {
     const auto name = settings.getFileNameWithoutExtension() + " unreadable " + now.formatted ("%Y-%m-%d %H-%M-%S");
-    const auto target = settings.getParentDirectory().getNonexistentChildFile (name, settings.getFileExtension(), false);
+    return settings.getParentDirectory().getNonexistentChildFile (name, settings.getFileExtension(), false);
+}
+
+juce::File moveUnreadableSettingsAside (const juce::File& settings, juce::Time now)
+{
+    const auto target = unreadableSettingsName (settings, now);
     return settings.moveFileTo (target) ? target : juce::File();
 }
 
@@ -257,7 +263,7 @@ UserSettings::UserSettings (const juce::PropertiesFile::Options& options, const 
     path = file;
     migratedFiles = runMigration (planMigration (file, settingsFileFor (former)));
 
-    if (! prepareSettingsFile (file))
+    if (! prepareSettingsFile (file, &keptBeforeRepair))
     {
         unreadable = true;
         keptAs = moveUnreadableSettingsAside (file, juce::Time::getCurrentTime());

@@ -55,23 +55,32 @@ struct SettingsRead
     /** False when the file cannot be parsed at all (or is too large): it is
         then kept aside whole. A missing file is readable. */
     bool readable = true;
-    /** The file as it should be handed on, when some values had to go (one
-        that is not clean UTF-8, markup the reader would crash on) or broken
-        bytes sat outside any value; nullptr when the file is fine as it is. */
+    /** The file as it should be handed on, when something in it was
+        repaired (bytes that are not clean UTF-8, a character reference that
+        names no character or is damaged: each becomes U+FFFD) or a value had
+        to go (markup the reader would crash on); nullptr when the file is
+        fine as it is. */
     std::unique_ptr<juce::XmlElement> repaired;
     /** The keys of the values left out. */
     juce::StringArray dropped;
 };
 
-/** Reads the settings file as settingsFileReadable does, value by value:
-    one value that cannot be read costs that value alone. */
+/** Reads the settings file as settingsFileReadable does: damage costs the
+    characters it sits in, a value JUCE's reader cannot take costs that value
+    alone. */
 SettingsRead readSettingsFile (const juce::File& file);
 
-/** Makes the settings file one JUCE's reader may take: when values had to
-    go, the rest is written back at once, so that reader (which has no guard)
+/** Makes the settings file one JUCE's reader may take: when something was
+    repaired or left out, the file as it was is copied to the name
+    unreadableSettingsName gives (into `keptCopy`, when given) and the
+    repaired one is written at once, so that reader (which has no guard)
     only ever sees a file that passed. False when the file cannot be parsed
     at all or not written back: it must not reach that reader. */
-bool prepareSettingsFile (const juce::File& file);
+bool prepareSettingsFile (const juce::File& file, juce::File* keptCopy = nullptr);
+
+/** "<name> unreadable <date time>.settings" beside the settings file,
+    numbered when taken. */
+juce::File unreadableSettingsName (const juce::File& settings, juce::Time now);
 
 /** Moves an unreadable settings file out of the way, to "<name> unreadable
     <date time>.settings" beside it (numbered when taken). Returns the new
@@ -126,6 +135,8 @@ public:
     bool unreadable = false;
     /** Where the unreadable file was kept; {} when it could not be moved. */
     juce::File keptAs;
+    /** Where the file as it was is kept when damage in it was repaired at start; {} otherwise. */
+    juce::File keptBeforeRepair;
 
 private:
     juce::File path;

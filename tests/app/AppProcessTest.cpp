@@ -330,3 +330,36 @@ TEST (AppProcess, ASecondStartEndsQuietlyAndLeavesTheFirstAlone)
     EXPECT_EQ (first.markerFile().loadFileAsString(), markerText);
     EXPECT_TRUE (first.quit());
 }
+
+// JUCE made a String from an argument or a folder listing by counting the
+// characters up to a decoded NUL and copying the bytes up to the real one:
+// an overlong NUL (C0 80) in a name aborted the start ("malloc(): corrupted
+// top size"). The name is repaired now and the start ends normally.
+TEST (AppProcess, AnArgumentHoldingAnOverlongNulStartsAndQuitsCleanly)
+{
+    SKIP_WITHOUT_DISPLAY();
+    AppRun app;
+    ASSERT_TRUE (app.startWithArgumentBytes ({ "--demo", "4" }, "/media/stick/Show\\300\\200" + juce::String::repeatedString ("a", 60) + ".pondera"));
+    juce::String why;
+    ASSERT_TRUE (app.waitUntilRunning (why)) << why;
+    EXPECT_TRUE (app.quit()) << "status " << app.exitStatus() << "\n" << app.errors();
+}
+
+// Anyone may name a file in /dev/shm, and every start lists it to remove what
+// a dead host's workers left there.
+TEST (AppProcess, AFileInSharedMemoryNamedWithAnOverlongNulLetsTheStartRun)
+{
+    SKIP_WITHOUT_DISPLAY();
+    {
+        platform::ChildProcess probe;
+        if (! probe.start ({ "/usr/bin/unshare", "--mount", "--map-root-user", "/bin/true" }) || ! probe.waitForExit (10000)
+            || probe.getExitStatus() != 0)
+            GTEST_SKIP() << "this machine does not let the test give the application a /dev/shm of its own";
+    }
+
+    AppRun app;
+    ASSERT_TRUE (app.startWithSharedMemoryFile ({ "--demo", "4" }, "sem.cd\\300\\200" + juce::String::repeatedString ("a", 100)));
+    juce::String why;
+    ASSERT_TRUE (app.waitUntilRunning (why)) << why;
+    EXPECT_TRUE (app.quit()) << "status " << app.exitStatus() << "\n" << app.errors();
+}

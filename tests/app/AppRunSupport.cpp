@@ -41,6 +41,26 @@ AppRun::~AppRun()
 
 bool AppRun::start (const juce::StringArray& arguments, const juce::StringArray& environment)
 {
+    return startThrough ({}, {}, arguments, environment, {});
+}
+
+bool AppRun::startWithArgumentBytes (const juce::StringArray& arguments, const juce::String& printfBytes)
+{
+    return startThrough ({}, {}, arguments, { "PONDERA_ARGUMENT_BYTES=" + printfBytes }, " \"$(printf \"$PONDERA_ARGUMENT_BYTES\")\"");
+}
+
+bool AppRun::startWithSharedMemoryFile (const juce::StringArray& arguments, const juce::String& printfName)
+{
+    // unshare's new user namespace makes this user root in it, which may
+    // mount a tmpfs in the mount namespace that comes with it.
+    return startThrough ({ "/usr/bin/unshare", "--mount", "--map-root-user", "--propagation", "private" },
+                         "mount -t tmpfs -o mode=1777,size=16m tmpfs /dev/shm && : > \"/dev/shm/$(printf \"$PONDERA_SHM_NAME\")\" && ",
+                         arguments, { "PONDERA_SHM_NAME=" + printfName }, {});
+}
+
+bool AppRun::startThrough (const juce::StringArray& wrapper, const juce::String& prelude, const juce::StringArray& arguments,
+                           const juce::StringArray& environment, const juce::String& lastArgument)
+{
     // The shell gives the application its own HOME, support folder and
     // output files; everything else of the test's environment carries over.
     juce::StringArray command { "/usr/bin/env",
@@ -48,7 +68,8 @@ bool AppRun::start (const juce::StringArray& arguments, const juce::StringArray&
                                 "XDG_CONFIG_HOME=" + home.getChildFile (".config").getFullPathName(),
                                 "HALVO_AUDIO_SUPPORT_DIR=" + supportFolder().getFullPathName() };
     command.addArray (environment);
-    command.addArray ({ "/bin/sh", "-c", "exec \"$0\" \"$@\" > \"" + stdoutFile().getFullPathName() + "\" 2> \""
+    command.addArray (wrapper);
+    command.addArray ({ "/bin/sh", "-c", prelude + "exec \"$0\" \"$@\"" + lastArgument + " > \"" + stdoutFile().getFullPathName() + "\" 2> \""
                                              + stderrFile().getFullPathName() + "\"",
                         PONDERA_APP_PATH });
     command.addArray (arguments);

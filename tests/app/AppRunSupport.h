@@ -27,6 +27,17 @@ public:
         `environment` holds extra "NAME=value" entries. */
     bool start (const juce::StringArray& arguments, const juce::StringArray& environment = {});
 
+    /** The same, with one more argument after `arguments` given as a printf
+        format of ASCII text (octal escapes such as "\\300" for its other
+        bytes): the argument reaches the application as those raw bytes,
+        which no juce::String can carry. */
+    bool startWithArgumentBytes (const juce::StringArray& arguments, const juce::String& printfBytes);
+
+    /** The same as start, with a /dev/shm of the application's own (a tmpfs
+        in a mount namespace of its own: the machine's is never touched)
+        that holds one empty file named by a printf format as above. */
+    bool startWithSharedMemoryFile (const juce::StringArray& arguments, const juce::String& printfName);
+
     /** Waits until the application has made its running marker. False (and
         the reason in `why`) when it never did: another instance on this
         machine holds JUCE's single-instance lock, or it failed to start. */
@@ -50,6 +61,12 @@ public:
 
 private:
     platform::ChildProcess process;
+
+    /** Starts `wrapper` (none: the shell itself) on a shell that runs
+        `prelude`, then execs the application with `arguments` and
+        `lastArgument` (shell text) after them. */
+    bool startThrough (const juce::StringArray& wrapper, const juce::String& prelude, const juce::StringArray& arguments,
+                       const juce::StringArray& environment, const juce::String& lastArgument);
 };
 
 /** Runs done() every 50 ms until it answers true or the time is up. */

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <juce_audio_processors/juce_audio_processors.h>
+
 using namespace cindral;
 using namespace cindral::shell;
 using cindral::reading::isCleanUtf8;
@@ -148,6 +150,7 @@ TEST (Settings, ADamagedFileIsKeptAsideAndDefaultsAreUsed)
         const char* what;
         juce::MemoryBlock bytes;
         bool readable;
+        bool repairedAtStart = false;   // the file as it was is kept beside the repaired one
     };
     auto text = [] (const juce::String& t) { return juce::MemoryBlock (t.toRawUTF8(), t.getNumBytesAsUTF8()); };
     const juce::String good = "<?xml version=\"1.0\"?>\n<PROPERTIES><VALUE name=\"skin\" val=\"3\"/>"
@@ -160,7 +163,7 @@ TEST (Settings, ADamagedFileIsKeptAsideAndDefaultsAreUsed)
         { "a processing instruction inside an element",
           text ("<?xml version=\"1.0\"?>\n<PROPERTIES><VALUE name=\"skin\" val=\"3\"/><?x y?></PROPERTIES>"), false },
         // Outside any value: nothing is lost, the file reads.
-        { "a cut UTF-8 sequence at the end", cutUtf8, true },
+        { "a cut UTF-8 sequence at the end", cutUtf8, true, true },
         { "40000 levels", text ("<PROPERTIES><VALUE name=\"x\">" + deep + "</VALUE></PROPERTIES>"), false },
         // Escaped in the file, but JUCE's writer parses the value at every
         // save: that value goes, the rest of the file stays.
@@ -169,11 +172,11 @@ TEST (Settings, ADamagedFileIsKeptAsideAndDefaultsAreUsed)
         { "a value that is 100 levels of markup",
           text ("<PROPERTIES><VALUE name=\"skin\" val=\"3\"/><VALUE name=\"x\" val=\"" + juce::String::repeatedString ("&lt;a&gt;", 100)
                 + juce::String::repeatedString ("&lt;/a&gt;", 100) + "\"/></PROPERTIES>"), true },
-        // So many references in one value that JUCE's reader would take
-        // seconds (it copies the value at each one): no real file has it.
+        // 160000 references in one value read in linear time; the markup is
+        // too deep for the writer to parse again, so that value goes.
         { "a value of 40000 escaped levels of markup",
           text ("<PROPERTIES><VALUE name=\"skin\" val=\"3\"/><VALUE name=\"x\" val=\"" + juce::String::repeatedString ("&lt;a&gt;", 40000)
-                + juce::String::repeatedString ("&lt;/a&gt;", 40000) + "\"/></PROPERTIES>"), false },
+                + juce::String::repeatedString ("&lt;/a&gt;", 40000) + "\"/></PROPERTIES>"), true },
         { "a desk named in angle brackets",
           text ("<PROPERTIES><VALUE name=\"skin\" val=\"3\"/><VALUE name=\"x\" val=\"&lt;FOH&gt;\"/></PROPERTIES>"), true },
         { "another root", text ("<SESSION/>"), false },
@@ -181,7 +184,7 @@ TEST (Settings, ADamagedFileIsKeptAsideAndDefaultsAreUsed)
         // that value goes, the rest of the file stays.
         { "text before a plug-in in a list",
           text ("<PROPERTIES><VALUE name=\"skin\" val=\"3\"/><VALUE name=\"x\"><KNOWNPLUGINS>C <PLUGIN name=\"Comp\" format=\"VST3\""
-                " manufacturer=\"Nobody\" file=\"/nowhere/Comp.vst3\" uniqueId=\"1\"/></KNOWNPLUGINS></VALUE></PROPERTIES>"), true },
+                " manufacturer=\"Nobody\" file=\"/nowhere/Comp.vst3\" uniqueId=\"1\"/></KNOWNPLUGINS></VALUE></PROPERTIES>"), true, true },
         { "a file cut off in the middle", text (good.substring (0, 60)), false },
     };
 
@@ -205,7 +208,8 @@ TEST (Settings, ADamagedFileIsKeptAsideAndDefaultsAreUsed)
             {
                 EXPECT_EQ (settings.file().getValue ("folder"), "/home/a < b") << c.what;
             }
-            EXPECT_EQ (current.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 1) << c.what;
+            EXPECT_EQ (settings.keptBeforeRepair.existsAsFile(), c.repairedAtStart) << c.what;
+            EXPECT_EQ (current.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), c.repairedAtStart ? 2 : 1) << c.what;
             continue;
         }
 
@@ -336,43 +340,156 @@ TEST (Settings, AFileThisRunWroteReadsAtTheNextStartWhateverTextWasSet)
     current.getParentDirectory().deleteRecursively();
 }
 
-// A file an earlier version wrote with raw bytes in one value: that value
-// alone goes, the rest is kept, and the file is not set aside.
-TEST (Settings, OneUnreadableValueCostsThatValueAlone)
+namespace
+{
+/** A settings file as an earlier version or another tool left it, with
+    `damaged` (already escaped for an attribute) in a path, in the recent
+    list and in a key, beside settings that must all survive. */
+std::string settingsFileHolding (const std::string& damaged)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+           "  <VALUE name=\"skin\" val=\"3\"/>\n"
+           "  <VALUE name=\"sessionFile\" val=\"/media/stick/" + damaged + ".pondera\"/>\n"
+           "  <VALUE name=\"recentSessions\" val=\"/home/a/Good.pondera&#10;/media/stick/" + damaged + ".pondera\"/>\n"
+           "  <VALUE name=\"remote.pin\" val=\"4711\"/>\n"
+           "  <VALUE name=\"pluginList\"><KNOWNPLUGINS><PLUGIN name=\"Comp\"/></KNOWNPLUGINS></VALUE>\n"
+           "  <VALUE name=\"key " + damaged + "\" val=\"1\"/>\n"
+           "  <VALUE name=\"setupDone\" val=\"1\"/>\n"
+           "</PROPERTIES>\n";
+}
+
+/** U+FFFD shown as "?". */
+juce::String shownText (const juce::String& text) { return text.replace (juce::CharPointer_UTF8 ("\xef\xbf\xbd"), "?"); }
+
+/** Starts with `fileText` as the settings file and checks that only the
+    damaged characters were lost: every other setting is there, the damaged
+    path reads as `expected` with U+FFFD shown as "?", and the file as it
+    was is kept beside the repaired one. */
+void expectRepairedAtStart (const std::string& fileText, const juce::String& expected)
 {
     const auto current = settingsFileFor (settingsOptions());
+    current.getParentDirectory().deleteRecursively();
+    current.getParentDirectory().createDirectory();
+    ASSERT_TRUE (current.replaceWithData (fileText.data(), fileText.size()));
+
+    UserSettings settings (settingsOptions(), formerSettingsOptions());
+    EXPECT_FALSE (settings.unreadable);
+    EXPECT_EQ (settings.keptAs, juce::File());
+    auto& file = settings.file();
+    EXPECT_EQ (file.getAllProperties().size(), 7);
+    EXPECT_EQ (file.getIntValue ("skin"), 3);
+    EXPECT_EQ (file.getValue ("remote.pin"), "4711");
+    EXPECT_TRUE (file.getBoolValue ("setupDone", false));
+    EXPECT_NE (file.getXmlValue ("pluginList"), nullptr);
+    EXPECT_EQ (shownText (file.getValue ("sessionFile")), "/media/stick/" + expected + ".pondera");
+    EXPECT_EQ (shownText (file.getValue ("recentSessions")), "/home/a/Good.pondera\n/media/stick/" + expected + ".pondera");
+    for (const auto& key : file.getAllProperties().getAllKeys())
+        EXPECT_TRUE (isCleanUtf8 (key) && isCleanUtf8 (file.getValue (key))) << key;
+
+    // The file as it was, byte for byte, beside the repaired one, which now reads as it is.
+    ASSERT_TRUE (settings.keptBeforeRepair.existsAsFile());
+    EXPECT_TRUE (settings.keptBeforeRepair.getFileName().startsWith ("Pondera unreadable "));
+    EXPECT_EQ (settings.keptBeforeRepair.getFileExtension(), ".settings");
+    juce::MemoryBlock kept;
+    settings.keptBeforeRepair.loadFileAsData (kept);
+    EXPECT_TRUE (kept == juce::MemoryBlock (fileText.data(), fileText.size()));
+    EXPECT_TRUE (settingsFileReadable (current));
+    EXPECT_EQ (current.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 2);
+    current.getParentDirectory().deleteRecursively();
+}
+} // namespace
+
+// Raw bytes an earlier version or another tool wrote (a Latin-1 file name
+// from a stick): repaired as at run time, never dropped with its list.
+TEST (Settings, ABadValueAtStartIsRepairedAndTheFileAsItWasIsKept)
+{
     for (const auto& broken : brokenTexts())
     {
         SCOPED_TRACE (broken.what);
-        current.getParentDirectory().deleteRecursively();
-        current.getParentDirectory().createDirectory();
         std::string escaped;
         for (const char c : broken.bytes)
             escaped += c == '<' ? std::string ("&lt;") : c == '"' ? std::string ("&quot;") : std::string (1, c);
-        const std::string fileText = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
-                                     "  <VALUE name=\"skin\" val=\"3\"/>\n"
-                                     "  <VALUE name=\"sessionFile\" val=\"" + escaped + "\"/>\n"
-                                     "  <VALUE name=\"remote.pin\" val=\"4711\"/>\n"
-                                     "  <VALUE name=\"pluginList\"><KNOWNPLUGINS><PLUGIN name=\"Comp\"/></KNOWNPLUGINS></VALUE>\n"
-                                     "  <VALUE name=\"key " + escaped + "\" val=\"1\"/>\n"
-                                     "  <VALUE name=\"setupDone\" val=\"1\"/>\n"
-                                     "</PROPERTIES>\n";
-        ASSERT_TRUE (current.replaceWithData (fileText.data(), fileText.size()));
-        ASSERT_FALSE (settingsFileReadable (current));
-
-        UserSettings settings (settingsOptions(), formerSettingsOptions());
-        EXPECT_FALSE (settings.unreadable);
-        EXPECT_EQ (settings.keptAs, juce::File());
-        auto& file = settings.file();
-        EXPECT_EQ (file.getAllProperties().size(), 4);
-        EXPECT_EQ (file.getIntValue ("skin"), 3);
-        EXPECT_EQ (file.getValue ("remote.pin"), "4711");
-        EXPECT_TRUE (file.getBoolValue ("setupDone", false));
-        EXPECT_NE (file.getXmlValue ("pluginList"), nullptr);
-        EXPECT_FALSE (file.containsKey ("sessionFile"));
-        EXPECT_TRUE (settingsFileReadable (current));
-        EXPECT_EQ (current.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 1);
+        const auto repaired = shownText (juce::String (juce::CharPointer_UTF8 (reading::cleanUtf8 (broken.bytes.data(), broken.bytes.size()).c_str())));
+        expectRepairedAtStart (settingsFileHolding (escaped), repaired);
     }
+}
+
+// JUCE's writer put a value holding ED A0 80 or F4 90 80 80 as exactly such
+// references; a byte lost inside one did the same harm. Each costs its own
+// character, never the file.
+TEST (Settings, ACharacterReferenceThatNamesNoCharacterCostsThatCharacter)
+{
+    struct Case { const char* what; std::string reference; const char* shown; };
+    const Case cases[] = {
+        { "a surrogate", "&#55296;", "M?rz" },
+        { "beyond U+10FFFF", "&#1114112;", "M?rz" },
+        { "NUL", "&#0;", "M?rz" },
+        { "a hexadecimal surrogate", "&#xD800;", "M?rz" },
+        { "a NUL byte inside a reference", std::string ("&#2\0" "33;", 7), "M?rz" },
+        { "an FF byte inside a reference", "&#x\xff" "E9;", "M?rz" },
+        { "too many digits", "&#00000000233;", "M?rz" },
+        { "a reference without its end: the ampersand alone", "&#233", "M?#233rz" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        expectRepairedAtStart (settingsFileHolding ("M" + c.reference + "rz"), c.shown);
+    }
+}
+
+// 2,900 or more characters that the writer turns into references took the
+// reader's work past its limit: the next start set the whole file aside.
+TEST (Settings, ALongAccentedValueSetAndSavedReadsAtTheNextStart)
+{
+    const auto current = settingsFileFor (settingsOptions());
+    current.getParentDirectory().deleteRecursively();
+    const auto accented = juce::String::repeatedString (juce::CharPointer_UTF8 ("\xc3\xa9"), 3000);
+    const auto recent = "/media/" + accented + "/Show.pondera\n/home/a/Good.pondera";
+    {
+        UserSettings settings (settingsOptions(), formerSettingsOptions());
+        settings.file().setValue ("remote.pin", "4711");
+        settings.file().setValue ("recentSessions", recent);
+        ASSERT_TRUE (settings.saveIfNeeded());
+    }
+    EXPECT_TRUE (settingsFileReadable (current));
+    UserSettings again (settingsOptions(), formerSettingsOptions());
+    EXPECT_FALSE (again.unreadable);
+    EXPECT_EQ (again.file().getValue ("recentSessions"), recent);
+    EXPECT_EQ (again.file().getValue ("remote.pin"), "4711");
+    current.getParentDirectory().deleteRecursively();
+}
+
+// A plug-in whose name holds a surrogate made the whole list unsafe to store.
+TEST (Settings, APluginNameThatIsNotUnicodeCostsThatNameNotTheList)
+{
+    const auto current = settingsFileFor (settingsOptions());
+    current.getParentDirectory().deleteRecursively();
+    juce::KnownPluginList known;
+    for (const auto* name : { "Comp", "Vocal \xed\xa0\x80 Rider", "Gate" })
+    {
+        juce::PluginDescription d;
+        d.name = juce::String (juce::CharPointer_UTF8 (name));
+        d.pluginFormatName = "VST3";
+        d.fileOrIdentifier = "/usr/lib/vst3/" + juce::String (d.name.hashCode()) + ".vst3";
+        d.uniqueId = d.name.hashCode();
+        known.addType (d);
+    }
+    known.addToBlacklist ("/usr/lib/vst3/Crash.vst3");
+    {
+        UserSettings settings (settingsOptions(), formerSettingsOptions());
+        const auto xml = known.createXml();
+        settings.file().setValue ("pluginList", xml.get());
+        ASSERT_NE (settings.file().getXmlValue ("pluginList"), nullptr) << "the list is kept as it is set";
+        ASSERT_TRUE (settings.saveIfNeeded());
+    }
+    UserSettings again (settingsOptions(), formerSettingsOptions());
+    const auto list = again.file().getXmlValue ("pluginList");
+    ASSERT_NE (list, nullptr);
+    juce::KnownPluginList restored;
+    restored.recreateFromXml (*list);
+    ASSERT_EQ (restored.getNumTypes(), 3);
+    EXPECT_EQ (shownText (restored.getTypes()[1].name), "Vocal ??? Rider") << "each byte that begins no character shows as one";
+    EXPECT_TRUE (restored.getBlacklistedFiles().contains ("/usr/lib/vst3/Crash.vst3"));
     current.getParentDirectory().deleteRecursively();
 }
 

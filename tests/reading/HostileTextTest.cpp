@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <algorithm>
 #include <chrono>
 
 using namespace cindral::reading;
@@ -129,19 +130,40 @@ TEST (HostileXml, EverythingJuceWritesIsReadBackUnchanged)
         EXPECT_EQ (xmlFromBytes (s.data(), s.size(), limits::session).refusal, Refusal::none) << s;
 }
 
-TEST (HostileXml, SettingsRefuseAValueWhoseReferencesJuceWouldReadInQuadraticTime)
+// JUCE's reader copied a value read so far at every reference in it, so a
+// value full of them took time quadratic in its length (80000 took over 10 s
+// under ASan), and settings refused such values: one the application had
+// saved itself then cost the whole file at the next start. JUCE as built
+// here reads them in linear time, so every such value is read.
+TEST (HostileXml, ValuesFullOfReferencesAreReadInTimeLinearInTheirLength)
 {
     auto readSettings = [] (const std::string& s) { return xmlFromBytes (s.data(), s.size(), limits::settings).refusal; };
     auto value = [] (const std::string& text) { return "<PROPERTIES><VALUE name=\"x\" val=\"" + text + "\"/></PROPERTIES>"; };
 
-    // 80000 references in one value took JUCE's reader over 10 s under ASan.
     expectRefusals ({
-        { "a value of 40000 escaped levels of markup", value (repeat ("&lt;a&gt;", 40000) + repeat ("&lt;/a&gt;", 40000)), Refusal::tooLarge },
-        { "a value of 60000 quotes", value (repeat ("&quot;", 60000)), Refusal::tooLarge },
-        // Quick to read, but JUCE saves each as a reference: the next start
-        // would refuse what this one wrote.
-        { "a value of 60000 bare angle brackets", value (repeat ("<", 60000)), Refusal::tooLarge },
+        { "a value of 40000 escaped levels of markup", value (repeat ("&lt;a&gt;", 40000) + repeat ("&lt;/a&gt;", 40000)), Refusal::none },
+        { "a value of 60000 quotes", value (repeat ("&quot;", 60000)), Refusal::none },
+        { "3000 accented characters", value (repeat ("&#233;", 3000)), Refusal::none },
     }, readSettings);
+
+    // Judged against the same reading of an eighth as many: eight times the
+    // references cost about eight times as long, not sixty-four.
+    auto fastest = [&] (int references)
+    {
+        const auto text = value (repeat ("&#233;", references));
+        double best = 1.0e9;
+        for (int i = 0; i < 5; ++i)
+        {
+            const auto start = std::chrono::steady_clock::now();
+            const auto read = xmlFromBytes (text.data(), text.size(), limits::settings);
+            best = std::min (best, std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
+            EXPECT_EQ (read.element->getChildElement (0)->getStringAttribute ("val").length(), references);
+        }
+        return best;
+    };
+    const auto eighth = fastest (25000);
+    const auto whole = fastest (200000);
+    EXPECT_LT (whole, 24.0 * eighth) << "25000: " << eighth << " s, 200000: " << whole << " s";
 
     // The longest real values: a path as long as Linux allows, all two-byte
     // characters (JUCE writes each as a reference), and a list of such paths.
@@ -154,9 +176,6 @@ TEST (HostileXml, SettingsRefuseAValueWhoseReferencesJuceWouldReadInQuadraticTim
     ASSERT_NE (read.element, nullptr);
     EXPECT_TRUE (read.element->isEquivalentTo (&longest, false));
 
-    // Other kinds keep no such limit: a session's long note stays readable.
-    const auto many = value (repeat ("&quot;", 60000));
-    EXPECT_EQ (xmlFromBytes (many.data(), many.size(), limits::session).refusal, Refusal::none);
 }
 
 TEST (HostileXml, BinaryAttributesWithAForgedLengthAreDroppedBeforeValueTreeDecodesThem)

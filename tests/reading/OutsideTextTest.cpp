@@ -3,11 +3,17 @@
 // intact. Also the strict reading of JSON requests.
 
 #include "reading/JsonScan.h"
+#include "reading/OutsideNames.h"
+#include "reading/Reading.h"
 #include "reading/Utf8.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace cindral::reading;
 
@@ -73,36 +79,125 @@ TEST (OutsideText, EveryKindOfIllFormedUtf8IsFoundAndReplacedPartByPart)
         EXPECT_TRUE (isCleanUtf8 (text));
         EXPECT_EQ (shown (text.toStdString()), c.cleaned);
 
-        // A juce::String built from the raw bytes keeps them (that is how
-        // text from outside arrives); cleanText repairs it.
+        // However a juce::String is made from the raw bytes, it holds them
+        // repaired: JUCE as built here measures and copies UTF-8 in one walk.
         if (c.bytes.find ('\0') == std::string::npos)
         {
-            const auto raw = juce::String::fromUTF8 (c.bytes.data(), (int) c.bytes.size());
-            EXPECT_EQ (isCleanUtf8 (raw), c.clean);
-            EXPECT_EQ (shown (cleanText (raw).toStdString()), c.cleaned);
+            const auto* p = c.bytes.c_str();
+            const auto n = c.bytes.size();
+            juce::String appended ("x");
+            appended += p;
+            const std::pair<const char*, juce::String> made[] = {
+                { "String (CharPointer_UTF8)", juce::String (juce::CharPointer_UTF8 (p)) },
+                { "fromUTF8 to the NUL", juce::String::fromUTF8 (p, -1) },
+                { "fromUTF8 with a size", juce::String::fromUTF8 (p, (int) n) },
+                { "String (std::string)", juce::String (c.bytes) },
+                { "String (CharPointer_UTF8, characters)", juce::String (juce::CharPointer_UTF8 (p), (size_t) 1000) },
+                { "String (start, end)", juce::String (juce::CharPointer_UTF8 (p), juce::CharPointer_UTF8 (p + n)) },
+                { "appended char*", appended.substring (1) },
+            };
+            for (const auto& [how, string] : made)
+            {
+                EXPECT_TRUE (isCleanUtf8 (string)) << how;
+                EXPECT_EQ (shown (string.toStdString()), c.cleaned) << how;
+                EXPECT_EQ (shown (cleanText (string).toStdString()), c.cleaned) << how;
+            }
         }
     }
 }
 
-// JUCE's trimStart copies a string that starts with white space by counting
-// its characters (an overlong NUL ends the count) and then copying its bytes
-// up to the real end: on raw bytes from outside it writes past the copy.
-// Under AddressSanitizer this test fails without the check before it.
-TEST (OutsideText, TextCheckedFirstIsSafeForJuceStringFunctions)
+// JUCE counted a UTF-8 text's length by decoding it (an overlong NUL, C0 80,
+// ends the count) and then copied its bytes up to the real end: every String
+// made from such bytes (a file name in a folder listing, an argument) wrote
+// past its storage before any check could look. The copy is counted now, and
+// the String stays usable by every function.
+TEST (OutsideText, AnOverlongNulNeverOverrunsTheStringMadeFromIt)
 {
-    const std::string bytes = "   \xc0\x80 a value long enough to pass the counted copy by far";
-    const auto raw = juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
-    ASSERT_FALSE (isCleanUtf8 (raw));
-    ASSERT_EQ (std::strlen (raw.toRawUTF8()), bytes.size()) << "the raw bytes are kept as they came";
+    const std::string name = std::string ("sem.cd\xc0\x80") + std::string (100, 'a');
+    const juce::String made (juce::CharPointer_UTF8 (name.c_str()));
+    EXPECT_EQ (std::strlen (made.toRawUTF8()), name.size() - 2 + 6) << "two U+FFFD in place of C0 80";
+    EXPECT_EQ (made.length(), 108);
+    EXPECT_TRUE (made.endsWith (juce::String::repeatedString ("a", 100)));
+    EXPECT_EQ (made.trimStart(), made);
 
-    const auto checked = cleanText (raw);
-    ASSERT_TRUE (isCleanUtf8 (checked));
-    EXPECT_EQ (shown (checked.trimStart().toStdString()), "?? a value long enough to pass the counted copy by far");
-    EXPECT_EQ (checked.trim().length(), 54);
+    // A folder listing gives its names the same way.
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("overlong-listing");
+    folder.deleteRecursively();
+    ASSERT_TRUE (folder.createDirectory());
+    const auto raw = (folder.getFullPathName() + "/").toStdString() + "Show\xc0\x80" + std::string (60, 'a') + ".pondera";
+    const auto fd = ::open (raw.c_str(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE (fd, 0);
+    ::close (fd);
+    juce::StringArray names;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*.pondera"))
+        names.add (entry.getFile().getFileName());
+    ASSERT_EQ (names.size(), 1);
+    EXPECT_EQ (shown (names[0].toStdString()), "Show??" + std::string (60, 'a') + ".pondera");
+    std::filesystem::remove_all (folder.getFullPathName().toStdString());
+}
 
-    // Clean text is handed back as it is.
-    const juce::String clean (juce::CharPointer_UTF8 ("  B\xc3\xbchne"));
-    EXPECT_EQ (cleanText (clean).toRawUTF8(), clean.toRawUTF8());
+// What a chooser or the recent list hands back is the name as shown: the
+// file it names is still the one opened.
+TEST (OutsideText, ANameShownRepairedStillOpensItsFile)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("shown-names");
+    folder.deleteRecursively();
+    ASSERT_TRUE (folder.createDirectory());
+    const auto base = folder.getFullPathName().toStdString() + "/";
+    auto put = [] (const std::string& path, const std::string& text)
+    {
+        const auto fd = ::open (path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
+        ASSERT_GE (fd, 0);
+        ASSERT_EQ (::write (fd, text.data(), text.size()), (ssize_t) text.size());
+        ::close (fd);
+    };
+    // A Latin-1 folder from another system holding a name with an overlong NUL.
+    ASSERT_EQ (::mkdir ((base + "Gottesdienst M\xe4rz").c_str(), 0700), 0);
+    put (base + "Gottesdienst M\xe4rz/Show\xc0\x80" + std::string (60, 'a') + ".pondera", "<SESSION name=\"right\"/>");
+    // Two names that show alike: neither is guessed.
+    put (base + "Twin \xe4.pondera", "<SESSION name=\"one\"/>");
+    put (base + "Twin \xfc.pondera", "<SESSION name=\"other\"/>");
+
+    put (base + "Show\xc0\x80.pondera", "<SESSION name=\"listed\"/>");
+
+    juce::Array<juce::File> listed;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "Show*.pondera"))
+        listed.add (entry.getFile());
+    ASSERT_EQ (listed.size(), 1);
+    const auto fromListing = xmlFromFile (listed[0], limits::session);
+    ASSERT_NE (fromListing.element, nullptr);
+    EXPECT_EQ (fromListing.element->getStringAttribute ("name"), "listed");
+
+    // Every part of the path is looked up, the folder's too.
+    const auto chosen = folder.getChildFile (juce::String (juce::CharPointer_UTF8 ("Gottesdienst M\xef\xbf\xbdrz")))
+                            .getChildFile (juce::String (juce::CharPointer_UTF8 ("Show\xef\xbf\xbd\xef\xbf\xbd")) + juce::String::repeatedString ("a", 60) + ".pondera");
+    EXPECT_FALSE (chosen.exists());
+    const auto read = xmlFromFile (chosen, limits::session);
+    ASSERT_NE (read.element, nullptr);
+    EXPECT_EQ (read.element->getStringAttribute ("name"), "right");
+
+    const auto twin = folder.getChildFile (juce::String (juce::CharPointer_UTF8 ("Twin \xef\xbf\xbd.pondera")));
+    EXPECT_EQ (xmlFromFile (twin, limits::session).refusal, Refusal::missing);
+    EXPECT_EQ (xmlFromFile (folder.getChildFile (juce::String (juce::CharPointer_UTF8 ("None \xef\xbf\xbd.pondera"))), limits::session).refusal,
+               Refusal::missing);
+    EXPECT_EQ (outsidePathOf (folder), "") << "a name that is a file as it is needs no looking up";
+    std::filesystem::remove_all (base);
+}
+
+// A number that names no character (a surrogate, beyond U+10FFFF) becomes
+// U+FFFD wherever JUCE writes it as UTF-8, and so do references to them,
+// and to NUL, in XML that JUCE reads.
+TEST (OutsideText, CharactersThatAreNoneAreWrittenAsTheReplacement)
+{
+    for (const auto c : { (juce::juce_wchar) 0xd800, (juce::juce_wchar) 0xdfff, (juce::juce_wchar) 0x110000, (juce::juce_wchar) -1 })
+    {
+        const auto text = juce::String::charToString (c);
+        EXPECT_TRUE (isCleanUtf8 (text)) << (int) c;
+        EXPECT_EQ (shown (text.toStdString()), "?") << (int) c;
+    }
+    const auto xml = juce::parseXML ("<a v=\"1&#55296;2&#1114112;3&#0;4&#x10FFFF;\"/>");
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (shown (xml->getStringAttribute ("v").toStdString()), "1?2?3?4\xf4\x8f\xbf\xbf");
 }
 
 TEST (OutsideText, RequestsAreOneStandardJsonValueAndNothingAfterIt)
