@@ -62,8 +62,7 @@ void MainComponent::timerCallback()
 
     if (work.tenth)                                                    // 12
     {
-        if (const auto dry = dryForTimeNotice.update (sweepPluginHealth (engine).dryForTime))
-            banner.show (RouteBanner::Tone::amber, dry->title, dry->detail, {}, 0);
+        sweepPluginHealth (engine);
         refreshInsertRows();
         updateSlotRows();
         masterPanel.refresh();
