@@ -300,10 +300,11 @@ public:
     //==============================================================================
     FiniteFloat& masterDb;                    ///< the main bus fader, as older sessions name it
     std::atomic<bool> sandboxThirdParty { true };
-    /** Seconds that all waits on sandbox workers in one callback may take
-        together, instead of the product's fixed share of the period; 0 (the
-        default) keeps that share. Only for tests that compare the mix sample
-        for sample on a machine too busy for workers to meet a real deadline. */
+    /** Seconds that each wait on a sandbox worker and all of one callback's
+        waits together may take, instead of half the plug-in's block within
+        the callback's period; 0 (the default) keeps the product's rule. Only
+        for tests that compare the mix sample for sample on a machine too
+        busy for workers to meet a real deadline. */
     std::atomic<double> sandboxWaitBudgetForTests { 0.0 };
     /** Off only in tests, as the reference that overlapped hand-offs must
         match: each channel then runs to its end before the next begins. */
@@ -396,7 +397,11 @@ public:
         std::array<std::array<std::uintptr_t, 3>, numAuxBuses> busLayout {};
         std::uint32_t busLayoutGeneration = 0;
         std::int64_t callbackStart = 0;             ///< clock ticks when the callback began
-        double budgetTicksPerSample = 0.0;          ///< the sandbox wait budget, spread over the callback
+        double waitTicksPerSample = 0.0;            ///< the callback's period (or the tests' budget), spread over it
+        std::int64_t waitReserveTicks = 0;          ///< kept free after the waits, before the period ends
+        std::int64_t ownWaitTicks = 0;              ///< each sandboxed plug-in's wait; 0: half its block
+        std::int64_t workAfterWaitTicks = 0;        ///< learnt: what a callback does besides waiting, from its first wait on
+        SandboxWaits::Tally waitTally;              ///< this callback's waits
     };
     CallbackState audio;
 

@@ -45,7 +45,7 @@ void Bus::prepare (double rate, int block)
 
 void Bus::finish (int n, float* const* deviceOutputs, int numDeviceOutputs, int offset,
                   float* mainLeft, float* mainRight, const KeyTaps* taps, int ownSource,
-                  unsigned int subBlock, std::int64_t waitDeadline) noexcept
+                  unsigned int subBlock, const SandboxWaits& waits) noexcept
 {
     n = juce::jlimit (0, buffer.getNumSamples(), n);
     float* left = buffer.getWritePointer (0);
@@ -72,7 +72,7 @@ void Bus::finish (int n, float* const* deviceOutputs, int numDeviceOutputs, int 
     }
 
     float* const both[] { left, right };
-    chain.process (both, n, taps, ownSource, waitDeadline);
+    chain.process (both, n, taps, ownSource, waits);
 
     const float target = mute.load (std::memory_order_relaxed)
                              ? 0.0f

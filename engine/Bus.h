@@ -36,11 +36,11 @@ public:
                itself into; null for the main bus and the buses after it
         @param taps, ownSource  passed on to the chain (ownSource is this bus's key-source id)
         @param subBlock  the engine's sub-block counter, stamped on the key copy
-        @param waitDeadline  the callback's one deadline for waiting on sandboxed
-               plug-ins (platform::clockTicks), shared with every other chain */
+        @param waits  how long the chain's sandboxed plug-ins are waited for,
+               the callback's one deadline shared with every other chain */
     void finish (int numSamples, float* const* deviceOutputs, int numDeviceOutputs, int offset,
                  float* mainLeft, float* mainRight, const KeyTaps* taps, int ownSource,
-                 unsigned int subBlock, std::int64_t waitDeadline) noexcept;
+                 unsigned int subBlock, const SandboxWaits& waits) noexcept;
 
     const bool isMain;
     juce::String name;

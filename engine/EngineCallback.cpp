@@ -16,9 +16,11 @@ namespace cindral
 {
 namespace
 {
-constexpr double sandboxWaitShare = 0.5;          // of the callback's period
-constexpr double sandboxWaitFloorSeconds = 0.0005;
 constexpr double sandboxLookAgainSeconds = 0.0001;  // how long one wait may leave other answers unseen
+// Kept free at the end of the period besides the callback's own work: what a
+// wait overshoots its deadline by and how far the work varies from one
+// callback to the next (the wait-deadline benchmarks of overlap_bench).
+constexpr double sandboxMarginSeconds = 0.00015;
 using FVO = juce::FloatVectorOperations;
 constexpr auto relaxed = std::memory_order_relaxed;
 
@@ -178,7 +180,7 @@ using ChannelPass = AudioEngine::ChannelPass;
     chain is started; it may stop at a sandboxed plug-in that it has handed
     its audio, to be resumed once every channel has handed its own. */
 static bool startChannel (AudioEngine& engine, Channel& ch, const SubBlock& sb, ChannelPass& pass,
-                          std::int64_t deadline) noexcept
+                          const SandboxWaits& waits) noexcept
 {
     const int m = juce::jmin (ch.blockSize, sb.n);
     const bool stereoIn = ch.stereo.load (relaxed);
@@ -203,7 +205,7 @@ static bool startChannel (AudioEngine& engine, Channel& ch, const SubBlock& sb, 
     applyRamp (ch.audio.trimGain, L, twoSided ? R : nullptr, m);
 
     // Inserts
-    return ch.chain.start (pass.both.data(), m, &engine, keysource::forChannel (ch.index), deadline);
+    return ch.chain.start (pass.both.data(), m, &engine, keysource::forChannel (ch.index), waits);
 }
 
 /** What the mute, fader and pan settled on for one channel's sub-block. */
@@ -823,7 +825,7 @@ static void applyBusInput (Bus& bus, const SubBlock& sb) noexcept
     either order. The rest of each channel (sums included) then runs in
     channel order. */
 static void runChannelsOverlapped (AudioEngine& engine, int nch, const SubBlock& sb, const MainTarget& main,
-                                   const std::array<BusTarget, numAuxBuses>& buses, std::int64_t deadline) noexcept
+                                   const std::array<BusTarget, numAuxBuses>& buses, const SandboxWaits& waits) noexcept
 {
     auto& audio = engine.audio;
     int waiting = 0;
@@ -831,18 +833,20 @@ static void runChannelsOverlapped (AudioEngine& engine, int nch, const SubBlock&
     {
         auto& ch = *engine.channels[(size_t) c];
         audio.channelRuns[(size_t) c] = ! ch.pairedRight.load (relaxed);
-        if (audio.channelRuns[(size_t) c] && startChannel (engine, ch, sb, audio.passes[(size_t) c], deadline))
+        if (audio.channelRuns[(size_t) c] && startChannel (engine, ch, sb, audio.passes[(size_t) c], waits))
             ++waiting;
     }
 
     // While nothing has answered, sleep on the first worker still out, looking
     // again at the others now and then: one wait cannot cover every worker.
+    // Each plug-in's wait ends on its own (InsertChain::waitEnds).
     const auto lookAgain = (std::int64_t) (sandboxLookAgainSeconds * (double) platform::clockTicksPerSecond());
     while (waiting > 0)
     {
-        const bool spent = platform::clockTicks() >= deadline;
+        const auto now = platform::clockTicks();
         int taken = 0;
         InsertChain* firstOut = nullptr;
+        std::int64_t wakeAt = now + lookAgain;
         waiting = 0;
         for (int c = 0; c < nch; ++c)
         {
@@ -851,20 +855,22 @@ static void runChannelsOverlapped (AudioEngine& engine, int nch, const SubBlock&
                 continue;
 
             ++waiting;
-            if (spent || chain.isAnswered())
+            if (now >= chain.waitEnds() || chain.isAnswered())
             {
                 ++taken;
                 if (! chain.resume())
                     --waiting;
             }
-            else if (firstOut == nullptr)
+            else
             {
-                firstOut = &chain;
+                if (firstOut == nullptr)
+                    firstOut = &chain;
+                wakeAt = juce::jmin (wakeAt, chain.waitEnds());
             }
         }
 
         if (taken == 0 && firstOut != nullptr)
-            firstOut->awaitAnswer (juce::jmin (deadline, platform::clockTicks() + lookAgain));
+            firstOut->awaitAnswer (wakeAt);
     }
 
     for (int c = 0; c < nch; ++c)
@@ -875,7 +881,7 @@ static void runChannelsOverlapped (AudioEngine& engine, int nch, const SubBlock&
 /** Each channel from its input to its sums before the next begins, every
     sandboxed plug-in awaited in turn: the order that overlapping must match. */
 static void runChannelsInTurn (AudioEngine& engine, int nch, const SubBlock& sb, const MainTarget& main,
-                               const std::array<BusTarget, numAuxBuses>& buses, std::int64_t deadline) noexcept
+                               const std::array<BusTarget, numAuxBuses>& buses, const SandboxWaits& waits) noexcept
 {
     auto& audio = engine.audio;
     for (int c = 0; c < nch; ++c)
@@ -883,7 +889,7 @@ static void runChannelsInTurn (AudioEngine& engine, int nch, const SubBlock& sb,
         auto& ch = *engine.channels[(size_t) c];
         if (ch.pairedRight.load (relaxed))
             continue;
-        if (startChannel (engine, ch, sb, audio.passes[(size_t) c], deadline))
+        if (startChannel (engine, ch, sb, audio.passes[(size_t) c], waits))
             while (ch.chain.resume()) {}
         finishChannel (engine, ch, sb, main, buses, audio.passes[(size_t) c]);
     }
@@ -901,23 +907,63 @@ static void clearDeviceOutputs (float* const* deviceOutputs, int numDeviceOutput
             FVO::clear (deviceOutputs[o], numSamples);
 }
 
-/** A fixed share of the period for all waits on sandbox workers, never under 0.5 ms. */
-static void startWaitBudget (AudioEngine& engine, int numSamples) noexcept
+/** The callback's time, for its waits on sandbox workers: the period less
+    what the callback does besides waiting (from its first wait on, as last
+    measured) and a margin. Spread over the sub-blocks. */
+static void startSandboxWaits (AudioEngine& engine, int numSamples) noexcept
 {
+    auto& audio = engine.audio;
     const double rate = juce::jmax (1.0, engine.sampleRate.load (relaxed));
     const double ticksPerSecond = (double) platform::clockTicksPerSecond();
     const double forTests = engine.sandboxWaitBudgetForTests.load (relaxed);
-    const double seconds = forTests > 0.0 ? forTests
-                                          : juce::jmax (sandboxWaitShare * numSamples / rate, sandboxWaitFloorSeconds);
-    engine.audio.callbackStart = platform::clockTicks();
-    engine.audio.budgetTicksPerSample = seconds * ticksPerSecond / (double) juce::jmax (1, numSamples);
+    audio.callbackStart = platform::clockTicks();
+    audio.waitTally = {};
+    if (forTests > 0.0)
+    {
+        audio.waitTicksPerSample = forTests * ticksPerSecond / (double) juce::jmax (1, numSamples);
+        audio.waitReserveTicks = 0;
+        audio.ownWaitTicks = (std::int64_t) (forTests * ticksPerSecond);
+        return;
+    }
+    audio.waitTicksPerSample = ticksPerSecond / rate;
+    audio.waitReserveTicks = audio.workAfterWaitTicks + (std::int64_t) (sandboxMarginSeconds * ticksPerSecond);
+    audio.ownWaitTicks = 0;
 }
 
-/** One budget for every sandboxed wait of the callback, spread over its sub-blocks. */
-static std::int64_t waitDeadline (const AudioEngine& engine, const SubBlock& sb) noexcept
+/** How the sandboxed plug-ins of one sub-block are waited for. */
+static SandboxWaits sandboxWaitsFor (AudioEngine& engine, const SubBlock& sb) noexcept
 {
-    const auto& audio = engine.audio;
-    return audio.callbackStart + (std::int64_t) ((double) (sb.offset + sb.n) * audio.budgetTicksPerSample);
+    auto& audio = engine.audio;
+    SandboxWaits waits;
+    waits.until = audio.callbackStart + (std::int64_t) ((double) (sb.offset + sb.n) * audio.waitTicksPerSample)
+                - audio.waitReserveTicks;
+    waits.ownTicks = audio.ownWaitTicks;
+    waits.tally = &audio.waitTally;
+    return waits;
+}
+
+/** After a callback that waited: what it did besides waiting, from its first
+    wait on, is what the next must leave room for after its waits. Follows a
+    heavier load within a few callbacks; one callback held up by the machine
+    moves it only a little, and it comes down slowly. */
+static void learnWorkAfterWaits (AudioEngine& engine) noexcept
+{
+    auto& audio = engine.audio;
+    const auto& tally = audio.waitTally;
+    if (tally.firstFrom == 0)
+        return;
+
+    const auto work = juce::jmax<std::int64_t> (0, platform::clockTicks() - tally.firstFrom - tally.waited);
+    auto& learnt = audio.workAfterWaitTicks;
+    if (work > learnt)
+    {
+        const auto step = (std::int64_t) (0.00005 * (double) platform::clockTicksPerSecond());
+        learnt += (juce::jmin (work, 2 * learnt + step) - learnt) / 4;
+    }
+    else
+    {
+        learnt -= (learnt - work) / 64;
+    }
 }
 
 /** Channel keys: the trimmed input, before the chain, held 50 ms after the last key goes. */
@@ -1007,7 +1053,7 @@ static std::array<BusTarget, numAuxBuses> busTargetsOf (AudioEngine& engine, int
 
 /** Groups and plain buses, the main bus, then the buses keyed from it. */
 static void finishBuses (AudioEngine& engine, const SubBlock& sb, const std::array<BusTarget, numAuxBuses>& buses,
-                         float* const* deviceOutputs, std::int64_t deadline) noexcept
+                         float* const* deviceOutputs, const SandboxWaits& waits) noexcept
 {
     auto& audio = engine.audio;
     float* mainLeft = engine.mainBus.buffer.getWritePointer (0);
@@ -1022,14 +1068,14 @@ static void finishBuses (AudioEngine& engine, const SubBlock& sb, const std::arr
                 continue;
             applyBusInput (bus, sb);
             bus.finish (sb.n, deviceOutputs, sb.outCount, sb.offset, afterMain ? nullptr : mainLeft,
-                        afterMain ? nullptr : mainRight, &engine, keysource::forAuxBus (b), audio.subBlock, deadline);
+                        afterMain ? nullptr : mainRight, &engine, keysource::forAuxBus (b), audio.subBlock, waits);
         }
     };
 
     finishAux (false);
     applyBusInput (engine.mainBus, sb);
     engine.mainBus.finish (sb.n, deviceOutputs, sb.outCount, sb.offset, nullptr, nullptr, &engine,
-                           keysource::mainBus, audio.subBlock, deadline);
+                           keysource::mainBus, audio.subBlock, waits);
     finishAux (true);
 }
 
@@ -1058,7 +1104,7 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, 
     const bool anySolo = anyChannelSoloed (nch);
 
     clearDeviceOutputs (deviceOutputs, numDeviceOutputs, numSamples);
-    startWaitBudget (*this, numSamples);
+    startSandboxWaits (*this, numSamples);
 
     for (int offset = 0; offset < numSamples; offset += largest)
     {
@@ -1078,21 +1124,22 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, 
             FVO::clear (audio.outputs[(size_t) o], n);
 
         // Channels and buses alike: however many sandboxed plug-ins wait in
-        // series, the callback never waits past its one budget.
-        const auto deadline = waitDeadline (*this, sb);
+        // series, the callback never waits past its one deadline.
+        const auto waits = sandboxWaitsFor (*this, sb);
         if (overlapHandOffsForTests.load (relaxed))
-            runChannelsOverlapped (*this, nch, sb, main, buses, deadline);
+            runChannelsOverlapped (*this, nch, sb, main, buses, waits);
         else
-            runChannelsInTurn (*this, nch, sb, main, buses, deadline);
+            runChannelsInTurn (*this, nch, sb, main, buses, waits);
 
         updateVocalFocus (*this, nch, n);
         updateCrowdKey (*this, nch, n);
-        finishBuses (*this, sb, buses, deviceOutputs, deadline);
+        finishBuses (*this, sb, buses, deviceOutputs, waits);
         handOffToRecorder (sb.inputs, sb.numInputs, offset, n);
         addDirectOutputs (*this, sb, deviceOutputs);
     }
 
     if (outputsHeld.load (relaxed) && numDeviceOutputs > 0)
         clearDeviceOutputs (deviceOutputs, numDeviceOutputs, numSamples);
+    learnWorkAfterWaits (*this);
 }
 } // namespace cindral

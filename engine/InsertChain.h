@@ -90,13 +90,14 @@ public:
         @param ownSource  the key-source id of the signal in this chain */
     void process (float* const* channels, int numSamples, const KeyTaps* taps, int ownSource) noexcept;
 
-    /** Audio thread, within a callback: as process(), but every wait for a
-        sandboxed plug-in ends by waitDeadline (platform::clockTicks), the
-        one deadline of all the callback's waits, so that late plug-ins in
-        series cost the callback no more than one of them would. A plug-in
-        whose answer has not come by then passes dry and counts a miss. */
+    /** Audio thread, within a callback: as process(), but each sandboxed
+        plug-in is waited for from its own hand-off and no wait runs past the
+        callback's one deadline (SandboxWaits), so that plug-ins in series
+        cost the callback no more than its period. A plug-in whose answer
+        has not come by then passes dry and counts a miss; one whose own
+        wait that deadline cut short is not held late for it. */
     void process (float* const* channels, int numSamples, const KeyTaps* taps, int ownSource,
-                  std::int64_t waitDeadline) noexcept;
+                  const SandboxWaits& waits) noexcept;
 
     /** Audio thread, staged form of process() for many chains at once: runs
         the chain up to its next sandboxed plug-in, offers that plug-in its
@@ -106,11 +107,15 @@ public:
         process() with the same deadline. The channel pointers must stay
         valid until it is done. */
     bool start (float* const* channels, int numSamples, const KeyTaps* taps, int ownSource,
-                std::int64_t waitDeadline) noexcept;
+                const SandboxWaits& waits) noexcept;
 
-    /** Audio thread: waits for the offered plug-in at most until the deadline
-        start() was given, then runs on as start() does. False when done. */
+    /** Audio thread: waits for the offered plug-in at most until waitEnds(),
+        then runs on as start() does. False when done. */
     bool resume() noexcept;
+
+    /** Audio thread, while waiting: when the offered plug-in's wait ends, its
+        own or cut short by the callback's deadline. */
+    std::int64_t waitEnds() const noexcept { return audio.run.waitUntil; }
 
     /** Audio thread: true between a start() or resume() that returned true and the next resume(). */
     bool isWaiting() const noexcept { return audio.run.pending != nullptr; }
@@ -173,7 +178,9 @@ private:
             const KeyTaps* taps = nullptr;
             InsertSlot* pending = nullptr;      ///< offered to its worker, answer not yet taken
             std::int64_t postTicks = 0;         ///< posting, and waiting for the answer outside resume()
-            std::int64_t deadline = 0;          ///< when staged: where every wait of this pass ends
+            SandboxWaits waits;                 ///< when staged: how long this pass waits
+            std::int64_t waitUntil = 0;         ///< when the pending plug-in's wait ends
+            bool cutShort = false;              ///< ... by the callback's deadline, before its own
             bool staged = false;
         } run;
     };
@@ -199,9 +206,9 @@ private:
                   int firstSidechainChannel, const KeyTaps* taps, int ownSource) noexcept;
     void restoreDry (float* const* channels, int width, int numSamples) noexcept;
 
-    /** Staged when `deadline` is given: sandboxed plug-ins are offered and awaited apart. */
+    /** Staged when `waits` is given: sandboxed plug-ins are offered and awaited apart. */
     bool enter (float* const* channels, int numSamples, const KeyTaps* taps, int ownSource,
-                const std::int64_t* deadline) noexcept;
+                const SandboxWaits* waits) noexcept;
     void leave() noexcept;
     /** Runs slots from run.next; true when it stopped at an offered sandboxed slot. */
     bool runSlots() noexcept;

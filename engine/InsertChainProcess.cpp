@@ -14,6 +14,9 @@ using FVO = juce::FloatVectorOperations;
 constexpr float largestAcceptedSample = 1000.0f;
 constexpr float overBudgetShare = 0.8f;
 constexpr int overBudgetBlocksToFault = 24;
+// Blocks a sandboxed plug-in is held back for want of time before one is
+// offered anyway, to measure it again: a 64th of its worker's time at most.
+constexpr int remeasureAfterHeldBack = 64;
 
 /** True when every sample is finite and within +-1000 (NaN fails the compare). */
 bool isSane (const float* samples, int numSamples) noexcept
@@ -32,7 +35,7 @@ void InsertChain::restoreDry (float* const* channels, int width, int numSamples)
 }
 
 bool InsertChain::enter (float* const* channels, int numSamples, const KeyTaps* taps, int ownSource,
-                         const std::int64_t* deadline) noexcept
+                         const SandboxWaits* waits) noexcept
 {
     if (publishedSlots.load (std::memory_order_seq_cst) == 0 || fxOff.load (std::memory_order_relaxed))
         return false;
@@ -61,8 +64,9 @@ bool InsertChain::enter (float* const* channels, int numSamples, const KeyTaps* 
     r.ownSource = ownSource;
     r.next = 0;
     r.pending = nullptr;
-    r.staged = deadline != nullptr;
-    r.deadline = deadline != nullptr ? *deadline : 0;
+    r.staged = waits != nullptr;
+    if (waits != nullptr)
+        r.waits = *waits;
     return true;
 }
 
@@ -82,16 +86,16 @@ void InsertChain::process (float* const* channels, int numSamples, const KeyTaps
 }
 
 void InsertChain::process (float* const* channels, int numSamples, const KeyTaps* taps, int ownSource,
-                           std::int64_t waitDeadline) noexcept
+                           const SandboxWaits& waits) noexcept
 {
-    if (start (channels, numSamples, taps, ownSource, waitDeadline))
+    if (start (channels, numSamples, taps, ownSource, waits))
         while (resume()) {}
 }
 
 bool InsertChain::start (float* const* channels, int numSamples, const KeyTaps* taps, int ownSource,
-                         std::int64_t waitDeadline) noexcept
+                         const SandboxWaits& waits) noexcept
 {
-    if (! enter (channels, numSamples, taps, ownSource, &waitDeadline))
+    if (! enter (channels, numSamples, taps, ownSource, &waits))
         return false;
 
     if (runSlots())
@@ -110,11 +114,15 @@ bool InsertChain::resume() noexcept
     auto& slot = *r.pending;
     juce::AudioBuffer<float> view (audio.scratch.getArrayOfWritePointers(), r.width, r.n);
     const auto waitFrom = platform::clockTicks();
-    slot.sandboxed->finishBlock (view, r.deadline);
+    slot.sandboxed->finishBlock (view, r.waitUntil, r.cutShort);
+    const auto waitTo = platform::clockTicks();
+    const auto waited = waitTo - waitFrom;
+    if (r.waits.tally != nullptr)
+        r.waits.tally->add (waitFrom, waitTo);
 
     // What this slot cost the callback: posting plus waiting for the answer,
     // not the time the other channels ran while the worker worked.
-    const auto spent = r.postTicks + (platform::clockTicks() - waitFrom);
+    const auto spent = r.postTicks + waited;
     r.pending = nullptr;
     finishSlot (slot, spent);
     ++r.next;
@@ -134,7 +142,10 @@ void InsertChain::awaitAnswer (std::int64_t untilTicks) noexcept
 
     const auto from = platform::clockTicks();
     r.pending->sandboxed->awaitAnswer (untilTicks);
-    r.postTicks += platform::clockTicks() - from;
+    const auto to = platform::clockTicks();
+    r.postTicks += to - from;
+    if (r.waits.tally != nullptr)
+        r.waits.tally->add (from, to);
 }
 
 bool InsertChain::runSlots() noexcept
@@ -164,20 +175,47 @@ bool InsertChain::runSlots() noexcept
 
         if (r.staged && slot.sandboxed != nullptr)
         {
+            // A worker handed a block it cannot finish before the callback
+            // stops waiting would only pass it dry, and keep a core the
+            // plug-ins of the next callback need. Its own time, as its worker
+            // last measured it, decides; now and then it is offered all the
+            // same, so that a plug-in that has grown lighter is seen to.
+            const auto need = (std::int64_t) (slot.cpuLoad.load (std::memory_order_relaxed) * (float) r.n / r.rate
+                                              * (double) platform::clockTicksPerSecond());
+            if (r.waits.ownTicks <= 0 && r.waits.until - started < need
+                && ++slot.heldBackForTime % remeasureAfterHeldBack != 0)
+            {
+                slot.sandboxed->passForWantOfTime();
+                finishSlot (slot, 0);
+                continue;
+            }
+            slot.heldBackForTime = 0;
+
             const auto how = slot.sandboxed->startBlock (view);
             if (how == SandboxHealth::Start::posted)
             {
+                // Waited for from its own hand-off, as a block on its own
+                // would be; a chain before it that took the callback's time
+                // leaves it less, and then its misses are not its own.
+                const auto handedOff = platform::clockTicks();
+                const auto own = handedOff + (r.waits.ownTicks > 0 ? r.waits.ownTicks : SandboxWaits::ownWaitFor (r.n, r.rate));
                 r.pending = &slot;
                 r.width = width;
-                r.postTicks = platform::clockTicks() - started;
+                r.postTicks = handedOff - started;
+                r.cutShort = r.waits.until < own;
+                r.waitUntil = r.cutShort ? r.waits.until : own;
                 return true;
             }
 
             // A block too long to offer at once goes chunk by chunk, its
             // waits ending by the same deadline.
-            if (how == SandboxHealth::Start::passed || slot.sandboxed->processBefore (view, r.deadline))
+            if (how == SandboxHealth::Start::passed
+                || slot.sandboxed->processBefore (view, r.waits.until, r.waits.ownTicks))
             {
-                finishSlot (slot, platform::clockTicks() - started);
+                const auto ended = platform::clockTicks();
+                if (how != SandboxHealth::Start::passed && r.waits.tally != nullptr)
+                    r.waits.tally->add (started, ended);
+                finishSlot (slot, ended - started);
                 continue;
             }
         }

@@ -97,6 +97,7 @@ public:
         std::array<float, maxKeys> gains {};            ///< each place's gain, 0 when silent
     };
     KeyPlayback playing;
+    int heldBackForTime = 0;                            ///< the audio thread's: blocks in a row not offered to the worker for want of time
 
     juce::String labelSent;
     bool editorOpen = false;

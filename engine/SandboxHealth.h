@@ -1,11 +1,47 @@
 #pragma once
 
+#include "platform/Clock.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cstdint>
 
 namespace cindral
 {
+/** How long one audio callback waits for its sandboxed plug-ins. Each is
+    waited for from its own hand-off, as a block on its own would be, but
+    no wait runs past the callback's one deadline, which keeps the callback
+    inside its period however many stand in series. */
+struct SandboxWaits
+{
+    /** The callback's time spent waiting, from the first wait on. */
+    struct Tally
+    {
+        std::int64_t firstFrom = 0;      ///< when the first wait began; 0 before any
+        std::int64_t waited = 0;         ///< all waits together
+
+        void add (std::int64_t from, std::int64_t to) noexcept
+        {
+            if (firstFrom == 0)
+                firstFrom = from;
+            waited += to - from;
+        }
+    };
+
+    std::int64_t until = 0;              ///< the callback's deadline (platform::clockTicks)
+    std::int64_t ownTicks = 0;           ///< each plug-in's own wait; 0: half its block, at least 0.5 ms
+    Tally* tally = nullptr;              ///< when given, every wait is added here
+
+    /** The wait a block of n samples is given from its hand-off: half its
+        duration, never under 0.5 ms (platform::clockTicks units). */
+    static std::int64_t ownWaitFor (int n, double sampleRate) noexcept
+    {
+        const double rate = sampleRate > 0.0 ? sampleRate : 48000.0;
+        const double seconds = 0.5 * n / rate > 0.0005 ? 0.5 * n / rate : 0.0005;
+        return (std::int64_t) (seconds * (double) platform::clockTicksPerSecond());
+    }
+};
+
 /** What an insert chain asks of a plug-in that runs in a sandbox worker.
 
     The sandbox proxy is itself a juce::AudioPluginInstance and also derives
@@ -43,13 +79,23 @@ public:
 
     /** Takes the worker's answer back into the buffer, waiting for it at most
         until `deadlineTicks` (platform::clockTicks); a later answer is a miss
-        and the buffer keeps its input. */
-    virtual void finishBlock (juce::AudioBuffer<float>&, std::int64_t /*deadlineTicks*/) noexcept {}
+        and the buffer keeps its input. `cutShort`: the callback's deadline
+        ended the wait before the plug-in's own wait would have, so a miss is
+        no lateness of the plug-in's. */
+    virtual void finishBlock (juce::AudioBuffer<float>&, std::int64_t /*deadlineTicks*/, bool /*cutShort*/) noexcept {}
 
     /** For a buffer startBlock would not take (Start::runInline): runs it
-        through the worker with every wait ending by `deadlineTicks`; false
-        when it cannot, and processBlock must. */
-    virtual bool processBefore (juce::AudioBuffer<float>&, std::int64_t /*deadlineTicks*/) noexcept { return false; }
+        through the worker chunk by chunk, each waited for `ownTicks` from its
+        hand-off (0 or less: half the chunk, at least 0.5 ms) but none past
+        `untilTicks`; false when it cannot, and processBlock must. */
+    virtual bool processBefore (juce::AudioBuffer<float>&, std::int64_t /*untilTicks*/, std::int64_t /*ownTicks*/) noexcept
+    {
+        return false;
+    }
+
+    /** The block passes dry, not offered: the callback's time left would not
+        cover the plug-in's own work. Counted as dry for want of time. */
+    virtual void passForWantOfTime() noexcept {}
 
     /** The worker has answered what startBlock posted: finishBlock would not wait. */
     virtual bool isAnswered() const noexcept { return true; }

@@ -9,24 +9,41 @@ namespace cindral::sandbox
     each count wrapping around. */
 struct ChunkCounts
 {
-    std::uint32_t offered = 0;   ///< chunks handed to the worker
-    std::uint32_t late = 0;      ///< of those, chunks whose answer had not come when the callback stopped waiting
+    std::uint32_t offered = 0;   ///< chunks handed to the worker and waited for as long as a chunk of their own is
+    std::uint32_t late = 0;      ///< of those, chunks whose answer had not come when that wait ended
+    std::uint32_t asked = 0;     ///< every chunk the plug-in was to play, a dry one included
+    std::uint32_t cut = 0;       ///< of those, chunks that passed dry because the callback's time ran out before their own wait did
 };
 
 /** Tells a plug-in that keeps answering, but too late to be heard, from one
-    that is late now and then.
+    that is late now and then, and both from one that passes dry because the
+    plug-ins before it in the callback used up the time.
 
-    A plug-in that needs more of the block than the callback can wait for
-    passes dry on nearly every block while it goes on answering, so neither
-    the stall rule (no answer at all, AnswerWatch) nor the CPU rule (over
-    0.8 of the block in its worker) ever catches it, and its strip would
-    look healthy with its audio dry. The rule: more than half of the chunks
-    offered over the last second came back late (at least fewestChunks
-    offered). Chunks not offered because the worker was still behind an
-    earlier one count for neither side: a worker held up by a hiccup falls
-    behind, it does not answer late, so a pause of a few hundred
-    milliseconds leaves this rule alone. A machine's late wake-ups make a
-    healthy plug-in late on a few blocks in a hundred, far below half.
+    A plug-in that needs more of the block than it is waited for passes dry
+    on nearly every block while it goes on answering, so neither the stall
+    rule (no answer at all, AnswerWatch) nor the CPU rule (over 0.8 of the
+    block in its worker) ever catches it, and its strip would look healthy
+    with its audio dry. The rule: more than half of the chunks it was given
+    its own full wait for came back late over the last second (at least
+    fewestChunks of them). Chunks not offered because the worker was still
+    behind an earlier one count for neither side: a worker held up by a
+    hiccup falls behind, it does not answer late, so a pause of a few
+    hundred milliseconds leaves this rule alone. A machine's late wake-ups
+    make a healthy plug-in late on a few blocks in a hundred, far below half.
+
+    A chunk whose wait the callback cut short (the chain before it took the
+    time) says nothing about the plug-in and is never held against it. When
+    such chunks are more than one in cutShareDenominator of those the
+    plug-in was to play, the chain needs more time than the buffer gives,
+    which its user must be told, not left to hear.
+
+    Judged over the span back to the newest earlier look at least windowMs
+    old; until one exists (the plug-in has just started, or started again),
+    over the span back to the first look, once that is at least
+    firstWindowMs old. Looked at every third of a second, a plug-in that
+    misses every chunk from some moment on is told within a second of its
+    first late chunk, and one that does so from its first block within a
+    second of its start.
 
     Looked at now and then, off the audio thread. */
 class LateWatch
@@ -36,10 +53,23 @@ public:
         enough that the user hears the dry audio explained within a second. */
     static constexpr std::uint32_t windowMs = 1000;
 
+    /** The shortest span judged, while no look is windowMs old. */
+    static constexpr std::uint32_t firstWindowMs = windowMs / 2;
+
     /** Fewer chunks than this in a window (a chain that hardly ran) decide nothing. */
     static constexpr std::uint32_t fewestChunks = 8;
 
-    /** The rule, over the counts at a window's start and end. */
+    /** More than one dry chunk in this many, for want of the callback's time, is told. */
+    static constexpr std::uint32_t cutShareDenominator = 10;
+
+    /** What one look found. */
+    struct Verdict
+    {
+        bool missesMost = false;   ///< answers too late on most of the chunks it was fully waited for
+        bool cutOften = false;     ///< passes dry too often because the chain before it used the time
+    };
+
+    /** The lateness rule, over the counts at a window's start and end. */
     static constexpr bool missesMost (ChunkCounts from, ChunkCounts to) noexcept
     {
         const std::uint32_t offered = to.offered - from.offered;
@@ -50,11 +80,20 @@ public:
         return offered >= fewestChunks && 2 * (std::uint64_t) late > offered;
     }
 
+    /** The rule for a chain short of time, over the same counts. */
+    static constexpr bool cutOften (ChunkCounts from, ChunkCounts to) noexcept
+    {
+        const std::uint32_t asked = to.asked - from.asked;
+        std::uint32_t cut = to.cut - from.cut;
+        if (cut > asked)
+            cut = asked;
+        return asked >= fewestChunks && cutShareDenominator * (std::uint64_t) cut > asked;
+    }
+
     /** One look at the counts at `nowMs` (a wrapping millisecond counter):
-        true when, over the span back to the newest earlier look at least
-        windowMs old, the plug-in missed most of its chunks. False until
-        such a look exists. */
-    bool judge (ChunkCounts now, std::uint32_t nowMs) noexcept
+        what the plug-in did over the span back to the window's start
+        (above); nothing while no look is old enough. */
+    Verdict judge (ChunkCounts now, std::uint32_t nowMs) noexcept
     {
         // The newest look old enough to start the window; older ones can
         // never start one again.
@@ -65,11 +104,13 @@ public:
                 base = i;
                 break;
             }
+        if (base < 0 && count > 0 && nowMs - at (0).ms >= firstWindowMs)
+            base = 0;
 
-        bool verdict = false;
+        Verdict verdict;
         if (base >= 0)
         {
-            verdict = missesMost (at (base).counts, now);
+            verdict = { missesMost (at (base).counts, now), cutOften (at (base).counts, now) };
             first = (first + base) % maxLooks;
             count -= base;
         }

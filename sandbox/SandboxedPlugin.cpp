@@ -157,29 +157,29 @@ SandboxHealth::Start SandboxedPlugin::startBlock (juce::AudioBuffer<float>& buff
     return handOff.post (*header, *signal, buffer) ? Start::posted : Start::passed;
 }
 
-void SandboxedPlugin::finishBlock (juce::AudioBuffer<float>& buffer, std::int64_t deadlineTicks) noexcept
+void SandboxedPlugin::finishBlock (juce::AudioBuffer<float>& buffer, std::int64_t deadlineTicks, bool cutShort) noexcept
 {
     if (header == nullptr)
         return;
 
-    handOff.collect (*header, buffer, deadlineTicks);
+    handOff.collect (*header, buffer, deadlineTicks, cutShort);
 }
 
-bool SandboxedPlugin::processBefore (juce::AudioBuffer<float>& buffer, std::int64_t deadlineTicks) noexcept
+bool SandboxedPlugin::processBefore (juce::AudioBuffer<float>& buffer, std::int64_t untilTicks, std::int64_t ownTicks) noexcept
 {
     if (! canHandOff())
         return true;
 
-    handOff.processBefore (*header, *signal, buffer, deadlineTicks);
+    handOff.processBefore (*header, *signal, buffer, sampleRate.load (std::memory_order_relaxed), untilTicks, ownTicks);
     return true;
 }
 
-bool SandboxedPlugin::missesMostChunks (std::uint32_t nowMs, bool running) noexcept
+LateWatch::Verdict SandboxedPlugin::lookAtChunks (std::uint32_t nowMs, bool running) noexcept
 {
     if (! running)
     {
         lateWatch.restart();
-        return false;
+        return {};
     }
     return lateWatch.judge (handOff.getChunkCounts(), nowMs);
 }

@@ -41,22 +41,24 @@ public:
     /** Posts a block of at most 4096 samples to the worker without waiting. */
     Start startBlock (juce::AudioBuffer<float>& buffer) noexcept override;
     /** Collects what startBlock posted, waiting at most until the deadline. */
-    void finishBlock (juce::AudioBuffer<float>& buffer, std::int64_t deadlineTicks) noexcept override;
-    bool processBefore (juce::AudioBuffer<float>& buffer, std::int64_t deadlineTicks) noexcept override;
+    void finishBlock (juce::AudioBuffer<float>& buffer, std::int64_t deadlineTicks, bool cutShort) noexcept override;
+    void passForWantOfTime() noexcept override { handOff.passForWantOfTime(); }
+    bool processBefore (juce::AudioBuffer<float>& buffer, std::int64_t untilTicks, std::int64_t ownTicks) noexcept override;
     bool isAnswered() const noexcept override;
     void awaitAnswer (std::int64_t untilTicks) noexcept override;
     WorkerTime takeWorkerTime (std::int64_t& ticks) noexcept override;
     /** Every chunk the worker failed to answer in time, for as long as this proxy lives. */
     int getMissedChunks() const noexcept override { return handOff.getTotalMisses(); }
-    /** Chunks offered to the worker and, of those, answered too late. */
+    /** What the hand-off counted: chunks answered late after a full wait,
+        and chunks dry because the callback's time ran out (ChunkCounts). */
     ChunkCounts getChunkCounts() const noexcept { return handOff.getChunkCounts(); }
     bool followPublishedLatency() override;
     /** Message thread, at the health sweep: one look at how many of its
-        chunks came back too late (LateWatch); true when most did over the
-        last second, though the worker goes on answering. A plug-in that is
-        not `running` (bypassed or faulted) is not judged, and its next
+        chunks came back too late, or passed dry for want of the callback's
+        time (LateWatch), though the worker goes on answering. A plug-in that
+        is not `running` (bypassed or faulted) is not judged, and its next
         window starts when it runs again. */
-    bool missesMostChunks (std::uint32_t nowMs, bool running) noexcept;
+    LateWatch::Verdict lookAtChunks (std::uint32_t nowMs, bool running) noexcept;
     SandboxProcess* getProcess() const noexcept { return process.get(); }
     bool isEditorShown() const noexcept;
     juce::MemoryBlock copyLastState() const;

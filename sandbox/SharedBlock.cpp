@@ -1,5 +1,6 @@
 #include "sandbox/SharedBlock.h"
 
+#include "engine/SandboxHealth.h"
 #include "platform/Clock.h"
 
 #include <cerrno>
@@ -11,6 +12,13 @@ namespace cindral::sandbox
 bool AudioHandOff::initialise (BlockHeader& header) noexcept
 {
     return sem_init (&header.replied, 1, 0) == 0;
+}
+
+void AudioHandOff::bump (std::atomic<std::uint32_t>& count) noexcept
+{
+    // Only the audio thread writes; release, so a reader that sees a count
+    // sees the one raised before it (ChunkCounts' pairs).
+    count.store (count.load (std::memory_order_relaxed) + 1, std::memory_order_release);
 }
 
 void AudioHandOff::miss() noexcept
@@ -26,9 +34,13 @@ bool AudioHandOff::postChunk (BlockHeader& header, IpcSignal& signal, const juce
     // areas: writing the next chunk there would hand it torn audio, so this one
     // passes dry until the worker has caught up.
     const int previous = sentSeq.load (std::memory_order_relaxed);
+    bump (askedChunks);
     if (previous != 0 && header.ack.load (std::memory_order_acquire) != previous)
     {
         miss();
+        // Behind on a chunk the callback had no time for: dry for the same reason.
+        if (lastCut)
+            bump (cutChunks);
         return false;
     }
 
@@ -43,13 +55,12 @@ bool AudioHandOff::postChunk (BlockHeader& header, IpcSignal& signal, const juce
     const int seq = previous + 1;
     sentSeq.store (seq, std::memory_order_relaxed);
     header.seq.store (seq, std::memory_order_release);
-    offeredChunks.store (offeredChunks.load (std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     signal.post();
     return true;
 }
 
 void AudioHandOff::collectChunk (BlockHeader& header, juce::AudioBuffer<float>& buffer, int offset, int n,
-                                 int channels, std::int64_t deadline) noexcept
+                                 int channels, std::int64_t deadline, bool cutShort) noexcept
 {
     const int seq = sentSeq.load (std::memory_order_relaxed);
 
@@ -60,6 +71,9 @@ void AudioHandOff::collectChunk (BlockHeader& header, juce::AudioBuffer<float>& 
             for (int c = 0; c < channels; ++c)
                 juce::FloatVectorOperations::copy (buffer.getWritePointer (c, offset), block::channel (&header, c), n);
             misses.store (0, std::memory_order_relaxed);
+            // In time, so in time for its own wait too, however short this one was.
+            bump (offeredChunks);
+            lastCut = false;
             return;
         }
 
@@ -67,7 +81,16 @@ void AudioHandOff::collectChunk (BlockHeader& header, juce::AudioBuffer<float>& 
         if (now >= deadline)
         {
             miss();
-            lateChunks.store (lateChunks.load (std::memory_order_relaxed) + 1, std::memory_order_release);
+            lastCut = cutShort;
+            if (cutShort)
+            {
+                bump (cutChunks);
+            }
+            else
+            {
+                bump (offeredChunks);
+                bump (lateChunks);
+            }
             return;
         }
 
@@ -108,11 +131,13 @@ bool AudioHandOff::post (BlockHeader& header, IpcSignal& signal, const juce::Aud
     return postChunk (header, signal, buffer, 0, n, juce::jmin (buffer.getNumChannels(), block::maxChannels));
 }
 
-void AudioHandOff::collect (BlockHeader& header, juce::AudioBuffer<float>& buffer, std::int64_t deadlineTicks) noexcept
+void AudioHandOff::collect (BlockHeader& header, juce::AudioBuffer<float>& buffer, std::int64_t deadlineTicks,
+                            bool cutShort) noexcept
 {
     const int n = juce::jmin (block::maxSamples, buffer.getNumSamples());
-    collectChunk (header, buffer, 0, n, juce::jmin (buffer.getNumChannels(), block::maxChannels), deadlineTicks);
+    collectChunk (header, buffer, 0, n, juce::jmin (buffer.getNumChannels(), block::maxChannels), deadlineTicks, cutShort);
 }
+
 
 template <typename Deadline>
 void AudioHandOff::processChunks (BlockHeader& header, IpcSignal& signal, juce::AudioBuffer<float>& buffer,
@@ -127,24 +152,28 @@ void AudioHandOff::processChunks (BlockHeader& header, IpcSignal& signal, juce::
         if (! postChunk (header, signal, buffer, offset, n, channels))
             continue;
 
-        collectChunk (header, buffer, offset, n, channels, deadlineFor (platform::clockTicks(), n));
+        bool cutShort = false;
+        const auto deadline = deadlineFor (platform::clockTicks(), n, cutShort);
+        collectChunk (header, buffer, offset, n, channels, deadline, cutShort);
     }
 }
 
 void AudioHandOff::process (BlockHeader& header, IpcSignal& signal, juce::AudioBuffer<float>& buffer, double sampleRate) noexcept
 {
-    const double rate = sampleRate > 0.0 ? sampleRate : 48000.0;
-    const auto ticksPerSecond = (double) platform::clockTicksPerSecond();
-    processChunks (header, signal, buffer, [&] (std::int64_t posted, int n)
+    processChunks (header, signal, buffer, [sampleRate] (std::int64_t posted, int n, bool&)
     {
-        const double seconds = juce::jmax (0.5 * n / rate, 0.0005);
-        return posted + (std::int64_t) (seconds * ticksPerSecond);
+        return posted + SandboxWaits::ownWaitFor (n, sampleRate);
     });
 }
 
 void AudioHandOff::processBefore (BlockHeader& header, IpcSignal& signal, juce::AudioBuffer<float>& buffer,
-                                  std::int64_t deadlineTicks) noexcept
+                                  double sampleRate, std::int64_t untilTicks, std::int64_t ownTicks) noexcept
 {
-    processChunks (header, signal, buffer, [deadlineTicks] (std::int64_t, int) { return deadlineTicks; });
+    processChunks (header, signal, buffer, [=] (std::int64_t posted, int n, bool& cutShort)
+    {
+        const auto own = posted + (ownTicks > 0 ? ownTicks : SandboxWaits::ownWaitFor (n, sampleRate));
+        cutShort = untilTicks < own;
+        return cutShort ? untilTicks : own;
+    });
 }
 } // namespace cindral::sandbox

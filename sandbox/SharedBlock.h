@@ -80,11 +80,14 @@ public:
         audio callback, processBefore. */
     void process (BlockHeader& header, IpcSignal& signal, juce::AudioBuffer<float>& buffer, double sampleRate) noexcept;
 
-    /** As process, but every chunk's wait ends by deadlineTicks
-        (platform::clockTicks), the callback's one deadline for all its waits:
-        a chunk not answered by then is missed, as is every later one. */
-    void processBefore (BlockHeader& header, IpcSignal& signal, juce::AudioBuffer<float>& buffer,
-                        std::int64_t deadlineTicks) noexcept;
+    /** As process, within an audio callback: each chunk is waited for
+        ownTicks from its hand-off (when 0 or less, half its duration, at
+        least 0.5 ms), but never past untilTicks (platform::clockTicks), the
+        callback's one deadline for all its waits. A chunk whose wait that
+        deadline cut short and that is not answered by then is counted as
+        cut, not late: the time went to others. */
+    void processBefore (BlockHeader& header, IpcSignal& signal, juce::AudioBuffer<float>& buffer, double sampleRate,
+                        std::int64_t untilTicks, std::int64_t ownTicks) noexcept;
 
     /** Offers one chunk (at most block::maxSamples samples) and returns at
         once. False when nothing was offered: the worker has not finished the
@@ -95,8 +98,19 @@ public:
         until deadlineTicks (platform::clockTicks): asleep on the header's
         reply semaphore while more than a wake-up's time is left, spinning
         with yields for the rest. No answer by then is a miss and the buffer
-        keeps its input. */
-    void collect (BlockHeader& header, juce::AudioBuffer<float>& buffer, std::int64_t deadlineTicks) noexcept;
+        keeps its input; `cutShort` says the deadline came before the chunk's
+        own wait would have ended, so such a miss is counted as cut, not late. */
+    void collect (BlockHeader& header, juce::AudioBuffer<float>& buffer, std::int64_t deadlineTicks, bool cutShort) noexcept;
+
+    /** A chunk not offered because the callback has too little time left for
+        it: a miss, counted as cut. */
+    void passForWantOfTime() noexcept
+    {
+        bump (askedChunks);
+        miss();
+        bump (cutChunks);
+        lastCut = true;
+    }
 
     /** The worker has answered the chunk last posted: collect would not wait. */
     bool isAnswered (const BlockHeader& header) const noexcept
@@ -115,14 +129,16 @@ public:
     int getTotalMisses() const noexcept { return totalMisses.load (std::memory_order_relaxed); }
     void resetMisses() noexcept { misses.store (0, std::memory_order_relaxed); }
 
-    /** Chunks offered to the worker and, of those, answered too late, since
-        this hand-off began; a chunk not offered because the worker was still
-        behind is in neither. Any thread. */
+    /** What this hand-off counted since it began (ChunkCounts): a chunk
+        not offered because the worker was still behind is asked of it, and
+        cut when the chunk it was behind on had been cut short. Any thread. */
     ChunkCounts getChunkCounts() const noexcept
     {
         ChunkCounts counts;
         counts.late = lateChunks.load (std::memory_order_acquire);
         counts.offered = offeredChunks.load (std::memory_order_relaxed);
+        counts.cut = cutChunks.load (std::memory_order_acquire);
+        counts.asked = askedChunks.load (std::memory_order_relaxed);
         return counts;
     }
 
@@ -134,10 +150,12 @@ public:
 
 private:
     void miss() noexcept;
+    static void bump (std::atomic<std::uint32_t>& count) noexcept;
     bool postChunk (BlockHeader& header, IpcSignal& signal, const juce::AudioBuffer<float>& buffer, int offset, int n, int channels) noexcept;
-    void collectChunk (BlockHeader& header, juce::AudioBuffer<float>& buffer, int offset, int n, int channels, std::int64_t deadline) noexcept;
+    void collectChunk (BlockHeader& header, juce::AudioBuffer<float>& buffer, int offset, int n, int channels,
+                       std::int64_t deadline, bool cutShort) noexcept;
     /** Chunk by chunk, each waited for until the deadline given for it
-        (deadlineFor (posted ticks, n) in platform::clockTicks). */
+        (deadlineFor (posted ticks, n, cutShort&) in platform::clockTicks). */
     template <typename Deadline>
     void processChunks (BlockHeader& header, IpcSignal& signal, juce::AudioBuffer<float>& buffer, Deadline&& deadlineFor) noexcept;
 
@@ -147,9 +165,12 @@ private:
     std::atomic<int> misses { 0 };
     std::atomic<int> totalMisses { 0 };
     // The audio thread's only; each raised by one, the late count after the
-    // offered one of its chunk.
+    // offered one of its chunk, the cut count after the asked one.
     std::atomic<std::uint32_t> offeredChunks { 0 };
     std::atomic<std::uint32_t> lateChunks { 0 };
+    std::atomic<std::uint32_t> askedChunks { 0 };
+    std::atomic<std::uint32_t> cutChunks { 0 };
+    bool lastCut = false;   // the audio thread's: the last chunk passed dry for want of the callback's time
 };
 
 /** The worker's side: serves the chunk announced after one semaphore post.

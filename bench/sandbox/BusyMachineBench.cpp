@@ -5,6 +5,7 @@
 // chunks would have faulted it. And
 // what starting one worker costs, phase by phase.
 
+#include "bench/sandbox/BusyMachine.h"
 #include "platform/AudioThread.h"
 #include "platform/Clock.h"
 #include "sandbox/Protocol.h"
@@ -32,42 +33,6 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int frames = 128;
 constexpr int blocks = 10000;
-
-/** One spinning process per core at normal priority, for as long as it lives. */
-class BusyMachine
-{
-public:
-    BusyMachine()
-    {
-        const int cores = (int) juce::jmax (1u, std::thread::hardware_concurrency());
-        for (int i = 0; i < cores; ++i)
-        {
-            const pid_t pid = ::fork();
-            if (pid == 0)
-            {
-                // Only arithmetic here: this child of a threaded process may touch nothing else.
-                volatile unsigned spin = 0;
-                for (;;)
-                    spin = spin * 1664525u + 1013904223u;
-            }
-            if (pid > 0)
-                pids.push_back (pid);
-        }
-    }
-
-    ~BusyMachine()
-    {
-        for (const auto pid : pids)
-            ::kill (pid, SIGKILL);
-        for (const auto pid : pids)
-            ::waitpid (pid, nullptr, 0);
-    }
-
-    int count() const noexcept { return (int) pids.size(); }
-
-private:
-    std::vector<pid_t> pids;
-};
 
 /** Quiet (0) or with every core kept busy (1): the plug-in's chunks answered
     too late against the bare thread's late wake-ups, and whether the rule
@@ -110,14 +75,14 @@ void SandboxedOnABusyMachine (benchmark::State& state)
             for (int i = 0; i < frames; ++i, ++phase)
                 samples[i] = 0.5f * std::sin (0.03f * (float) phase);
             // As the callback does: one budget from its start for all its waits.
-            plugin->processBefore (buffer, platform::clockTicks() + budget);
+            plugin->processBefore (buffer, platform::clockTicks() + budget, 0);
         });
 
         int busy = 0, toldTooLate = 0;
         {
-            std::unique_ptr<BusyMachine> machine;
+            std::unique_ptr<bench_support::BusyMachine> machine;
             if (loaded)
-                machine = std::make_unique<BusyMachine>();
+                machine = std::make_unique<bench_support::BusyMachine>();
             busy = machine != nullptr ? machine->count() : 0;
             platform::startAudioThread (bare, SandboxWorker::audioPriority);
             platform::startAudioThread (host, SandboxWorker::audioPriority);
@@ -125,7 +90,7 @@ void SandboxedOnABusyMachine (benchmark::State& state)
             while (bare.isThreadRunning() || host.isThreadRunning())
             {
                 juce::Thread::sleep (330);
-                toldTooLate += plugin->missesMostChunks (juce::Time::getMillisecondCounter(), true) ? 1 : 0;
+                toldTooLate += plugin->lookAtChunks (juce::Time::getMillisecondCounter(), true).missesMost ? 1 : 0;
             }
         }
 

@@ -10,7 +10,7 @@ using namespace cindral;
 namespace
 {
 /** No sandboxed plug-in runs on these buses: nothing waits for this deadline. */
-constexpr std::int64_t noSandboxWait = 0;
+const cindral::SandboxWaits noSandboxWait {};
 
 /** Eight device outputs of one block, and a main mix to add groups into. */
 struct Outputs

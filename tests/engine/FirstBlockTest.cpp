@@ -151,7 +151,7 @@ TEST (FirstBlock, AWorkersFirstChunkAfterAPrepareAllocatesNothing)
             while (! handOff.isAnswered (header) && juce::Time::getMillisecondCounter() < deadline)
                 juce::Thread::sleep (1);
             const bool answered = handOff.isAnswered (header);
-            handOff.collect (header, buffer, 0);
+            handOff.collect (header, buffer, 0, false);
             return posted && answered;
         };
 

@@ -1,5 +1,6 @@
-// All the waits of one callback on sandbox workers share its one budget: a
-// chain of late sandboxed plug-ins never makes the callback itself late.
+// All the waits of one callback on sandbox workers end by its one deadline: a
+// chain of late sandboxed plug-ins never makes the callback itself late, and
+// a chain that fits the period is heard whole.
 
 #include "engine/AudioEngine.h"
 #include "platform/AudioThread.h"
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <vector>
 
 using namespace cindral;
@@ -64,21 +67,27 @@ TEST (WaitBudget, FourLatePluginsInSeriesOnABusNeverMakeTheCallbackLate)
     std::vector<double> seconds;
     seconds.reserve (callbacks);
     const double period = frames / rate;
+    // Beside the device's callbacks, a bare thread on the same schedule and
+    // priority notes how often the machine wakes a thread late.
+    std::atomic<int> bareLate { 0 };
+    const auto wakeSlack = (std::int64_t) (0.00015 * (double) platform::clockTicksPerSecond());
+    testing_support::PacedThread bare (period, callbacks, [&] (std::int64_t late) { bareLate += late > wakeSlack ? 1 : 0; });
     testing_support::PacedThread paced (period, callbacks, [&] (std::int64_t)
     {
         const auto start = platform::clockTicks();
         engine.audioDeviceIOCallbackWithContext (in.getArrayOfReadPointers(), 2, out.getArrayOfWritePointers(), 2, frames, {});
         seconds.push_back (platform::ticksToSeconds (platform::clockTicks() - start));
     });
+    ASSERT_NE (platform::startAudioThread (bare, deviceThreadPriority), platform::AudioThreadKind::notStarted);
     ASSERT_NE (platform::startAudioThread (paced, deviceThreadPriority), platform::AudioThreadKind::notStarted);
-    while (paced.isThreadRunning())
+    while (paced.isThreadRunning() || bare.isThreadRunning())
         juce::Thread::sleep (20);
 
-    // The waits end half a period in; each own wait made every callback run
-    // 1.6 periods or more. The bound is generous only for what a shared,
-    // busy machine (or a sanitizer's build) does to any real-time thread now
-    // and then, real-time throttling alone holding one up for 50 ms: the
-    // typical callback well within the period, and three in four at least.
+    // Each own wait made every callback run 1.6 periods or more. The waits
+    // now end short of the period by what the callback still has to do and
+    // a margin: a callback runs over only when the machine holds it up
+    // there, no more often than it wakes the bare thread late (and one in a
+    // hundred besides, for a fresh worker's first chunks).
     ASSERT_EQ ((int) seconds.size(), callbacks);
     int over = 0;
     double sum = 0.0;
@@ -92,8 +101,8 @@ TEST (WaitBudget, FourLatePluginsInSeriesOnABusNeverMakeTheCallbackLate)
     const auto figures = juce::String (over) + " callbacks over the " + juce::String (period * 1000.0, 2) + " ms period; mean "
                        + juce::String (sum / callbacks * 1000.0, 2) + " ms, median " + juce::String (median * 1000.0, 2)
                        + " ms, longest " + juce::String (seconds.back() * 1000.0, 2) + " ms";
-    EXPECT_LE (median, 0.75 * period) << figures;
-    EXPECT_LE (over, callbacks / 4) << figures;
+    EXPECT_LE (median, period) << figures;
+    EXPECT_LE (over, bareLate.load() + callbacks / 100) << figures << "; bare thread late " << bareLate.load() << " times";
 
     // The first is heard; the others pass dry when the budget is spent, and
     // every worker goes on answering.
@@ -107,4 +116,150 @@ TEST (WaitBudget, FourLatePluginsInSeriesOnABusNeverMakeTheCallbackLate)
     EXPECT_GT (missed, 0);
     for (int s = 0; s < engine.mainBus.chain.getNumSlots(); ++s)
         EXPECT_FALSE (engine.mainBus.chain.getSlot (s)->faulted.load()) << "slot " << s;
+}
+
+namespace
+{
+/** The test plug-in's state in Busy mode, spinning for `share` of each block. */
+juce::MemoryBlock busyStateFor (juce::AudioPluginInstance& local, float share)
+{
+    engine_test::setMode (local, 3);
+    engine_test::setParameter (local, "Busy Share", share);
+    juce::MemoryBlock state;
+    local.getStateInformation (state);
+    return state;
+}
+
+/** One row: the busy shares of the sandboxed plug-ins on a channel, then on Main. */
+struct SeriesRow
+{
+    const char* what;
+    std::vector<float> channel, main;
+    bool fitsThePeriod;
+};
+} // namespace
+
+TEST (WaitBudget, EveryPluginOfASeriesThatFitsThePeriodIsHeardAndOnlyOnesLeftNoTimeAreToldTheyPlayDry)
+{
+    // Each plug-in is waited for half its block from its own hand-off, and
+    // no wait runs past the callback's one deadline. A series whose work
+    // fits the period is heard whole, and no plug-in of it is told anything;
+    // one that needs more than the period keeps the callback on time, and
+    // the plug-ins it leaves no time are told they play dry for want of it,
+    // never that they used too much CPU.
+    sandbox::SandboxProcess::setStopGraceMs (300);
+    auto local = engine_test::loadPlugin (testing_support::testPluginBundle().getFullPathName());
+    ASSERT_NE (local, nullptr);
+    const auto description = engine_test::describe (testing_support::testPluginBundle().getFullPathName());
+
+    constexpr int frames = 128;
+    constexpr int callbacks = 1500;
+    const double period = frames / rate;
+    const SeriesRow rows[] = {
+        { "2 x 0.3 on Main", {}, { 0.3f, 0.3f }, true },
+        { "3 x 0.2 on Main", {}, { 0.2f, 0.2f, 0.2f }, true },
+        { "a channel at 0.35, then Main at 0.2", { 0.35f }, { 0.2f }, true },
+        { "2 x 0.3 on one channel", { 0.3f, 0.3f }, {}, true },
+        { "1 x 0.3 on Main", {}, { 0.3f }, true },
+        { "4 x 0.4 on Main", {}, { 0.4f, 0.4f, 0.4f, 0.4f }, false },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        AudioEngine engine;
+        engine.prepare (rate, frames, 1, 2);
+        engine.setChannelCount (1);
+        engine.mainBus.outLeft = 0;
+        engine.mainBus.outRight = 1;
+
+        std::vector<sandbox::SandboxedPlugin*> proxies;
+        auto add = [&] (InsertChain& chain, float share)
+        {
+            const auto state = busyStateFor (*local, share);
+            juce::String error;
+            auto slot = engine.createSlot (description, error, chain.busChannels.load());
+            ASSERT_NE (slot, nullptr) << error;
+            ASSERT_NE (slot->sandboxed, nullptr) << "runs in a worker";
+            slot->plugin->setStateInformation (state.getData(), (int) state.getSize());
+            proxies.push_back (dynamic_cast<sandbox::SandboxedPlugin*> (slot->plugin.get()));
+            ASSERT_NE (proxies.back(), nullptr);
+            chain.addInsert (std::move (slot), -1);
+        };
+        for (const auto share : row.channel)
+            add (engine.channels[0]->chain, share);
+        for (const auto share : row.main)
+            add (engine.mainBus.chain, share);
+        ASSERT_FALSE (testing::Test::HasFatalFailure());
+
+        // The device's callbacks, and beside them a bare thread on the same
+        // schedule and priority that only notes how late the machine woke it.
+        juce::AudioBuffer<float> in (2, frames), out (2, frames);
+        for (int i = 0; i < frames; ++i)
+            in.setSample (0, i, 0.25f), in.setSample (1, i, -0.25f);
+        const auto ticksPerSecond = (double) platform::clockTicksPerSecond();
+        const auto wakeSlack = (std::int64_t) (0.00015 * ticksPerSecond);
+        std::atomic<int> bareLate { 0 }, over { 0 };
+        testing_support::PacedThread bare (period, callbacks, [&] (std::int64_t late) { bareLate += late > wakeSlack ? 1 : 0; });
+        testing_support::PacedThread device (period, callbacks, [&] (std::int64_t)
+        {
+            const auto start = platform::clockTicks();
+            engine.audioDeviceIOCallbackWithContext (in.getArrayOfReadPointers(), 2, out.getArrayOfWritePointers(), 2, frames, {});
+            over += platform::ticksToSeconds (platform::clockTicks() - start) > period ? 1 : 0;
+        });
+        ASSERT_NE (platform::startAudioThread (bare, deviceThreadPriority), platform::AudioThreadKind::notStarted);
+        ASSERT_NE (platform::startAudioThread (device, deviceThreadPriority), platform::AudioThreadKind::notStarted);
+
+        // The product's own rules, looked at every 250 ms.
+        std::vector<bool> toldLate (proxies.size(), false), toldDry (proxies.size(), false);
+        while (device.isThreadRunning() || bare.isThreadRunning())
+        {
+            juce::Thread::sleep (250);
+            const auto now = juce::Time::getMillisecondCounter();
+            for (size_t p = 0; p < proxies.size(); ++p)
+            {
+                const auto verdict = proxies[p]->lookAtChunks (now, true);
+                toldLate[p] = toldLate[p] || verdict.missesMost;
+                toldDry[p] = toldDry[p] || verdict.cutOften;
+            }
+        }
+
+        // A chunk is late when the callback, the worker or the callback
+        // again woke late, three wake-ups, each as late as the bare thread's
+        // may be; and a fresh worker's first chunks may find its pages cold:
+        // one in a hundred. A machine that wakes threads late so often that
+        // this reaches the rule's one in ten leaves a healthy series dry on
+        // as many blocks, and telling the user so is right there.
+        const int allowed = 3 * bareLate.load() + callbacks / 100;
+        const bool quietEnough = allowed * (int) sandbox::LateWatch::cutShareDenominator < callbacks;
+        juce::String table = juce::String (row.what) + ": late or dry chunks";
+        for (size_t p = 0; p < proxies.size(); ++p)
+        {
+            const auto counts = proxies[p]->getChunkCounts();
+            table << (p == 0 ? " " : "; ") << proxies[p]->getMissedChunks() << " (late " << (int) counts.late << ", cut "
+                  << (int) counts.cut << (toldDry[p] ? ", told dry" : "") << (toldLate[p] ? ", told late" : "") << ")";
+        }
+        table << "; " << over.load() << " callbacks over the period; bare thread late " << bareLate.load()
+              << " times; room kept after the waits " << juce::String (platform::ticksToSeconds (engine.audio.waitReserveTicks) * 1000.0, 3) << " ms";
+        std::printf ("%s\n", table.toRawUTF8());
+
+        EXPECT_LE (over.load(), bareLate.load() + callbacks / 100) << table;
+        for (size_t p = 0; p < proxies.size(); ++p)
+        {
+            SCOPED_TRACE ("plug-in " + juce::String ((int) p + 1));
+            EXPECT_FALSE (toldLate[p]) << "none of them is too slow on its own: " << table;
+            EXPECT_FALSE (proxies[p]->hasFailed());
+            const int dry = proxies[p]->getMissedChunks();
+            const bool heard = dry <= allowed;
+            if (row.fitsThePeriod || p == 0)
+                EXPECT_TRUE (heard) << "allowed " << allowed << ": " << table;
+            // Whoever is left dry is told why, and one heard is not.
+            if (heard && quietEnough)
+                EXPECT_FALSE (toldDry[p]) << table;
+            if (dry > callbacks / 2)
+                EXPECT_TRUE (toldDry[p]) << table;
+        }
+        if (! row.fitsThePeriod)
+            EXPECT_TRUE (toldDry.back()) << "the last of a series longer than the period plays dry, and is told: " << table;
+    }
 }

@@ -151,26 +151,42 @@ TEST_F (HandOff, LateWorkerPassesDryAndItsLateAckNeverCompletesANewerChunk)
     EXPECT_EQ (counts.late, 2u);
 }
 
-TEST_F (HandOff, OneDeadlineEndsTheWaitsOfEveryChunk)
+TEST_F (HandOff, TheCallbacksDeadlineEndsEveryWaitAndAWaitItCutShortIsNeverLate)
 {
-    // A block of three chunks against a deadline already spent: the first
-    // chunk is offered and missed, and the worker, still on it, is offered
-    // nothing more; a deadline in time hears every chunk.
+    // Each step: a block against the callback's deadline (ms from now; each
+    // chunk's own wait half its length), the worker late or not, whether it
+    // has caught up first, and what the counts (offered, late, asked, cut) rose by.
+    struct Step { const char* what; int samples; double untilMs; int lateByMs; bool caughtUp; ChunkCounts rise; bool heard; };
+    const Step steps[] = {
+        { "three chunks against a spent deadline: the first is cut short, and the worker, still on it, is "
+          "offered nothing more: dry for want of time, all three", 10000, 0.0, 30, true, { 0, 0, 3, 3 }, false },
+        { "a full wait of its own, answered too late: late", 64, 1000.0, 30, true, { 1, 1, 1, 0 }, false },
+        { "behind on a late chunk: asked, and neither late nor cut", 64, 1000.0, 0, false, { 0, 0, 1, 0 }, false },
+        { "in time, though its wait was cut short: heard, and counted in time", 10000, 1000.0, 0, true, { 3, 0, 3, 0 }, true },
+    };
     startWorker();
-    lateByMs = 30;
-    auto spent = ramp (1, 10000);
-    const auto input = spent;
-    handOff.processBefore (*header, hostSignal, spent, platform::clockTicks());
-    EXPECT_EQ (handOff.getTotalMisses(), 3);
-    EXPECT_EQ (handOff.getChunkCounts().late, 1u);
-    EXPECT_EQ (spent.getSample (0, 9999), input.getSample (0, 9999));
-    ASSERT_TRUE (testing_support::pumpMessagesUntil ([&] { return header->ack.load() == header->seq.load(); }, 2000));
-
-    auto inTime = ramp (1, 10000);
-    handOff.processBefore (*header, hostSignal, inTime, platform::clockTicks() + platform::clockTicksPerSecond());
-    EXPECT_EQ (handOff.getTotalMisses(), 3);
-    EXPECT_EQ (handOff.getChunkCounts().offered, 4u);
-    EXPECT_EQ (inTime.getSample (0, 9999), input.getSample (0, 9999) * 2.0f);
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        if (step.caughtUp)
+            ASSERT_TRUE (testing_support::pumpMessagesUntil ([&] { return header->ack.load() == header->seq.load(); }, 2000));
+        lateByMs = step.lateByMs;
+        auto buffer = ramp (1, step.samples);
+        const auto input = buffer;
+        const auto before = handOff.getChunkCounts();
+        const auto now = platform::clockTicks();
+        // The in-time block is cut short by a deadline before its own 42 ms
+        // waits end, but well after a prompt worker's answers.
+        const auto own = step.heard ? platform::clockTicksPerSecond() * 10 : 0;
+        handOff.processBefore (*header, hostSignal, buffer, 48000.0,
+                               now + (std::int64_t) (step.untilMs / 1000.0 * (double) platform::clockTicksPerSecond()), own);
+        const auto after = handOff.getChunkCounts();
+        EXPECT_EQ (after.asked - before.asked, step.rise.asked);
+        EXPECT_EQ (after.offered - before.offered, step.rise.offered);
+        EXPECT_EQ (after.late - before.late, step.rise.late);
+        EXPECT_EQ (after.cut - before.cut, step.rise.cut);
+        EXPECT_EQ (buffer.getSample (0, step.samples - 1), input.getSample (0, step.samples - 1) * (step.heard ? 2.0f : 1.0f));
+    }
 }
 
 TEST (LateWatch, MostChunksLateOverASecondDecidesAndNothingShorterOrSparserDoes)
@@ -179,8 +195,8 @@ TEST (LateWatch, MostChunksLateOverASecondDecidesAndNothingShorterOrSparserDoes)
     struct Look { std::uint32_t at, offered, late; bool tooLate; };
     struct Case { const char* what; std::vector<Look> looks; };
     const Case cases[] = {
-        { "late on every chunk: told once a second has been watched",
-          { { 0, 0, 0, false }, { 330, 124, 124, false }, { 660, 248, 248, false }, { 990, 371, 371, false },
+        { "late on every chunk from its start: told once half a second has been watched",
+          { { 0, 0, 0, false }, { 330, 124, 124, false }, { 660, 248, 248, true }, { 990, 371, 371, true },
             { 1320, 495, 495, true } } },
         { "late now and then, as a machine's wake-ups make it",
           { { 0, 0, 0, false }, { 500, 188, 12, false }, { 1000, 375, 30, false }, { 1500, 563, 40, false } } },
@@ -192,8 +208,8 @@ TEST (LateWatch, MostChunksLateOverASecondDecidesAndNothingShorterOrSparserDoes)
           { { 0, 10, 0, false }, { 1000, 17, 7, false }, { 2000, 25, 15, true } } },
         { "the window is the last second, not all time",
           { { 0, 0, 0, false }, { 1000, 375, 375, true }, { 2000, 750, 380, false } } },
-        { "looked at often: a second still spans many looks",
-          { { 0, 0, 0, false }, { 10, 4, 4, false }, { 20, 8, 8, false }, { 990, 371, 371, false }, { 1000, 375, 375, true } } },
+        { "looked at often: nothing before half a second",
+          { { 0, 0, 0, false }, { 10, 4, 4, false }, { 20, 8, 8, false }, { 490, 184, 184, false }, { 500, 188, 188, true } } },
         { "counters and clock wrap", { { 0xfffffe00u, 0xffffff00u, 0xffffff00u, false }, { 0xfffffe00u + 1000, 0x00000100u, 0x00000100u, true } } },
         { "late read ahead of offered counts no more than offered", { { 0, 0, 0, false }, { 1000, 8, 9, true } } },
     };
@@ -202,16 +218,85 @@ TEST (LateWatch, MostChunksLateOverASecondDecidesAndNothingShorterOrSparserDoes)
         SCOPED_TRACE (c.what);
         LateWatch watch;
         for (const auto& look : c.looks)
-            EXPECT_EQ (watch.judge ({ look.offered, look.late }, look.at), look.tooLate) << "at " << look.at;
+        {
+            const auto verdict = watch.judge ({ look.offered, look.late }, look.at);
+            EXPECT_EQ (verdict.missesMost, look.tooLate) << "at " << look.at;
+            EXPECT_FALSE (verdict.cutOften) << "at " << look.at;
+        }
     }
 
-    // Restarting forgets every look: the next verdict needs a second of its own.
+    // Restarting forgets every look: the next verdict needs half a second of its own.
     LateWatch watch;
-    EXPECT_FALSE (watch.judge ({ 0, 0 }, 0));
+    EXPECT_FALSE (watch.judge ({ 0, 0 }, 0).missesMost);
     watch.restart();
-    EXPECT_FALSE (watch.judge ({ 375, 375 }, 1000));
-    EXPECT_FALSE (watch.judge ({ 600, 600 }, 1600));
-    EXPECT_TRUE (watch.judge ({ 750, 750 }, 2000));
+    EXPECT_FALSE (watch.judge ({ 375, 375 }, 1000).missesMost);
+    EXPECT_FALSE (watch.judge ({ 480, 480 }, 1300).missesMost);
+    EXPECT_TRUE (watch.judge ({ 600, 600 }, 1600).missesMost);
+}
+
+TEST (LateWatch, APluginLateOnEveryChunkIsToldWithinASecondOfItsFirstLateChunk)
+{
+    // 375 chunks a second (128 frames at 48 kHz), late on every one from
+    // `lateFromMs` on; looked at every `everyMs`, the first look at
+    // `firstLookMs`. Told within a second of the first late chunk, never before.
+    struct Case { std::uint32_t lateFromMs, everyMs, firstLookMs; };
+    std::vector<Case> cases;
+    for (const std::uint32_t every : { 100u, 250u, 330u, 333u })
+        for (const std::uint32_t phase : { 0u, 1u, every / 2, every - 1 })
+        {
+            cases.push_back ({ 0, every, phase });              // late from its first block
+            cases.push_back ({ 5000 + phase, every, 0 });       // after five healthy seconds
+        }
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("late from " + juce::String (c.lateFromMs) + " ms, looked at every " + juce::String (c.everyMs)
+                      + " ms from " + juce::String (c.firstLookMs));
+        auto countsAt = [&] (std::uint32_t ms)
+        {
+            const auto chunks = (std::uint32_t) ((std::uint64_t) ms * 375 / 1000);
+            const auto fromChunk = (std::uint32_t) ((std::uint64_t) c.lateFromMs * 375 / 1000);
+            return ChunkCounts { chunks, chunks > fromChunk ? chunks - fromChunk : 0u, chunks, 0u };
+        };
+        LateWatch watch;
+        std::uint32_t toldAt = 0;
+        for (std::uint32_t at = c.firstLookMs; at < c.lateFromMs + 3000 && toldAt == 0; at += c.everyMs)
+            if (watch.judge (countsAt (at), at).missesMost)
+                toldAt = at;
+        ASSERT_GT (toldAt, c.lateFromMs);
+        EXPECT_LE (toldAt - c.lateFromMs, 1000u);
+    }
+}
+
+TEST (LateWatch, DryForWantOfTimeIsToldApartFromLateAndNeverHeldAgainstThePlugin)
+{
+    // Looks at the counts (offered, late, asked, cut) at a time in ms, and the verdict then.
+    struct Look { std::uint32_t at; ChunkCounts counts; bool tooLate, cutOften; };
+    struct Case { const char* what; std::vector<Look> looks; };
+    const Case cases[] = {
+        { "cut short on every other chunk, answering in time on the rest: dry for want of time, not late",
+          { { 0, { 0, 0, 0, 0 }, false, false }, { 500, { 94, 0, 188, 94 }, false, true }, { 1000, { 188, 0, 375, 188 }, false, true } } },
+        { "cut on every chunk: nothing to judge it late on",
+          { { 0, { 0, 0, 0, 0 }, false, false }, { 1000, { 0, 0, 375, 375 }, false, true } } },
+        { "late on most of its own waits and cut now and then: late",
+          { { 0, { 0, 0, 0, 0 }, false, false }, { 1000, { 300, 250, 375, 20 }, true, false } } },
+        { "one in ten cut is not told; more is",
+          { { 0, { 0, 0, 0, 0 }, false, false }, { 1000, { 337, 0, 375, 37 }, false, false }, { 2000, { 674, 0, 750, 74 }, false, false },
+            { 3000, { 1010, 0, 1125, 114 }, false, true } } },
+        { "too few chunks decide nothing", { { 0, { 0, 0, 0, 0 }, false, false }, { 1000, { 0, 0, 7, 7 }, false, false } } },
+        { "cut read ahead of asked counts no more than asked", { { 0, { 0, 0, 0, 0 }, false, false }, { 1000, { 0, 0, 8, 9 }, false, true } } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        LateWatch watch;
+        for (const auto& look : c.looks)
+        {
+            const auto verdict = watch.judge (look.counts, look.at);
+            EXPECT_EQ (verdict.missesMost, look.tooLate) << "at " << look.at;
+            EXPECT_EQ (verdict.cutOften, look.cutOften) << "at " << look.at;
+        }
+    }
 }
 
 TEST_F (HandOff, MissesAreCountedButNeverEndTheHandOffAndAServedChunkResumesIt)

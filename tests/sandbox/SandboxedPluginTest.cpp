@@ -356,7 +356,7 @@ TEST_F (Sandboxed, AWorkerHeldUpBrieflyCarriesOnAndOneStoppedForSecondsIsEnded)
             plugin->processBlock (buffer, midi);
             if (const auto now = juce::Time::getMillisecondCounter(); now >= nextLook)
             {
-                toldTooLate = plugin->missesMostChunks (now, true) || toldTooLate;
+                toldTooLate = plugin->lookAtChunks (now, true).missesMost || toldTooLate;
                 nextLook = now + 330;
             }
             std::this_thread::sleep_for (std::chrono::microseconds (n * 1000000 / 48000));

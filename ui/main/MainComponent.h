@@ -30,6 +30,7 @@
 #include "ui/main/MidiKeys.h"
 #include "ui/main/MixSelection.h"
 #include "ui/main/PhoneRemote.h"
+#include "ui/main/PluginHealth.h"
 #include "ui/main/ModeBand.h"
 #include "ui/main/OwnedWindows.h"
 #include "ui/main/RecordingControl.h"
@@ -512,6 +513,7 @@ private:
     /** While the launch's device waits for its server, what the window says of it. */
     juce::String waitTitle, waitLine, waitDevice;
     juce::String waitToldTitle;   ///< the notice's title while it tells of the wait
+    DryForTimeNotice dryForTimeNotice;   ///< tells of plug-ins that play dry for want of the callback's time
 
     void buildChildren();
     void wireCallbacks();

@@ -62,7 +62,8 @@ void MainComponent::timerCallback()
 
     if (work.tenth)                                                    // 12
     {
-        sweepPluginHealth (engine);
+        if (const auto dry = dryForTimeNotice.update (sweepPluginHealth (engine).dryForTime))
+            banner.show (RouteBanner::Tone::amber, dry->title, dry->detail, {}, 0);
         refreshInsertRows();
         updateSlotRows();
         masterPanel.refresh();

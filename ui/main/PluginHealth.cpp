@@ -4,6 +4,8 @@
 #include "engine/EngineIds.h"
 #include "sandbox/SandboxedPlugin.h"
 
+#include <algorithm>
+
 namespace cindral
 {
 HealthSweep sweepPluginHealth (AudioEngine& engine)
@@ -40,11 +42,21 @@ HealthSweep sweepPluginHealth (AudioEngine& engine)
 
             // A worker that answers, but too late to be heard, leaves its
             // audio dry as surely as one that stopped: the strip says so.
+            // One left too little time by the plug-ins before it is not at
+            // fault: it keeps its place, and the user is told what mends it.
             const bool running = ! slot->faulted.load() && ! slot->bypassed.load();
-            if (! failed && ! notRunning && proxy->missesMostChunks (nowMs, running))
+            if (! failed && ! notRunning)
             {
-                slot->setFault (fault::Reason::tooMuchCpu);
-                ++found.tooLate;
+                const auto verdict = proxy->lookAtChunks (nowMs, running);
+                if (verdict.missesMost)
+                {
+                    slot->setFault (fault::Reason::tooMuchCpu);
+                    ++found.tooLate;
+                }
+                else if (verdict.cutOften)
+                {
+                    found.dryForTime.push_back ({ slot->uid, proxy->getName(), engine.chainName (id) });
+                }
             }
 
             if (failed && process != nullptr && process->isRunning())
@@ -59,5 +71,68 @@ HealthSweep sweepPluginHealth (AudioEngine& engine)
 
     found.latencyChanged = engine.followSandboxedLatencies();
     return found;
+}
+
+namespace
+{
+/** "A", "A and B", "A, B and C". */
+juce::String listed (const juce::StringArray& items)
+{
+    juce::String text;
+    for (int i = 0; i < items.size(); ++i)
+        text << (i == 0 ? "" : i == items.size() - 1 ? " and " : ", ") << items[i];
+    return text;
+}
+} // namespace
+
+DryNoticeText dryForTimeText (const std::vector<DryForTime>& dry)
+{
+    juce::StringArray chains, plugins;
+    for (const auto& d : dry)
+        chains.addIfNotAlreadyThere (d.chain);
+
+    DryNoticeText text;
+    if (chains.size() == 1)
+    {
+        for (const auto& d : dry)
+            plugins.add (d.plugin);
+        text.title = chains[0] + " needs more time than the buffer gives";
+    }
+    else
+    {
+        for (const auto& d : dry)
+            plugins.add (d.plugin + " on " + d.chain);
+        text.title = "These chains need more time than the buffer gives";
+    }
+    text.detail = listed (plugins) + (plugins.size() == 1 ? " plays" : " play")
+                + " dry. A larger buffer or fewer sandboxed plug-ins in series mends it.";
+    return text;
+}
+
+std::optional<DryNoticeText> DryForTimeNotice::update (const std::vector<DryForTime>& found)
+{
+    bool anyNew = false;
+    for (const auto& d : found)
+    {
+        auto known = std::find_if (told.begin(), told.end(), [&] (const Told& t) { return t.uid == d.uid; });
+        if (known == told.end())
+        {
+            told.push_back ({ d.uid, -1 });
+            anyNew = true;
+        }
+        else
+        {
+            known->sweepsSince = -1;
+        }
+    }
+
+    for (auto& t : told)
+        ++t.sweepsSince;
+    told.erase (std::remove_if (told.begin(), told.end(), [] (const Told& t) { return t.sweepsSince >= forgetAfterSweeps; }),
+                told.end());
+
+    if (! anyNew)
+        return std::nullopt;
+    return dryForTimeText (found);
 }
 } // namespace cindral

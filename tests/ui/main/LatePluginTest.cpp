@@ -13,8 +13,10 @@
 #include "tests/common/PluginSupport.h"
 #include "tests/ui/main/ControllerFixture.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <vector>
 
 using namespace cindral;
 
@@ -68,13 +70,15 @@ TEST_F (LatePlugins, OneThatMissesMostChunksIsToldWithinASecondAndOneLateNowAndT
 {
     // The share of each block the plug-in spins for, in its worker. The
     // callback waits up to half the block: 0.55 and 0.7 come back too late
-    // nearly every time yet under the CPU rule's 0.8; 0.9 is over it.
+    // nearly every time yet under the CPU rule's 0.8, and are told within a
+    // second of looks from the first health sweep; 0.9 is over the CPU rule.
+    // withinMs 0: within a second of looks from the first health sweep.
     struct Case { float share; bool told; double withinMs; };
     const std::array<Case, 5> cases { {
         { 0.30f, false, 0.0 },
         { 0.45f, false, 0.0 },
-        { 0.55f, true, 2000.0 },
-        { 0.70f, true, 2000.0 },
+        { 0.55f, true, 0.0 },
+        { 0.70f, true, 0.0 },
         { 0.90f, true, 1000.0 },
     } };
 
@@ -96,26 +100,40 @@ TEST_F (LatePlugins, OneThatMissesMostChunksIsToldWithinASecondAndOneLateNowAndT
     {
         engine->audioDeviceIOCallbackWithContext (in.getArrayOfReadPointers(), 8, out.getArrayOfWritePointers(), 8, frames, {});
     });
+    // Beside it, a bare thread on the same schedule and priority notes how
+    // late the machine wakes a thread.
+    std::vector<std::int64_t> bareLateness;
+    bareLateness.reserve ((size_t) blocks);
+    testing_support::PacedThread bare (frames / rate, blocks, [&] (std::int64_t late) { bareLateness.push_back (late); });
     const auto start = juce::Time::getMillisecondCounterHiRes();
+    ASSERT_NE (platform::startAudioThread (bare, deviceThreadPriority), platform::AudioThreadKind::notStarted);
     ASSERT_NE (platform::startAudioThread (paced, deviceThreadPriority), platform::AudioThreadKind::notStarted);
 
     // The window's timer, tick by tick, every 33 ms for as long as the blocks run.
     std::array<double, cases.size()> toldAfter {};
     toldAfter.fill (-1.0);
-    while (paced.isThreadRunning())
+    std::vector<double> ticks;
+    while (paced.isThreadRunning() || bare.isThreadRunning())
     {
         controller->timerCallback();
         const auto now = juce::Time::getMillisecondCounterHiRes() - start;
+        ticks.push_back (now);
         for (size_t i = 0; i < cases.size(); ++i)
             if (toldAfter[i] < 0.0 && slots[i]->faulted.load())
                 toldAfter[i] = now;
         juce::Thread::sleep (33);
     }
 
+    // The health sweep comes every tenth tick: on a busy machine the ticks
+    // come later, and the verdict with them.
+    double sweepEvery = 0.0;
+    for (size_t t = 10; t < ticks.size(); ++t)
+        sweepEvery = juce::jmax (sweepEvery, ticks[t] - ticks[t - 10]);
+
     for (size_t i = 0; i < cases.size(); ++i)
     {
         const auto& c = cases[i];
-        SCOPED_TRACE ("busy share " + juce::String (c.share, 2));
+        SCOPED_TRACE ("busy share " + juce::String (c.share, 2) + ", a sweep every " + juce::String (juce::roundToInt (sweepEvery)) + " ms at most");
         auto& slot = *slots[i];
         const int dry = slot.sandboxed->getMissedChunks();
         std::printf ("busy share %.2f: %d of %d blocks missed, %s\n", (double) c.share, dry, blocks,
@@ -123,13 +141,68 @@ TEST_F (LatePlugins, OneThatMissesMostChunksIsToldWithinASecondAndOneLateNowAndT
                                         : (juce::String ("faulted (reason ") + juce::String (static_cast<int> (slot.faultReason.load()))
                                            + ") after " + juce::String (juce::roundToInt (toldAfter[i])) + " ms").toRawUTF8());
 
-        EXPECT_EQ (slot.faulted.load(), c.told);
         if (! c.told)
+        {
+            // A chunk is late when the callback, the worker or the callback
+            // again wakes later than the plug-in's slack under half the
+            // block: were the machine to do that on a sixth of its wake-ups,
+            // most chunks could be late for it alone, and being told would
+            // be right there. Otherwise it is never told.
+            const auto slack = (std::int64_t) ((0.5 - c.share) * frames / rate * (double) platform::clockTicksPerSecond());
+            const auto bareLate = (int) std::count_if (bareLateness.begin(), bareLateness.end(), [slack] (auto l) { return l > slack; });
+            std::printf ("  bare thread woke later than its %.0f us slack %d times\n", platform::ticksToSeconds (slack) * 1.0e6, bareLate);
+            if (6 * bareLate < blocks)
+                EXPECT_FALSE (slot.faulted.load()) << "the bare thread was late " << bareLate << " times";
             continue;
+        }
+        EXPECT_TRUE (slot.faulted.load());
         EXPECT_EQ (slot.faultReason.load(), fault::Reason::tooMuchCpu);
         EXPECT_EQ (slot.faultText(), "Used too much CPU and was bypassed. Your audio kept playing.");
-        EXPECT_LE (toldAfter[i], c.withinMs);
+        // Within a second of looks from the first sweep, which itself comes
+        // a sweep in: 1.7 s with the window's 340 ms sweeps.
+        EXPECT_LE (toldAfter[i], c.withinMs > 0.0 ? c.withinMs : 1000.0 + 2.0 * sweepEvery);
         EXPECT_TRUE (slot.sandboxed->hasFailed() == false) << "too slow is not stopped: the worker carries on";
     }
+}
+
+TEST_F (LatePlugins, AChainThatNeedsMoreTimeThanTheBufferGivesIsToldOnTheBannerAndNothingIsBypassed)
+{
+    // Four plug-ins in series on one channel, each needing 0.4 of the
+    // block: the first is heard, the callback has no time left for the
+    // last, and the window says so, while every plug-in keeps its place.
+    engine->prepare (rate, frames, 8, 8);
+    engine->setChannelCount (1);
+    std::array<InsertSlot*, 4> slots {};
+    for (auto& slot : slots)
+    {
+        slot = addBusy (0, 0.4f);
+        ASSERT_NE (slot, nullptr);
+    }
+    auto& window = build();
+
+    juce::AudioBuffer<float> in (8, frames), out (8, frames);
+    for (int i = 0; i < frames; ++i)
+        in.setSample (0, i, 0.1f);
+    testing_support::PacedThread paced (frames / rate, 1500, [&] (std::int64_t)
+    {
+        engine->audioDeviceIOCallbackWithContext (in.getArrayOfReadPointers(), 8, out.getArrayOfWritePointers(), 8, frames, {});
+    });
+    ASSERT_NE (platform::startAudioThread (paced, deviceThreadPriority), platform::AudioThreadKind::notStarted);
+    while (paced.isThreadRunning())
+    {
+        controller->timerCallback();
+        juce::Thread::sleep (33);
+    }
+
+    auto& banner = window.getBanner();
+    EXPECT_TRUE (banner.isVisible());
+    EXPECT_EQ (banner.getTone(), RouteBanner::Tone::amber);
+    EXPECT_EQ (banner.getTitle(), engine->chainName (0) + " needs more time than the buffer gives");
+    EXPECT_TRUE (banner.getDetail().endsWith ("dry. A larger buffer or fewer sandboxed plug-ins in series mends it."))
+        << banner.getDetail();
+    for (size_t i = 0; i < slots.size(); ++i)
+        EXPECT_FALSE (slots[i]->faulted.load()) << "plug-in " << i + 1 << " was bypassed, reason "
+                                                << static_cast<int> (slots[i]->faultReason.load());
+    EXPECT_GT (slots.back()->sandboxed->getMissedChunks(), 750) << "the last plays dry";
 }
 } // namespace
