@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace cindral::sandbox
 {
@@ -127,6 +129,23 @@ public:
             ++count;
         }
         return verdict;
+    }
+
+    /** Of the plug-ins found to miss most chunks at one look, which are told:
+        `ownShares` holds each one's own work as its worker measured it, and
+        `waitShare` what its own wait allows, both as shares of the block.
+        A plug-in whose own work is more than its wait allows is too slow on
+        any machine. While such a one is late beside the others, they were
+        late for the time it took from the machine: they are not told now,
+        and are judged again without it. When none is, every late one is
+        told: the machine is too slow for all of them. */
+    static std::vector<bool> toldOfLateness (const std::vector<float>& ownShares, float waitShare)
+    {
+        const bool anyTooSlow = std::any_of (ownShares.begin(), ownShares.end(), [waitShare] (float s) { return s > waitShare; });
+        std::vector<bool> told;
+        for (const auto share : ownShares)
+            told.push_back (! anyTooSlow || share > waitShare);
+        return told;
     }
 
     /** Forgets every look: the next window starts now (a plug-in that was

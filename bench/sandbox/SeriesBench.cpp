@@ -1,12 +1,16 @@
 // Sandboxed plug-ins in series through the mixing callback, real workers of
-// the test plug-in in Busy mode, 128 frames at 48 kHz, paced at real time,
-// beside a bare paced thread on the same schedule and priority over the same
-// time; quiet, and with a busy process on every core this one may run on.
+// the test plug-in in Busy mode, 128 frames at 48 kHz, paced at real time;
+// turn by turn with the same series done bare (partner threads spinning for
+// the same shares, woken one after another through semaphores), so that
+// what the machine does meanwhile weighs on both; quiet, and with a busy
+// process on every core this one may run on.
 // Per plug-in: chunks that passed dry, late after a full wait of their own
-// or cut short by the callback's deadline, and whether the product's rules,
-// looked at every 250 ms, told it late or dry for want of time. Per run:
-// callbacks over the period against the bare thread's wake-ups later than
-// 0.15 ms, and the room the callback learnt to keep after its waits.
+// or cut short by the callback's deadline, whether the product's rules,
+// looked at every 250 ms, told it late or dry for want of time, and how
+// often the bare series had not finished that far by the time the callback
+// stopped waiting. Per run: callbacks over the period, the bare thread's
+// wake-ups later than 0.15 ms, and the room the callback learnt to keep
+// after its waits.
 
 #include "bench/sandbox/BusyMachine.h"
 #include "engine/AudioEngine.h"
@@ -14,6 +18,8 @@
 #include "platform/Clock.h"
 #include "sandbox/SandboxProcess.h"
 #include "sandbox/SandboxedPlugin.h"
+#include "sandbox/SandboxWorker.h"
+#include "tests/common/BareSeries.h"
 #include "tests/common/PacedThread.h"
 #include "tests/common/PluginSupport.h"
 
@@ -28,7 +34,9 @@ namespace
 {
 constexpr double seriesRate = 48000.0;
 constexpr int seriesFrames = 128;
-constexpr int seriesCallbacks = 1500;
+constexpr int seriesTurns = 6;
+constexpr int seriesCallbacksPerTurn = 250;
+constexpr int seriesCallbacks = seriesTurns * seriesCallbacksPerTurn;
 constexpr int seriesDevicePriority = 8;
 
 /** The busy shares of the sandboxed plug-ins on one channel, then on Main. */
@@ -97,38 +105,46 @@ void SandboxedSeries (benchmark::State& state)
 
         juce::AudioBuffer<float> in (2, seriesFrames), out (2, seriesFrames);
         in.clear();
-        const auto slack = (std::int64_t) (0.00015 * (double) platform::clockTicksPerSecond());
-        std::atomic<int> bareLate { 0 }, over { 0 };
-        testing_support::PacedThread bare (period, seriesCallbacks, [&] (std::int64_t late) { bareLate += late > slack ? 1 : 0; });
-        testing_support::PacedThread device (period, seriesCallbacks, [&] (std::int64_t)
-        {
-            const auto start = platform::clockTicks();
-            engine.audioDeviceIOCallbackWithContext (in.getArrayOfReadPointers(), 2, out.getArrayOfWritePointers(), 2, seriesFrames, {});
-            over += platform::ticksToSeconds (platform::clockTicks() - start) > period ? 1 : 0;
-        });
-
+        std::vector<float> shares (row.channel);
+        shares.insert (shares.end(), row.main.begin(), row.main.end());
+        std::atomic<int> over { 0 };
         std::vector<int> toldLate (proxies.size(), 0), toldDry (proxies.size(), 0);
         int busy = 0;
+        std::unique_ptr<testing_support::BareSeries> bare;
         {
             std::unique_ptr<bench_support::BusyMachine> machine;
             if (loaded)
                 machine = std::make_unique<bench_support::BusyMachine>();
             busy = machine != nullptr ? machine->count() : 0;
-            platform::startAudioThread (bare, seriesDevicePriority);
-            platform::startAudioThread (device, seriesDevicePriority);
-            while (device.isThreadRunning() || bare.isThreadRunning())
+            bare = std::make_unique<testing_support::BareSeries> (period, shares, seriesDevicePriority,
+                                                                  sandbox::SandboxWorker::audioPriority);
+            for (int turn = 0; turn < seriesTurns; ++turn)
             {
-                juce::Thread::sleep (250);
-                const auto now = juce::Time::getMillisecondCounter();
-                for (size_t p = 0; p < proxies.size(); ++p)
+                testing_support::PacedThread device (period, seriesCallbacksPerTurn, [&] (std::int64_t)
                 {
-                    const auto verdict = proxies[p]->lookAtChunks (now, true);
-                    toldLate[p] += verdict.missesMost ? 1 : 0;
-                    toldDry[p] += verdict.cutOften ? 1 : 0;
+                    const auto start = platform::clockTicks();
+                    engine.audioDeviceIOCallbackWithContext (in.getArrayOfReadPointers(), 2, out.getArrayOfWritePointers(), 2,
+                                                             seriesFrames, {});
+                    over += platform::ticksToSeconds (platform::clockTicks() - start) > period ? 1 : 0;
+                });
+                platform::startAudioThread (device, seriesDevicePriority);
+                while (device.isThreadRunning())
+                {
+                    juce::Thread::sleep (250);
+                    const auto now = juce::Time::getMillisecondCounter();
+                    for (size_t p = 0; p < proxies.size(); ++p)
+                    {
+                        const auto verdict = proxies[p]->lookAtChunks (now, true);
+                        toldLate[p] += verdict.missesMost ? 1 : 0;
+                        toldDry[p] += verdict.cutOften ? 1 : 0;
+                    }
                 }
+                bare->run (seriesCallbacksPerTurn);
             }
         }
 
+        const auto ticksPerSecond = (double) platform::clockTicksPerSecond();
+        const auto waitEnd = (std::int64_t) (period * ticksPerSecond) - engine.audio.waitReserveTicks;
         for (size_t p = 0; p < proxies.size(); ++p)
         {
             const auto counts = proxies[p]->getChunkCounts();
@@ -138,10 +154,11 @@ void SandboxedSeries (benchmark::State& state)
             state.counters[at + "cut"] = counts.cut;
             state.counters[at + "told_late"] = toldLate[p];
             state.counters[at + "told_dry"] = toldDry[p];
+            state.counters[at + "bare_not_done"] = bare->notDoneBy (p, waitEnd);
         }
         state.counters["callbacks"] = seriesCallbacks;
         state.counters["over_period"] = over.load();
-        state.counters["bare_late"] = bareLate.load();
+        state.counters["bare_late"] = bare->wokeLaterThan ((std::int64_t) (0.00015 * ticksPerSecond));
         state.counters["busy_processes"] = busy;
         state.counters["room_after_waits_ms"] = platform::ticksToSeconds (engine.audio.waitReserveTicks) * 1000.0;
     }

@@ -7,6 +7,8 @@
 #include "platform/Clock.h"
 #include "sandbox/SandboxProcess.h"
 #include "sandbox/SandboxedPlugin.h"
+#include "sandbox/SandboxWorker.h"
+#include "tests/common/BareSeries.h"
 #include "tests/common/PacedThread.h"
 #include "tests/common/TestSupport.h"
 #include "tests/engine/EngineTestSupport.h"
@@ -153,7 +155,11 @@ TEST (WaitBudget, EveryPluginOfASeriesThatFitsThePeriodIsHeardAndOnlyOnesLeftNoT
     const auto description = engine_test::describe (testing_support::testPluginBundle().getFullPathName());
 
     constexpr int frames = 128;
-    constexpr int callbacks = 1500;
+    // Device and bare series take turns, so that what the machine does
+    // meanwhile weighs on both alike.
+    constexpr int turns = 6;
+    constexpr int callbacksPerTurn = 250;
+    constexpr int callbacks = turns * callbacksPerTurn;
     const double period = frames / rate;
     const SeriesRow rows[] = {
         { "2 x 0.3 on Main", {}, { 0.3f, 0.3f }, true },
@@ -174,6 +180,7 @@ TEST (WaitBudget, EveryPluginOfASeriesThatFitsThePeriodIsHeardAndOnlyOnesLeftNoT
         engine.mainBus.outRight = 1;
 
         std::vector<sandbox::SandboxedPlugin*> proxies;
+        std::vector<float> shares;
         auto add = [&] (InsertChain& chain, float share)
         {
             const auto state = busyStateFor (*local, share);
@@ -185,6 +192,7 @@ TEST (WaitBudget, EveryPluginOfASeriesThatFitsThePeriodIsHeardAndOnlyOnesLeftNoT
             proxies.push_back (dynamic_cast<sandbox::SandboxedPlugin*> (slot->plugin.get()));
             ASSERT_NE (proxies.back(), nullptr);
             chain.addInsert (std::move (slot), -1);
+            shares.push_back (share);
         };
         for (const auto share : row.channel)
             add (engine.channels[0]->chain, share);
@@ -192,74 +200,106 @@ TEST (WaitBudget, EveryPluginOfASeriesThatFitsThePeriodIsHeardAndOnlyOnesLeftNoT
             add (engine.mainBus.chain, share);
         ASSERT_FALSE (testing::Test::HasFatalFailure());
 
-        // The device's callbacks, and beside them a bare thread on the same
-        // schedule and priority that only notes how late the machine woke it.
         juce::AudioBuffer<float> in (2, frames), out (2, frames);
         for (int i = 0; i < frames; ++i)
             in.setSample (0, i, 0.25f), in.setSample (1, i, -0.25f);
-        const auto ticksPerSecond = (double) platform::clockTicksPerSecond();
-        const auto wakeSlack = (std::int64_t) (0.00015 * ticksPerSecond);
-        std::atomic<int> bareLate { 0 }, over { 0 };
-        testing_support::PacedThread bare (period, callbacks, [&] (std::int64_t late) { bareLate += late > wakeSlack ? 1 : 0; });
-        testing_support::PacedThread device (period, callbacks, [&] (std::int64_t)
-        {
-            const auto start = platform::clockTicks();
-            engine.audioDeviceIOCallbackWithContext (in.getArrayOfReadPointers(), 2, out.getArrayOfWritePointers(), 2, frames, {});
-            over += platform::ticksToSeconds (platform::clockTicks() - start) > period ? 1 : 0;
-        });
-        ASSERT_NE (platform::startAudioThread (bare, deviceThreadPriority), platform::AudioThreadKind::notStarted);
-        ASSERT_NE (platform::startAudioThread (device, deviceThreadPriority), platform::AudioThreadKind::notStarted);
-
-        // The product's own rules, looked at every 250 ms.
+        testing_support::BareSeries bare (period, shares, deviceThreadPriority, sandbox::SandboxWorker::audioPriority);
+        testing_support::BareSeries idle (period, {}, deviceThreadPriority, 0);
+        std::atomic<int> over { 0 };
         std::vector<bool> toldLate (proxies.size(), false), toldDry (proxies.size(), false);
-        while (device.isThreadRunning() || bare.isThreadRunning())
+        for (int turn = 0; turn < turns; ++turn)
         {
-            juce::Thread::sleep (250);
-            const auto now = juce::Time::getMillisecondCounter();
-            for (size_t p = 0; p < proxies.size(); ++p)
+            testing_support::PacedThread device (period, callbacksPerTurn, [&] (std::int64_t)
             {
-                const auto verdict = proxies[p]->lookAtChunks (now, true);
-                toldLate[p] = toldLate[p] || verdict.missesMost;
-                toldDry[p] = toldDry[p] || verdict.cutOften;
+                const auto start = platform::clockTicks();
+                engine.audioDeviceIOCallbackWithContext (in.getArrayOfReadPointers(), 2, out.getArrayOfWritePointers(), 2, frames, {});
+                over += platform::ticksToSeconds (platform::clockTicks() - start) > period ? 1 : 0;
+            });
+            ASSERT_NE (platform::startAudioThread (device, deviceThreadPriority), platform::AudioThreadKind::notStarted);
+
+            // The product's own rules, looked at every 250 ms.
+            while (device.isThreadRunning())
+            {
+                juce::Thread::sleep (250);
+                const auto now = juce::Time::getMillisecondCounter();
+                for (size_t p = 0; p < proxies.size(); ++p)
+                {
+                    const auto verdict = proxies[p]->lookAtChunks (now, true);
+                    toldLate[p] = toldLate[p] || verdict.missesMost;
+                    toldDry[p] = toldDry[p] || verdict.cutOften;
+                }
             }
+            bare.run (callbacksPerTurn);
+            idle.run (callbacksPerTurn);
         }
 
-        // A chunk is late when the callback, the worker or the callback
-        // again woke late, three wake-ups, each as late as the bare thread's
-        // may be; and a fresh worker's first chunks may find its pages cold:
-        // one in a hundred. A machine that wakes threads late so often that
-        // this reaches the rule's one in ten leaves a healthy series dry on
-        // as many blocks, and telling the user so is right there.
-        const int allowed = 3 * bareLate.load() + callbacks / 100;
-        const bool quietEnough = allowed * (int) sandbox::LateWatch::cutShareDenominator < callbacks;
-        juce::String table = juce::String (row.what) + ": late or dry chunks";
+        // What each plug-in was waited for at most: its own wait, half the
+        // block, unless the callback's deadline came first. The bare series
+        // had as much for each partner, and the bare thread only woke.
+        const auto ticksPerSecond = (double) platform::clockTicksPerSecond();
+        const auto waitEnd = (std::int64_t) (period * ticksPerSecond) - engine.audio.waitReserveTicks;
+        const auto ownWait = SandboxWaits::ownWaitFor (frames, rate);
+        const auto margin = (std::int64_t) (0.00015 * ticksPerSecond);
+        const int idleLate = idle.wokeLaterThan (margin);
+        std::vector<int> bareLate;
+        juce::String table = juce::String (row.what) + ": dry chunks";
         for (size_t p = 0; p < proxies.size(); ++p)
         {
+            bareLate.push_back (bare.lateFor (p, ownWait, waitEnd));
             const auto counts = proxies[p]->getChunkCounts();
             table << (p == 0 ? " " : "; ") << proxies[p]->getMissedChunks() << " (late " << (int) counts.late << ", cut "
-                  << (int) counts.cut << (toldDry[p] ? ", told dry" : "") << (toldLate[p] ? ", told late" : "") << ")";
+                  << (int) counts.cut << (toldDry[p] ? ", told dry" : "") << (toldLate[p] ? ", told late" : "")
+                  << "; bare " << bareLate.back() << ")";
         }
-        table << "; " << over.load() << " callbacks over the period; bare thread late " << bareLate.load()
-              << " times; room kept after the waits " << juce::String (platform::ticksToSeconds (engine.audio.waitReserveTicks) * 1000.0, 3) << " ms";
+        table << "; " << over.load() << " callbacks over the period, a bare thread woke over "
+              << juce::String (platform::ticksToSeconds (margin) * 1000.0, 2) << " ms late " << idleLate
+              << " times; room kept after the waits "
+              << juce::String (platform::ticksToSeconds (engine.audio.waitReserveTicks) * 1000.0, 3) << " ms";
         std::printf ("%s\n", table.toRawUTF8());
+        ASSERT_EQ (bare.periodsRun(), callbacks);
 
-        EXPECT_LE (over.load(), bareLate.load() + callbacks / 100) << table;
+        // The callback ends late when the machine wakes it late from its
+        // deadline, as it wakes the bare thread, and one in a hundred
+        // besides, for a fresh worker's first chunks.
+        EXPECT_LE (over.load(), idleLate + callbacks / 100) << table;
+
+        // A plug-in may be dry where the bare partner was late: what it does
+        // besides (copying the block in and out, the plug-in call) costs a
+        // few microseconds and leaves it twice as often near the limit, and
+        // a fresh worker's first chunks find its pages cold, one in a
+        // hundred. A machine so slow that the bare series reaches the rule's
+        // one in ten leaves a healthy series dry on as many blocks, and
+        // telling the user so is right there.
         for (size_t p = 0; p < proxies.size(); ++p)
         {
             SCOPED_TRACE ("plug-in " + juce::String ((int) p + 1));
-            EXPECT_FALSE (toldLate[p]) << "none of them is too slow on its own: " << table;
+            const int allowed = 2 * bareLate[p] + callbacks / 100;
+            const bool machineKeepsUp = (int) sandbox::LateWatch::cutShareDenominator * allowed < callbacks;
+            // The late rule needs most chunks of a second late: a bare series
+            // late on a quarter of its periods could have such seconds.
+            if (4 * allowed < callbacks)
+            {
+                EXPECT_FALSE (toldLate[p]) << "none of them is too slow on its own: " << table;
+            }
             EXPECT_FALSE (proxies[p]->hasFailed());
             const int dry = proxies[p]->getMissedChunks();
-            const bool heard = dry <= allowed;
             if (row.fitsThePeriod || p == 0)
-                EXPECT_TRUE (heard) << "allowed " << allowed << ": " << table;
+            {
+                EXPECT_LE (dry, allowed) << table;
+            }
             // Whoever is left dry is told why, and one heard is not.
-            if (heard && quietEnough)
+            if (dry <= allowed && machineKeepsUp)
+            {
                 EXPECT_FALSE (toldDry[p]) << table;
+            }
             if (dry > callbacks / 2)
-                EXPECT_TRUE (toldDry[p]) << table;
+            {
+                EXPECT_TRUE (toldDry[p] || toldLate[p]) << table;
+            }
         }
         if (! row.fitsThePeriod)
+        {
             EXPECT_TRUE (toldDry.back()) << "the last of a series longer than the period plays dry, and is told: " << table;
+        }
     }
 }

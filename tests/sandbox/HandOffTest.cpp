@@ -169,7 +169,9 @@ TEST_F (HandOff, TheCallbacksDeadlineEndsEveryWaitAndAWaitItCutShortIsNeverLate)
     {
         SCOPED_TRACE (step.what);
         if (step.caughtUp)
+        {
             ASSERT_TRUE (testing_support::pumpMessagesUntil ([&] { return header->ack.load() == header->seq.load(); }, 2000));
+        }
         lateByMs = step.lateByMs;
         auto buffer = ramp (1, step.samples);
         const auto input = buffer;
@@ -296,6 +298,24 @@ TEST (LateWatch, DryForWantOfTimeIsToldApartFromLateAndNeverHeldAgainstThePlugin
             EXPECT_EQ (verdict.missesMost, look.tooLate) << "at " << look.at;
             EXPECT_EQ (verdict.cutOften, look.cutOften) << "at " << look.at;
         }
+    }
+}
+
+TEST (LateWatch, OfPluginsLateTogetherOnlyOnesTooSlowForTheirWaitAreToldWhileTheyRemain)
+{
+    // Own work as shares of the block, the wait allowing half of it.
+    struct Case { const char* what; std::vector<float> shares; std::vector<bool> told; };
+    const Case cases[] = {
+        { "one too slow alone", { 0.55f }, { true } },
+        { "late beside slower ones: spared until they are gone", { 0.45f, 0.55f, 0.7f }, { false, true, true } },
+        { "none too slow: the machine is, and all are told", { 0.3f, 0.45f }, { true, true } },
+        { "exactly the wait is not over it", { 0.5f, 0.2f }, { true, true } },
+        { "nobody late", {}, {} },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_EQ (LateWatch::toldOfLateness (c.shares, 0.5f), c.told);
     }
 }
 

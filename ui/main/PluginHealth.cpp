@@ -2,16 +2,37 @@
 
 #include "engine/AudioEngine.h"
 #include "engine/EngineIds.h"
+#include "engine/SandboxHealth.h"
+#include "platform/Clock.h"
 #include "sandbox/SandboxedPlugin.h"
 
 #include <algorithm>
 
 namespace cindral
 {
+namespace
+{
+/** What a sandboxed plug-in's own wait allows of the engine's block. */
+float ownWaitShare (const AudioEngine& engine)
+{
+    const double rate = juce::jmax (1.0, engine.sampleRate.load());
+    const int n = juce::jmax (1, engine.blockSize.load());
+    const double wait = platform::ticksToSeconds (SandboxWaits::ownWaitFor (n, rate));
+    return (float) (wait * rate / n);
+}
+
+struct LateOne
+{
+    InsertSlot* slot;
+    sandbox::SandboxedPlugin* proxy;
+};
+} // namespace
+
 HealthSweep sweepPluginHealth (AudioEngine& engine)
 {
     HealthSweep found;
     const auto nowMs = juce::Time::getMillisecondCounter();
+    std::vector<LateOne> late;
     for (const int id : engine.getAllChainIds())
     {
         auto* chain = engine.chainFor (id);
@@ -49,10 +70,7 @@ HealthSweep sweepPluginHealth (AudioEngine& engine)
             {
                 const auto verdict = proxy->lookAtChunks (nowMs, running);
                 if (verdict.missesMost)
-                {
-                    slot->setFault (fault::Reason::tooMuchCpu);
-                    ++found.tooLate;
-                }
+                    late.push_back ({ slot, proxy });
                 else if (verdict.cutOften)
                 {
                     found.dryForTime.push_back ({ slot->uid, proxy->getName(), engine.chainName (id) });
@@ -66,6 +84,25 @@ HealthSweep sweepPluginHealth (AudioEngine& engine)
                 process->stop();
                 ++found.workersStopped;
             }
+        }
+    }
+
+    // A plug-in too slow for its wait takes cores the others needed: on a
+    // small machine they are late beside it, and would be bypassed with it.
+    std::vector<float> shares;
+    for (const auto& l : late)
+        shares.push_back (l.slot->cpuLoad.load());
+    const auto told = sandbox::LateWatch::toldOfLateness (shares, ownWaitShare (engine));
+    for (size_t i = 0; i < late.size(); ++i)
+    {
+        if (told[i])
+        {
+            late[i].slot->setFault (fault::Reason::tooMuchCpu);
+            ++found.tooLate;
+        }
+        else
+        {
+            late[i].proxy->lookAtChunks (nowMs, false);
         }
     }
 

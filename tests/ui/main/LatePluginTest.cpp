@@ -9,6 +9,8 @@
 #include "platform/Clock.h"
 #include "sandbox/SandboxProcess.h"
 #include "sandbox/SandboxedPlugin.h"
+#include "sandbox/SandboxWorker.h"
+#include "tests/common/BareSeries.h"
 #include "tests/common/PacedThread.h"
 #include "tests/common/PluginSupport.h"
 #include "tests/ui/main/ControllerFixture.h"
@@ -100,20 +102,14 @@ TEST_F (LatePlugins, OneThatMissesMostChunksIsToldWithinASecondAndOneLateNowAndT
     {
         engine->audioDeviceIOCallbackWithContext (in.getArrayOfReadPointers(), 8, out.getArrayOfWritePointers(), 8, frames, {});
     });
-    // Beside it, a bare thread on the same schedule and priority notes how
-    // late the machine wakes a thread.
-    std::vector<std::int64_t> bareLateness;
-    bareLateness.reserve ((size_t) blocks);
-    testing_support::PacedThread bare (frames / rate, blocks, [&] (std::int64_t late) { bareLateness.push_back (late); });
     const auto start = juce::Time::getMillisecondCounterHiRes();
-    ASSERT_NE (platform::startAudioThread (bare, deviceThreadPriority), platform::AudioThreadKind::notStarted);
     ASSERT_NE (platform::startAudioThread (paced, deviceThreadPriority), platform::AudioThreadKind::notStarted);
 
     // The window's timer, tick by tick, every 33 ms for as long as the blocks run.
     std::array<double, cases.size()> toldAfter {};
     toldAfter.fill (-1.0);
     std::vector<double> ticks;
-    while (paced.isThreadRunning() || bare.isThreadRunning())
+    while (paced.isThreadRunning())
     {
         controller->timerCallback();
         const auto now = juce::Time::getMillisecondCounterHiRes() - start;
@@ -130,6 +126,15 @@ TEST_F (LatePlugins, OneThatMissesMostChunksIsToldWithinASecondAndOneLateNowAndT
     for (size_t t = 10; t < ticks.size(); ++t)
         sweepEvery = juce::jmax (sweepEvery, ticks[t] - ticks[t - 10]);
 
+    // Then the same work without Pondera: bare partners spinning for the same
+    // shares, woken side by side each period, as the machine lets them.
+    std::vector<float> shares;
+    for (const auto& c : cases)
+        shares.push_back (c.share);
+    testing_support::BareSeries bareSide (frames / rate, shares, deviceThreadPriority, sandbox::SandboxWorker::audioPriority,
+                                          testing_support::BareSeries::Order::side);
+    bareSide.run (blocks / 2);
+
     for (size_t i = 0; i < cases.size(); ++i)
     {
         const auto& c = cases[i];
@@ -143,16 +148,20 @@ TEST_F (LatePlugins, OneThatMissesMostChunksIsToldWithinASecondAndOneLateNowAndT
 
         if (! c.told)
         {
-            // A chunk is late when the callback, the worker or the callback
-            // again wakes later than the plug-in's slack under half the
-            // block: were the machine to do that on a sixth of its wake-ups,
-            // most chunks could be late for it alone, and being told would
-            // be right there. Otherwise it is never told.
-            const auto slack = (std::int64_t) ((0.5 - c.share) * frames / rate * (double) platform::clockTicksPerSecond());
-            const auto bareLate = (int) std::count_if (bareLateness.begin(), bareLateness.end(), [slack] (auto l) { return l > slack; });
-            std::printf ("  bare thread woke later than its %.0f us slack %d times\n", platform::ticksToSeconds (slack) * 1.0e6, bareLate);
-            if (6 * bareLate < blocks)
-                EXPECT_FALSE (slot.faulted.load()) << "the bare thread was late " << bareLate << " times";
+            // Until the plug-ins over their time are told, all five share the
+            // machine: were a bare partner of the same share, beside the
+            // others, to answer later than half the block on a third of the
+            // periods, most of this one's chunks could be late for the
+            // machine alone, and being told would be right there. Otherwise
+            // it is never told.
+            const auto half = (std::int64_t) (0.5 * frames / rate * (double) platform::clockTicksPerSecond());
+            const int bareLate = bareSide.notDoneBy (i, half);
+            std::printf ("  a bare partner of the same share, beside the others, answered after half the block %d of %d times\n",
+                         bareLate, bareSide.periodsRun());
+            if (3 * bareLate < bareSide.periodsRun())
+            {
+                EXPECT_FALSE (slot.faulted.load()) << "the bare partner was late " << bareLate << " times";
+            }
             continue;
         }
         EXPECT_TRUE (slot.faulted.load());
