@@ -401,6 +401,7 @@ public:
         std::int64_t waitReserveTicks = 0;          ///< kept free after the waits, before the period ends
         std::int64_t ownWaitTicks = 0;              ///< each sandboxed plug-in's wait; 0: half its block
         std::int64_t workAfterWaitTicks = 0;        ///< learnt: what a callback does besides waiting, from its first wait on
+        std::int64_t overshootTicks = 0;            ///< learnt: how late a wait that reaches the deadline ends; 0 until one does
         SandboxWaits::Tally waitTally;              ///< this callback's waits
     };
     CallbackState audio;

@@ -17,9 +17,11 @@ namespace cindral
 namespace
 {
 constexpr double sandboxLookAgainSeconds = 0.0001;  // how long one wait may leave other answers unseen
-// Kept free at the end of the period besides the callback's own work: what a
-// wait overshoots its deadline by and how far the work varies from one
-// callback to the next (the wait-deadline benchmarks of overlap_bench).
+// Kept free at the end of the period besides the callback's own work, at the
+// least: what a wait overshoots its deadline by on a quiet machine and how far
+// the work varies from one callback to the next (the wait-deadline benchmarks
+// of overlap_bench). A machine that wakes a thread later than this, as a
+// virtual one may, is measured (learnOvershoot) and given more.
 constexpr double sandboxMarginSeconds = 0.00015;
 using FVO = juce::FloatVectorOperations;
 constexpr auto relaxed = std::memory_order_relaxed;
@@ -926,7 +928,8 @@ static void startSandboxWaits (AudioEngine& engine, int numSamples) noexcept
         return;
     }
     audio.waitTicksPerSample = ticksPerSecond / rate;
-    audio.waitReserveTicks = audio.workAfterWaitTicks + (std::int64_t) (sandboxMarginSeconds * ticksPerSecond);
+    audio.waitReserveTicks = audio.workAfterWaitTicks
+                           + juce::jmax (audio.overshootTicks, (std::int64_t) (sandboxMarginSeconds * ticksPerSecond));
     audio.ownWaitTicks = 0;
 }
 
@@ -942,27 +945,39 @@ static SandboxWaits sandboxWaitsFor (AudioEngine& engine, const SubBlock& sb) no
     return waits;
 }
 
+/** Moves `learnt` towards `seen`: up within a few callbacks, one callback
+    held up by the machine moving it only a little, and down slowly, so that
+    it settles near the top of what it sees. */
+static void learnHigh (std::int64_t& learnt, std::int64_t seen) noexcept
+{
+    if (seen > learnt)
+    {
+        const auto step = (std::int64_t) (0.00005 * (double) platform::clockTicksPerSecond());
+        learnt += (juce::jmin (seen, 2 * learnt + step) - learnt) / 4;
+    }
+    else
+    {
+        learnt -= (learnt - seen) / 64;
+    }
+}
+
 /** After a callback that waited: what it did besides waiting, from its first
-    wait on, is what the next must leave room for after its waits. Follows a
-    heavier load within a few callbacks; one callback held up by the machine
-    moves it only a little, and it comes down slowly. */
-static void learnWorkAfterWaits (AudioEngine& engine) noexcept
+    wait on, is what the next must leave room for after its waits; and when
+    a wait ran to the deadline, how late it ended, which the next must
+    leave room for too: a late wake-up there is a late callback. */
+static void learnWorkAfterWaits (AudioEngine& engine, int numSamples) noexcept
 {
     auto& audio = engine.audio;
     const auto& tally = audio.waitTally;
     if (tally.firstFrom == 0)
         return;
 
-    const auto work = juce::jmax<std::int64_t> (0, platform::clockTicks() - tally.firstFrom - tally.waited);
-    auto& learnt = audio.workAfterWaitTicks;
-    if (work > learnt)
+    learnHigh (audio.workAfterWaitTicks, juce::jmax<std::int64_t> (0, platform::clockTicks() - tally.firstFrom - tally.waited));
+    if (tally.overshot >= 0)
     {
-        const auto step = (std::int64_t) (0.00005 * (double) platform::clockTicksPerSecond());
-        learnt += (juce::jmin (work, 2 * learnt + step) - learnt) / 4;
-    }
-    else
-    {
-        learnt -= (learnt - work) / 64;
+        // Never more than half the period: the plug-ins' time matters too.
+        const auto half = (std::int64_t) (0.5 * (double) numSamples * audio.waitTicksPerSample);
+        learnHigh (audio.overshootTicks, juce::jmin (tally.overshot, half));
     }
 }
 
@@ -1140,6 +1155,6 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, 
 
     if (outputsHeld.load (relaxed) && numDeviceOutputs > 0)
         clearDeviceOutputs (deviceOutputs, numDeviceOutputs, numSamples);
-    learnWorkAfterWaits (*this);
+    learnWorkAfterWaits (*this, numSamples);
 }
 } // namespace cindral

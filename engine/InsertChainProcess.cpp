@@ -118,7 +118,10 @@ bool InsertChain::resume() noexcept
     const auto waitTo = platform::clockTicks();
     const auto waited = waitTo - waitFrom;
     if (r.waits.tally != nullptr)
+    {
         r.waits.tally->add (waitFrom, waitTo);
+        r.waits.tally->ended (waitTo, r.waits.until);
+    }
 
     // What this slot cost the callback: posting plus waiting for the answer,
     // not the time the other channels ran while the worker worked.
@@ -145,7 +148,10 @@ void InsertChain::awaitAnswer (std::int64_t untilTicks) noexcept
     const auto to = platform::clockTicks();
     r.postTicks += to - from;
     if (r.waits.tally != nullptr)
+    {
         r.waits.tally->add (from, to);
+        r.waits.tally->ended (to, r.waits.until);
+    }
 }
 
 bool InsertChain::runSlots() noexcept
@@ -214,7 +220,10 @@ bool InsertChain::runSlots() noexcept
             {
                 const auto ended = platform::clockTicks();
                 if (how != SandboxHealth::Start::passed && r.waits.tally != nullptr)
+                {
                     r.waits.tally->add (started, ended);
+                    r.waits.tally->ended (ended, r.waits.until);
+                }
                 finishSlot (slot, ended - started);
                 continue;
             }

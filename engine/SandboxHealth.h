@@ -19,12 +19,20 @@ struct SandboxWaits
     {
         std::int64_t firstFrom = 0;      ///< when the first wait began; 0 before any
         std::int64_t waited = 0;         ///< all waits together
+        std::int64_t overshot = -1;      ///< how long after the deadline the latest wait that reached it ended; -1: none did
 
         void add (std::int64_t from, std::int64_t to) noexcept
         {
             if (firstFrom == 0)
                 firstFrom = from;
             waited += to - from;
+        }
+
+        /** A wait that ended at `to`, the callback's deadline being `until`. */
+        void ended (std::int64_t to, std::int64_t until) noexcept
+        {
+            if (to >= until && to - until > overshot)
+                overshot = to - until;
         }
     };
 

@@ -1,5 +1,6 @@
 #include "reading/XmlRepair.h"
 
+#include "reading/AsciiCase.h"
 #include "reading/Utf8.h"
 
 #include <cstring>
@@ -16,28 +17,12 @@ namespace
         return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
     }
 
-    bool startsWithIgnoringCase (const std::string& text, size_t at, const char* literal) noexcept
-    {
-        const auto length = std::strlen (literal);
-        if (text.size() - at < length)
-            return false;
-        for (size_t i = 0; i < length; ++i)
-        {
-            char c = text[at + i];
-            if (c >= 'A' && c <= 'Z')
-                c = (char) (c - 'A' + 'a');
-            if (c != literal[i])
-                return false;
-        }
-        return true;
-    }
-
     /** The length of the sound reference at text[at] ('&'), or 0: one of the
         five named ones, or up to 7 digits naming a character. */
     size_t soundReferenceLength (const std::string& text, size_t at) noexcept
     {
         for (const char* named : { "amp;", "quot;", "apos;", "lt;", "gt;" })
-            if (startsWithIgnoringCase (text, at + 1, named))
+            if (startsWithIgnoringAsciiCase (text.data() + at + 1, text.size() - at - 1, named))
                 return 1 + std::strlen (named);
 
         size_t i = at + 1;

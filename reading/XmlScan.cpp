@@ -1,5 +1,7 @@
 #include "reading/XmlScan.h"
 
+#include "reading/AsciiCase.h"
+
 #include <cstring>
 #include <initializer_list>
 
@@ -128,18 +130,7 @@ namespace
 
         bool startsWithIgnoringCase (const char* literal) const noexcept
         {
-            const auto length = std::strlen (literal);
-            if (size - pos < length)
-                return false;
-            for (size_t i = 0; i < length; ++i)
-            {
-                char c = s[pos + i];
-                if (c >= 'A' && c <= 'Z')
-                    c = (char) (c - 'A' + 'a');
-                if (c != literal[i])
-                    return false;
-            }
-            return true;
+            return startsWithIgnoringAsciiCase (s + pos, size - pos, literal);
         }
 
         void skipSpace() noexcept
