@@ -521,28 +521,23 @@ forcedinline static void feedSends (Channel& ch, const std::array<BusTarget, num
         feedSend (ch, b, buses[(size_t) b], pass, fp, sendDb[(size_t) b], batch);
 }
 
-using SteadyKey = decltype (Channel::AudioState::steady)::Key;
+using SteadyCheck = decltype (Channel::AudioState::steady)::Check;
 
-/** Everything the main and send feeds are worked out from, each setting as
-    loaded once for this sub-block (the working out below uses the same loads). */
-forcedinline static SteadyKey steadyKeyOf (const AudioEngine& engine, const FaderPan& fp, bool twoSided,
-                                           const MainFeed& main, const std::array<float, numAuxBuses>& sendDb) noexcept
+/** Everything the main feed is worked out from, each setting as loaded once
+    for this sub-block (the working out below uses the same loads); the send
+    levels follow, put as they are loaded. */
+forcedinline static void putMainFeedKey (SteadyCheck& check, const AudioEngine& engine, const FaderPan& fp,
+                                         bool twoSided, const MainFeed& main) noexcept
 {
-    SteadyKey key;
-    int at = 0;
-    mixfeeds::putBits (key, at, engine.audio.busLayoutGeneration);
-    mixfeeds::putBits (key, at, (std::uint32_t) ((fp.muted ? 1u : 0u) | (twoSided ? 2u : 0u)));
-    mixfeeds::putBits (key, at, fp.fader);
-    mixfeeds::putBits (key, at, fp.panL);
-    mixfeeds::putBits (key, at, fp.panR);
-    mixfeeds::putBits (key, at, main.gainLeft);
-    mixfeeds::putBits (key, at, main.gainRight);
-    mixfeeds::putBits (key, at, (std::uint64_t) reinterpret_cast<std::uintptr_t> (main.left));
-    mixfeeds::putBits (key, at, (std::uint64_t) reinterpret_cast<std::uintptr_t> (main.right));
-    for (const float db : sendDb)
-        mixfeeds::putBits (key, at, db);
-    jassert (at == (int) key.size());
-    return key;
+    check.put (engine.audio.busLayoutGeneration);
+    check.put ((std::uint32_t) ((fp.muted ? 1u : 0u) | (twoSided ? 2u : 0u)));
+    check.put (fp.fader);
+    check.put (fp.panL);
+    check.put (fp.panR);
+    check.put (main.gainLeft);
+    check.put (main.gainRight);
+    check.put ((std::uint64_t) reinterpret_cast<std::uintptr_t> (main.left));
+    check.put ((std::uint64_t) reinterpret_cast<std::uintptr_t> (main.right));
 }
 
 /** No feed ramp of the channel moves: its feeds stay as they are while nothing they come from moves. */
@@ -561,13 +556,21 @@ forcedinline static void feedMainAndSends (const AudioEngine& engine, Channel& c
                                            const std::array<BusTarget, numAuxBuses>& buses,
                                            const ChannelPass& pass, const FaderPan& fp, const MainFeed& main) noexcept
 {
-    std::array<float, numAuxBuses> sendDb;
-    for (int b = 0; b < numAuxBuses; ++b)
-        sendDb[(size_t) b] = ch.sends[(size_t) b].load (relaxed);
-
     auto& steady = ch.audio.steady;
-    const SteadyKey key = steadyKeyOf (engine, fp, pass.twoSided, main, sendDb);
-    if (steady.matches (key))
+    SteadyCheck check (steady);
+    putMainFeedKey (check, engine, fp, pass.twoSided, main);
+    // Unrolled, so that each send's word has a known place and the comparing
+    // stays in registers instead of going through the check in memory.
+    std::array<float, numAuxBuses> sendDb;
+#pragma GCC unroll 8
+    for (int b = 0; b < numAuxBuses; ++b)
+    {
+        const float db = ch.sends[(size_t) b].load (relaxed);
+        sendDb[(size_t) b] = db;
+        check.put (db);
+    }
+
+    if (check.matches())
     {
         mixfeeds::addFeeds (pass.L, pass.R, steady.feeds, steady.count, pass.m);
         return;
@@ -577,7 +580,7 @@ forcedinline static void feedMainAndSends (const AudioEngine& engine, Channel& c
     feedMainOrGroup (ch, main, pass, batch);
     feedSends (ch, buses, pass, fp, sendDb, batch);
     if (! batch.ramped && feedRampsAtRest (ch))
-        steady.keep (key, batch.feeds, batch.count);
+        steady.keep (check.key, batch.feeds, batch.count);
     else
         steady.valid = false;
     batch.flush (pass);

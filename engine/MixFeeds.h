@@ -213,13 +213,40 @@ struct SteadyFeeds
     bool valid = false;
     Feed feeds[maxFeeds];
 
-    bool matches (const Key& k) const noexcept
+    /** A sub-block's key, built a value at a time and compared with the kept
+        one as it goes. Each word is compared where it was worked out, never
+        read back from the key being built: a wide load of words that were
+        just stored one by one waits until the stores are done, and that
+        wait, once per channel and sub-block, costs more than the comparing. */
+    class Check
     {
-        std::uint32_t differs = 0;   // every word looked at: cheaper than a call or a branch per word
-        for (size_t w = 0; w < k.size(); ++w)
-            differs |= k[w] ^ key[w];
-        return valid && differs == 0;
-    }
+    public:
+        explicit Check (const SteadyFeeds& keptFeeds) noexcept : kept (keptFeeds) {}
+
+        template <typename Value>
+        void put (Value v) noexcept
+        {
+            static_assert (sizeof (Value) % sizeof (std::uint32_t) == 0);
+            std::uint32_t words[sizeof v / sizeof (std::uint32_t)];
+            std::memcpy (words, &v, sizeof v);
+            for (const auto w : words)
+            {
+                key[(size_t) at] = w;
+                differs |= w ^ kept.key[(size_t) at];   // every word looked at: cheaper than a branch per word
+                ++at;
+            }
+        }
+
+        /** Every word put, the kept feeds are valid and no word differs. */
+        bool matches() const noexcept { return at == keyWords && kept.valid && differs == 0; }
+
+        Key key;
+
+    private:
+        const SteadyFeeds& kept;
+        std::uint32_t differs = 0;
+        int at = 0;
+    };
 
     void keep (const Key& k, const Feed* source, int n) noexcept
     {
@@ -230,15 +257,6 @@ struct SteadyFeeds
         valid = true;
     }
 };
-
-/** Appends the bits of a value to a key being built. */
-template <typename Key, typename Value>
-inline void putBits (Key& key, int& at, Value v) noexcept
-{
-    static_assert (sizeof (Value) % sizeof (std::uint32_t) == 0);
-    std::memcpy (key.data() + at, &v, sizeof v);
-    at += (int) (sizeof v / sizeof (std::uint32_t));
-}
 
 /** The stretch of a latency line's right side that a one-sided channel left
     unwritten. The line's rule writes silence there; skipping those writes

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <vector>
@@ -68,6 +69,65 @@ TEST (MixFeeds, OnePassSumsAsFeedingOneTargetAfterAnotherBitForBit)
                     ASSERT_EQ (fused[t][(size_t) i], reference[t][(size_t) i]) << "target " << t << " sample " << i;
         }
     }
+}
+
+TEST (MixFeeds, KeptFeedsRunAgainOnlyWhenEveryWordOfTheKeyHasTheSameBits)
+{
+    // A float, a 64-bit value across two words, then two 32-bit words.
+    using Steady = mixfeeds::SteadyFeeds<1, 5>;
+    struct Values
+    {
+        float gain = 0.5f;
+        std::uint64_t target = 0x0000'7f00'1234'5678ull;
+        std::uint32_t layout = 3;
+        float send = -10.0f;
+    };
+    auto check = [] (const Steady& kept, const Values& v, int wordsPut = 5)
+    {
+        Steady::Check c (kept);
+        c.put (v.gain);
+        c.put (v.target);
+        if (wordsPut > 3)
+            c.put (v.layout);
+        if (wordsPut > 4)
+            c.put (v.send);
+        return c;
+    };
+    auto keptFrom = [&] (const Values& v)
+    {
+        Steady kept;
+        kept.keep (check (kept, v).key, kept.feeds, 0);
+        return kept;
+    };
+
+    const Values base;
+    Values nan = base;
+    nan.gain = std::numeric_limits<float>::quiet_NaN();
+    const struct
+    {
+        const char* what;
+        Values kept, now;
+        int wordsPut;
+        bool matches;
+    } cases[] {
+        { "the same values", base, base, 5, true },
+        { "a NaN kept and met again (bits, not float equality)", nan, nan, 5, true },
+        { "0 after -0", Values { -0.0f }, Values { 0.0f }, 5, false },
+        { "the 64-bit value's upper half", base, Values { 0.5f, 0x0000'7f01'1234'5678ull }, 5, false },
+        { "the 64-bit value's lower half", base, Values { 0.5f, 0x0000'7f00'1234'5679ull }, 5, false },
+        { "the last word", base, Values { 0.5f, base.target, 3, -10.5f }, 5, false },
+        { "a key not put whole", base, base, 4, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const Steady kept = keptFrom (c.kept);
+        EXPECT_EQ (check (kept, c.now, c.wordsPut).matches(), c.matches);
+    }
+
+    // Feeds that were never kept, or were dropped, are not run again for any key.
+    const Steady none {};
+    EXPECT_FALSE (check (none, Values { 0.0f, 0, 0, 0.0f }).matches());
 }
 
 TEST (MixFeeds, ALevelIsConvertedOnlyWhenItMoves)
