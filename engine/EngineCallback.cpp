@@ -21,7 +21,7 @@ constexpr double sandboxLookAgainSeconds = 0.0001;  // how long one wait may lea
 // least: what a wait overshoots its deadline by on a quiet machine and how far
 // the work varies from one callback to the next (the wait-deadline benchmarks
 // of overlap_bench). A machine that wakes a thread later than this, as a
-// virtual one may, is measured (learnOvershoot) and given more.
+// virtual one may, is measured (learnWorkAfterWaits) and given more.
 constexpr double sandboxMarginSeconds = 0.00015;
 using FVO = juce::FloatVectorOperations;
 constexpr auto relaxed = std::memory_order_relaxed;

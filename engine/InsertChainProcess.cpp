@@ -204,12 +204,10 @@ bool InsertChain::runSlots() noexcept
                 // would be; a chain before it that took the callback's time
                 // leaves it less, and then its misses are not its own.
                 const auto handedOff = platform::clockTicks();
-                const auto own = handedOff + (r.waits.ownTicks > 0 ? r.waits.ownTicks : SandboxWaits::ownWaitFor (r.n, r.rate));
                 r.pending = &slot;
                 r.width = width;
                 r.postTicks = handedOff - started;
-                r.cutShort = r.waits.until < own;
-                r.waitUntil = r.cutShort ? r.waits.until : own;
+                r.waitUntil = SandboxWaits::waitEnd (handedOff, r.n, r.rate, r.waits.until, r.waits.ownTicks, r.cutShort);
                 return true;
             }
 

@@ -40,6 +40,18 @@ struct SandboxWaits
     std::int64_t ownTicks = 0;           ///< each plug-in's own wait; 0: half its block, at least 0.5 ms
     Tally* tally = nullptr;              ///< when given, every wait is added here
 
+    /** When the wait for a block of n samples handed off at `handedOff`
+        ends: its own wait (`ownTicks`, or when 0 or less ownWaitFor), unless
+        `untilTicks`, the callback's deadline, comes first; `cutShort` says
+        whether it did. */
+    static std::int64_t waitEnd (std::int64_t handedOff, int n, double sampleRate, std::int64_t untilTicks,
+                                 std::int64_t ownTicks, bool& cutShort) noexcept
+    {
+        const auto own = handedOff + (ownTicks > 0 ? ownTicks : ownWaitFor (n, sampleRate));
+        cutShort = untilTicks < own;
+        return cutShort ? untilTicks : own;
+    }
+
     /** The wait a block of n samples is given from its hand-off: half its
         duration, never under 0.5 ms (platform::clockTicks units). */
     static std::int64_t ownWaitFor (int n, double sampleRate) noexcept

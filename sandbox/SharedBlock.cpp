@@ -138,7 +138,6 @@ void AudioHandOff::collect (BlockHeader& header, juce::AudioBuffer<float>& buffe
     collectChunk (header, buffer, 0, n, juce::jmin (buffer.getNumChannels(), block::maxChannels), deadlineTicks, cutShort);
 }
 
-
 template <typename Deadline>
 void AudioHandOff::processChunks (BlockHeader& header, IpcSignal& signal, juce::AudioBuffer<float>& buffer,
                                   Deadline&& deadlineFor) noexcept
@@ -171,9 +170,7 @@ void AudioHandOff::processBefore (BlockHeader& header, IpcSignal& signal, juce::
 {
     processChunks (header, signal, buffer, [=] (std::int64_t posted, int n, bool& cutShort)
     {
-        const auto own = posted + (ownTicks > 0 ? ownTicks : SandboxWaits::ownWaitFor (n, sampleRate));
-        cutShort = untilTicks < own;
-        return cutShort ? untilTicks : own;
+        return SandboxWaits::waitEnd (posted, n, sampleRate, untilTicks, ownTicks, cutShort);
     });
 }
 } // namespace cindral::sandbox
