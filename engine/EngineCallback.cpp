@@ -23,6 +23,10 @@ constexpr double sandboxLookAgainSeconds = 0.0001;  // how long one wait may lea
 // of overlap_bench). A machine that wakes a thread later than this, as a
 // virtual one may, is measured (learnWorkAfterWaits) and given more.
 constexpr double sandboxMarginSeconds = 0.00015;
+// The most kept for late wake-ups: a machine so busy that it wakes a thread
+// later than this most times leaves the callback late whatever is kept, and
+// keeping more would only leave healthy plug-ins dry.
+constexpr double sandboxMarginMostSeconds = 0.0003;
 using FVO = juce::FloatVectorOperations;
 constexpr auto relaxed = std::memory_order_relaxed;
 
@@ -968,7 +972,7 @@ static void learnHigh (std::int64_t& learnt, std::int64_t seen) noexcept
     wait on, is what the next must leave room for after its waits; and when
     a wait ran to the deadline, how late it ended, which the next must
     leave room for too: a late wake-up there is a late callback. */
-static void learnWorkAfterWaits (AudioEngine& engine, int numSamples) noexcept
+static void learnWorkAfterWaits (AudioEngine& engine) noexcept
 {
     auto& audio = engine.audio;
     const auto& tally = audio.waitTally;
@@ -978,9 +982,8 @@ static void learnWorkAfterWaits (AudioEngine& engine, int numSamples) noexcept
     learnHigh (audio.workAfterWaitTicks, juce::jmax<std::int64_t> (0, platform::clockTicks() - tally.firstFrom - tally.waited));
     if (tally.overshot >= 0)
     {
-        // Never more than half the period: the plug-ins' time matters too.
-        const auto half = (std::int64_t) (0.5 * (double) numSamples * audio.waitTicksPerSample);
-        learnHigh (audio.overshootTicks, juce::jmin (tally.overshot, half));
+        const auto most = (std::int64_t) (sandboxMarginMostSeconds * (double) platform::clockTicksPerSecond());
+        learnHigh (audio.overshootTicks, juce::jmin (tally.overshot, most));
     }
 }
 
@@ -1158,6 +1161,6 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, 
 
     if (outputsHeld.load (relaxed) && numDeviceOutputs > 0)
         clearDeviceOutputs (deviceOutputs, numDeviceOutputs, numSamples);
-    learnWorkAfterWaits (*this, numSamples);
+    learnWorkAfterWaits (*this);
 }
 } // namespace cindral
