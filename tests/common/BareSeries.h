@@ -80,8 +80,14 @@ public:
         its place would have had to wait for at most. */
     int lateFor (size_t k, std::int64_t ownTicks, std::int64_t untilTicks) const
     {
+        return lateFor (k, ownTicks, untilTicks, 0, finished[k].size());
+    }
+
+    /** As lateFor, over periods [from, to) only. */
+    int lateFor (size_t k, std::int64_t ownTicks, std::int64_t untilTicks, size_t from, size_t to) const
+    {
         int late = 0;
-        for (size_t b = 0; b < finished[k].size(); ++b)
+        for (size_t b = from; b < std::min (to, finished[k].size()); ++b)
             late += finished[k][b] > std::min (woken[k][b] + ownTicks, untilTicks) ? 1 : 0;
         return late;
     }

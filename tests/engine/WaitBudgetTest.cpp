@@ -274,7 +274,15 @@ TEST (WaitBudget, EveryPluginOfASeriesThatFitsThePeriodIsHeardAndOnlyOnesLeftNoT
         {
             SCOPED_TRACE ("plug-in " + juce::String ((int) p + 1));
             const int allowed = 2 * bareLate[p] + callbacks / 100;
-            const bool machineKeepsUp = (int) sandbox::LateWatch::cutShareDenominator * allowed < callbacks;
+            // The dry rule looks at a second at a time: a burst of load in one
+            // turn that leaves even the bare series near it is no fault.
+            bool machineKeepsUp = true;
+            for (int turn = 0; turn < turns; ++turn)
+            {
+                const auto from = (size_t) (turn * callbacksPerTurn);
+                const int turnAllowed = 2 * bare.lateFor (p, ownWait, waitEnd, from, from + callbacksPerTurn) + callbacksPerTurn / 100;
+                machineKeepsUp = machineKeepsUp && (int) sandbox::LateWatch::cutShareDenominator * turnAllowed < callbacksPerTurn;
+            }
             // The late rule needs most chunks of a second late: a bare series
             // late on a quarter of its periods could have such seconds.
             if (4 * allowed < callbacks)
