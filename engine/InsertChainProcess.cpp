@@ -15,8 +15,9 @@ constexpr float largestAcceptedSample = 1000.0f;
 constexpr float overBudgetShare = 0.8f;
 constexpr int overBudgetBlocksToFault = 24;
 // Blocks a sandboxed plug-in is held back for want of time before one is
-// offered anyway, to measure it again: a 64th of its worker's time at most.
-constexpr int remeasureAfterHeldBack = 64;
+// offered anyway, to measure it again: one block the machine held up makes a
+// healthy plug-in look heavier for a while, and it must not play dry for long.
+constexpr int remeasureAfterHeldBack = 8;
 
 /** True when every sample is finite and within +-1000 (NaN fails the compare). */
 bool isSane (const float* samples, int numSamples) noexcept
