@@ -1,6 +1,7 @@
 #include "desk/DiscoveryRound.h"
 
 #include "desk/WingDiscovery.h"
+#include "platform/OwnPort.h"
 
 #include <cmath>
 #include <vector>
@@ -13,7 +14,7 @@ void runDiscoveryRound (const void* request, int requestSize, int timeoutMs, con
                         const std::function<bool()>& shouldStop)
 {
     juce::DatagramSocket socket (options.broadcast);
-    if (! socket.bindToPort (0))
+    if (! platform::bindToOwnPort (socket))
         return;
 
     const auto targets = discoveryTargets (options.broadcast ? broadcastAddresses() : juce::StringArray(), typedIp);

@@ -1,6 +1,7 @@
 #include "desk/WingLink.h"
 
 #include "desk/OscCodec.h"
+#include "platform/OwnPort.h"
 
 #include <cmath>
 
@@ -18,7 +19,7 @@ Link::Link (const juce::String& ip, int deskPort)
     : host (ip.trim()), port (deskPort)
 {
     if (host.isNotEmpty())
-        open = socket.bindToPort (0);
+        open = platform::bindToOwnPort (socket);
 }
 
 bool Link::send (const juce::MemoryBlock& packet)

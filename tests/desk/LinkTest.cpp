@@ -187,3 +187,21 @@ TEST (LinkWithoutAddress, NeverTouchesTheNetwork)
     EXPECT_LT (ms, 5000.0);
     link.set ("/io/altsw", Arg::integer (1));
 }
+
+TEST_F (LinkTest, NoOtherSocketTakesTheLinksPortOrTheStandInsFromThem)
+{
+    // Another program's socket, made reusable as JUCE makes every one, asks
+    // for the very port the link or the stand-in holds. Had it got it, it
+    // would have taken every datagram sent there, and the desk's answer
+    // would never have reached the link.
+    desk->setText ("/ch/1/name", "Kick");
+    for (const int port : { link->socket.getBoundPort(), desk->controlPort() })
+    {
+        SCOPED_TRACE (port == desk->controlPort() ? "the stand-in's port" : "the link's port");
+        juce::DatagramSocket stranger (false);
+        EXPECT_FALSE (stranger.bindToPort (port, "127.0.0.1"));
+
+        Message reply;
+        EXPECT_TRUE (link->query ("/ch/1/name", reply, 300));
+    }
+}

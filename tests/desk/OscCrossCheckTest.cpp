@@ -2,6 +2,7 @@
 // tools): what oscsend writes we decode, and what we encode oscdump reads.
 
 #include "desk/OscCodec.h"
+#include "platform/OwnPort.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +40,7 @@ juce::MemoryBlock oscsendBytes (const juce::StringArray& messageArgs)
 int freeUdpPort()
 {
     juce::DatagramSocket probe (false);
-    return probe.bindToPort (0, "127.0.0.1") ? probe.getBoundPort() : -1;
+    return platform::bindToOwnPort (probe, "127.0.0.1") ? probe.getBoundPort() : -1;
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "tools/deskstandin/OscStandIn.h"
 
 #include "desk/OscCodec.h"
+#include "platform/OwnPort.h"
 
 #include <poll.h>
 
@@ -39,11 +40,17 @@ OscStandIn::~OscStandIn()
 bool OscStandIn::start()
 {
     const auto address = options.address.startsWith ("127.") && options.address != elsewhere ? options.address : home;
-    if (! control.bindToPort (options.controlPort, address))
+    // A free port is one of its own: tests run side by side, and a desk
+    // stand-in whose port another socket shares hears nothing.
+    auto bind = [&] (juce::DatagramSocket& socket, int port, const juce::String& on)
+    {
+        return port == 0 ? platform::bindToOwnPort (socket, on) : socket.bindToPort (port, on);
+    };
+    if (! bind (control, options.controlPort, address))
         return false;
-    if (options.discoveryPort >= 0 && ! discovery.bindToPort (options.discoveryPort, address))
+    if (options.discoveryPort >= 0 && ! bind (discovery, options.discoveryPort, address))
         return false;
-    otherBound = other.bindToPort (0, elsewhere);
+    otherBound = bind (other, 0, elsewhere);
     return startThread();
 }
 
