@@ -185,10 +185,12 @@ bool InsertChain::runSlots() noexcept
             // A worker handed a block it cannot finish before the callback
             // stops waiting would only pass it dry, and keep a core the
             // plug-ins of the next callback need. Its own time, as its worker
-            // last measured it, decides; now and then it is offered all the
-            // same, so that a plug-in that has grown lighter is seen to.
-            const auto need = (std::int64_t) (slot.cpuLoad.load (std::memory_order_relaxed) * (float) r.n / r.rate
-                                              * (double) platform::clockTicksPerSecond());
+            // measured it, decides: the smoothed share, unless the middle of
+            // the last three is less, so that one block the machine held the
+            // worker up in holds back none. Now and then it is offered all
+            // the same, so that a plug-in that has grown lighter is seen to.
+            const auto share = std::min (slot.cpuLoad.load (std::memory_order_relaxed), slot.workerShares.typical());
+            const auto need = (std::int64_t) (share * (float) r.n / r.rate * (double) platform::clockTicksPerSecond());
             if (r.waits.ownTicks <= 0 && r.waits.until - started < need
                 && ++slot.heldBackForTime % remeasureAfterHeldBack != 0)
             {
@@ -345,6 +347,8 @@ void InsertChain::finishSlot (InsertSlot& slot, std::int64_t ticks) noexcept
 
     const double seconds = platform::ticksToSeconds (ticks);
     const float share = (float) (seconds * r.rate / (double) juce::jmax (1, n));
+    if (slot.sandboxed != nullptr)
+        slot.workerShares.add (share);
     slot.cpuLoad.store (0.9f * slot.cpuLoad.load (std::memory_order_relaxed) + 0.1f * share,
                         std::memory_order_relaxed);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/EngineIds.h"
+#include "engine/TypicalOfRecent.h"
 #include "engine/SandboxHealth.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -98,6 +99,7 @@ public:
     };
     KeyPlayback playing;
     int heldBackForTime = 0;                            ///< the audio thread's: blocks in a row not offered to the worker for want of time
+    TypicalOfRecent workerShares;                         ///< the audio thread's: what decides whether the worker's work still fits
 
     juce::String labelSent;
     bool editorOpen = false;

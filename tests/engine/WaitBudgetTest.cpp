@@ -16,6 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <functional>
 #include <atomic>
 #include <cstdio>
 #include <vector>
@@ -310,4 +313,109 @@ TEST (WaitBudget, EveryPluginOfASeriesThatFitsThePeriodIsHeardAndOnlyOnesLeftNoT
             EXPECT_TRUE (toldDry.back()) << "the last of a series longer than the period plays dry, and is told: " << table;
         }
     }
+}
+
+namespace
+{
+/** True when a thread of process `pid` is running now, as the worker's audio
+    thread is only while its plug-in works. */
+bool workingNow (int pid)
+{
+    const auto tasks = juce::File ("/proc/" + juce::String (pid) + "/task").findChildFiles (juce::File::findDirectories, false);
+    for (const auto& task : tasks)
+    {
+        const auto stat = task.getChildFile ("stat").loadFileAsString();
+        if (stat.fromLastOccurrenceOf (")", false, false).trimStart().startsWithChar ('R'))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+TEST (WaitBudget, AWorkerHeldUpNowAndThenLosesOnlyTheBlocksItWasHeldUpFor)
+{
+    // A busy machine holds a worker up for a few milliseconds now and then,
+    // in the middle of its plug-in's work as often as not: that worker's own
+    // time for the block then holds the hold-up. The plug-in, one of a series
+    // that fits the period, is dry for the blocks it was held up in and the
+    // one it catches up in, and is then offered every block again, not held
+    // back as if it had grown too heavy to fit.
+    sandbox::SandboxProcess::setStopGraceMs (300);
+    auto local = engine_test::loadPlugin (testing_support::testPluginBundle().getFullPathName());
+    ASSERT_NE (local, nullptr);
+    const auto description = engine_test::describe (testing_support::testPluginBundle().getFullPathName());
+
+    constexpr int frames = 128;
+    const double period = frames / rate;
+    AudioEngine engine;
+    engine.prepare (rate, frames, 1, 2);
+    engine.setChannelCount (1);
+    engine.mainBus.outLeft = 0;
+    engine.mainBus.outRight = 1;
+    auto& chain = engine.channels[0]->chain;
+    std::vector<sandbox::SandboxedPlugin*> proxies;
+    for (int p = 0; p < 2; ++p)
+    {
+        const auto state = busyStateFor (*local, 0.3f);
+        juce::String error;
+        auto slot = engine.createSlot (description, error, chain.busChannels.load());
+        ASSERT_NE (slot, nullptr) << error;
+        ASSERT_NE (slot->sandboxed, nullptr) << "runs in a worker";
+        slot->plugin->setStateInformation (state.getData(), (int) state.getSize());
+        proxies.push_back (dynamic_cast<sandbox::SandboxedPlugin*> (slot->plugin.get()));
+        ASSERT_NE (proxies.back(), nullptr);
+        chain.addInsert (std::move (slot), -1);
+    }
+    const int pid = proxies[1]->getProcess()->getWorkerPid();
+    ASSERT_GT (pid, 0);
+
+    juce::AudioBuffer<float> in (2, frames), out (2, frames);
+    in.clear();
+    auto run = [&] (int callbacks, std::function<void()> meanwhile)
+    {
+        testing_support::PacedThread device (period, callbacks, [&] (std::int64_t)
+        {
+            engine.audioDeviceIOCallbackWithContext (in.getArrayOfReadPointers(), 2, out.getArrayOfWritePointers(), 2, frames, {});
+        });
+        ASSERT_NE (platform::startAudioThread (device, deviceThreadPriority), platform::AudioThreadKind::notStarted);
+        while (device.isThreadRunning())
+            meanwhile();
+    };
+
+    // Settled first: fresh workers' first chunks find their pages cold.
+    run (500, [] { juce::Thread::sleep (20); });
+    ASSERT_FALSE (testing::Test::HasFatalFailure());
+    const int dryBefore[] = { proxies[0]->getMissedChunks(), proxies[1]->getMissedChunks() };
+
+    // Each hold-up costs the blocks whose ends it spans and the one the
+    // worker catches up in.
+    constexpr int pauseMs = 20;
+    int holdUps = 0, heldUpBlocks = 0;
+    run (1500, [&]
+    {
+        // Held up in the middle of its plug-in's work, when a hold-up costs
+        // the most: the worker's own time for that block holds the hold-up.
+        juce::Thread::sleep (200);
+        const auto giveUp = juce::Time::getMillisecondCounter() + 100;
+        while (! workingNow (pid) && juce::Time::getMillisecondCounter() < giveUp) {}
+        const auto from = platform::clockTicks();
+        ASSERT_EQ (::kill (pid, SIGSTOP), 0);
+        juce::Thread::sleep (pauseMs);
+        ::kill (pid, SIGCONT);
+        const auto paused = platform::ticksToSeconds (platform::clockTicks() - from);
+        heldUpBlocks += (int) std::ceil (paused / period) + 1;
+        ++holdUps;
+    });
+    ASSERT_FALSE (testing::Test::HasFatalFailure());
+
+    // The plug-in not held up is dry where the machine was late, and the
+    // one held up is charged as much again.
+    const int dry[] = { proxies[0]->getMissedChunks() - dryBefore[0], proxies[1]->getMissedChunks() - dryBefore[1] };
+    const auto figures = "dry blocks " + juce::String (dry[0]) + " and " + juce::String (dry[1]) + " over "
+                       + juce::String (holdUps) + " hold-ups of " + juce::String (pauseMs) + " ms spanning "
+                       + juce::String (heldUpBlocks) + " blocks";
+    std::printf ("%s\n", figures.toRawUTF8());
+    EXPECT_GT (dry[1], 0) << "the hold-ups were felt: " << figures;
+    EXPECT_LE (dry[1], heldUpBlocks + 2 * dry[0] + 15) << figures;
+    EXPECT_FALSE (proxies[1]->hasFailed());
 }
