@@ -191,12 +191,21 @@ bool InsertChain::runSlots() noexcept
             // the same, so that a plug-in that has grown lighter is seen to.
             const auto share = std::min (slot.cpuLoad.load (std::memory_order_relaxed), slot.workerShares.typical());
             const auto need = (std::int64_t) (share * (float) r.n / r.rate * (double) platform::clockTicksPerSecond());
-            if (r.waits.ownTicks <= 0 && r.waits.until - started < need
-                && ++slot.heldBackForTime % remeasureAfterHeldBack != 0)
+            if (r.waits.ownTicks <= 0 && r.waits.until - started < need)
             {
-                slot.sandboxed->passForWantOfTime();
-                finishSlot (slot, 0);
-                continue;
+                // One plug-in a callback is offered to be measured: each
+                // works on past the callback, and two take both cores of a
+                // small machine from the next callback's first plug-ins.
+                slot.heldBackForTime = std::min (slot.heldBackForTime + 1, remeasureAfterHeldBack);
+                auto* const tally = r.waits.tally;
+                if (slot.heldBackForTime < remeasureAfterHeldBack || (tally != nullptr && tally->remeasured))
+                {
+                    slot.sandboxed->passForWantOfTime();
+                    finishSlot (slot, 0);
+                    continue;
+                }
+                if (tally != nullptr)
+                    tally->remeasured = true;
             }
             slot.heldBackForTime = 0;
 

@@ -20,6 +20,7 @@ struct SandboxWaits
         std::int64_t firstFrom = 0;      ///< when the first wait began; 0 before any
         std::int64_t waited = 0;         ///< all waits together
         std::int64_t overshot = -1;      ///< how long after the deadline the latest wait that reached it ended; -1: none did
+        bool remeasured = false;         ///< a plug-in held back for want of time was offered again to be measured
 
         void add (std::int64_t from, std::int64_t to) noexcept
         {

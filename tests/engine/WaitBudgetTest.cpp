@@ -30,6 +30,71 @@ namespace
 constexpr double rate = 48000.0;
 // Real-time above the workers, as an audio server's thread is.
 constexpr int deviceThreadPriority = 8;
+
+/** The test plug-in's state in Busy mode, spinning for `share` of each block. */
+juce::MemoryBlock busyStateFor (juce::AudioPluginInstance& local, float share)
+{
+    engine_test::setMode (local, 3);
+    engine_test::setParameter (local, "Busy Share", share);
+    juce::MemoryBlock state;
+    local.getStateInformation (state);
+    return state;
+}
+
+/** The test plug-in, loaded here to make its busy states, and what a
+    sandbox needs to load it in a worker. */
+struct TestPlugin
+{
+    TestPlugin()
+        : local (engine_test::loadPlugin (testing_support::testPluginBundle().getFullPathName())),
+          description (engine_test::describe (testing_support::testPluginBundle().getFullPathName()))
+    {
+        sandbox::SandboxProcess::setStopGraceMs (300);
+    }
+
+    /** Sandboxes it at the end of `chain`, spinning for `share` of each
+        block; null, with the test failed, when it cannot. */
+    sandbox::SandboxedPlugin* addBusy (AudioEngine& engine, InsertChain& chain, float share)
+    {
+        if (local == nullptr)
+        {
+            ADD_FAILURE() << "the test plug-in does not load";
+            return nullptr;
+        }
+        const auto state = busyStateFor (*local, share);
+        juce::String error;
+        auto slot = engine.createSlot (description, error, chain.busChannels.load());
+        if (slot == nullptr || slot->sandboxed == nullptr)
+        {
+            ADD_FAILURE() << "no sandboxed slot: " << error;
+            return nullptr;
+        }
+        slot->plugin->setStateInformation (state.getData(), (int) state.getSize());
+        auto* proxy = dynamic_cast<sandbox::SandboxedPlugin*> (slot->plugin.get());
+        chain.addInsert (std::move (slot), -1);
+        return proxy;
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> local;
+    juce::PluginDescription description;
+};
+
+/** One channel into Main, which plays on outputs 1 and 2. */
+void prepareOneChannel (AudioEngine& engine, int frames)
+{
+    engine.prepare (rate, frames, 1, 2);
+    engine.setChannelCount (1);
+    engine.mainBus.outLeft = 0;
+    engine.mainBus.outRight = 1;
+}
+
+/** One row: the busy shares of the sandboxed plug-ins on a channel, then on Main. */
+struct SeriesRow
+{
+    const char* what;
+    std::vector<float> channel, main;
+    bool fitsThePeriod;
+};
 } // namespace
 
 TEST (WaitBudget, FourLatePluginsInSeriesOnABusNeverMakeTheCallbackLate)
@@ -37,33 +102,17 @@ TEST (WaitBudget, FourLatePluginsInSeriesOnABusNeverMakeTheCallbackLate)
     // Each plug-in needs 0.4 of the block in its worker: one alone is heard,
     // four in a row cannot all be. Waited for one after another, each with
     // a wait of its own, they made every callback run 1.6 periods or more.
-    sandbox::SandboxProcess::setStopGraceMs (300);
-    auto local = engine_test::loadPlugin (testing_support::testPluginBundle().getFullPathName());
-    ASSERT_NE (local, nullptr);
-    engine_test::setMode (*local, 3);
-    engine_test::setParameter (*local, "Busy Share", 0.4f);
-    juce::MemoryBlock state;
-    local->getStateInformation (state);
-
+    TestPlugin plugin;
     constexpr int frames = 128;
     constexpr int callbacks = 2000;
     AudioEngine engine;
-    engine.prepare (rate, frames, 1, 2);
-    engine.setChannelCount (1);
-    engine.mainBus.outLeft = 0;
-    engine.mainBus.outRight = 1;
+    prepareOneChannel (engine, frames);
 
-    const auto description = engine_test::describe (testing_support::testPluginBundle().getFullPathName());
     std::vector<sandbox::SandboxedPlugin*> proxies;
     for (int i = 0; i < 4; ++i)
     {
-        juce::String error;
-        auto slot = engine.createSlot (description, error, 2);
-        ASSERT_NE (slot, nullptr) << error;
-        ASSERT_NE (slot->sandboxed, nullptr) << "runs in a worker";
-        slot->plugin->setStateInformation (state.getData(), (int) state.getSize());
-        proxies.push_back (dynamic_cast<sandbox::SandboxedPlugin*> (slot->plugin.get()));
-        engine.mainBus.chain.addInsert (std::move (slot), -1);
+        proxies.push_back (plugin.addBusy (engine, engine.mainBus.chain, 0.4f));
+        ASSERT_NE (proxies.back(), nullptr);
     }
 
     juce::AudioBuffer<float> in (2, frames), out (2, frames);
@@ -123,26 +172,6 @@ TEST (WaitBudget, FourLatePluginsInSeriesOnABusNeverMakeTheCallbackLate)
         EXPECT_FALSE (engine.mainBus.chain.getSlot (s)->faulted.load()) << "slot " << s;
 }
 
-namespace
-{
-/** The test plug-in's state in Busy mode, spinning for `share` of each block. */
-juce::MemoryBlock busyStateFor (juce::AudioPluginInstance& local, float share)
-{
-    engine_test::setMode (local, 3);
-    engine_test::setParameter (local, "Busy Share", share);
-    juce::MemoryBlock state;
-    local.getStateInformation (state);
-    return state;
-}
-
-/** One row: the busy shares of the sandboxed plug-ins on a channel, then on Main. */
-struct SeriesRow
-{
-    const char* what;
-    std::vector<float> channel, main;
-    bool fitsThePeriod;
-};
-} // namespace
 
 TEST (WaitBudget, EveryPluginOfASeriesThatFitsThePeriodIsHeardAndOnlyOnesLeftNoTimeAreToldTheyPlayDry)
 {
@@ -152,10 +181,8 @@ TEST (WaitBudget, EveryPluginOfASeriesThatFitsThePeriodIsHeardAndOnlyOnesLeftNoT
     // one that needs more than the period keeps the callback on time, and
     // the plug-ins it leaves no time are told they play dry for want of it,
     // never that they used too much CPU.
-    sandbox::SandboxProcess::setStopGraceMs (300);
-    auto local = engine_test::loadPlugin (testing_support::testPluginBundle().getFullPathName());
-    ASSERT_NE (local, nullptr);
-    const auto description = engine_test::describe (testing_support::testPluginBundle().getFullPathName());
+    TestPlugin plugin;
+    ASSERT_NE (plugin.local, nullptr);
 
     constexpr int frames = 128;
     // Device and bare series take turns, so that what the machine does
@@ -177,24 +204,14 @@ TEST (WaitBudget, EveryPluginOfASeriesThatFitsThePeriodIsHeardAndOnlyOnesLeftNoT
     {
         SCOPED_TRACE (row.what);
         AudioEngine engine;
-        engine.prepare (rate, frames, 1, 2);
-        engine.setChannelCount (1);
-        engine.mainBus.outLeft = 0;
-        engine.mainBus.outRight = 1;
+        prepareOneChannel (engine, frames);
 
         std::vector<sandbox::SandboxedPlugin*> proxies;
         std::vector<float> shares;
         auto add = [&] (InsertChain& chain, float share)
         {
-            const auto state = busyStateFor (*local, share);
-            juce::String error;
-            auto slot = engine.createSlot (description, error, chain.busChannels.load());
-            ASSERT_NE (slot, nullptr) << error;
-            ASSERT_NE (slot->sandboxed, nullptr) << "runs in a worker";
-            slot->plugin->setStateInformation (state.getData(), (int) state.getSize());
-            proxies.push_back (dynamic_cast<sandbox::SandboxedPlugin*> (slot->plugin.get()));
+            proxies.push_back (plugin.addBusy (engine, chain, share));
             ASSERT_NE (proxies.back(), nullptr);
-            chain.addInsert (std::move (slot), -1);
             shares.push_back (share);
         };
         for (const auto share : row.channel)
@@ -340,31 +357,16 @@ TEST (WaitBudget, AWorkerHeldUpNowAndThenLosesOnlyTheBlocksItWasHeldUpFor)
     // that fits the period, is dry for the blocks it was held up in and the
     // one it catches up in, and is then offered every block again, not held
     // back as if it had grown too heavy to fit.
-    sandbox::SandboxProcess::setStopGraceMs (300);
-    auto local = engine_test::loadPlugin (testing_support::testPluginBundle().getFullPathName());
-    ASSERT_NE (local, nullptr);
-    const auto description = engine_test::describe (testing_support::testPluginBundle().getFullPathName());
-
+    TestPlugin plugin;
     constexpr int frames = 128;
     const double period = frames / rate;
     AudioEngine engine;
-    engine.prepare (rate, frames, 1, 2);
-    engine.setChannelCount (1);
-    engine.mainBus.outLeft = 0;
-    engine.mainBus.outRight = 1;
-    auto& chain = engine.channels[0]->chain;
+    prepareOneChannel (engine, frames);
     std::vector<sandbox::SandboxedPlugin*> proxies;
     for (int p = 0; p < 2; ++p)
     {
-        const auto state = busyStateFor (*local, 0.3f);
-        juce::String error;
-        auto slot = engine.createSlot (description, error, chain.busChannels.load());
-        ASSERT_NE (slot, nullptr) << error;
-        ASSERT_NE (slot->sandboxed, nullptr) << "runs in a worker";
-        slot->plugin->setStateInformation (state.getData(), (int) state.getSize());
-        proxies.push_back (dynamic_cast<sandbox::SandboxedPlugin*> (slot->plugin.get()));
+        proxies.push_back (plugin.addBusy (engine, engine.channels[0]->chain, 0.3f));
         ASSERT_NE (proxies.back(), nullptr);
-        chain.addInsert (std::move (slot), -1);
     }
     const int pid = proxies[1]->getProcess()->getWorkerPid();
     ASSERT_GT (pid, 0);
