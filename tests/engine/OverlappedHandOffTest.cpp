@@ -6,11 +6,14 @@
 #include "sandbox/AnswerWatch.h"
 #include "sandbox/SandboxProcess.h"
 #include "sandbox/SandboxedPlugin.h"
+#include "platform/AudioThread.h"
+#include "tests/common/PacedThread.h"
 #include "tests/common/TestSupport.h"
 #include "tests/engine/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <signal.h>
@@ -335,18 +338,25 @@ TEST (OverlappedHandOff, AWorkerSlowerThanTheBudgetHoldsBackNoOtherChannelsNextP
     engine.channels[1]->directOutPre = true;
     const float bothAnswered = 0.2f * juce::Decibels::decibelsToGain (-12.0f);
 
-    // Well past the watch's grace, which would give up on a stopped worker.
-    int healthyAnswered = 0, callbacks = 0;
-    const auto until = juce::Time::getMillisecondCounter() + 4 * sandbox::AnswerWatch::graceMs;
-    for (; juce::Time::getMillisecondCounter() < until || callbacks < 40; ++callbacks)
+    // Well past the watch's grace, which would give up on a stopped worker;
+    // 30 ms apart, time for the slow worker to finish, so that it is waited
+    // for again next time. On a real-time thread, as a device calls: a busy
+    // machine that held the callback up for longer than the slow plug-in
+    // works would find it answered, and its budget spent before the healthy
+    // ones began.
+    constexpr double every = 0.03;
+    const int callbacks = juce::jmax (40, (int) (4 * sandbox::AnswerWatch::graceMs / 1000.0 / every));
+    std::atomic<int> healthyAnswered { 0 }, called { 0 };
+    testing_support::PacedThread device (every, callbacks, [&] (std::int64_t)
     {
         out.clear();
         engine.audioDeviceIOCallbackWithContext (in.getArrayOfReadPointers(), 2, out.getArrayOfWritePointers(), 2, block, {});
-        if (callbacks >= 10 && std::abs (out.getSample (1, block - 1) - bothAnswered) < 1.0e-4f)
+        if (called++ >= 10 && std::abs (out.getSample (1, block - 1) - bothAnswered) < 1.0e-4f)
             ++healthyAnswered;
-        // Time for the slow worker to finish, so that it is waited for again next time.
-        juce::Thread::sleep (25);
-    }
+    });
+    ASSERT_NE (platform::startAudioThread (device, 8), platform::AudioThreadKind::notStarted);
+    while (device.isThreadRunning())
+        juce::Thread::sleep (20);
 
     EXPECT_GT (slowProxy->getMissedChunks(), 0) << "the slow plug-in's late chunks pass dry and are counted";
     EXPECT_FALSE (slow.faulted.load()) << "the slow plug-in answers, late: it was given up on (reason "
@@ -358,7 +368,7 @@ TEST (OverlappedHandOff, AWorkerSlowerThanTheBudgetHoldsBackNoOtherChannelsNextP
         EXPECT_FALSE (healthy.faulted.load()) << "channel 1's plug-in " << s << " was given up on (reason "
                                               << static_cast<int> (healthy.faultReason.load()) << ") after " << callbacks << " callbacks";
     }
-    EXPECT_GT (healthyAnswered, 0) << "channel 1's plug-ins never answered in " << callbacks << " callbacks";
+    EXPECT_GT (healthyAnswered.load(), 0) << "channel 1's plug-ins never answered in " << callbacks << " callbacks";
 
     // The healthy ones answer again whatever they missed before.
     bool answeredAgain = false;
