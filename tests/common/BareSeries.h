@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <ctime>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -55,6 +56,20 @@ public:
             sem_post (&p->go);
             p->stopThread (1000);
         }
+    }
+
+    /** From now on the device waits for each partner as a callback waits for
+        a sandboxed plug-in: until `ownTicks` after waking it, never past
+        `untilTicks` after the period's start; then it wakes the next one
+        while the late partner spins on beside it; a partner still busy
+        when its next period comes, or whose work can no longer end by the
+        deadline, is not woken in that one. What a late
+        partner costs the ones after it is then the machine's, as it is for
+        a real series, and not taken for the product's. */
+    void waitAsACallback (std::int64_t ownTicks, std::int64_t untilTicks) noexcept
+    {
+        ownWait = ownTicks;
+        waitUntil = untilTicks;
     }
 
     /** Runs `count` paced periods; afterwards finishedBy (k, t) tells how many
@@ -124,12 +139,16 @@ private:
                     break;
                 const auto until = platform::clockTicks() + busyTicks;
                 while (platform::clockTicks() < until) {}
+                // Posted before it is marked idle, so that the device, seeing
+                // it idle, finds any answer it stopped waiting for and drops it.
                 sem_post (&back);
+                busy.store (false);
             }
         }
 
         const std::int64_t busyTicks;
         sem_t go {}, back {};
+        std::atomic<bool> busy { false };
     };
 
     struct Device : juce::Thread
@@ -141,6 +160,7 @@ private:
             auto& s = series;
             s.finished.resize (s.partners.size());
             s.woken.resize (s.partners.size());
+            s.woke.assign (s.partners.size(), false);
             auto next = platform::clockTicks() + s.period;
             for (int b = 0; b < count; ++b, next += s.period)
             {
@@ -148,27 +168,46 @@ private:
                 while (::clock_nanosleep (CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {}
                 const auto start = platform::clockTicks();
                 s.wakeLate.push_back (start - next);
+                auto& woke = s.woke;
                 if (s.order == Order::side)
                     for (size_t k = 0; k < s.partners.size(); ++k)
-                    {
-                        s.woken[k].push_back (platform::clockTicks() - start);
-                        sem_post (&s.partners[k]->go);
-                    }
+                        woke[k] = wake (k, start);
                 for (size_t k = 0; k < s.partners.size(); ++k)
                 {
                     auto& p = *s.partners[k];
                     if (s.order == Order::series)
+                        woke[k] = wake (k, start);
+                    if (! woke[k])
                     {
-                        s.woken[k].push_back (platform::clockTicks() - start);
-                        sem_post (&p.go);
+                        s.finished[k].push_back (notBack);
+                        continue;
                     }
                     // Bounded, so that a partner never answering cannot hang the test.
-                    const auto giveUp = platform::clockTicks() + 50 * s.period;
+                    auto giveUp = platform::clockTicks() + 50 * s.period;
+                    if (s.ownWait > 0)
+                        giveUp = std::min (start + s.woken[k].back() + s.ownWait, start + s.waitUntil);
                     const timespec until { (time_t) (giveUp / 1000000000), (long) (giveUp % 1000000000) };
-                    while (sem_clockwait (&p.back, CLOCK_MONOTONIC, &until) != 0 && errno == EINTR) {}
-                    s.finished[k].push_back (platform::clockTicks() - start);
+                    int got = -1;
+                    while ((got = sem_clockwait (&p.back, CLOCK_MONOTONIC, &until)) != 0 && errno == EINTR) {}
+                    s.finished[k].push_back (got == 0 ? platform::clockTicks() - start : notBack);
                 }
             }
+        }
+
+        /** Wakes partner k unless it is still busy with an earlier period or,
+            waited for as a callback waits, has no time left for its work. */
+        bool wake (size_t k, std::int64_t start)
+        {
+            auto& s = series;
+            auto& p = *s.partners[k];
+            const auto now = platform::clockTicks() - start;
+            s.woken[k].push_back (now);
+            if (s.ownWait > 0 && (p.busy.load() || now + p.busyTicks > s.waitUntil))
+                return false;
+            while (sem_trywait (&p.back) == 0) {}
+            p.busy.store (true);
+            sem_post (&p.go);
+            return true;
         }
 
         BareSeries& series;
@@ -181,5 +220,10 @@ private:
     std::vector<std::unique_ptr<Partner>> partners;
     std::vector<std::vector<std::int64_t>> finished, woken;   // per partner, per period, from the period's start
     std::vector<std::int64_t> wakeLate;
+    std::vector<bool> woke;                    // this period's, per partner
+    std::int64_t ownWait = 0, waitUntil = 0;   // ownWait 0: each partner is waited for until it answers
+
+    /** A period's finish for a partner that did not answer while waited for. */
+    static constexpr std::int64_t notBack = std::numeric_limits<std::int64_t>::max() / 2;
 };
 } // namespace testing_support

@@ -225,6 +225,9 @@ TEST (WaitBudget, EveryPluginOfASeriesThatFitsThePeriodIsHeardAndOnlyOnesLeftNoT
             in.setSample (0, i, 0.25f), in.setSample (1, i, -0.25f);
         testing_support::BareSeries bare (period, shares, deviceThreadPriority, sandbox::SandboxWorker::audioPriority);
         testing_support::BareSeries idle (period, {}, deviceThreadPriority, 0);
+        const auto ticksPerSecond = (double) platform::clockTicksPerSecond();
+        const auto periodTicks = (std::int64_t) (period * ticksPerSecond);
+        const auto ownWait = SandboxWaits::ownWaitFor (frames, rate);
         std::atomic<int> over { 0 };
         std::vector<bool> toldLate (proxies.size(), false), toldDry (proxies.size(), false);
         for (int turn = 0; turn < turns; ++turn)
@@ -249,6 +252,8 @@ TEST (WaitBudget, EveryPluginOfASeriesThatFitsThePeriodIsHeardAndOnlyOnesLeftNoT
                     toldDry[p] = toldDry[p] || verdict.cutOften;
                 }
             }
+            // Waited for as the callback waits, with the room it last kept.
+            bare.waitAsACallback (ownWait, periodTicks - engine.audio.waitReserveTicks);
             bare.run (callbacksPerTurn);
             idle.run (callbacksPerTurn);
         }
@@ -256,9 +261,7 @@ TEST (WaitBudget, EveryPluginOfASeriesThatFitsThePeriodIsHeardAndOnlyOnesLeftNoT
         // What each plug-in was waited for at most: its own wait, half the
         // block, unless the callback's deadline came first. The bare series
         // had as much for each partner, and the bare thread only woke.
-        const auto ticksPerSecond = (double) platform::clockTicksPerSecond();
-        const auto waitEnd = (std::int64_t) (period * ticksPerSecond) - engine.audio.waitReserveTicks;
-        const auto ownWait = SandboxWaits::ownWaitFor (frames, rate);
+        const auto waitEnd = periodTicks - engine.audio.waitReserveTicks;
         const auto margin = (std::int64_t) (0.00015 * ticksPerSecond);
         const int idleLate = idle.wokeLaterThan (margin);
         std::vector<int> bareLate;
