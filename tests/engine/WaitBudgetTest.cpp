@@ -318,8 +318,12 @@ TEST (WaitBudget, EveryPluginOfASeriesThatFitsThePeriodIsHeardAndOnlyOnesLeftNoT
             {
                 EXPECT_LE (dry, allowed) << table;
             }
-            // Whoever is left dry is told why, and one heard is not.
-            if (dry <= allowed && machineKeepsUp)
+            // Whoever is left dry is told why, and one heard is not. Of a
+            // series longer than the period, the plug-ins after the first end
+            // near the deadline (4 x 0.4: the second at 0.8 of the period and
+            // what the waits cost besides): a burst of load in one look's
+            // window rightly leaves them dry there, and told.
+            if (dry <= allowed && machineKeepsUp && (row.fitsThePeriod || p == 0))
             {
                 EXPECT_FALSE (toldDry[p]) << table;
             }
