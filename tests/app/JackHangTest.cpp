@@ -135,13 +135,21 @@ private:
 
 namespace
 {
-/** Keeps this process (and so the server, Pondera and the loops it starts) on cores 0 and 1. */
+/** Keeps this process (and so the server, Pondera and the loops it starts)
+    on the first two of the cores it was given: cores 0 and 1 on a machine
+    left to it, and never a core a caller's taskset kept it off. */
 bool useTwoCores()
 {
-    cpu_set_t cores;
+    cpu_set_t given, cores;
+    if (sched_getaffinity (0, sizeof (given), &given) != 0)
+        return false;
     CPU_ZERO (&cores);
-    CPU_SET (0, &cores);
-    CPU_SET (1, &cores);
+    for (int core = 0, taken = 0; core < CPU_SETSIZE && taken < 2; ++core)
+        if (CPU_ISSET (core, &given))
+        {
+            CPU_SET (core, &cores);
+            ++taken;
+        }
     return sched_setaffinity (0, sizeof (cores), &cores) == 0;
 }
 
