@@ -338,14 +338,13 @@ protected:
     }
 
     /** Starts the killed server again and judges how soon Pondera's ports are
-        back on it, against the time the server itself could not run. The
-        server's start is not Pondera's to judge: beside busy work in another
-        session the kernel kept a bare jackd from answering for up to 18 s. */
+        back on it, against the time the server itself could not run (its
+        start is not Pondera's to judge: see jackServerStartMs). */
     void restartServerAndWaitForOurPorts (juce::String& report)
     {
         const auto startedAt = nowMs();
         ASSERT_TRUE (server->restart());
-        ASSERT_TRUE (server->waitUntilReady (60000)) << "jackd did not start again";
+        ASSERT_TRUE (server->waitUntilReady (jackServerStartMs)) << "jackd did not start again";
         const auto readyAt = nowMs();
         if (readyAt - startedAt > 2000.0)
             report << ", the server answered after " << (readyAt - startedAt) / 1000.0 << " s";
@@ -444,7 +443,7 @@ TEST_F (JackHang, AServerKilledDuringABigTakeNeverHoldsTheWindowWhileTheTakeEnds
 {
     server.reset();
     server.emplace (32);
-    ASSERT_TRUE (server->waitUntilReady (15000)) << "jackd did not start";
+    ASSERT_TRUE (server->waitUntilReady (jackServerStartMs)) << "jackd did not start";
     writeSession (32);
     startWithTake();
     ASSERT_FALSE (HasFatalFailure());

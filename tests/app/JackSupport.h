@@ -80,6 +80,12 @@ private:
     platform::ChildProcess process;
 };
 
+/** How long a test waits for its server to answer after a launch. No
+    promise of Pondera's: the kernel can keep jackd's session from a core
+    for seconds on busy cores (a bare jackd answered after 18.5 s, and one
+    of the hang test's after 19.9 s, beside the remote's attack tests). */
+inline constexpr int jackServerStartMs = 60000;
+
 /** Stores "audioDevice" as the device manager saves a JACK device on the
     server's own "system" ports (`inputName` empty: a state saved without an
     input device). */
