@@ -107,7 +107,7 @@ TEST_F (DeviceLoss, AKilledJackServerIsToldEndsTheTakeAndPonderaReturnsWithIt)
 
     // The server comes back under the same name: Pondera's ports are back.
     ASSERT_TRUE (server->restart());
-    ASSERT_TRUE (server->waitUntilReady (15000)) << "jackd did not start again";
+    ASSERT_TRUE (server->waitUntilReady (jackServerStartMs)) << "jackd did not start again";
     const auto backAt = juce::Time::getMillisecondCounterHiRes();
     auto* client = jack_client_open ("ponderalook", JackNoStartServer, &status);
     ASSERT_NE (client, nullptr);

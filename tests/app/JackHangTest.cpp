@@ -6,7 +6,9 @@
 // remote, which the remote carries out there) and the time to its answer is
 // measured. Pondera never crashes, answers within 200 ms, says what happened
 // within 2 s, ends a take cut off by a dead server with valid files, and is
-// back within 2 s of the server answering.
+// back within 2 s of the server answering. The server's own delays are not
+// Pondera's: a death is timed from when the server has died, and a return
+// may take as much longer as the kernel kept the server waiting for a core.
 //
 // CTest runs three cycles; PONDERA_HANG_CYCLES=20 runs the long version by
 // hand (tools/jack-hang-cycles.sh), with stops of 3-10 s.
@@ -135,13 +137,21 @@ private:
 
 namespace
 {
-/** Keeps this process (and so the server, Pondera and the loops it starts) on cores 0 and 1. */
+/** Keeps this process (and so the server, Pondera and the loops it starts)
+    on the first two of the cores it was given: cores 0 and 1 on a machine
+    left to it, and never a core a caller's taskset kept it off. */
 bool useTwoCores()
 {
-    cpu_set_t cores;
+    cpu_set_t given, cores;
+    if (sched_getaffinity (0, sizeof (given), &given) != 0)
+        return false;
     CPU_ZERO (&cores);
-    CPU_SET (0, &cores);
-    CPU_SET (1, &cores);
+    for (int core = 0, taken = 0; core < CPU_SETSIZE && taken < 2; ++core)
+        if (CPU_ISSET (core, &given))
+        {
+            CPU_SET (core, &cores);
+            ++taken;
+        }
     return sched_setaffinity (0, sizeof (cores), &cores) == 0;
 }
 
@@ -293,19 +303,30 @@ protected:
         if (fault == Fault::stopThenGo)
         {
             const auto resumedAt = nowMs();
+            server->noteWaitsForACore();
             server->resume();
             const auto backAfter = secondsUntilLogged (backLine, back, resumedAt, 10000);
+            const auto serverWaited = server->longestWaitForACoreSinceNoted();
             report << ", held " << holdMs / 1000.0 << " s, back " << backAfter << " s";
+            if (serverWaited >= 0.1)
+                report << " (the server waited " << serverWaited << " s for a core)";
             EXPECT_GE (backAfter, 0.0) << "never back\n" << app.errors();
-            EXPECT_LT (backAfter, 2.0);
+            EXPECT_LT (backAfter, 2.0 + serverWaited);
             EXPECT_TRUE (takeRunning()) << "the take goes on with the server";
             return;
         }
 
-        const auto killedAt = nowMs();
+        // Timed from the server's death, not from the signal: SIGKILL takes
+        // effect when the kernel next runs the server, and kill() waits for
+        // that. Beside busy work in another session the kernel left a
+        // server dying for up to 17 s.
+        const auto signalledAt = nowMs();
         server->kill();
+        const auto killedAt = nowMs();
         const auto told = secondsUntilLogged (lostLine, lost, killedAt, 10000);
         report << (fault == Fault::kill ? "" : ", ") << "loss told " << told << " s";
+        if (killedAt - signalledAt >= 100.0)
+            report << " (the server took " << (killedAt - signalledAt) / 1000.0 << " s to die)";
         EXPECT_GE (told, 0.0) << "the loss was never told\n" << app.errors();
         EXPECT_LT (told, 2.0);
 
@@ -313,13 +334,29 @@ protected:
         EXPECT_TRUE (waitFor ([&] { return ! takeRunning(); }, 15000)) << "REC still running";
         EXPECT_TRUE (waitFor ([&] { return takeIsValid (take, why); }, 20000)) << take.getFileName() << ": " << why;
 
+        restartServerAndWaitForOurPorts (report);
+    }
+
+    /** Starts the killed server again and judges how soon Pondera's ports are
+        back on it, against the time the server itself could not run (its
+        start is not Pondera's to judge: see jackServerStartMs). */
+    void restartServerAndWaitForOurPorts (juce::String& report)
+    {
+        const auto startedAt = nowMs();
         ASSERT_TRUE (server->restart());
-        ASSERT_TRUE (server->waitUntilReady (15000)) << "jackd did not start again";
+        ASSERT_TRUE (server->waitUntilReady (jackServerStartMs)) << "jackd did not start again";
         const auto readyAt = nowMs();
+        if (readyAt - startedAt > 2000.0)
+            report << ", the server answered after " << (readyAt - startedAt) / 1000.0 << " s";
+        server->noteWaitsForACore();
         const bool portsBack = waitFor (ourPortsAreThere, 10000);
-        report << ", back " << (nowMs() - readyAt) / 1000.0 << " s";
+        const auto backAfter = (nowMs() - readyAt) / 1000.0;
+        const auto serverWaited = server->longestWaitForACoreSinceNoted();
+        report << ", back " << backAfter << " s";
+        if (serverWaited >= 0.1)
+            report << " (the server waited " << serverWaited << " s for a core)";
         EXPECT_TRUE (portsBack) << app.errors();
-        EXPECT_LT ((nowMs() - readyAt) / 1000.0, 2.0);
+        EXPECT_LT (backAfter, 2.0 + serverWaited);
     }
 
     AppRun app;
@@ -406,7 +443,7 @@ TEST_F (JackHang, AServerKilledDuringABigTakeNeverHoldsTheWindowWhileTheTakeEnds
 {
     server.reset();
     server.emplace (32);
-    ASSERT_TRUE (server->waitUntilReady (15000)) << "jackd did not start";
+    ASSERT_TRUE (server->waitUntilReady (jackServerStartMs)) << "jackd did not start";
     writeSession (32);
     startWithTake();
     ASSERT_FALSE (HasFatalFailure());

@@ -19,7 +19,7 @@ protected:
             GTEST_SKIP() << "needs a display (run under xvfb-run)";
         ASSERT_TRUE (juce::File ("/usr/bin/jackd").existsAsFile()) << "jackd2 is missing: run tools/install-deps.sh";
         server.emplace (2);
-        ASSERT_TRUE (server->waitUntilReady (15000)) << "jackd did not start";
+        ASSERT_TRUE (server->waitUntilReady (jackServerStartMs)) << "jackd did not start";
     }
 
     std::optional<JackServer> server;

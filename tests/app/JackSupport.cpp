@@ -121,10 +121,34 @@ JackServer::JackServer (int channelCount)
     launch();
 }
 
+JackServer::Log::Log()
+    : file (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                .getNonexistentChildFile ("pondera-jackd-" + juce::String (::getpid()), ".log", false))
+{
+}
+
+JackServer::Log::~Log()
+{
+    const auto text = file.loadFileAsString();
+    std::fputs (text.toRawUTF8(), stderr);
+    file.deleteFile();
+}
+
 bool JackServer::launch()
 {
-    return process.start ({ "/usr/bin/jackd", "--no-realtime", "-n", name, "-d", "dummy", "-r", "48000", "-p", "256",
+    log.launchedAt = log.file.getSize();
+    // The shell gives way to jackd itself (exec): pid(), kill() and pause() reach the server.
+    return process.start ({ "/bin/sh", "-c", "exec \"$@\" 2>>\"$0\"", log.file.getFullPathName(),
+                            "/usr/bin/jackd", "--no-realtime", "-n", name, "-d", "dummy", "-r", "48000", "-p", "256",
                             "-C", juce::String (channels), "-P", juce::String (channels) });
+}
+
+bool JackServer::startedWhole()
+{
+    juce::FileInputStream in (log.file);
+    if (! in.openedOk() || ! in.setPosition (log.launchedAt))
+        return true;
+    return ! in.readEntireStreamAsString().contains ("cannot start thread");
 }
 
 void JackServer::kill()
@@ -186,6 +210,10 @@ bool JackServer::waitUntilReady (int timeoutMs)
     // gives up on a thread that has not run within a second and frees what
     // that thread uses. No client of ours is involved yet, so a server that
     // ends before it ever answered, unless a test ended it, is started again.
+    // So is one that answered without that thread: it goes on, and ends on
+    // its own at its first message from the audio thread (seconds later,
+    // beside Pondera's client, in 3 of 16 runs of the hang test beside the
+    // remote's attack tests).
     int relaunches = 0;
     return waitFor ([this, &relaunches]
     {
@@ -193,7 +221,13 @@ bool JackServer::waitUntilReady (int timeoutMs)
         if (auto* client = jack_client_open ("ponderawait", JackNoStartServer, &status))
         {
             jack_client_close (client);
-            return true;
+            if (startedWhole() || relaunches >= 2)
+                return true;
+            ++relaunches;
+            std::fprintf (stderr, "jackd answered without its message thread; starting it again\n");
+            process.kill();
+            launch();
+            return false;
         }
         if (process.isRunning() || killed || relaunches >= 2)
             return ! process.isRunning();
@@ -203,6 +237,42 @@ bool JackServer::waitUntilReady (int timeoutMs)
         launch();
         return false;
     }, timeoutMs) && process.isRunning();
+}
+
+namespace
+{
+/** Seconds each thread of the process has waited for a core while ready to run. */
+std::map<juce::String, double> waitsForACore (pid_t id)
+{
+    std::map<juce::String, double> waits;
+    if (id <= 0)
+        return waits;
+    for (const auto& task : juce::RangedDirectoryIterator (juce::File ("/proc/" + juce::String (id) + "/task"), false, "*",
+                                                           juce::File::findDirectories))
+    {
+        // Time on a core, time waiting for one, slices: nanoseconds.
+        const auto fields = juce::StringArray::fromTokens (task.getFile().getChildFile ("schedstat").loadFileAsString(), true);
+        if (fields.size() >= 2)
+            waits[task.getFile().getFileName()] = (double) fields[1].getLargeIntValue() / 1.0e9;
+    }
+    return waits;
+}
+} // namespace
+
+void JackServer::noteWaitsForACore()
+{
+    waitsNoted = waitsForACore (process.getPid());
+}
+
+double JackServer::longestWaitForACoreSinceNoted() const
+{
+    double longest = 0.0;
+    for (const auto& [thread, seconds] : waitsForACore (process.getPid()))
+    {
+        const auto noted = waitsNoted.find (thread);
+        longest = juce::jmax (longest, seconds - (noted != waitsNoted.end() ? noted->second : 0.0));
+    }
+    return longest;
 }
 
 void setJackDevice (juce::PropertiesFile& settings, const juce::String& inputName)

@@ -4,6 +4,7 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <map>
 #include <memory>
 
 /** A JACK server of the caller's own: jackd with the dummy driver at 48 kHz,
@@ -37,6 +38,18 @@ public:
 
     pid_t pid() const noexcept { return process.getPid(); }
 
+    /** Notes how long each of the server's threads has waited so far for a
+        core while it was ready to run (the kernel's count, in
+        /proc/<pid>/task/<tid>/schedstat). */
+    void noteWaitsForACore();
+
+    /** The longest any one of the server's threads waited for a core since
+        noteWaitsForACore(), in seconds. jackd puts itself in a session of
+        its own, and on cores shared with busy work the kernel can leave
+        that session waiting for seconds: so long, the server could answer
+        no one. 0 once it ended. */
+    double longestWaitForACoreSinceNoted() const;
+
     /** Starts the server again under the same name (after kill()). */
     bool restart();
 
@@ -44,14 +57,34 @@ public:
 
 private:
     bool launch();
+    /** Whether the launch now answering set itself up whole (see waitUntilReady()). */
+    bool startedWhole();
+
+    /** jackd's messages, in a file of their own so that a start gone wrong
+        can be read; copied to stderr once the server has ended. */
+    struct Log
+    {
+        Log();
+        ~Log();
+        juce::File file;
+        juce::int64 launchedAt = 0;   // the file's size when the current launch began
+    };
 
     // Released only after the server has ended (members go in reverse order).
     std::shared_ptr<void> turn;
+    Log log;
 
+    std::map<juce::String, double> waitsNoted;   // seconds, by thread id
     int channels = 2;
     bool killed = false;
     platform::ChildProcess process;
 };
+
+/** How long a test waits for its server to answer after a launch. No
+    promise of Pondera's: the kernel can keep jackd's session from a core
+    for seconds on busy cores (a bare jackd answered after 18.5 s, and one
+    of the hang test's after 19.9 s, beside the remote's attack tests). */
+inline constexpr int jackServerStartMs = 60000;
 
 /** Stores "audioDevice" as the device manager saves a JACK device on the
     server's own "system" ports (`inputName` empty: a state saved without an

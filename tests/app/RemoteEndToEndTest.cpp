@@ -52,7 +52,7 @@ TEST (RemoteEndToEnd, APhoneReadsLevelsMovesAFaderAndMutesAndTheSavedSessionKeep
     ASSERT_TRUE (juce::File ("/usr/bin/curl").existsAsFile()) << "curl is missing: run tools/install-deps.sh";
 
     JackServer server (2);
-    ASSERT_TRUE (server.waitUntilReady (15000)) << "jackd did not start";
+    ASSERT_TRUE (server.waitUntilReady (jackServerStartMs)) << "jackd did not start";
 
     AppRun app;
     {

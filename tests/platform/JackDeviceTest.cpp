@@ -45,7 +45,7 @@ protected:
     {
         ASSERT_TRUE (juce::File ("/usr/bin/jackd").existsAsFile()) << "jackd2 is missing: run tools/install-deps.sh";
         server = std::make_unique<JackServer> (2);
-        ASSERT_TRUE (server->waitUntilReady (15000)) << "jackd did not start";
+        ASSERT_TRUE (server->waitUntilReady (jackServerStartMs)) << "jackd did not start";
         type = std::make_unique<platform::JackDeviceType>();
         type->scanForDevices();
         ASSERT_TRUE (pumpMessagesUntil ([&] { return type->getDeviceNames (false).contains ("system"); }, 5000));
@@ -139,7 +139,7 @@ TEST_F (JackDeviceTest, AServerKilledRunningOrHungShutsTheDeviceDownWithoutACras
         if (! server->waitUntilReady (100))
         {
             ASSERT_TRUE (server->restart());
-            ASSERT_TRUE (server->waitUntilReady (15000));
+            ASSERT_TRUE (server->waitUntilReady (jackServerStartMs));
         }
         type->scanForDevices();
         ASSERT_TRUE (pumpMessagesUntil ([&] { return type->getDeviceNames (false).contains ("system"); }, 5000));
