@@ -14,10 +14,6 @@ using FVO = juce::FloatVectorOperations;
 constexpr float largestAcceptedSample = 1000.0f;
 constexpr float overBudgetShare = 0.8f;
 constexpr int overBudgetBlocksToFault = 24;
-// Blocks a sandboxed plug-in is held back for want of time before one is
-// offered anyway, to measure it again: one block the machine held up makes a
-// healthy plug-in look heavier for a while, and it must not play dry for long.
-constexpr int remeasureAfterHeldBack = 8;
 
 /** True when every sample is finite and within +-1000 (NaN fails the compare). */
 bool isSane (const float* samples, int numSamples) noexcept
@@ -196,9 +192,9 @@ bool InsertChain::runSlots() noexcept
                 // One plug-in a callback is offered to be measured: each
                 // works on past the callback, and two take both cores of a
                 // small machine from the next callback's first plug-ins.
-                slot.heldBackForTime = std::min (slot.heldBackForTime + 1, remeasureAfterHeldBack);
+                slot.heldBackForTime = std::min (slot.heldBackForTime + 1, InsertSlot::remeasureAfterHeldBack);
                 auto* const tally = r.waits.tally;
-                if (slot.heldBackForTime < remeasureAfterHeldBack || (tally != nullptr && tally->remeasured))
+                if (slot.heldBackForTime < InsertSlot::remeasureAfterHeldBack || (tally != nullptr && tally->remeasured))
                 {
                     slot.sandboxed->passForWantOfTime();
                     finishSlot (slot, 0);

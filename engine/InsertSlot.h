@@ -98,6 +98,10 @@ public:
         std::array<float, maxKeys> gains {};            ///< each place's gain, 0 when silent
     };
     KeyPlayback playing;
+    // Blocks a sandboxed plug-in is held back for want of time before one is
+    // offered anyway, to measure it again: one block the machine held up makes
+    // a healthy plug-in look heavier for a while, and it must not play dry for long.
+    static constexpr int remeasureAfterHeldBack = 8;
     int heldBackForTime = 0;                            ///< the audio thread's: blocks in a row not offered to the worker for want of time
     TypicalOfRecent workerShares;                         ///< the audio thread's: what decides whether the worker's work still fits
 

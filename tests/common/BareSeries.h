@@ -59,17 +59,22 @@ public:
     }
 
     /** From now on the device waits for each partner as a callback waits for
-        a sandboxed plug-in: until `ownTicks` after waking it, never past
-        `untilTicks` after the period's start; then it wakes the next one
-        while the late partner spins on beside it; a partner still busy
-        when its next period comes, or whose work can no longer end by the
-        deadline, is not woken in that one. What a late
-        partner costs the ones after it is then the machine's, as it is for
-        a real series, and not taken for the product's. */
-    void waitAsACallback (std::int64_t ownTicks, std::int64_t untilTicks) noexcept
+        a sandboxed plug-in: until `ownTicks` after waking it, never past the
+        period's deadline; then it wakes the next one while the late partner
+        spins on beside it. A partner still busy when its next period comes is
+        not woken in that one, nor one whose work can no longer end by the
+        deadline, except that after `remeasureAfter` such periods in a row one
+        partner a period is woken all the same, as a held-back plug-in is
+        offered a block to be measured again. `untilTicks` holds the next
+        run's deadlines, one a period from its start (the last one holds for
+        any periods beyond): the deadlines the callback had, so that what a
+        late partner costs the ones after it is the machine's, as it is for a
+        real series, and not taken for the product's. */
+    void waitAsACallback (std::int64_t ownTicks, std::vector<std::int64_t> untilTicks, int remeasureAfter) noexcept
     {
         ownWait = ownTicks;
-        waitUntil = untilTicks;
+        deadlines = std::move (untilTicks);
+        remeasureAfterHeldBack = remeasureAfter;
     }
 
     /** Runs `count` paced periods; afterwards finishedBy (k, t) tells how many
@@ -90,20 +95,16 @@ public:
         return (int) std::count_if (done.begin(), done.end(), [ticks] (std::int64_t t) { return t > ticks; });
     }
 
-    /** Periods in which partner k had not answered within `ownTicks` of being
-        woken, or by `untilTicks` after the period's start: what a plug-in in
-        its place would have had to wait for at most. */
-    int lateFor (size_t k, std::int64_t ownTicks, std::int64_t untilTicks) const
-    {
-        return lateFor (k, ownTicks, untilTicks, 0, finished[k].size());
-    }
-
-    /** As lateFor, over periods [from, to) only. */
-    int lateFor (size_t k, std::int64_t ownTicks, std::int64_t untilTicks, size_t from, size_t to) const
+    /** Periods in which partner k, waited for as a callback waits, had not
+        answered within its own wait of being woken or by that period's
+        deadline: what a plug-in in its place would have had to wait for at
+        most. Over periods [from, to). */
+    int lateAsWaited (size_t k, size_t from = 0, size_t to = std::numeric_limits<size_t>::max()) const
     {
         int late = 0;
-        for (size_t b = from; b < std::min (to, finished[k].size()); ++b)
-            late += finished[k][b] > std::min (woken[k][b] + ownTicks, untilTicks) ? 1 : 0;
+        const auto end = std::min ({ to, finished[k].size(), waitedUntil.size() });
+        for (size_t b = from; b < end; ++b)
+            late += finished[k][b] > std::min (woken[k][b] + ownWait, waitedUntil[b]) ? 1 : 0;
         return late;
     }
 
@@ -161,6 +162,7 @@ private:
             s.finished.resize (s.partners.size());
             s.woken.resize (s.partners.size());
             s.woke.assign (s.partners.size(), false);
+            s.heldBack.resize (s.partners.size(), 0);
             auto next = platform::clockTicks() + s.period;
             for (int b = 0; b < count; ++b, next += s.period)
             {
@@ -168,6 +170,9 @@ private:
                 while (::clock_nanosleep (CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {}
                 const auto start = platform::clockTicks();
                 s.wakeLate.push_back (start - next);
+                deadline = s.deadlines.empty() ? s.period : s.deadlines[std::min ((size_t) b, s.deadlines.size() - 1)];
+                s.waitedUntil.push_back (deadline);
+                remeasured = false;
                 auto& woke = s.woke;
                 if (s.order == Order::side)
                     for (size_t k = 0; k < s.partners.size(); ++k)
@@ -185,7 +190,7 @@ private:
                     // Bounded, so that a partner never answering cannot hang the test.
                     auto giveUp = platform::clockTicks() + 50 * s.period;
                     if (s.ownWait > 0)
-                        giveUp = std::min (start + s.woken[k].back() + s.ownWait, start + s.waitUntil);
+                        giveUp = std::min (start + s.woken[k].back() + s.ownWait, start + deadline);
                     const timespec until { (time_t) (giveUp / 1000000000), (long) (giveUp % 1000000000) };
                     int got = -1;
                     while ((got = sem_clockwait (&p.back, CLOCK_MONOTONIC, &until)) != 0 && errno == EINTR) {}
@@ -194,16 +199,29 @@ private:
             }
         }
 
-        /** Wakes partner k unless it is still busy with an earlier period or,
-            waited for as a callback waits, has no time left for its work. */
+        /** Wakes partner k unless, waited for as a callback waits, it has no
+            time left for its work and is not the one measured again this
+            period, or it is still busy with an earlier period. */
         bool wake (size_t k, std::int64_t start)
         {
             auto& s = series;
             auto& p = *s.partners[k];
             const auto now = platform::clockTicks() - start;
             s.woken[k].push_back (now);
-            if (s.ownWait > 0 && (p.busy.load() || now + p.busyTicks > s.waitUntil))
-                return false;
+            if (s.ownWait > 0)
+            {
+                auto& held = s.heldBack[k];
+                if (now + p.busyTicks > deadline)
+                {
+                    held = std::min (held + 1, s.remeasureAfterHeldBack);
+                    if (held < s.remeasureAfterHeldBack || remeasured)
+                        return false;
+                    remeasured = true;
+                }
+                held = 0;
+                if (p.busy.load())
+                    return false;
+            }
             while (sem_trywait (&p.back) == 0) {}
             p.busy.store (true);
             sem_post (&p.go);
@@ -212,6 +230,8 @@ private:
 
         BareSeries& series;
         const int count;
+        std::int64_t deadline = 0;  // this period's, from its start
+        bool remeasured = false;    // this period's: a held-back partner was woken to be measured
     };
 
     const std::int64_t period;
@@ -220,8 +240,12 @@ private:
     std::vector<std::unique_ptr<Partner>> partners;
     std::vector<std::vector<std::int64_t>> finished, woken;   // per partner, per period, from the period's start
     std::vector<std::int64_t> wakeLate;
+    std::vector<std::int64_t> waitedUntil;     // per period, its deadline from its start
     std::vector<bool> woke;                    // this period's, per partner
-    std::int64_t ownWait = 0, waitUntil = 0;   // ownWait 0: each partner is waited for until it answers
+    std::vector<int> heldBack;                 // per partner, periods in a row not woken for want of time
+    std::int64_t ownWait = 0;                  // 0: each partner is waited for until it answers
+    std::vector<std::int64_t> deadlines;       // the next run's, per period
+    int remeasureAfterHeldBack = 0;
 
     /** A period's finish for a partner that did not answer while waited for. */
     static constexpr std::int64_t notBack = std::numeric_limits<std::int64_t>::max() / 2;

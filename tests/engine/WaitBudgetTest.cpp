@@ -230,13 +230,19 @@ TEST (WaitBudget, EveryPluginOfASeriesThatFitsThePeriodIsHeardAndOnlyOnesLeftNoT
         const auto ownWait = SandboxWaits::ownWaitFor (frames, rate);
         std::atomic<int> over { 0 };
         std::vector<bool> toldLate (proxies.size(), false), toldDry (proxies.size(), false);
+        // Each callback's deadline for its waits, from its start: the room it
+        // keeps after them is learnt as it goes.
+        std::vector<std::int64_t> deadlines ((size_t) callbacksPerTurn, periodTicks);
         for (int turn = 0; turn < turns; ++turn)
         {
+            int called = 0;
             testing_support::PacedThread device (period, callbacksPerTurn, [&] (std::int64_t)
             {
                 const auto start = platform::clockTicks();
                 engine.audioDeviceIOCallbackWithContext (in.getArrayOfReadPointers(), 2, out.getArrayOfWritePointers(), 2, frames, {});
                 over += platform::ticksToSeconds (platform::clockTicks() - start) > period ? 1 : 0;
+                if (called < callbacksPerTurn)
+                    deadlines[(size_t) called++] = periodTicks - engine.audio.waitReserveTicks;
             });
             ASSERT_NE (platform::startAudioThread (device, deviceThreadPriority), platform::AudioThreadKind::notStarted);
 
@@ -252,8 +258,10 @@ TEST (WaitBudget, EveryPluginOfASeriesThatFitsThePeriodIsHeardAndOnlyOnesLeftNoT
                     toldDry[p] = toldDry[p] || verdict.cutOften;
                 }
             }
-            // Waited for as the callback waits, with the room it last kept.
-            bare.waitAsACallback (ownWait, periodTicks - engine.audio.waitReserveTicks);
+            // Waited for as the callback waits, period by period with the
+            // deadlines it had, held-back partners measured again as its
+            // plug-ins are.
+            bare.waitAsACallback (ownWait, deadlines, InsertSlot::remeasureAfterHeldBack);
             bare.run (callbacksPerTurn);
             idle.run (callbacksPerTurn);
         }
@@ -261,14 +269,13 @@ TEST (WaitBudget, EveryPluginOfASeriesThatFitsThePeriodIsHeardAndOnlyOnesLeftNoT
         // What each plug-in was waited for at most: its own wait, half the
         // block, unless the callback's deadline came first. The bare series
         // had as much for each partner, and the bare thread only woke.
-        const auto waitEnd = periodTicks - engine.audio.waitReserveTicks;
         const auto margin = (std::int64_t) (0.00015 * ticksPerSecond);
         const int idleLate = idle.wokeLaterThan (margin);
         std::vector<int> bareLate;
         juce::String table = juce::String (row.what) + ": dry chunks";
         for (size_t p = 0; p < proxies.size(); ++p)
         {
-            bareLate.push_back (bare.lateFor (p, ownWait, waitEnd));
+            bareLate.push_back (bare.lateAsWaited (p));
             const auto counts = proxies[p]->getChunkCounts();
             table << (p == 0 ? " " : "; ") << proxies[p]->getMissedChunks() << " (late " << (int) counts.late << ", cut "
                   << (int) counts.cut << (toldDry[p] ? ", told dry" : "") << (toldLate[p] ? ", told late" : "")
@@ -303,7 +310,7 @@ TEST (WaitBudget, EveryPluginOfASeriesThatFitsThePeriodIsHeardAndOnlyOnesLeftNoT
             for (int turn = 0; turn < turns; ++turn)
             {
                 const auto from = (size_t) (turn * callbacksPerTurn);
-                const int turnAllowed = 2 * bare.lateFor (p, ownWait, waitEnd, from, from + callbacksPerTurn) + callbacksPerTurn / 100;
+                const int turnAllowed = 2 * bare.lateAsWaited (p, from, from + callbacksPerTurn) + callbacksPerTurn / 100;
                 machineKeepsUp = machineKeepsUp && (int) sandbox::LateWatch::cutShareDenominator * turnAllowed < callbacksPerTurn;
             }
             // The late rule needs most chunks of a second late: a bare series
