@@ -186,10 +186,14 @@ TEST (WaitBudget, EveryPluginOfASeriesThatFitsThePeriodIsHeardAndOnlyOnesLeftNoT
 
     constexpr int frames = 128;
     // Device and bare series take turns, so that what the machine does
-    // meanwhile weighs on both alike.
-    constexpr int turns = 6;
-    constexpr int callbacksPerTurn = 250;
+    // meanwhile weighs on both alike. Short turns (0.13 s): a burst of load
+    // from elsewhere lasts longer than one, and so falls on both.
+    constexpr int turns = 30;
+    constexpr int callbacksPerTurn = 50;
     constexpr int callbacks = turns * callbacksPerTurn;
+    // About as many chunks as the dry rule judges at a time: a second holds
+    // two to three of the device's turns.
+    constexpr int turnsAWindow = 3;
     const double period = frames / rate;
     const SeriesRow rows[] = {
         { "2 x 0.3 on Main", {}, { 0.3f, 0.3f }, true },
@@ -233,6 +237,8 @@ TEST (WaitBudget, EveryPluginOfASeriesThatFitsThePeriodIsHeardAndOnlyOnesLeftNoT
         // Each callback's deadline for its waits, from its start: the room it
         // keeps after them is learnt as it goes.
         std::vector<std::int64_t> deadlines ((size_t) callbacksPerTurn, periodTicks);
+        std::vector<std::vector<int>> dryAfterTurn (proxies.size());
+        auto lastLook = juce::Time::getMillisecondCounter();
         for (int turn = 0; turn < turns; ++turn)
         {
             int called = 0;
@@ -249,8 +255,11 @@ TEST (WaitBudget, EveryPluginOfASeriesThatFitsThePeriodIsHeardAndOnlyOnesLeftNoT
             // The product's own rules, looked at every 250 ms.
             while (device.isThreadRunning())
             {
-                juce::Thread::sleep (250);
+                juce::Thread::sleep (10);
                 const auto now = juce::Time::getMillisecondCounter();
+                if (now - lastLook < 250)
+                    continue;
+                lastLook = now;
                 for (size_t p = 0; p < proxies.size(); ++p)
                 {
                     const auto verdict = proxies[p]->lookAtChunks (now, true);
@@ -261,6 +270,8 @@ TEST (WaitBudget, EveryPluginOfASeriesThatFitsThePeriodIsHeardAndOnlyOnesLeftNoT
             // Waited for as the callback waits, period by period with the
             // deadlines it had, held-back partners measured again as its
             // plug-ins are.
+            for (size_t p = 0; p < proxies.size(); ++p)
+                dryAfterTurn[p].push_back (proxies[p]->getMissedChunks());
             bare.waitAsACallback (ownWait, deadlines, InsertSlot::remeasureAfterHeldBack);
             bare.run (callbacksPerTurn);
             idle.run (callbacksPerTurn);
@@ -285,6 +296,20 @@ TEST (WaitBudget, EveryPluginOfASeriesThatFitsThePeriodIsHeardAndOnlyOnesLeftNoT
               << juce::String (platform::ticksToSeconds (margin) * 1000.0, 2) << " ms late " << idleLate
               << " times; room kept after the waits "
               << juce::String (platform::ticksToSeconds (engine.audio.waitReserveTicks) * 1000.0, 3) << " ms";
+        // A window of turns at a time, so that a burst of load on one side shows.
+        table << "\n  dry / bare late, " << turnsAWindow << " turns at a time:";
+        for (size_t p = 0; p < proxies.size(); ++p)
+        {
+            table << (p == 0 ? " " : "; ");
+            for (int turn = 0; turn < turns; turn += turnsAWindow)
+            {
+                const auto from = (size_t) (turn * callbacksPerTurn);
+                const auto last = (size_t) (turn + turnsAWindow - 1);
+                const int dry = dryAfterTurn[p][last] - (turn == 0 ? 0 : dryAfterTurn[p][(size_t) turn - 1]);
+                table << (turn == 0 ? "" : " ") << dry << "/"
+                      << bare.lateAsWaited (p, from, from + (size_t) (turnsAWindow * callbacksPerTurn));
+            }
+        }
         std::printf ("%s\n", table.toRawUTF8());
         ASSERT_EQ (bare.periodsRun(), callbacks);
 
@@ -304,14 +329,15 @@ TEST (WaitBudget, EveryPluginOfASeriesThatFitsThePeriodIsHeardAndOnlyOnesLeftNoT
         {
             SCOPED_TRACE ("plug-in " + juce::String ((int) p + 1));
             const int allowed = 2 * bareLate[p] + callbacks / 100;
-            // The dry rule looks at a second at a time: a burst of load in one
-            // turn that leaves even the bare series near it is no fault.
+            // The dry rule looks at a second at a time: a burst of load that
+            // leaves even the bare series near it in some window is no fault.
             bool machineKeepsUp = true;
-            for (int turn = 0; turn < turns; ++turn)
+            constexpr int windowPeriods = turnsAWindow * callbacksPerTurn;
+            for (int turn = 0; turn + turnsAWindow <= turns; ++turn)
             {
                 const auto from = (size_t) (turn * callbacksPerTurn);
-                const int turnAllowed = 2 * bare.lateAsWaited (p, from, from + callbacksPerTurn) + callbacksPerTurn / 100;
-                machineKeepsUp = machineKeepsUp && (int) sandbox::LateWatch::cutShareDenominator * turnAllowed < callbacksPerTurn;
+                const int windowAllowed = 2 * bare.lateAsWaited (p, from, from + (size_t) windowPeriods) + windowPeriods / 100;
+                machineKeepsUp = machineKeepsUp && (int) sandbox::LateWatch::cutShareDenominator * windowAllowed < windowPeriods;
             }
             // The late rule needs most chunks of a second late: a bare series
             // late on a quarter of its periods could have such seconds.
