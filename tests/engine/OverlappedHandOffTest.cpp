@@ -370,14 +370,24 @@ TEST (OverlappedHandOff, AWorkerSlowerThanTheBudgetHoldsBackNoOtherChannelsNextP
     }
     EXPECT_GT (healthyAnswered.load(), 0) << "channel 1's plug-ins never answered in " << callbacks << " callbacks";
 
-    // The healthy ones answer again whatever they missed before.
-    bool answeredAgain = false;
-    for (int b = 0; b < 200 && ! answeredAgain; ++b)
+    // The healthy ones answer again whatever they missed before; called from
+    // a real-time thread too. From the test's own, on two cores with one busy
+    // with the slow worker, the machine held each callback up until the slow
+    // one had answered (15 ms where the budget is 6): the slow plug-in was
+    // heard and channel 1's first one was cut, callback after callback.
+    std::atomic<bool> answeredAgain { false };
+    testing_support::PacedThread again (every, 200, [&] (std::int64_t)
     {
+        if (answeredAgain.load())
+            return;
         out.clear();
         engine.audioDeviceIOCallbackWithContext (in.getArrayOfReadPointers(), 2, out.getArrayOfWritePointers(), 2, block, {});
-        answeredAgain = std::abs (out.getSample (1, block - 1) - bothAnswered) < 1.0e-4f;
-        juce::Thread::sleep (25);
-    }
-    EXPECT_TRUE (answeredAgain);
+        if (std::abs (out.getSample (1, block - 1) - bothAnswered) < 1.0e-4f)
+            answeredAgain = true;
+    });
+    ASSERT_NE (platform::startAudioThread (again, 8), platform::AudioThreadKind::notStarted);
+    while (again.isThreadRunning() && ! answeredAgain.load())
+        juce::Thread::sleep (20);
+    again.stopThread (1000);
+    EXPECT_TRUE (answeredAgain.load());
 }
