@@ -267,11 +267,11 @@ TEST (WaitBudget, EveryPluginOfASeriesThatFitsThePeriodIsHeardAndOnlyOnesLeftNoT
                     toldDry[p] = toldDry[p] || verdict.cutOften;
                 }
             }
+            for (size_t p = 0; p < proxies.size(); ++p)
+                dryAfterTurn[p].push_back (proxies[p]->getMissedChunks());
             // Waited for as the callback waits, period by period with the
             // deadlines it had, held-back partners measured again as its
             // plug-ins are.
-            for (size_t p = 0; p < proxies.size(); ++p)
-                dryAfterTurn[p].push_back (proxies[p]->getMissedChunks());
             bare.waitAsACallback (ownWait, deadlines, InsertSlot::remeasureAfterHeldBack);
             bare.run (callbacksPerTurn);
             idle.run (callbacksPerTurn);
