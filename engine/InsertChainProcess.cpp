@@ -339,19 +339,25 @@ void InsertChain::finishSlot (InsertSlot& slot, std::int64_t ticks) noexcept
     // the callback waited for it also holds the machine's lateness (a late
     // wake-up takes an answer that came in time), and a busy machine would
     // then bypass a healthy plug-in. Until it answers again there is nothing
-    // new to charge, and its count stands.
+    // new to charge, and its count stands. An answer that came too late for
+    // its own block is charged with the next one's, each over its own samples.
+    int charged = n;
     if (slot.sandboxed != nullptr)
     {
         std::int64_t own = 0;
-        const auto known = slot.sandboxed->takeWorkerTime (own);
+        int answered = 0;
+        const auto known = slot.sandboxed->takeWorkerTime (own, answered);
         if (known == SandboxHealth::WorkerTime::nothingNew)
             return;
         if (known == SandboxHealth::WorkerTime::reported)
+        {
             ticks = own;
+            charged = answered;
+        }
     }
 
     const double seconds = platform::ticksToSeconds (ticks);
-    const float share = (float) (seconds * r.rate / (double) juce::jmax (1, n));
+    const float share = (float) (seconds * r.rate / (double) juce::jmax (1, charged));
     if (slot.sandboxed != nullptr)
         slot.workerShares.add (share);
     slot.cpuLoad.store (0.9f * slot.cpuLoad.load (std::memory_order_relaxed) + 0.1f * share,

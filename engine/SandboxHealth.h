@@ -130,14 +130,16 @@ public:
     {
         unknown,     ///< not reported: the host's own time around the call is charged
         nothingNew,  ///< no chunk finished since the last call: nothing to charge
-        reported     ///< `ticks` holds what the plug-in spent on the chunks finished since
+        reported     ///< `ticks` and `samples` hold what the plug-in spent on the chunks finished since, and their length
     };
 
     /** The time the plug-in itself spent, in its worker, on the chunks it
-        finished since the last call (platform::clockTicks units). What the
-        callback waited includes its own late wake-ups on a busy machine,
-        which are no fault of the plug-in's. */
-    virtual WorkerTime takeWorkerTime (std::int64_t& /*ticks*/) noexcept { return WorkerTime::unknown; }
+        finished since the last call (platform::clockTicks units), and how
+        many samples those chunks held: a chunk answered too late for its own
+        block finishes beside the next one. What the callback waited includes
+        its own late wake-ups on a busy machine, which are no fault of the
+        plug-in's. */
+    virtual WorkerTime takeWorkerTime (std::int64_t& /*ticks*/, int& /*samples*/) noexcept { return WorkerTime::unknown; }
 
     /** Message thread, the one call not made on the audio thread: takes on
         the latency the worker last published for its plug-in (which may

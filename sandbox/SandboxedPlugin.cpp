@@ -195,7 +195,7 @@ void SandboxedPlugin::awaitAnswer (std::int64_t untilTicks) noexcept
         handOff.awaitAnswer (*header, untilTicks);
 }
 
-SandboxHealth::WorkerTime SandboxedPlugin::takeWorkerTime (std::int64_t& ticks) noexcept
+SandboxHealth::WorkerTime SandboxedPlugin::takeWorkerTime (std::int64_t& ticks, int& samples) noexcept
 {
     if (header == nullptr)
         return WorkerTime::unknown;
@@ -207,8 +207,11 @@ SandboxHealth::WorkerTime SandboxedPlugin::takeWorkerTime (std::int64_t& ticks) 
     // Unsigned, so the difference stays right when the total wraps around.
     const auto total = header->busyMicros.load (std::memory_order_relaxed);
     const auto micros = (std::int64_t) (std::uint32_t) (total - chargedMicros);
+    const auto answered = handOff.samplesAnsweredThrough (ack);
+    samples = (int) (std::uint32_t) (answered - chargedSamples);
     chargedAck = ack;
     chargedMicros = total;
+    chargedSamples = answered;
     ticks = micros * platform::clockTicksPerSecond() / 1000000;
     return WorkerTime::reported;
 }

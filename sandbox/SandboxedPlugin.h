@@ -46,7 +46,7 @@ public:
     bool processBefore (juce::AudioBuffer<float>& buffer, std::int64_t untilTicks, std::int64_t ownTicks) noexcept override;
     bool isAnswered() const noexcept override;
     void awaitAnswer (std::int64_t untilTicks) noexcept override;
-    WorkerTime takeWorkerTime (std::int64_t& ticks) noexcept override;
+    WorkerTime takeWorkerTime (std::int64_t& ticks, int& samples) noexcept override;
     /** Every chunk the worker failed to answer in time, for as long as this proxy lives. */
     int getMissedChunks() const noexcept override { return handOff.getTotalMisses(); }
     /** What the hand-off counted: chunks answered late after a full wait,
@@ -106,9 +106,10 @@ private:
     BlockHeader* header = nullptr;
     AudioHandOff handOff;
     // The audio thread's: the last answer whose time was charged, and the
-    // worker's running total of processing time then.
+    // worker's running total of processing time and the samples answered then.
     std::int32_t chargedAck = 0;
     std::uint32_t chargedMicros = 0;
+    std::uint32_t chargedSamples = 0;
     std::atomic<double> sampleRate { 48000.0 };   // read by the audio thread
     std::atomic<bool> crashed { false };
     LateWatch lateWatch;   // the message thread's

@@ -53,6 +53,8 @@ bool AudioHandOff::postChunk (BlockHeader& header, IpcSignal& signal, const juce
     header.numSamples.store (n, std::memory_order_relaxed);
     header.numChannels.store (channels, std::memory_order_relaxed);
     const int seq = previous + 1;
+    postedSamples += (std::uint32_t) n;
+    lastPostedSamples = (std::uint32_t) n;
     sentSeq.store (seq, std::memory_order_relaxed);
     header.seq.store (seq, std::memory_order_release);
     signal.post();

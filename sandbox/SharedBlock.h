@@ -125,6 +125,13 @@ public:
     /** Chunks missed in a row, up to now. */
     int getMisses() const noexcept { return misses.load (std::memory_order_relaxed); }
     int getSentSeq() const noexcept { return sentSeq.load (std::memory_order_relaxed); }
+    /** Audio thread: the samples of every chunk posted up to and including
+        the one numbered `ack`, a running total that wraps around. Only the
+        chunk last posted can still be unanswered. */
+    std::uint32_t samplesAnsweredThrough (int ack) const noexcept
+    {
+        return ack == sentSeq.load (std::memory_order_relaxed) ? postedSamples : postedSamples - lastPostedSamples;
+    }
     /** Every chunk missed since this hand-off began, in a row or not. */
     int getTotalMisses() const noexcept { return totalMisses.load (std::memory_order_relaxed); }
     void resetMisses() noexcept { misses.store (0, std::memory_order_relaxed); }
@@ -171,6 +178,8 @@ private:
     std::atomic<std::uint32_t> askedChunks { 0 };
     std::atomic<std::uint32_t> cutChunks { 0 };
     bool lastCut = false;   // the audio thread's: the last chunk passed dry for want of the callback's time
+    std::uint32_t postedSamples = 0;       // the audio thread's: samples of every chunk posted
+    std::uint32_t lastPostedSamples = 0;   // the audio thread's: samples of the chunk last posted
 };
 
 /** The worker's side: serves the chunk announced after one semaphore post.

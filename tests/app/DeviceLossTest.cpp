@@ -90,14 +90,19 @@ TEST_F (DeviceLoss, AKilledJackServerIsToldEndsTheTakeAndPonderaReturnsWithIt)
     ASSERT_GT (before, 0.01) << report << "\n" << app.errors();
 
     jack_status_t status {};
-    // Timed from before the kill, so the time the kill and reaping take counts too.
-    const auto killedAt = juce::Time::getMillisecondCounterHiRes();
+    // Timed from the server's death, not from the signal: nothing can be
+    // told of a server still going, and on cores starved by other work the
+    // kernel may run a killed server's end seconds after the signal.
+    const auto signalledAt = juce::Time::getMillisecondCounterHiRes();
     server->kill();
+    const auto killedAt = juce::Time::getMillisecondCounterHiRes();
+    if (killedAt - signalledAt >= 100.0)
+        std::cout << "the server took " << (killedAt - signalledAt) / 1000.0 << " s to die\n";
 
     // Told at once: the banner is written to the log as it is shown.
     ASSERT_TRUE (waitFor ([&] { return app.errors().contains ("Lost the audio device JACK|system"); }, 10000)) << app.errors();
     const auto toldAfter = secondsSince (killedAt);
-    std::cout << "loss told " << toldAfter << " s after the kill\n";
+    std::cout << "loss told " << toldAfter << " s after the server died" << std::endl;
     EXPECT_LT (toldAfter, 1.0);
 
     // The take ended: no longer the running take of the settings, and every

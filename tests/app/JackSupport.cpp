@@ -154,6 +154,7 @@ bool JackServer::startedWhole()
 void JackServer::kill()
 {
     process.kill();
+    process.waitForExit (30000);
     killed = true;
 }
 

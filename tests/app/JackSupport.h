@@ -27,7 +27,10 @@ public:
     /** Waits until a client can connect; false when jackd ended or did not answer. */
     bool waitUntilReady (int timeoutMs);
 
-    /** SIGKILL and reap: the server dies as in a crash, its socket left behind. */
+    /** SIGKILL and reap: the server dies as in a crash, its socket left
+        behind. Returns once it is dead (at most 30 s): SIGKILL takes effect
+        only when the kernel next runs the server, which on cores starved by
+        other work can be seconds later. */
     void kill();
 
     /** SIGSTOP: the server hangs, its socket still taking connections. */

@@ -311,6 +311,43 @@ TEST_F (SandboxedSlots, ACrashOrAHangFaultsTheSlotAndTheChainPassesDry)
     }
 }
 
+TEST_F (SandboxedSlots, AnAnswerTooLateForItsBlockIsChargedOverItsOwnSamples)
+{
+    // A plug-in working 0.45 of each block, whose worker is held up before
+    // every other block (stopped, as a busy machine holds it), so that its
+    // answer comes too late for that block and is taken in with the next
+    // one's: two blocks of work in one block's time is not too much CPU.
+    // Blocks of 4096 give the next block's chunk room to spare over its 0.45.
+    constexpr int frames = 4096;
+    engine->prepare (48000.0, frames, 2, 2);
+    auto* slot = addToMain (engine_test::describe (testPluginPath()));
+    ASSERT_NE (slot, nullptr);
+    auto* proxy = proxyOf (*slot);
+    ASSERT_NE (proxy, nullptr);
+    const int pid = proxy->getProcess()->getWorkerPid();
+    setControl (*slot->plugin, "Busy Share", 0.45f);
+    setControl (*slot->plugin, "Mode", 3.0f / 7.0f);
+
+    auto& chain = engine->mainBus.chain;
+    juce::AudioBuffer<float> buffer (2, frames);
+    for (int b = 0; b < 60; b += 2)
+    {
+        ::kill (pid, SIGSTOP);
+        fill (buffer, b);
+        run (chain, buffer);
+        ::kill (pid, SIGCONT);
+        juce::Thread::sleep (60);
+        fill (buffer, b + 1);
+        run (chain, buffer);
+    }
+
+    // The smoothed load is charged on every answer, late ones too: near the
+    // plug-in's 0.45 only after a dozen of them.
+    EXPECT_FALSE (slot->faulted.load()) << "reason " << static_cast<int> (slot->faultReason.load());
+    EXPECT_GT (slot->cpuLoad.load(), 0.3f);
+    EXPECT_LT (slot->cpuLoad.load(), 0.6f);
+}
+
 TEST_F (SandboxedSlots, RestartBringsACrashedPluginBackWithItsLastState)
 {
     auto* slot = addToMain (engine_test::describe (testPluginPath()));
