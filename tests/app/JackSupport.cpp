@@ -214,7 +214,8 @@ bool JackServer::waitUntilReady (int timeoutMs)
     // So is one that answered without that thread: it goes on, and ends on
     // its own at its first message from the audio thread (seconds later,
     // beside Pondera's client, in 3 of 16 runs of the hang test beside the
-    // remote's attack tests).
+    // remote's attack tests). And so is one that gave up on that thread
+    // before it ever answered: it goes on running and never answers.
     int relaunches = 0;
     return waitFor ([this, &relaunches]
     {
@@ -227,6 +228,16 @@ bool JackServer::waitUntilReady (int timeoutMs)
             ++relaunches;
             std::fprintf (stderr, "jackd answered without its message thread; starting it again\n");
             process.kill();
+            process.waitForExit (30000);
+            launch();
+            return false;
+        }
+        if (process.isRunning() && ! killed && relaunches < 2 && ! startedWhole())
+        {
+            ++relaunches;
+            std::fprintf (stderr, "jackd lost its message thread before it answered; starting it again\n");
+            process.kill();
+            process.waitForExit (30000);
             launch();
             return false;
         }
