@@ -217,7 +217,17 @@ bool JackServer::waitUntilReady (int timeoutMs)
     // remote's attack tests). And so is one that gave up on that thread
     // before it ever answered: it goes on running and never answers.
     int relaunches = 0;
-    return waitFor ([this, &relaunches]
+    // Ended and reaped first: a killed server took seconds to die on
+    // starved cores, and a new one of the same name would meet it.
+    const auto launchAgain = [this, &relaunches] (const char* why)
+    {
+        ++relaunches;
+        std::fprintf (stderr, "jackd %s; starting it again\n", why);
+        process.kill();
+        process.waitForExit (30000);
+        launch();
+    };
+    return waitFor ([this, &relaunches, &launchAgain]
     {
         jack_status_t status {};
         if (auto* client = jack_client_open ("ponderawait", JackNoStartServer, &status))
@@ -225,20 +235,12 @@ bool JackServer::waitUntilReady (int timeoutMs)
             jack_client_close (client);
             if (startedWhole() || relaunches >= 2)
                 return true;
-            ++relaunches;
-            std::fprintf (stderr, "jackd answered without its message thread; starting it again\n");
-            process.kill();
-            process.waitForExit (30000);
-            launch();
+            launchAgain ("answered without its message thread");
             return false;
         }
         if (process.isRunning() && ! killed && relaunches < 2 && ! startedWhole())
         {
-            ++relaunches;
-            std::fprintf (stderr, "jackd lost its message thread before it answered; starting it again\n");
-            process.kill();
-            process.waitForExit (30000);
-            launch();
+            launchAgain ("lost its message thread before it answered");
             return false;
         }
         if (process.isRunning() || killed || relaunches >= 2)

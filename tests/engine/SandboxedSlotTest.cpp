@@ -161,6 +161,22 @@ protected:
         return chain.getNumSlots() > 0 ? chain.getSlot (chain.getNumSlots() - 1) : nullptr;
     }
 
+    /** The test plug-in sandboxed at the end of Main, in `mode` (0 Pass to 7
+        Print) and working `busyShare` of each block when Busy; null, with a
+        failure, when it did not come up sandboxed. */
+    InsertSlot* addTestPluginToMain (int mode, float busyShare)
+    {
+        auto* slot = addToMain (engine_test::describe (testPluginPath()));
+        if (slot == nullptr || proxyOf (*slot) == nullptr)
+        {
+            ADD_FAILURE() << "the test plug-in is not in a sandbox on Main";
+            return nullptr;
+        }
+        setControl (*slot->plugin, "Busy Share", busyShare);
+        setControl (*slot->plugin, "Mode", (float) mode / 7.0f);
+        return slot;
+    }
+
     /** Runs blocks through a chain until the slot is faulted (at most 30 s). */
     static bool runUntilFaulted (InsertChain& chain, const InsertSlot& slot)
     {
@@ -281,14 +297,9 @@ TEST_F (SandboxedSlots, ACrashOrAHangFaultsTheSlotAndTheChainPassesDry)
                            Case { "Busy", 3, fault::Reason::tooMuchCpu, false } })
     {
         SCOPED_TRACE (c.mode);
-        auto* slot = addToMain (engine_test::describe (testPluginPath()));
+        auto* slot = addTestPluginToMain (c.value, 1.0f);
         ASSERT_NE (slot, nullptr);
-        auto* proxy = proxyOf (*slot);
-        ASSERT_NE (proxy, nullptr);
-        const int pid = proxy->getProcess()->getWorkerPid();
-
-        setControl (*slot->plugin, "Busy Share", 1.0f);
-        setControl (*slot->plugin, "Mode", (float) c.value / 7.0f);
+        const int pid = proxyOf (*slot)->getProcess()->getWorkerPid();
         auto& chain = engine->mainBus.chain;
         ASSERT_TRUE (runUntilFaulted (chain, *slot));
         EXPECT_EQ (slot->faultReason.load(), c.reason);
@@ -320,13 +331,9 @@ TEST_F (SandboxedSlots, AnAnswerTooLateForItsBlockIsChargedOverItsOwnSamples)
     // Blocks of 4096 give the next block's chunk room to spare over its 0.45.
     constexpr int frames = 4096;
     engine->prepare (48000.0, frames, 2, 2);
-    auto* slot = addToMain (engine_test::describe (testPluginPath()));
+    auto* slot = addTestPluginToMain (3, 0.45f);
     ASSERT_NE (slot, nullptr);
-    auto* proxy = proxyOf (*slot);
-    ASSERT_NE (proxy, nullptr);
-    const int pid = proxy->getProcess()->getWorkerPid();
-    setControl (*slot->plugin, "Busy Share", 0.45f);
-    setControl (*slot->plugin, "Mode", 3.0f / 7.0f);
+    const int pid = proxyOf (*slot)->getProcess()->getWorkerPid();
 
     auto& chain = engine->mainBus.chain;
     juce::AudioBuffer<float> buffer (2, frames);
