@@ -154,7 +154,6 @@ bool JackServer::startedWhole()
 void JackServer::kill()
 {
     process.kill();
-    process.waitForExit (30000);
     killed = true;
 }
 
@@ -217,14 +216,11 @@ bool JackServer::waitUntilReady (int timeoutMs)
     // remote's attack tests). And so is one that gave up on that thread
     // before it ever answered: it goes on running and never answers.
     int relaunches = 0;
-    // Ended and reaped first: a killed server took seconds to die on
-    // starved cores, and a new one of the same name would meet it.
     const auto launchAgain = [this, &relaunches] (const char* why)
     {
         ++relaunches;
         std::fprintf (stderr, "jackd %s; starting it again\n", why);
         process.kill();
-        process.waitForExit (30000);
         launch();
     };
     return waitFor ([this, &relaunches, &launchAgain]

@@ -28,9 +28,9 @@ public:
     bool waitUntilReady (int timeoutMs);
 
     /** SIGKILL and reap: the server dies as in a crash, its socket left
-        behind. Returns once it is dead (at most 30 s): SIGKILL takes effect
-        only when the kernel next runs the server, which on cores starved by
-        other work can be seconds later. */
+        behind. Returns once it is dead: SIGKILL takes effect only when the
+        kernel next runs the server, which on cores starved by other work can
+        be seconds later. */
     void kill();
 
     /** SIGSTOP: the server hangs, its socket still taking connections. */
