@@ -191,9 +191,15 @@ TEST (WaitBudget, EveryPluginOfASeriesThatFitsThePeriodIsHeardAndOnlyOnesLeftNoT
     constexpr int turns = 30;
     constexpr int callbacksPerTurn = 50;
     constexpr int callbacks = turns * callbacksPerTurn;
-    // About as many chunks as the dry rule judges at a time: a second holds
-    // two to three of the device's turns.
-    constexpr int turnsAWindow = 3;
+    // The product's rules are asked on the device's own clock, the audio it
+    // has played: in a show a second holds 375 chunks, while a second of the
+    // turns' wall time holds a third of them, and a burst of load on the
+    // device's side would weigh three times what it weighs in a show.
+    // A second of the device's time, the fewest chunks the dry rule judges
+    // at a time, is seven and a half turns.
+    constexpr int turnsASecond = 8;
+    // Printed a few turns at a time, so that a burst on one side shows.
+    constexpr int turnsAPrint = 3;
     const double period = frames / rate;
     const SeriesRow rows[] = {
         { "2 x 0.3 on Main", {}, { 0.3f, 0.3f }, true },
@@ -238,7 +244,8 @@ TEST (WaitBudget, EveryPluginOfASeriesThatFitsThePeriodIsHeardAndOnlyOnesLeftNoT
         // keeps after them is learnt as it goes.
         std::vector<std::int64_t> deadlines ((size_t) callbacksPerTurn, periodTicks);
         std::vector<std::vector<int>> dryAfterTurn (proxies.size());
-        auto lastLook = juce::Time::getMillisecondCounter();
+        std::atomic<int> played { 0 };
+        std::uint32_t lastLook = 0;
         for (int turn = 0; turn < turns; ++turn)
         {
             int called = 0;
@@ -249,14 +256,15 @@ TEST (WaitBudget, EveryPluginOfASeriesThatFitsThePeriodIsHeardAndOnlyOnesLeftNoT
                 over += platform::ticksToSeconds (platform::clockTicks() - start) > period ? 1 : 0;
                 if (called < callbacksPerTurn)
                     deadlines[(size_t) called++] = periodTicks - engine.audio.waitReserveTicks;
+                ++played;
             });
             ASSERT_NE (platform::startAudioThread (device, deviceThreadPriority), platform::AudioThreadKind::notStarted);
 
-            // The product's own rules, looked at every 250 ms.
+            // The product's own rules, looked at every 250 ms of the device's time.
             while (device.isThreadRunning())
             {
                 juce::Thread::sleep (10);
-                const auto now = juce::Time::getMillisecondCounter();
+                const auto now = (std::uint32_t) ((double) played.load() * period * 1000.0);
                 if (now - lastLook < 250)
                     continue;
                 lastLook = now;
@@ -297,17 +305,17 @@ TEST (WaitBudget, EveryPluginOfASeriesThatFitsThePeriodIsHeardAndOnlyOnesLeftNoT
               << " times; room kept after the waits "
               << juce::String (platform::ticksToSeconds (engine.audio.waitReserveTicks) * 1000.0, 3) << " ms";
         // A window of turns at a time, so that a burst of load on one side shows.
-        table << "\n  dry / bare late, " << turnsAWindow << " turns at a time:";
+        table << "\n  dry / bare late, " << turnsAPrint << " turns at a time:";
         for (size_t p = 0; p < proxies.size(); ++p)
         {
             table << (p == 0 ? " " : "; ");
-            for (int turn = 0; turn < turns; turn += turnsAWindow)
+            for (int turn = 0; turn < turns; turn += turnsAPrint)
             {
                 const auto from = (size_t) (turn * callbacksPerTurn);
-                const auto last = (size_t) (turn + turnsAWindow - 1);
+                const auto last = (size_t) (turn + turnsAPrint - 1);
                 const int dry = dryAfterTurn[p][last] - (turn == 0 ? 0 : dryAfterTurn[p][(size_t) turn - 1]);
                 table << (turn == 0 ? "" : " ") << dry << "/"
-                      << bare.lateAsWaited (p, from, from + (size_t) (turnsAWindow * callbacksPerTurn));
+                      << bare.lateAsWaited (p, from, from + (size_t) (turnsAPrint * callbacksPerTurn));
             }
         }
         std::printf ("%s\n", table.toRawUTF8());
@@ -332,8 +340,8 @@ TEST (WaitBudget, EveryPluginOfASeriesThatFitsThePeriodIsHeardAndOnlyOnesLeftNoT
             // The dry rule looks at a second at a time: a burst of load that
             // leaves even the bare series near it in some window is no fault.
             bool machineKeepsUp = true;
-            constexpr int windowPeriods = turnsAWindow * callbacksPerTurn;
-            for (int turn = 0; turn + turnsAWindow <= turns; ++turn)
+            constexpr int windowPeriods = turnsASecond * callbacksPerTurn;
+            for (int turn = 0; turn + turnsASecond <= turns; ++turn)
             {
                 const auto from = (size_t) (turn * callbacksPerTurn);
                 const int windowAllowed = 2 * bare.lateAsWaited (p, from, from + (size_t) windowPeriods) + windowPeriods / 100;
