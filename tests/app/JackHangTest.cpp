@@ -424,13 +424,20 @@ TEST_F (JackHang, StartingOnAStoppedServerShowsTheWindowAndOpensTheDeviceWhenThe
     juce::Thread::sleep (1000);
     EXPECT_LT (probe->worstMs(), 200.0) << "the message thread was held up";
 
+    // As in the hang test's cycles, the time the server itself could not
+    // run for want of a core is not Pondera's.
     const auto resumedAt = nowMs();
+    server->noteWaitsForACore();
     server->resume();
     const bool portsBack = waitFor (ourPortsAreThere, 10000);
     const auto openedAfter = (nowMs() - resumedAt) / 1000.0;
-    std::cout << "the device opened " << openedAfter << " s after the server answered\n";
+    const auto serverWaited = server->longestWaitForACoreSinceNoted();
+    std::cout << "the device opened " << openedAfter << " s after the server answered";
+    if (serverWaited >= 0.1)
+        std::cout << " (the server waited " << serverWaited << " s for a core)";
+    std::cout << "\n";
     EXPECT_TRUE (portsBack) << app.errors();
-    EXPECT_LT (openedAfter, 2.0);
+    EXPECT_LT (openedAfter, 2.0 + serverWaited);
     stopApp();
     EXPECT_LT (worstAnswerMs, 200.0);
 }

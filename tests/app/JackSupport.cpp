@@ -99,6 +99,23 @@ void clearServerTableWhenNoneRuns()
     for (const auto& segment : juce::File ("/dev/shm").findChildFiles (juce::File::findFiles, false, "jack-" + user + "-*"))
         segment.deleteFile();
 }
+
+/** Each thread of the process: its id, state and where in the kernel it
+    sleeps ("1234 S futex_wait_queue"), for a start gone quiet. */
+juce::String threadStates (pid_t id)
+{
+    juce::StringArray states;
+    for (const auto& task : juce::RangedDirectoryIterator (juce::File ("/proc/" + juce::String (id) + "/task"), false, "*",
+                                                           juce::File::findDirectories))
+    {
+        const auto stat = task.getFile().getChildFile ("stat").loadFileAsString();
+        const auto state = stat.fromLastOccurrenceOf (")", false, false).trimStart().substring (0, 1);
+        states.add (task.getFile().getFileName() + " " + state + " "
+                    + task.getFile().getChildFile ("wchan").loadFileAsString().trim());
+    }
+    return states.joinIntoString ("; ");
+}
+
 } // namespace
 
 JackServer::JackServer (int channelCount)
@@ -137,6 +154,7 @@ JackServer::Log::~Log()
 bool JackServer::launch()
 {
     log.launchedAt = log.file.getSize();
+    log.launchedMs = juce::Time::getMillisecondCounter();
     // The shell gives way to jackd itself (exec): pid(), kill() and pause() reach the server.
     return process.start ({ "/bin/sh", "-c", "exec \"$@\" 2>>\"$0\"", log.file.getFullPathName(),
                             "/usr/bin/jackd", "--no-realtime", "-n", name, "-d", "dummy", "-r", "48000", "-p", "256",
@@ -214,7 +232,10 @@ bool JackServer::waitUntilReady (int timeoutMs)
     // its own at its first message from the audio thread (seconds later,
     // beside Pondera's client, in 3 of 16 runs of the hang test beside the
     // remote's attack tests). And so is one that gave up on that thread
-    // before it ever answered: it goes on running and never answers.
+    // before it ever answered: it goes on running and never answers. A
+    // restarted one also once went on running for 60 s without a word and
+    // without answering: a launch silent that long is started again too,
+    // and where its threads waited is printed.
     int relaunches = 0;
     const auto launchAgain = [this, &relaunches] (const char* why)
     {
@@ -237,6 +258,14 @@ bool JackServer::waitUntilReady (int timeoutMs)
         if (process.isRunning() && ! killed && relaunches < 2 && ! startedWhole())
         {
             launchAgain ("lost its message thread before it answered");
+            return false;
+        }
+        if (process.isRunning() && ! killed && relaunches < 2
+            && juce::Time::getMillisecondCounter() - log.launchedMs >= (juce::uint32) jackServerHungStartMs)
+        {
+            const auto where = "has not answered in " + juce::String (jackServerHungStartMs / 1000) + " s (threads: "
+                             + threadStates (process.getPid()) + ")";
+            launchAgain (where.toRawUTF8());
             return false;
         }
         if (process.isRunning() || killed || relaunches >= 2)

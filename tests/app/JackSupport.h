@@ -71,6 +71,7 @@ private:
         ~Log();
         juce::File file;
         juce::int64 launchedAt = 0;   // the file's size when the current launch began
+        juce::uint32 launchedMs = 0;  // when it began (juce::Time::getMillisecondCounter)
     };
 
     // Released only after the server has ended (members go in reverse order).
@@ -82,6 +83,11 @@ private:
     bool killed = false;
     platform::ChildProcess process;
 };
+
+/** A launch still running that has not answered for this long is ended and
+    started again (at most twice a wait). The slowest healthy starts seen on
+    starved cores answered within 20 s. */
+inline constexpr int jackServerHungStartMs = 30000;
 
 /** How long a test waits for its server to answer after a launch. No
     promise of Pondera's: the kernel can keep jackd's session from a core
