@@ -100,20 +100,40 @@ void clearServerTableWhenNoneRuns()
         segment.deleteFile();
 }
 
+/** The directories of the process's threads (/proc/<pid>/task/<tid>); none once it ended. */
+juce::Array<juce::File> threadsOf (pid_t id)
+{
+    if (id <= 0)
+        return {};
+    return juce::File ("/proc/" + juce::String (id) + "/task").findChildFiles (juce::File::findDirectories, false);
+}
+
 /** Each thread of the process: its id, state and where in the kernel it
     sleeps ("1234 S futex_wait_queue"), for a start gone quiet. */
 juce::String threadStates (pid_t id)
 {
     juce::StringArray states;
-    for (const auto& task : juce::RangedDirectoryIterator (juce::File ("/proc/" + juce::String (id) + "/task"), false, "*",
-                                                           juce::File::findDirectories))
+    for (const auto& task : threadsOf (id))
     {
-        const auto stat = task.getFile().getChildFile ("stat").loadFileAsString();
+        const auto stat = task.getChildFile ("stat").loadFileAsString();
         const auto state = stat.fromLastOccurrenceOf (")", false, false).trimStart().substring (0, 1);
-        states.add (task.getFile().getFileName() + " " + state + " "
-                    + task.getFile().getChildFile ("wchan").loadFileAsString().trim());
+        states.add (task.getFileName() + " " + state + " " + task.getChildFile ("wchan").loadFileAsString().trim());
     }
     return states.joinIntoString ("; ");
+}
+
+/** Seconds each thread of the process has waited for a core while ready to run. */
+std::map<juce::String, double> waitsForACore (pid_t id)
+{
+    std::map<juce::String, double> waits;
+    for (const auto& task : threadsOf (id))
+    {
+        // Time on a core, time waiting for one, slices: nanoseconds.
+        const auto fields = juce::StringArray::fromTokens (task.getChildFile ("schedstat").loadFileAsString(), true);
+        if (fields.size() >= 2)
+            waits[task.getFileName()] = (double) fields[1].getLargeIntValue() / 1.0e9;
+    }
+    return waits;
 }
 
 } // namespace
@@ -255,18 +275,20 @@ bool JackServer::waitUntilReady (int timeoutMs)
             launchAgain ("answered without its message thread");
             return false;
         }
-        if (process.isRunning() && ! killed && relaunches < 2 && ! startedWhole())
+        if (process.isRunning() && ! killed && relaunches < 2)
         {
-            launchAgain ("lost its message thread before it answered");
-            return false;
-        }
-        if (process.isRunning() && ! killed && relaunches < 2
-            && juce::Time::getMillisecondCounter() - log.launchedMs >= (juce::uint32) jackServerHungStartMs)
-        {
-            const auto where = "has not answered in " + juce::String (jackServerHungStartMs / 1000) + " s (threads: "
-                             + threadStates (process.getPid()) + ")";
-            launchAgain (where.toRawUTF8());
-            return false;
+            if (! startedWhole())
+            {
+                launchAgain ("lost its message thread before it answered");
+                return false;
+            }
+            if (juce::Time::getMillisecondCounter() - log.launchedMs >= (juce::uint32) jackServerHungStartMs)
+            {
+                const auto where = "has not answered in " + juce::String (jackServerHungStartMs / 1000) + " s (threads: "
+                                 + threadStates (process.getPid()) + ")";
+                launchAgain (where.toRawUTF8());
+                return false;
+            }
         }
         if (process.isRunning() || killed || relaunches >= 2)
             return ! process.isRunning();
@@ -277,26 +299,6 @@ bool JackServer::waitUntilReady (int timeoutMs)
         return false;
     }, timeoutMs) && process.isRunning();
 }
-
-namespace
-{
-/** Seconds each thread of the process has waited for a core while ready to run. */
-std::map<juce::String, double> waitsForACore (pid_t id)
-{
-    std::map<juce::String, double> waits;
-    if (id <= 0)
-        return waits;
-    for (const auto& task : juce::RangedDirectoryIterator (juce::File ("/proc/" + juce::String (id) + "/task"), false, "*",
-                                                           juce::File::findDirectories))
-    {
-        // Time on a core, time waiting for one, slices: nanoseconds.
-        const auto fields = juce::StringArray::fromTokens (task.getFile().getChildFile ("schedstat").loadFileAsString(), true);
-        if (fields.size() >= 2)
-            waits[task.getFile().getFileName()] = (double) fields[1].getLargeIntValue() / 1.0e9;
-    }
-    return waits;
-}
-} // namespace
 
 void JackServer::noteWaitsForACore()
 {
